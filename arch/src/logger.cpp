@@ -1,0 +1,119 @@
+#include "arch/Logger.h"
+
+#include "arch/CrashLogRecords.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+LogSettings gSettings;
+
+const char* baseName(const char* file)
+{
+    if (!file)
+        return "";
+    const char* slash = std::strrchr(file, '/');
+    return slash ? slash + 1 : file;
+}
+
+void emit(FILE* stream, const char* text)
+{
+    if (!stream)
+        return;
+    std::fputs(text, stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+void installLogSettings(const LogSettings& settings)
+{
+    gSettings = settings;
+}
+
+const LogSettings& logSettings()
+{
+    return gSettings;
+}
+
+bool isLogLevelEnabled(int level)
+{
+    return (gSettings.mask & level) != 0;
+}
+
+bool isDebuggerAttached()
+{
+    // A tracer shows up as a non-zero TracerPid in our own status file.
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return false;
+    char line[256];
+    bool attached = false;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "TracerPid:", 10) == 0) {
+            attached = std::strtol(line + 10, nullptr, 10) != 0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return attached;
+}
+
+void breakIntoDebugger()
+{
+    std::raise(SIGTRAP);
+}
+
+bool logMessage(int level, const char* file, int line, FILE* extraStream, const char* condition,
+                const char* format, ...)
+{
+    char message[8192];
+    message[0] = '\0';
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(message, sizeof message, format, args);
+        va_end(args);
+    }
+    const size_t length = std::strlen(message);
+    const char* lineEnd = (length > 0 && message[length - 1] == '\n') ? "" : "\n";
+
+    char text[10240];
+    text[0] = '\0';
+    const char* name = baseName(file);
+    if (condition) {
+        std::snprintf(text, sizeof text, "ASSERTION FAILED (%s, line %d): %s. %s%s", name, line, condition,
+                      message, lineEnd);
+    } else if (level == LogLevel::Verbose || level == LogLevel::Info || level == LogLevel::Warning
+               || level == LogLevel::Error || level == LogLevel::Debug) {
+        std::snprintf(text, sizeof text, "%s%s", message, lineEnd);
+    } else if (level == LogLevel::Assert || level == LogLevel::Fatal) {
+        std::snprintf(text, sizeof text, "(%s, line %d): %s%s", name, line, message, lineEnd);
+    }
+
+    if (gSettings.callback)
+        gSettings.callback(gSettings.user, level, text);
+    emit(gSettings.stream, text);
+    emit(extraStream, text);
+
+    const bool ends = level == LogLevel::Fatal || (level == LogLevel::Assert && gSettings.abortOnAssert);
+    if (!ends)
+        return false;
+    if (isDebuggerAttached())
+        return true;
+
+    static const char kAborting[] = "Debug.cpp: Aborting due to error\n";
+    if (gSettings.callback)
+        gSettings.callback(gSettings.user, level, kAborting);
+    emit(gSettings.stream, kAborting);
+    crashLog_setLastError(text);
+    std::abort();
+}
+
+bool logText(int level, const char* file, int line, const char* condition, const char* text)
+{
+    return logMessage(level, file, line, nullptr, condition, "%s", text);
+}
