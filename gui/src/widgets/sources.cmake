@@ -1,0 +1,3 @@
+# Shared widgets of the client. One source file per line.
+list(APPEND GUI_SOURCES
+)
