@@ -1,3 +1,5 @@
 list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/apphelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/privatestring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statusmessage.cpp
 )
