@@ -1,0 +1,3 @@
+list(APPEND ARCH_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/textutil_test.cpp
+)
