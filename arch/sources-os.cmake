@@ -3,3 +3,7 @@ list(APPEND ARCH_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/systeminfo.cpp
 )
+list(APPEND ARCH_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/src/file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/folders.cpp
+)
