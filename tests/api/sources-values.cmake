@@ -1,0 +1,4 @@
+list(APPEND API_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/remotepath_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listingparser_test.cpp
+)
