@@ -7,3 +7,4 @@ list(APPEND ARCH_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/folders.cpp
 )
+list(APPEND ARCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/src/process.cpp)
