@@ -1,0 +1,201 @@
+#include "server/apiserver.h"
+
+#include "server/clientconnection.h"
+#include "server/serverstate.h"
+
+#include "arch/Logger.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kWorkerThreads = 4;
+constexpr size_t kMaxConnections = 1000;
+constexpr std::chrono::milliseconds kTickInterval {250};
+
+bool isLoopbackOnly(const Socket& socket)
+{
+    zx::NetAddress local;
+    return socket.localAddress(&local) && local.isLoopback();
+}
+
+} // namespace
+
+ApiServer::ApiServer(ServerState& state, const CommandRegistry& registry)
+    : mState(state), mWorkers(kWorkerThreads), mDispatcher(registry, state, mWorkers)
+{
+}
+
+ApiServer::~ApiServer()
+{
+    stop();
+}
+
+bool ApiServer::start(std::string* error)
+{
+    if (!makeTlsContext(error) || !openListener(error))
+        return false;
+    mState.setApiControlPort(mPort);
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        *error = std::string("Cannot create a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    mWakeRead = pipeEnds[0];
+    mWakeWrite = pipeEnds[1];
+
+    const ServerOptions& options = mState.options();
+    if (options.preEstablishedConnection >= 0)
+        addConnection(Socket(options.preEstablishedConnection), true);
+    mAcceptThread = std::thread(&ApiServer::acceptLoop, this);
+    mTicker.start(kTickInterval, [this] { tick(); });
+
+    zx::NetAddress local;
+    mListener.localAddress(&local);
+    std::string discoveryError;
+    if (!mDiscovery.start(local.ipv4(), mPort, &discoveryError))
+        LOG_WARNING("No discovery replies: %s", discoveryError.c_str());
+    LOG_INFO("Serving the API on %s", local.text().c_str());
+    return true;
+}
+
+bool ApiServer::makeTlsContext(std::string* error)
+{
+    mTlsContext = createServerSecurityContext(mState.identity().certificatePem(), mState.identity().keyPem(), error);
+    return mTlsContext != nullptr;
+}
+
+bool ApiServer::openListener(std::string* error)
+{
+    const ServerOptions& options = mState.options();
+    if (options.preEstablishedListener >= 0) {
+        mListener = Socket(options.preEstablishedListener);
+    } else {
+        zx::NetAddress address;
+        std::string resolveError;
+        if (!resolveHost(options.apiAddress, options.apiPort, &address, &resolveError, kResolveStream)) {
+            *error = "Cannot use the API address " + options.apiAddress + ": " + resolveError;
+            return false;
+        }
+        mListener = Socket::createTcp();
+        const int on = 1;
+        if (!mListener.isValid() || ::setsockopt(mListener.handle(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+            || ::bind(mListener.handle(), address.sockAddr(), static_cast<socklen_t>(address.length())) != 0
+            || ::listen(mListener.handle(), SOMAXCONN) != 0) {
+            *error = "Cannot listen on " + address.text() + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    zx::NetAddress local;
+    if (!mListener.localAddress(&local)) {
+        *error = "The listening socket has no IPv4 address.";
+        return false;
+    }
+    mPort = local.port();
+    return true;
+}
+
+void ApiServer::acceptLoop()
+{
+    pollfd fds[2] = {{mListener.handle(), POLLIN, 0}, {mWakeRead, POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            LOG_ERROR("Accepting connections stopped: %s", std::strerror(errno));
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        const int accepted = ::accept4(mListener.handle(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (accepted < 0) {
+            // Out of descriptors and the like: wait a moment instead of spinning.
+            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
+                ::poll(nullptr, 0, 100);
+            continue;
+        }
+        addConnection(Socket(accepted), false);
+    }
+}
+
+void ApiServer::addConnection(Socket socket, bool inherited)
+{
+    std::lock_guard<std::mutex> lock(mConnectionsMutex);
+    if (mStopped)
+        return;
+    if (mConnections.size() >= kMaxConnections) {
+        LOG_WARNING("Too many connections; one more was refused.");
+        return;
+    }
+    // TLS everywhere except on the loopback address 127.0.0.1, as the client decides it.
+    ApiSecurityContextRef tls = isLoopbackOnly(socket) ? nullptr : mTlsContext;
+    auto connection = std::make_shared<ClientConnection>(mNextConnectionId++, std::move(socket), inherited,
+                                                         std::move(tls), mDispatcher, mState);
+    connection->start();
+    mConnections.push_back(std::move(connection));
+}
+
+std::shared_ptr<ClientConnection> ApiServer::takeFinished()
+{
+    std::lock_guard<std::mutex> lock(mConnectionsMutex);
+    for (auto it = mConnections.begin(); it != mConnections.end(); ++it) {
+        if ((*it)->finished()) {
+            std::shared_ptr<ClientConnection> done = std::move(*it);
+            mConnections.erase(it);
+            return done;
+        }
+    }
+    return nullptr;
+}
+
+void ApiServer::tick()
+{
+    // Finished connections are joined (by their destructor) outside the lock.
+    while (std::shared_ptr<ClientConnection> done = takeFinished())
+        done.reset();
+    std::vector<std::shared_ptr<ClientConnection>> open;
+    {
+        std::lock_guard<std::mutex> lock(mConnectionsMutex);
+        open.assign(mConnections.begin(), mConnections.end());
+    }
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& connection : open)
+        connection->sendHeartbeatIfDue(now);
+}
+
+void ApiServer::stop()
+{
+    mState.requestStop();
+    mTicker.stop();
+    if (mAcceptThread.joinable()) {
+        const char wake = 1;
+        while (::write(mWakeWrite, &wake, 1) < 0 && errno == EINTR) {
+        }
+        mAcceptThread.join();
+    }
+    mDiscovery.stop();
+    std::list<std::shared_ptr<ClientConnection>> connections;
+    {
+        std::lock_guard<std::mutex> lock(mConnectionsMutex);
+        mStopped = true;
+        connections.swap(mConnections);
+    }
+    for (const auto& connection : connections)
+        connection->shutdown();
+    connections.clear();
+    mWorkers.stop();
+    mListener.close();
+    for (int* fd : {&mWakeRead, &mWakeWrite}) {
+        if (*fd != -1)
+            ::close(*fd);
+        *fd = -1;
+    }
+}

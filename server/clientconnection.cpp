@@ -1,0 +1,133 @@
+#include "server/clientconnection.h"
+
+#include "server/commanddispatcher.h"
+#include "server/serverstate.h"
+#include "server/session.h"
+
+#include "arch/Logger.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+namespace {
+
+// The exact heartbeat text the client drops while it waits for a response.
+const std::string kHeartbeat = "{\"_heartbeat\": true}";
+// A TLS handshake that has not finished by then is given up.
+constexpr int kHandshakeTimeoutMs = 30000;
+constexpr int kKeepAliveSeconds = 60;
+
+} // namespace
+
+ClientConnection::ClientConnection(uint64_t id, Socket socket, bool inherited, ApiSecurityContextRef tlsContext,
+                                   CommandDispatcher& dispatcher, ServerState& server)
+    : mId(id)
+    , mHandle(socket.handle())
+    , mPendingSocket(std::move(socket))
+    , mInherited(inherited)
+    , mTlsContext(std::move(tlsContext))
+    , mDispatcher(dispatcher)
+    , mServer(server)
+{
+}
+
+ClientConnection::~ClientConnection()
+{
+    if (mThread.joinable())
+        mThread.join();
+}
+
+void ClientConnection::start()
+{
+    mThread = std::thread(&ClientConnection::run, this);
+}
+
+void ClientConnection::shutdown()
+{
+    // By descriptor, so that it also breaks a handshake in progress; the lock keeps the number
+    // from being reused by another connection in the meantime.
+    std::lock_guard<std::mutex> lock(mCloseMutex);
+    if (!mClosed)
+        ::shutdown(mHandle, SHUT_RDWR);
+}
+
+void ClientConnection::run()
+{
+    if (establish())
+        serve();
+    {
+        std::lock_guard<std::mutex> lock(mCloseMutex);
+        mSocket.close();
+        mPendingSocket.close();
+        mClosed = true;
+    }
+    mServer.asyncRequests().dropOwner(mId);
+    mFinished = true;
+}
+
+bool ClientConnection::establish()
+{
+    zx::NetAddress peer;
+    mPendingSocket.peerAddress(&peer);
+    mSession = std::make_shared<Session>(mId, peer.text(), mInherited);
+    if (mInherited)
+        mSession->logIn(mServer.localUser());
+    if (!mInherited)
+        mPendingSocket.setKeepAlive(kKeepAliveSeconds);
+    mPendingSocket.setNoDelay(true);
+    mPendingSocket.setReceiveTimeout(kHandshakeTimeoutMs);
+    std::string error;
+    if (!mSocket.acceptConnection(std::move(mPendingSocket), mTlsContext, &error)) {
+        LOG_WARNING("Connection from %s refused: %s", peer.text().c_str(), error.c_str());
+        return false;
+    }
+    // Clients may stay idle for as long as they like once connected.
+    const timeval noTimeout {};
+    ::setsockopt(mHandle, SOL_SOCKET, SO_RCVTIMEO, &noTimeout, sizeof noTimeout);
+    LOG_VERBOSE("Connection %llu from %s (%s)", static_cast<unsigned long long>(mId), peer.text().c_str(),
+                mSocket.isTls() ? "TLS" : "plain");
+    return true;
+}
+
+void ClientConnection::serve()
+{
+    for (;;) {
+        std::string request;
+        const int received = mSocket.receiveMessage(&request);
+        if (received == ApiSocket::Result::SwitchedToWebSocket || received == ApiSocket::Result::PingAnswered)
+            continue;
+        if (received == ApiSocket::Result::ProtocolError || received == ApiSocket::Result::Empty) {
+            LOG_WARNING("Closing connection from %s: bad frame", mSession->clientAddress().c_str());
+            return;
+        }
+        if (received != ApiSocket::Result::Done)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mWriteMutex);
+            mBusy = true;
+            mLastSend = std::chrono::steady_clock::now();
+        }
+        const CommandDispatcher::Reply reply = mDispatcher.dispatch(request, mSession);
+        if (!sendReply(reply.text, reply.compress))
+            return;
+        if (reply.endsServer)
+            mServer.requestStop();
+    }
+}
+
+bool ClientConnection::sendReply(const std::string& text, bool compress)
+{
+    std::lock_guard<std::mutex> lock(mWriteMutex);
+    mBusy = false;
+    return mSocket.sendMessage(text, compress, ApiSocket::MessageType::Text) == ApiSocket::Result::Done;
+}
+
+void ClientConnection::sendHeartbeatIfDue(std::chrono::steady_clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(mWriteMutex);
+    if (!mBusy || now - mLastSend < kHeartbeatInterval)
+        return;
+    mLastSend = now;
+    if (mSocket.sendMessage(kHeartbeat, false, ApiSocket::MessageType::Text) != ApiSocket::Result::Done)
+        mSocket.shutdownConnection();
+}

@@ -1,0 +1,7 @@
+#include "server/commandcontext.h"
+
+CommandContext::CommandContext(ServerState& server, std::shared_ptr<Session> session, std::string command,
+                               qv::JsonNode parameters)
+    : mServer(server), mSession(std::move(session)), mCommand(std::move(command)), mParameters(std::move(parameters))
+{
+}

@@ -1,0 +1,130 @@
+#include "server/commanddispatcher.h"
+
+#include "server/commandcontext.h"
+#include "server/commandregistry.h"
+#include "server/serverstate.h"
+#include "server/session.h"
+#include "server/workerpool.h"
+
+#include "arch/JsonReader.h"
+#include "arch/JsonWriter.h"
+#include "arch/Logger.h"
+
+#include <optional>
+
+namespace {
+
+const qv::JsonNode& emptyParameters()
+{
+    static const qv::JsonNode sEmpty = [] {
+        JsonReader reader;
+        reader.parse("{}");
+        return qv::JsonNode(*reader.root());
+    }();
+    return sEmpty;
+}
+
+std::optional<CommandResult> refusal(const CommandSpec& spec, const Session& session)
+{
+    if (spec.access == CommandAccess::Anyone)
+        return std::nullopt;
+    const Session::State state = session.state();
+    if (!state.user)
+        return CommandResult::failure("Please log in first: \"" + spec.name + "\" needs a logged-in user.",
+                                      "InsufficientPermissions");
+    if (spec.access == CommandAccess::Superuser && !state.superuser)
+        return CommandResult::failure("\"" + spec.name + "\" needs the superuser role.", "InsufficientPermissions");
+    return std::nullopt;
+}
+
+} // namespace
+
+CommandDispatcher::CommandDispatcher(const CommandRegistry& registry, ServerState& server, WorkerPool& workers)
+    : mRegistry(registry), mServer(server), mWorkers(workers)
+{
+}
+
+CommandDispatcher::Reply CommandDispatcher::dispatch(const std::string& requestText,
+                                                     const std::shared_ptr<Session>& session)
+{
+    Reply reply;
+    JsonReader reader;
+    const bool parsed = reader.parse(requestText);
+    const qv::JsonNode& root = *reader.root();
+    if (!parsed || root.kind() != qv::JsonNode::Mapping) {
+        reply.text = responseText(CommandResult::failure("Invalid request: the message is not a JSON object."));
+        return reply;
+    }
+    root.getOr("compressResponse", reply.compress, false);
+    std::string command;
+    if (!root.get("request", command) || command.empty()) {
+        reply.text = responseText(CommandResult::failure("Invalid request: \"request\" names no command."));
+        return reply;
+    }
+    const qv::JsonNode* parameters = root.childByKey("parameters");
+    if (parameters && parameters->kind() != qv::JsonNode::Mapping) {
+        reply.text = responseText(CommandResult::failure("Invalid request: \"parameters\" must be an object."));
+        return reply;
+    }
+    const CommandSpec* spec = mRegistry.find(command);
+    if (!spec) {
+        LOG_WARNING("Unknown command \"%s\" from %s", command.c_str(), session->clientAddress().c_str());
+        reply.text = responseText(CommandResult::failure("Unknown command: \"" + command + "\".", "UnknownCommand"));
+        return reply;
+    }
+    LOG_VERBOSE("Command %s from %s", command.c_str(), session->clientAddress().c_str());
+    if (std::optional<CommandResult> refused = refusal(*spec, *session)) {
+        reply.text = responseText(*refused);
+        return reply;
+    }
+    auto context = std::make_shared<CommandContext>(mServer, session, command,
+                                                    parameters ? qv::JsonNode(*parameters) : emptyParameters());
+    const CommandResult result = spec->async ? startAsync(*spec, context) : runCommand(*spec, *context);
+    reply.text = responseText(result);
+    reply.endsServer = result.endsServer;
+    return reply;
+}
+
+CommandResult CommandDispatcher::runCommand(const CommandSpec& spec, CommandContext& context)
+{
+    applyTestDelay(spec.name);
+    try {
+        return spec.handler(context);
+    } catch (const qv::JsonRuntimeError& error) {
+        return CommandResult::failure(std::string("Invalid parameters: ") + error.what());
+    } catch (const qv::JsonOutOfBoundsError& error) {
+        return CommandResult::failure(std::string("Invalid parameters: ") + error.what());
+    } catch (const std::exception& error) {
+        LOG_ERROR("Command %s failed: %s", spec.name.c_str(), error.what());
+        return CommandResult::failure(std::string("The command failed: ") + error.what());
+    }
+}
+
+CommandResult CommandDispatcher::startAsync(const CommandSpec& spec, std::shared_ptr<CommandContext> context)
+{
+    AsyncRequests& requests = mServer.asyncRequests();
+    const uint64_t id = requests.create(context->session().connectionId());
+    const bool queued = mWorkers.submit([this, &spec, context, id] {
+        const CommandResult result = runCommand(spec, *context);
+        mServer.asyncRequests().complete(id, result.success, responseText(result));
+    });
+    if (!queued) {
+        requests.complete(id, false, responseText(CommandResult::failure("The server is shutting down.")));
+        return CommandResult::failure("The server is shutting down.");
+    }
+    return CommandResult::ok([id](JsonWriter& writer) {
+        writer.StartObject();
+        writer.Key("requestId");
+        writer.Uint64(id);
+        writer.EndObject();
+    });
+}
+
+void CommandDispatcher::applyTestDelay(const std::string& command)
+{
+    const auto& delays = mServer.options().commandDelays;
+    const auto found = delays.find(command);
+    if (found == delays.end())
+        return;
+    mServer.waitForStopRequest(std::chrono::milliseconds(found->second));
+}

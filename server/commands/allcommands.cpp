@@ -1,0 +1,8 @@
+#include "server/commands/allcommands.h"
+
+void registerAllCommands(CommandRegistry& registry)
+{
+    registerSessionCommands(registry);
+    registerRequestCommands(registry);
+    registerServerInfoCommands(registry);
+}

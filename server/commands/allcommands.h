@@ -1,0 +1,10 @@
+#pragma once
+
+class CommandRegistry;
+
+// Each area of commands registers its handlers; registerAllCommands calls every area.
+void registerAllCommands(CommandRegistry& registry);
+
+void registerSessionCommands(CommandRegistry& registry);
+void registerRequestCommands(CommandRegistry& registry);
+void registerServerInfoCommands(CommandRegistry& registry);

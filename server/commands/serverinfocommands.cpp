@@ -1,0 +1,172 @@
+// What the server tells about itself.
+
+#include "server/commands/allcommands.h"
+
+#include "server/commandcontext.h"
+#include "server/commandregistry.h"
+#include "server/licensetexts.h"
+#include "server/serverstate.h"
+#include "server/session.h"
+
+#include "arch/JsonWriter.h"
+
+namespace {
+
+const char kServerVersion[] = "3.0.0";
+constexpr uint32_t kServerRevision = 2651;
+const char kServerPlatform[] = "Linux_x64";
+constexpr uint64_t kSocketBufferSize = 4 << 20;
+
+void writeUser(JsonWriter& writer, const ServerState& server, const Session& session)
+{
+    const Session::State state = session.state();
+    writer.Key("user");
+    writer.StartObject();
+    writer.Key("authed");
+    writer.Bool(state.user.has_value());
+    writer.Key("userName");
+    writer.String(state.user ? state.user->name : std::string());
+    writer.Key("userId");
+    writer.String(state.user ? state.user->userId : std::string());
+    writer.Key("sandboxed");
+    writer.Bool(state.user && state.user->sandboxed);
+    writer.Key("superuser");
+    writer.Bool(state.superuser);
+    writer.Key("wrangler");
+    writer.Bool(state.wrangler);
+    writer.Key("permissions");
+    writer.Uint64(state.user ? state.user->permissions : 0);
+    writer.Key("tokenSession");
+    writer.String("");
+    writer.Key("clientAddress");
+    writer.String(session.clientAddress());
+    // Only the launching client learns the key with which its background connections log in.
+    if (session.inherited()) {
+        writer.Key("localAuthKey");
+        writer.String(server.localAuthKey());
+    }
+    writer.EndObject();
+}
+
+void writeReceiver(JsonWriter& writer, const ServerState& server)
+{
+    const ServerOptions& options = server.options();
+    const uint16_t tcpPort = options.recvTcpPort ? options.recvTcpPort : options.recvPort;
+    writer.Key("receiver");
+    writer.StartObject();
+    writer.Key("receiverPort");
+    writer.Uint(options.recvPort);
+    writer.Key("receiverPorts");
+    writer.StartArray();
+    writer.Uint(options.recvPort);
+    writer.EndArray();
+    writer.Key("tcpDataPort");
+    writer.Uint(tcpPort);
+    writer.Key("authRequired");
+    writer.Bool(true);
+    writer.Key("socketSendBufferSize");
+    writer.Uint64(kSocketBufferSize);
+    writer.Key("socketRecvBufferSize");
+    writer.Uint64(kSocketBufferSize);
+    writer.Key("registrations");
+    writer.StartArray();
+    writer.EndArray();
+    writer.EndObject();
+}
+
+void writeBandwidthLimits(JsonWriter& writer)
+{
+    writer.Key("bandwidthLimits");
+    writer.StartObject();
+    for (const char* flag : {"incomingLimitActive", "outgoingLimitActive", "borrowIncoming", "borrowOutgoing"}) {
+        writer.Key(flag);
+        writer.Bool(false);
+    }
+    writer.Key("incomingMaxConnections");
+    writer.Uint(0xFFFFFFFFu);
+    writer.Key("incomingRateLimit");
+    writer.Null();
+    writer.Key("outgoingRateLimit");
+    writer.Null();
+    writer.Key("maxConcurrentTransfers");
+    writer.Uint(4);
+    writer.Key("maxTransfersPerDestination");
+    writer.Uint(2);
+    writer.Key("maxConcurrentWeblinks");
+    writer.Uint(4);
+    writer.Key("maxWeblinksPerDestination");
+    writer.Uint(2);
+    writer.EndObject();
+}
+
+void writeServerInfo(JsonWriter& writer, const ServerState& server, const Session& session)
+{
+    const std::string& uid = server.identity().serverUid();
+    writer.StartObject();
+    writer.Key("apiVersion");
+    writer.Uint(server.options().apiVersion);
+    writer.Key("version");
+    writer.String(kServerVersion);
+    writer.Key("revision");
+    writer.Uint(kServerRevision);
+    writer.Key("apiControlPort");
+    writer.Uint(server.apiControlPort());
+    writer.Key("serverUid");
+    writer.String(uid);
+    writer.Key("serverId");
+    writer.String("VM-" + uid.substr(0, 12));
+    writer.Key("hostName");
+    writer.String(server.hostName());
+    writer.Key("serverName");
+    writer.String(server.hostName());
+    writer.Key("serverPlatform");
+    writer.String(kServerPlatform);
+    writer.Key("publicKey");
+    writer.String(server.identity().publicKey());
+    writer.Key("serverExternalAddress");
+    writer.Null();
+    writer.Key("serverWebShareUrl");
+    writer.Null();
+    writer.Key("serverWebShareWarnSize");
+    writer.Uint64(0);
+    writer.Key("multiplexAvailable");
+    writer.Bool(false);
+    writer.Key("sharedTokensAvailable");
+    writer.Bool(false);
+    writer.Key("APITokensAvailable");
+    writer.Bool(false);
+    writeUser(writer, server, session);
+    writeReceiver(writer, server);
+    writeBandwidthLimits(writer);
+    writer.EndObject();
+}
+
+CommandResult getServerInfo(CommandContext& context)
+{
+    return CommandResult::ok([&context](JsonWriter& writer) {
+        writeServerInfo(writer, context.server(), context.session());
+    });
+}
+
+CommandResult getThirdPartyLicenses(CommandContext&)
+{
+    return CommandResult::ok([](JsonWriter& writer) {
+        writer.StartObject();
+        writer.Key("licenses");
+        writer.StartObject();
+        for (const auto& [name, text] : thirdPartyLicenseTexts()) {
+            writer.Key(name);
+            writer.String(text);
+        }
+        writer.EndObject();
+        writer.EndObject();
+    });
+}
+
+} // namespace
+
+void registerServerInfoCommands(CommandRegistry& registry)
+{
+    registry.add({"getServerInfo", CommandAccess::Anyone, false, getServerInfo});
+    registry.add({"getThirdPartyLicenses", CommandAccess::LoggedIn, false, getThirdPartyLicenses});
+}

@@ -1,0 +1,205 @@
+// velmorant-embedded-server: the stand-in server. Runs until "terminate" or a signal.
+
+#include "server/apiserver.h"
+#include "server/commandregistry.h"
+#include "server/commands/allcommands.h"
+#include "server/secretfiles.h"
+#include "server/serveridentity.h"
+#include "server/serveroptions.h"
+#include "server/serverstate.h"
+#include "server/usersfile.h"
+#include "server/userstore.h"
+
+#include "apisocket/ApiSecurityContext.h"
+#include "arch/Logger.h"
+
+#include <openssl/rand.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitFailure = 1;
+
+FILE* openLog(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "a");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+void installLog(FILE* file, int level)
+{
+    LogSettings settings;
+    settings.stream = file ? file : stderr;
+    settings.mask = logMaskForLevel(level);
+    installLogSettings(settings);
+}
+
+int refuseArguments(int argc, char** argv, const std::string& reason)
+{
+    const std::string logPath = findLogPath(argc, argv);
+    FILE* log = logPath.empty() ? nullptr : openLog(logPath);
+    installLog(log, 3);
+    LOG_ERROR("Refusing the command line: %s", reason.c_str());
+    if (log)
+        std::fprintf(stderr, "velmorant-embedded-server: %s\n", reason.c_str());
+    return kExitBadArguments;
+}
+
+// An inherited descriptor must be a socket; ours from now on, and not to be passed further.
+bool adoptInherited(int fd, const char* option, std::string* error)
+{
+    struct stat info {};
+    if (fd < 0)
+        return true;
+    if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) {
+        *error = std::string(option) + " " + std::to_string(fd) + " is not an open socket";
+        return false;
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+std::string localUserName()
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->pw_name;
+    return "local";
+}
+
+bool makeLocalAuthKey(std::string* key)
+{
+    unsigned char bytes[24];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return false;
+    static const char kDigits[] = "0123456789abcdef";
+    key->clear();
+    for (unsigned char byte : bytes) {
+        *key += kDigits[byte >> 4];
+        *key += kDigits[byte & 15];
+    }
+    return true;
+}
+
+// Where a standalone instance tells which port it listens on (useful with --api-port 0).
+void writePortFile(const ServerOptions& options, uint16_t port)
+{
+    std::string error;
+    if (!makePrivateFolder(options.durableStateDir, &error)
+        || !writePrivateFile(options.durableStateDir + "/api-port", std::to_string(port) + "\n", &error))
+        LOG_WARNING("%s", error.c_str());
+}
+
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void waitForStop(ServerState& state)
+{
+    const sigset_t signals = stopSignals();
+    const timespec slice {0, 100 * 1000 * 1000};
+    while (!state.stopRequested()) {
+        const int signal = ::sigtimedwait(&signals, nullptr, &slice);
+        if (signal > 0) {
+            LOG_INFO("Stopping on signal %d", signal);
+            return;
+        }
+    }
+}
+
+int serve(const ServerOptions& options)
+{
+    ServerIdentity identity;
+    std::string error;
+    if (!identity.loadOrCreate(options.encryptionStateDir, &error)) {
+        LOG_ERROR("No server identity: %s", error.c_str());
+        return kExitFailure;
+    }
+    UserRecord localUser;
+    localUser.name = localUserName();
+    localUser.superuser = true;
+    localUser.wrangler = true;
+    localUser.sandboxed = false;
+    localUser.permissions = ~uint64_t(0);
+    std::string localAuthKey;
+    if (!makeLocalAuthKey(&localAuthKey)) {
+        LOG_ERROR("Cannot draw random bytes for the local login key.");
+        return kExitFailure;
+    }
+    UserStore users;
+    users.addUser(localUser, localAuthKey);
+    if (!options.usersFile.empty() && !loadUsersFile(options.usersFile, users, &error)) {
+        LOG_ERROR("%s", error.c_str());
+        return kExitFailure;
+    }
+
+    ServerState state(options, identity, users, localUser, localAuthKey);
+    CommandRegistry registry;
+    registerAllCommands(registry);
+    ApiServer server(state, registry);
+    if (!server.start(&error)) {
+        LOG_ERROR("Cannot start serving: %s", error.c_str());
+        return kExitFailure;
+    }
+    writePortFile(options, server.port());
+    waitForStop(state);
+    server.stop();
+    LOG_INFO("Stopped.");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const OptionsResult parsed = parseServerOptions(argc, argv);
+    if (!parsed.ok)
+        return refuseArguments(argc, argv, parsed.error);
+    if (parsed.helpShown) {
+        std::fputs(serverOptionsHelp().c_str(), stdout);
+        return 0;
+    }
+    const ServerOptions& options = parsed.options;
+    std::string error;
+    if (!adoptInherited(options.preEstablishedListener, "--pre-established-listener", &error)
+        || !adoptInherited(options.preEstablishedConnection, "--pre-established-connection", &error))
+        return refuseArguments(argc, argv, error);
+
+    FILE* log = options.logPath.empty() ? nullptr : openLog(options.logPath);
+    installLog(log, options.logLevel);
+    if (!options.logPath.empty() && !log)
+        LOG_WARNING("Cannot open the log file %s; logging to standard error.", options.logPath.c_str());
+
+    // Every thread started from here on inherits the blocked stop signals; main waits for them.
+    std::signal(SIGPIPE, SIG_IGN);
+    const sigset_t signals = stopSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    ApiSecurityContext::initialize();
+    const int code = serve(options);
+    ApiSecurityContext::shutdown();
+    installLog(nullptr, 0);
+    if (log)
+        std::fclose(log);
+    return code;
+}

@@ -1,0 +1,160 @@
+#include "server/serveroptions.h"
+
+#include <boost/program_options.hpp>
+
+#include <sstream>
+
+namespace po = boost::program_options;
+
+namespace {
+
+po::options_description describeOptions(ServerOptions& o, std::vector<std::string>& delays)
+{
+    po::options_description embedded("Options of the embedded server");
+    embedded.add_options()
+        ("pre-established-listener", po::value(&o.preEstablishedListener),
+         "descriptor of an inherited listening socket")
+        ("pre-established-connection", po::value(&o.preEstablishedConnection),
+         "descriptor of an inherited, already connected socket (the client's own connection)")
+        ("recv-port", po::value(&o.recvPort), "receive port, 0 for a system-chosen one")
+        ("default-file-driver", po::value(&o.defaultFileDriver), "mem_map or raw")
+        ("max-file-write-cache-size", po::value(&o.maxFileWriteCacheSize), "bytes")
+        ("client-revision", po::value(&o.clientRevision), "revision of the launching client")
+        ("encryption-state-dir", po::value(&o.encryptionStateDir), "identity folder (key, certificate, uid)")
+        ("durable-state-dir", po::value(&o.durableStateDir), "folder of durable state")
+        ("recv-tcp-port", po::value(&o.recvTcpPort), "TCP data port")
+        ("log", po::value(&o.logPath), "log file")
+        ("log-level", po::value(&o.logLevel), "0 none, 1 errors ... 6 everything")
+        ("disable-telemetry", po::bool_switch(&o.disableTelemetry), "send no telemetry");
+
+    po::options_description standalone("Options of a standalone instance");
+    standalone.add_options()
+        ("help", "show this text")
+        ("api-address", po::value(&o.apiAddress), "address to listen on (default 127.0.0.1)")
+        ("api-port", po::value(&o.apiPort), "API port, 0 for a system-chosen one (default 8886)")
+        ("state-dir", po::value(&o.stateDir),
+         "state folder; identity and durable state go below it unless given separately")
+        ("users-file", po::value(&o.usersFile), "JSON file of the users this instance knows")
+        ("root", po::value(&o.roots)->composing(), "a served root as name=path (repeatable)")
+        ("api-version", po::value(&o.apiVersion), "API version to report (default 70)")
+        ("test-delay", po::value(&delays)->composing(),
+         "test knob: command=milliseconds to wait before answering that command (repeatable)");
+
+    po::options_description all;
+    all.add(embedded).add(standalone);
+    return all;
+}
+
+bool parseDelays(const std::vector<std::string>& texts, std::map<std::string, int>* delays, std::string* error)
+{
+    for (const std::string& text : texts) {
+        const size_t equals = text.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            *error = "--test-delay expects command=milliseconds, got '" + text + "'";
+            return false;
+        }
+        try {
+            size_t used = 0;
+            const int ms = std::stoi(text.substr(equals + 1), &used);
+            if (used != text.size() - equals - 1 || ms < 0)
+                throw std::invalid_argument(text);
+            (*delays)[text.substr(0, equals)] = ms;
+        } catch (const std::exception&) {
+            *error = "--test-delay expects command=milliseconds, got '" + text + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkRoots(const std::vector<std::string>& roots, std::string* error)
+{
+    for (const std::string& root : roots) {
+        const size_t equals = root.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == root.size()) {
+            *error = "--root expects name=path, got '" + root + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+void deriveStateFolders(ServerOptions& o)
+{
+    if (o.stateDir.empty())
+        return;
+    if (o.encryptionStateDir.empty())
+        o.encryptionStateDir = o.stateDir + "/identity";
+    if (o.durableStateDir.empty())
+        o.durableStateDir = o.stateDir + "/durable";
+}
+
+} // namespace
+
+OptionsResult parseServerOptions(int argc, const char* const* argv)
+{
+    OptionsResult result;
+    if (argc < 2 || std::string(argv[1]) != "server") {
+        result.error = "the first argument must be the mode 'server'";
+        return result;
+    }
+    ServerOptions& o = result.options;
+    std::vector<std::string> delays;
+    const po::options_description description = describeOptions(o, delays);
+    try {
+        po::variables_map values;
+        po::store(po::command_line_parser(argc - 1, argv + 1).options(description).run(), values);
+        po::notify(values);
+        if (values.count("help")) {
+            result.helpShown = true;
+            result.ok = true;
+            return result;
+        }
+    } catch (const po::error& e) {
+        result.error = e.what();
+        return result;
+    }
+    if (!parseDelays(delays, &o.commandDelays, &result.error) || !checkRoots(o.roots, &result.error))
+        return result;
+    if (o.preEstablishedConnection < -1 || o.preEstablishedListener < -1) {
+        result.error = "descriptor numbers must not be negative";
+        return result;
+    }
+    deriveStateFolders(o);
+    if (o.encryptionStateDir.empty() || o.durableStateDir.empty()) {
+        result.error = "a state folder is needed: --state-dir, or --encryption-state-dir and --durable-state-dir";
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+std::string findLogPath(int argc, const char* const* argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--log")
+            return argv[i + 1];
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--log=", 0) == 0)
+            return argument.substr(6);
+    }
+    return {};
+}
+
+std::string serverOptionsHelp()
+{
+    ServerOptions o;
+    std::vector<std::string> delays;
+    std::ostringstream text;
+    text << "Usage: velmorant-embedded-server server [options]\n" << describeOptions(o, delays);
+    return text.str();
+}
+
+int logMaskForLevel(int level)
+{
+    static const int kMasks[] = {0, 8, 12, 14, 15, 47};
+    const unsigned index = static_cast<unsigned>(level);
+    return index < 6 ? kMasks[index] : 63;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "server/asyncrequests.h"
+#include "server/serveridentity.h"
+#include "server/serveroptions.h"
+#include "server/userstore.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// What the command handlers share: the instance's configuration, identity, users, the results of
+// asynchronous commands and the stop request. Owned by ApiServer; outlives every connection.
+class ServerState {
+public:
+    ServerState(const ServerOptions& options, const ServerIdentity& identity, const UserStore& users,
+                UserRecord localUser, std::string localAuthKey);
+
+    const ServerOptions& options() const { return mOptions; }
+    const ServerIdentity& identity() const { return mIdentity; }
+    const UserStore& users() const { return mUsers; }
+    // The machine owner's account; its password is the local login key, which only the
+    // inherited connection learns.
+    const UserRecord& localUser() const { return mLocalUser; }
+    const std::string& localAuthKey() const { return mLocalAuthKey; }
+    AsyncRequests& asyncRequests() { return mAsyncRequests; }
+
+    uint16_t apiControlPort() const { return mApiControlPort; }
+    void setApiControlPort(uint16_t port) { mApiControlPort = port; }
+    const std::string& hostName() const { return mHostName; }
+
+    void requestStop();
+    bool stopRequested() const { return mStopRequested; }
+    // Waits up to timeout for a stop request; true when one came.
+    bool waitForStopRequest(std::chrono::milliseconds timeout);
+
+private:
+    const ServerOptions& mOptions;
+    const ServerIdentity& mIdentity;
+    const UserStore& mUsers;
+    const UserRecord mLocalUser;
+    const std::string mLocalAuthKey;
+    AsyncRequests mAsyncRequests;
+    std::atomic<uint16_t> mApiControlPort {0};
+    std::string mHostName;
+
+    std::mutex mStopMutex;
+    std::condition_variable mStopChanged;
+    std::atomic<bool> mStopRequested {false};
+};

@@ -1,0 +1,39 @@
+#include "server/session.h"
+
+Session::Session(uint64_t connectionId, std::string clientAddress, bool inherited)
+    : mConnectionId(connectionId), mClientAddress(std::move(clientAddress)), mInherited(inherited)
+{
+    mState.inherited = inherited;
+}
+
+Session::State Session::state() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mState;
+}
+
+bool Session::loggedIn() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mState.user.has_value();
+}
+
+void Session::logIn(const UserRecord& user)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mState.user = user;
+    mState.superuser = false;
+    mState.wrangler = false;
+}
+
+void Session::setSuperuser()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mState.superuser = true;
+}
+
+void Session::setWrangler()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mState.wrangler = true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "server/userstore.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// What one connection is allowed to do. The inherited connection belongs to the launching client
+// and starts logged in as the local user; listener connections start anonymous and log in.
+// Shared between a connection and the background jobs it started, hence the lock.
+class Session {
+public:
+    struct State {
+        bool inherited = false;
+        std::optional<UserRecord> user;
+        bool superuser = false;
+        bool wrangler = false;
+    };
+
+    Session(uint64_t connectionId, std::string clientAddress, bool inherited);
+
+    uint64_t connectionId() const { return mConnectionId; }
+    const std::string& clientAddress() const { return mClientAddress; }
+    bool inherited() const { return mInherited; }
+
+    State state() const;
+    bool loggedIn() const;
+    // A new login drops the roles taken under the previous one.
+    void logIn(const UserRecord& user);
+    void setSuperuser();
+    void setWrangler();
+
+private:
+    const uint64_t mConnectionId;
+    const std::string mClientAddress;
+    const bool mInherited;
+    mutable std::mutex mMutex;
+    State mState;
+};

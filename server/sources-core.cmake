@@ -1,0 +1,24 @@
+list(APPEND SERVER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/apiserver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/asyncrequests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clientconnection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commandcontext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commanddispatcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commandregistry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commandresult.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/discoveryresponder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/licensetexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/periodicthread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/secretfiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serveridentity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serveroptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serverstate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/usersfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/userstore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/workerpool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands/allcommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands/requestcommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands/serverinfocommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands/sessioncommands.cpp
+)

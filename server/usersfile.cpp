@@ -1,0 +1,40 @@
+#include "server/usersfile.h"
+
+#include "server/secretfiles.h"
+#include "server/userstore.h"
+
+#include "arch/JsonReader.h"
+
+bool loadUsersFile(const std::string& path, UserStore& users, std::string* error)
+{
+    std::string text;
+    if (!readWholeFile(path, &text)) {
+        *error = "Cannot read the users file " + path;
+        return false;
+    }
+    JsonReader reader;
+    const bool parsed = reader.parse(text);
+    qv::secureWipeString(text);
+    const qv::JsonNode& root = *reader.root();
+    const qv::JsonNode* list = parsed ? root.childByKey("users") : nullptr;
+    if (!list || list->kind() != qv::JsonNode::Sequence) {
+        *error = "The users file " + path + " holds no \"users\" list.";
+        return false;
+    }
+    for (const qv::JsonNode* entry : list->sequence()) {
+        UserRecord user;
+        std::string password;
+        if (entry->kind() != qv::JsonNode::Mapping || !entry->getRequired("name", user.name, true)
+            || !entry->getRequired("password", password)) {
+            *error = "Every user of " + path + " needs a \"name\" and a \"password\".";
+            return false;
+        }
+        entry->get("superuser", user.superuser);
+        entry->get("wrangler", user.wrangler);
+        entry->get("sandboxed", user.sandboxed);
+        entry->get("permissions", user.permissions);
+        users.addUser(user, password);
+        qv::secureWipeString(password);
+    }
+    return true;
+}
