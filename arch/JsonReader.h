@@ -1,0 +1,37 @@
+#pragma once
+
+#include "arch/JsonNode.h"
+
+#include <boost/pool/object_pool.hpp>
+
+#include <string>
+
+// Parses JSON text into a qv::JsonNode document whose nodes live in this reader's pool: they
+// stay valid until the reader is destroyed. Deep-copy (part of) a document to keep it longer.
+class JsonReader {
+public:
+    // Deeper input is refused, so that no parse, copy or destruction can exhaust the stack.
+    static constexpr size_t sMaxDepth = 512;
+
+    JsonReader();
+    ~JsonReader();
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+
+    // True when the whole text (up to its first NUL byte) is one valid JSON value. On an error
+    // logs "rapidjson: <reason>" and returns false, or throws qv::JsonRuntimeError when the
+    // throw flag is set.
+    bool parse(const std::string& text);
+
+    // The parsed root, or a shared empty Undefined node when there is none; never null.
+    const qv::JsonNode* root() const;
+
+    // Copied into every node this reader creates; also decides whether parse errors throw.
+    void setThrowOnError(bool throwOnError) { mThrowOnError = throwOnError; }
+    bool throwsOnError() const { return mThrowOnError; }
+
+private:
+    qv::JsonNode* mRoot = nullptr;
+    bool mThrowOnError = false;
+    boost::object_pool<qv::JsonNode> mPool;
+};

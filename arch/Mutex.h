@@ -1,0 +1,36 @@
+#pragma once
+
+#include <mutex>
+
+// Exclusive, non-recursive lock that remembers whether it is held, so that destroying a held
+// lock is reported instead of going unnoticed.
+class Mutex {
+public:
+    enum class State : int { Unlocked = 0, Locked = 1 };
+
+    Mutex() = default;
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    // Blocks until the lock is free. A thread must not lock a Mutex it already holds.
+    void lock();
+    // Only the holder may unlock.
+    void unlock();
+
+private:
+    std::mutex mLock;
+    State mState = State::Unlocked;
+};
+
+// Holds a Mutex for the lifetime of the guard, also when an exception passes.
+class MutexGuard {
+public:
+    explicit MutexGuard(Mutex& mutex) : mMutex(mutex) { mMutex.lock(); }
+    ~MutexGuard() { mMutex.unlock(); }
+    MutexGuard(const MutexGuard&) = delete;
+    MutexGuard& operator=(const MutexGuard&) = delete;
+
+private:
+    Mutex& mMutex;
+};

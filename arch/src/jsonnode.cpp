@@ -1,0 +1,418 @@
+#include "arch/JsonNode.h"
+
+#include "arch/Logger.h"
+
+#include <openssl/crypto.h>
+
+#include <bit>
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+
+namespace qv {
+
+const JsonNode JsonNode::sEmptyNode(false);
+const JsonNode JsonNode::sEmptyThrowingNode(true);
+
+std::string_view scalarTagName(JsonNode::ScalarTag tag)
+{
+    static constexpr std::string_view names[] = {"NotScalar", "Null",   "Bool",  "Integer",
+                                                 "UnsignedInteger", "Double", "String"};
+    if (tag < JsonNode::NotScalar || tag > JsonNode::String)
+        return {};
+    return names[tag];
+}
+
+JsonNode::JsonNode(bool throwOnError) : mThrowOnError(throwOnError) {}
+
+JsonNode::JsonNode(const JsonNode& other)
+    : mKind(other.mKind),
+      mText(other.mText),
+      mThrowOnError(other.mThrowOnError),
+      mScalarTag(other.mScalarTag),
+      mValue(other.mValue)
+{
+    try {
+        mSequence.reserve(other.mSequence.size());
+        for (const JsonNode* element : other.mSequence) {
+            auto copy = std::make_unique<JsonNode>(*element);
+            mSequence.push_back(copy.get());
+            copy.release();
+        }
+        auto hint = mMapping.end();
+        for (const auto& [key, value] : other.mMapping) {
+            auto copy = std::make_unique<JsonNode>(*value);
+            hint = std::next(mMapping.emplace_hint(hint, key, copy.get()));
+            copy.release();
+        }
+    } catch (...) {
+        releaseChildren();
+        throw;
+    }
+}
+
+JsonNode::JsonNode(JsonNode&& other) noexcept
+    : mKind(other.mKind),
+      mText(std::move(other.mText)),
+      mSequence(std::move(other.mSequence)),
+      mMapping(std::move(other.mMapping)),
+      mOwnsChildren(other.mOwnsChildren),
+      mThrowOnError(other.mThrowOnError),
+      mScalarTag(other.mScalarTag),
+      mValue(other.mValue)
+{
+    other.mKind = Undefined;
+    other.mText.clear();
+    other.mSequence.clear();
+    other.mMapping.clear();
+    other.mOwnsChildren = 1;
+    other.mThrowOnError = false;
+    other.mScalarTag = NotScalar;
+    other.mValue = 0;
+}
+
+JsonNode& JsonNode::operator=(const JsonNode& other)
+{
+    if (&other != this)
+        other.copyTo(*this);
+    return *this;
+}
+
+JsonNode& JsonNode::operator=(JsonNode&& other) noexcept
+{
+    if (&other == this)
+        return *this;
+    // Take the source first: it may be one of our own descendants, which releasing would delete.
+    JsonNode taken(std::move(other));
+    releaseChildren();
+    mKind = taken.mKind;
+    mText = std::move(taken.mText);
+    mSequence = std::move(taken.mSequence);
+    mMapping = std::move(taken.mMapping);
+    mOwnsChildren = taken.mOwnsChildren;
+    mThrowOnError = taken.mThrowOnError;
+    mScalarTag = taken.mScalarTag;
+    mValue = taken.mValue;
+    taken.mSequence.clear();
+    taken.mMapping.clear();
+    return *this;
+}
+
+JsonNode::~JsonNode()
+{
+    releaseChildren();
+}
+
+void JsonNode::copyTo(JsonNode& target) const
+{
+    // Built aside and moved in, so that copying a node into its own ancestor stays valid and a
+    // failed allocation leaves the target as it was.
+    JsonNode copy(*this);
+    target = std::move(copy);
+}
+
+void JsonNode::releaseChildren()
+{
+    if (mOwnsChildren == 1) {
+        for (JsonNode* element : mSequence)
+            delete element;
+        for (auto& member : mMapping)
+            delete member.second;
+    }
+    mSequence.clear();
+    mMapping.clear();
+}
+
+void JsonNode::enableExceptions()
+{
+    mThrowOnError = true;
+    for (JsonNode* element : mSequence)
+        element->enableExceptions();
+    for (auto& member : mMapping)
+        member.second->enableExceptions();
+}
+
+uint64_t JsonNode::size() const
+{
+    if (mKind == Mapping)
+        return mMapping.size();
+    if (mKind == Sequence)
+        return mSequence.size();
+    return 0;
+}
+
+const JsonNode* JsonNode::findMember(const std::string& key) const
+{
+    auto found = mMapping.find(key);
+    return found == mMapping.end() ? nullptr : found->second;
+}
+
+const JsonNode* JsonNode::childByKey(const std::string& key) const
+{
+    if (mKind != Mapping) {
+        LOG_ERROR("%s", "Trying to search in a node that's not a mapping.");
+        return nullptr;
+    }
+    return findMember(key);
+}
+
+JsonNode* JsonNode::childByKey(const std::string& key)
+{
+    return const_cast<JsonNode*>(std::as_const(*this).childByKey(key));
+}
+
+const JsonNode* JsonNode::childByPath(const std::string& path) const
+{
+    const JsonNode* node = this;
+    size_t start = 0;
+    while (node) {
+        size_t slash = path.find('/', start);
+        node = node->childByKey(path.substr(start, slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return node;
+}
+
+JsonNode* JsonNode::childByPath(const std::string& path)
+{
+    return const_cast<JsonNode*>(std::as_const(*this).childByPath(path));
+}
+
+const JsonNode& JsonNode::child(const std::string& key) const
+{
+    const JsonNode* found = childByKey(key);
+    if (found)
+        return *found;
+    return mThrowOnError ? sEmptyThrowingNode : sEmptyNode;
+}
+
+const JsonNode& JsonNode::childAt(uint64_t index) const
+{
+    if (mKind == Sequence && index < mSequence.size())
+        return *mSequence[index];
+    if (mKind == Sequence)
+        LOG_ERROR("%s", "Index into sequence out of range.");
+    else
+        LOG_ERROR("%s", "Trying to index into non-sequence node.");
+    return mThrowOnError ? sEmptyThrowingNode : sEmptyNode;
+}
+
+std::string JsonNode::toText() const
+{
+    switch (mKind) {
+    case Undefined:
+        std::fputs("undefined", stdout);
+        return {};
+    case Mapping:
+        return "object";
+    case Sequence:
+        return "array";
+    case Scalar:
+        break;
+    default:
+        return {};
+    }
+    char buffer[64];
+    switch (mScalarTag) {
+    case Null:
+        return "null";
+    case Bool:
+        return (mValue & 0xff) ? "true" : "false";
+    case Integer:
+        return std::to_string(signedValue());
+    case UnsignedInteger:
+        return std::to_string(mValue);
+    case Double:
+        std::snprintf(buffer, sizeof buffer, "%.*g", 17, doubleValue());
+        return buffer;
+    case String:
+        return "\"" + mText + "\"";
+    default:
+        return {};
+    }
+}
+
+void JsonNode::reportError(const std::string& message, ErrorKind kind) const
+{
+    if (kind != OutOfBounds && kind != Runtime)
+        return;
+    LOG_ERROR("%s", message.c_str());
+    if (!mThrowOnError)
+        return;
+    if (kind == OutOfBounds)
+        throw JsonOutOfBoundsError(message);
+    throw JsonRuntimeError(message);
+}
+
+double JsonNode::doubleValue() const
+{
+    return std::bit_cast<double>(mValue);
+}
+
+bool JsonNode::storeStructureError() const
+{
+    switch (mKind) {
+    case Scalar:
+        return false;
+    case Sequence:
+        reportError("Cannot store a sequence into a scalar type.", Runtime);
+        return true;
+    case Mapping:
+        reportError("Cannot store a mapping into a scalar type.", Runtime);
+        return true;
+    default:
+        reportError("Cannot store a value with an unrecognized type.", Runtime);
+        return true;
+    }
+}
+
+void JsonNode::reportTypeError() const
+{
+    reportError("Failed to store value: unexpected " + std::string(scalarTagName(mScalarTag)) + " type.", Runtime);
+}
+
+void JsonNode::reportRangeError() const
+{
+    reportError("Failed to store value: value out of range.", OutOfBounds);
+}
+
+void JsonNode::reportParseKeyError(const std::string& key, const std::exception& error) const
+{
+    reportError("Failed to parse key: \"" + key + "\": " + error.what(), Runtime);
+}
+
+void JsonNode::reportMissingKey(const std::string& key) const
+{
+    reportError("Required key not found: " + key, Runtime);
+}
+
+void JsonNode::store(std::string& out) const
+{
+    if (storeStructureError())
+        return;
+    switch (mScalarTag) {
+    case String:
+        out = mText;
+        return;
+    case Bool:
+    case Integer:
+    case UnsignedInteger:
+    case Double:
+        out.clear();
+        reportTypeError();
+        return;
+    default:
+        reportError("Cannot store NULL type.", Runtime);
+        return;
+    }
+}
+
+void JsonNode::store(std::map<std::string, std::string>& out) const
+{
+    if (mKind != Mapping) {
+        reportError("Cannot store non-mapping value into a mapping type.", Runtime);
+        return;
+    }
+    out.clear();
+    for (const auto& [key, value] : mMapping) {
+        std::string text;
+        value->store(text);
+        out[key] = std::move(text);
+    }
+}
+
+bool JsonNode::get(const std::string& key, std::string& out, bool nonEmpty) const
+{
+    const JsonNode* member = findMember(key);
+    if (!member)
+        return false;
+    return readGuarded(key, [&](bool check) {
+        member->store(out);
+        if (check && nonEmpty && out.empty())
+            reportError("String must not be empty.", OutOfBounds);
+    });
+}
+
+bool JsonNode::get(const std::string& key, std::map<std::string, std::string>& out) const
+{
+    const JsonNode* member = findMember(key);
+    if (!member)
+        return false;
+    return readGuarded(key, [&](bool) { member->store(out); });
+}
+
+bool JsonNode::getOr(const std::string& key, std::string& out, const std::string& defaultIfMissing,
+                     const std::string& defaultIfNull, bool nonEmpty) const
+{
+    const JsonNode* member = findMember(key);
+    if (!member) {
+        out = defaultIfMissing;
+        return false;
+    }
+    if (member->mScalarTag == Null) {
+        out = defaultIfNull;
+        return true;
+    }
+    return get(key, out, nonEmpty);
+}
+
+bool JsonNode::getRequired(const std::string& key, std::string& out, bool nonEmpty) const
+{
+    if (get(key, out, nonEmpty))
+        return true;
+    reportMissingKey(key);
+    return false;
+}
+
+bool JsonNode::readUIntAt(const std::string& path, const std::string& key, uint32_t& out,
+                          ValueRange<uint32_t> range) const
+{
+    const JsonNode* node = childByPath(path);
+    return node && node->get(key, out, range);
+}
+
+bool JsonNode::getRequiredAt(const std::string& path, const std::string& key, std::string& out,
+                             bool nonEmpty) const
+{
+    const JsonNode* node = childByPath(path);
+    if (!node) {
+        reportError("No node at path: " + path, Runtime);
+        return false;
+    }
+    return node->getRequired(key, out, nonEmpty);
+}
+
+const std::string& JsonNode::asString() const
+{
+    ZX_ASSERT_TEXT(String == mScalarTag, "Json::asString(): Value type mismatch.");
+    return mText;
+}
+
+bool JsonNode::asBool() const
+{
+    ZX_ASSERT_TEXT(Bool == mScalarTag, "Json::asBool(): Value type mismatch.");
+    return (mValue & 0xff) != 0;
+}
+
+uint32_t JsonNode::asUInt() const
+{
+    ZX_ASSERT_TEXT(Integer == mScalarTag || UnsignedInteger == mScalarTag, "Json::asUInt(): Value type mismatch.");
+    return static_cast<uint32_t>(mValue);
+}
+
+uint64_t JsonNode::asUInt64() const
+{
+    ZX_ASSERT_TEXT(Integer == mScalarTag || UnsignedInteger == mScalarTag, "Json::asUInt64(): Value type mismatch.");
+    return mValue;
+}
+
+void secureWipeString(std::string& text)
+{
+    if (!text.empty())
+        OPENSSL_cleanse(text.data(), text.size());
+    std::string().swap(text);
+}
+
+} // namespace qv

@@ -1,0 +1,59 @@
+#include "arch/Mutex.h"
+
+#include "jsontestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+TEST(Mutex, ReleasedLockIsDestroyedSilently)
+{
+    LogCapture log;
+    {
+        Mutex mutex;
+        mutex.lock();
+        mutex.unlock();
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(Mutex, DestroyingAHeldLockAssertsOnce)
+{
+    LogCapture log;
+    auto* mutex = new Mutex;
+    mutex->lock();
+    delete mutex;
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Assert);
+    EXPECT_NE(log.lines()[0].text.find("State::Unlocked == mState"), std::string::npos);
+}
+
+TEST(Mutex, GuardReleasesWhenAnExceptionPasses)
+{
+    Mutex mutex;
+    try {
+        MutexGuard guard(mutex);
+        throw std::runtime_error("x");
+    } catch (const std::runtime_error&) {
+    }
+    // Would wait forever if the guard had kept the lock.
+    MutexGuard again(mutex);
+}
+
+TEST(Mutex, SerialisesThreads)
+{
+    Mutex mutex;
+    long counter = 0;
+    auto work = [&] {
+        for (int i = 0; i < 100000; ++i) {
+            MutexGuard guard(mutex);
+            ++counter;
+        }
+    };
+    std::thread a(work);
+    std::thread b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(counter, 200000);
+}
