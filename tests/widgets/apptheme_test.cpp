@@ -1,0 +1,128 @@
+#include "widgets/src/apptheme.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Restores the variant and font size a test changed.
+class ThemeStateGuard {
+public:
+    ~ThemeStateGuard()
+    {
+        AppTheme::currentVariant = mVariant;
+        AppTheme::fontSizeIndex = mFontSize;
+        AppTheme::paletteBuilt = false;
+        AppTheme::buildPalette();
+    }
+
+private:
+    AppTheme::Variant mVariant = AppTheme::currentVariant;
+    int mFontSize = AppTheme::fontSizeIndex;
+};
+
+TEST(AppThemeColor, NamedColoursOfBothVariants)
+{
+    ThemeStateGuard guard;
+    struct Case {
+        const char* name;
+        const char* dark;
+        const char* light;
+    };
+    const Case cases[] = {
+        {"interaction", "#24bea2", "#2fa5ff"},
+        {"ui_1", "#dfe2eb", "#2b353d"},
+        {"highlight_text", "#c3c9d6", "#ffffff"},
+        {"status_ok_fill", "#00ff00", "#7fd000"},
+        {"dialog_footer_button_bg", "#1f232e", "#ffffff"},
+        {"scrim", "#000000", "#1a1a18"},
+        {"INTERACTION", "#000000", "#000000"},
+        {"no_such_colour", "#000000", "#000000"},
+        {"", "#000000", "#000000"},
+    };
+    for (const Case& c : cases) {
+        AppTheme::currentVariant = AppTheme::Dark;
+        EXPECT_EQ(AppTheme::color(c.name).name(), c.dark) << c.name;
+        EXPECT_EQ(AppTheme::color(c.name).alpha(), 255) << c.name;
+        AppTheme::currentVariant = AppTheme::Light;
+        EXPECT_EQ(AppTheme::color(c.name).name(), c.light) << c.name;
+        EXPECT_EQ(AppTheme::color(c.name).alpha(), 255) << c.name;
+    }
+}
+
+TEST(AppThemeFont, ScaledPointsForEveryIndex)
+{
+    ThemeStateGuard guard;
+    struct Case {
+        double px;
+        double points[3];
+    };
+    const Case cases[] = {
+        {10, {7.5, 8.625, 9.0}},   {11, {8.25, 9.375, 9.75}},   {12, {10.0, 11.5, 12.0}},
+        {13, {9.75, 10.875, 11.25}}, {14, {10.5, 12.0, 12.5}},  {16, {12.5, 14.0, 14.5}},
+        {18, {13.5, 14.625, 15.0}}, {22, {16.5, 17.625, 18.0}}, {24, {18.0, 19.125, 19.5}},
+    };
+    for (const Case& c : cases) {
+        for (int index = 0; index < 3; ++index) {
+            AppTheme::fontSizeIndex = index;
+            EXPECT_DOUBLE_EQ(AppTheme::scaledFontPoints(c.px), c.points[index])
+                << c.px << " px at index " << index;
+        }
+    }
+}
+
+TEST(AppThemeSettings, VariantAndFontSizeFromStoredValues)
+{
+    ThemeStateGuard guard;
+    struct Case {
+        QVariant variant;
+        QVariant fontSize;
+        AppTheme::Variant expectedVariant;
+        int expectedFontSize;
+    };
+    const Case cases[] = {
+        {QVariant(), QVariant(), AppTheme::Dark, 0},
+        {QVariant("1"), QVariant("2"), AppTheme::Light, 2},
+        {QVariant(2), QVariant(1), AppTheme::Dark, 1},
+        {QVariant("light"), QVariant("big"), AppTheme::Dark, 0},
+        // An index outside the table starts at Small instead of reading past the deltas.
+        {QVariant(1), QVariant(3), AppTheme::Light, 0},
+        {QVariant(1), QVariant(-1), AppTheme::Light, 0},
+        {QVariant(0), QVariant(1000000), AppTheme::Dark, 0},
+    };
+    for (const Case& c : cases) {
+        AppTheme::paletteBuilt = true;
+        AppTheme::loadThemeSettings(c.variant, c.fontSize);
+        EXPECT_EQ(AppTheme::currentVariant, c.expectedVariant) << c.variant.toString().toStdString();
+        EXPECT_EQ(AppTheme::fontSizeIndex, c.expectedFontSize) << c.fontSize.toString().toStdString();
+        EXPECT_FALSE(AppTheme::paletteBuilt);
+        EXPECT_GE(AppTheme::scaledFontPoints(12), 10.0);
+    }
+}
+
+TEST(AppThemePalette, RolesFollowTheVariant)
+{
+    ThemeStateGuard guard;
+    AppTheme::currentVariant = AppTheme::Light;
+    AppTheme::paletteBuilt = false;
+    AppTheme::buildPalette();
+    const QPalette& p = AppTheme::palette;
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::Text).name(), "#2b353d");
+    EXPECT_EQ(p.color(QPalette::Inactive, QPalette::Text).name(), "#2b353d");
+    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Text).name(), "#c3ced6");
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::Window).name(), "#f5f8fa");
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::NoRole).name(), "#ff00ff");
+    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Mid).name(), "#dfe6eb");
+
+    // Built already: a variant change without clearing the flag leaves the palette alone.
+    AppTheme::currentVariant = AppTheme::Dark;
+    AppTheme::buildPalette();
+    EXPECT_EQ(AppTheme::palette.color(QPalette::Active, QPalette::Text).name(), "#2b353d");
+
+    AppTheme::paletteBuilt = false;
+    AppTheme::buildPalette();
+    EXPECT_EQ(AppTheme::palette.color(QPalette::Active, QPalette::Text).name(), "#c3c9d6");
+    EXPECT_EQ(AppTheme::palette.color(QPalette::Disabled, QPalette::Text).name(), "#c3c9d6");
+    EXPECT_EQ(AppTheme::palette.color(QPalette::Active, QPalette::Shadow).name(), "#1f232e");
+}
+
+} // namespace

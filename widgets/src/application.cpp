@@ -1,0 +1,240 @@
+#include "widgets/src/application.h"
+
+#include "arch/CrashLogRecords.h"
+#include "arch/Logger.h"
+#include "widgets/src/appstyle.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QMainWindow>
+#include <QResource>
+#include <QTimer>
+#include <QToolTip>
+
+#include <cstdio>
+
+namespace {
+
+const char kWindowOwnSheet[] = "zxWindowOwnSheet";
+const char kStyleApplied[] = "zxStyleApplied";
+const char kStyleTemplate[] = "zxStyleTemplate";
+const char kThemeSheetVariant[] = "zxThemeSheetVariant";
+
+const char* messageFormat(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "Qt Debug: %s (%s:%u, %s)\n";
+    case QtWarningMsg:
+        return "Qt Warning: %s (%s:%u, %s)\n";
+    case QtCriticalMsg:
+        return "Qt Critical: %s (%s:%u, %s)\n";
+    case QtFatalMsg:
+        return "Qt Fatal: %s (%s:%u, %s)\n";
+    default:
+        return "Qt Info: %s (%s:%u, %s)\n";
+    }
+}
+
+// Stands in for the debugger output of the platform: only a tracer would read it.
+void outputDebugText(const char* text)
+{
+    if (isDebuggerAttached())
+        std::fputs(text, stderr);
+}
+
+int countDescendants(const QWidget* widget)
+{
+    return int(widget->findChildren<QWidget*>().size());
+}
+
+} // namespace
+
+void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    char buffer[8192];
+    const QByteArray text = message.toLatin1();
+    std::snprintf(buffer, sizeof buffer, messageFormat(type), text.constData(),
+                  context.file ? context.file : "-", unsigned(context.line),
+                  context.function ? context.function : "-");
+    appendTtyLine(buffer);
+    outputDebugText(buffer);
+}
+
+namespace zx {
+
+Application::Application(int& argc, char** argv, const QString& resourceFolder)
+    : QApplication(argc, argv)
+    , mResourceFolder(resourceFolder)
+{
+    qInstallMessageHandler(qtMessageHandler);
+    mStyle = new AppStyle;
+    setStyle(mStyle);
+    setPalette(mStyle->standardPalette());
+    setStyleSheet(mStyle->expandedBaseSheet());
+    QToolTip::setPalette(mStyle->standardPalette());
+    installEventFilter(this);
+    registerResourceFile();
+    loadFonts();
+    loadThrobberFrames(0, QStringLiteral(":/zx/throbbers/small_throbber_"), 8);
+    loadThrobberFrames(1, QStringLiteral(":/zx/throbbers/big_throbber_"), 12);
+    loadThrobberFrames(2, QStringLiteral(":/zx/throbbers/big_throbber_dark_"), 12);
+}
+
+Application::~Application()
+{
+    qInstallMessageHandler(nullptr);
+}
+
+void Application::registerResourceFile()
+{
+    if (mResourceFolder.isEmpty())
+        return;
+    QString path = mResourceFolder;
+    if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
+        path += QLatin1Char('/');
+    path += QStringLiteral("zexonite.rc");
+    if (!QResource::registerResource(path))
+        LOG_WARNING("Failed to load Zexonite QT resources from path \"%s\"\n",
+                    path.toLocal8Bit().constData());
+}
+
+void Application::loadFonts()
+{
+    for (const QString& folder : {QStringLiteral(":/zx/fonts"), QStringLiteral(":/fonts")}) {
+        const QDir dir(folder);
+        for (const QString& entry : dir.entryList()) {
+            const QString path = dir.filePath(entry);
+            if (QFontDatabase::addApplicationFont(path) == -1)
+                LOG_WARNING("Failed to load font %s\n", path.toLocal8Bit().constData());
+        }
+    }
+}
+
+void Application::loadThrobberFrames(int id, const QString& prefix, unsigned frameCount)
+{
+    ThrobberFrameSet set;
+    set.frames.resize(frameCount);
+    for (unsigned n = 0; n < frameCount; ++n)
+        set.frames[n].load(prefix + QString::number(n) + QStringLiteral(".png"));
+    set.idle.load(prefix + QStringLiteral("idle.png"));
+    set.interval = 100;
+    mThrobberFrameSets.insert(id, set);
+}
+
+bool Application::needsTheming(const QWidget* window)
+{
+    const QVariant variant = window->property(kThemeSheetVariant);
+    return !variant.isValid() || variant.toInt() != AppTheme::currentVariant;
+}
+
+bool Application::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::Show && object->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(object);
+        if (widget->isWindow() && needsTheming(widget))
+            applyWindowTheme(widget);
+    }
+    return QApplication::eventFilter(object, event);
+}
+
+void Application::applyWindowTheme(QWidget* window)
+{
+    window->setUpdatesEnabled(false);
+    QString ownPart;
+    const QVariant styleTemplate = window->property(kStyleTemplate);
+    const QVariant recordedOwnSheet = window->property(kWindowOwnSheet);
+    if (styleTemplate.isValid()) {
+        ownPart = AppTheme::prepareStyleSheet(styleTemplate.toString());
+    } else if (recordedOwnSheet.isValid()
+               && window->styleSheet() == window->property(kStyleApplied).toString()) {
+        ownPart = recordedOwnSheet.toString();
+    } else {
+        // First visit, or code has set a sheet of its own since the theme last did.
+        ownPart = window->styleSheet();
+        window->setProperty(kWindowOwnSheet, ownPart);
+    }
+    ownPart = ownPart.trimmed();
+    if (!ownPart.isEmpty() && !ownPart.contains(QLatin1Char('{')))
+        ownPart = QStringLiteral("* { ") + ownPart + QStringLiteral(" }");
+    QString sheet = mStyle->expandedBaseSheet();
+    if (!ownPart.isEmpty())
+        sheet += QLatin1Char('\n') + ownPart;
+    window->setStyleSheet(sheet);
+    window->setProperty(kStyleApplied, sheet);
+    AppTheme::refreshChildStyleSheets(window);
+    window->setProperty(kThemeSheetVariant, int(AppTheme::currentVariant));
+    window->setUpdatesEnabled(true);
+}
+
+void Application::applyTheme(AppTheme::Variant variant)
+{
+    if (variant == AppTheme::currentVariant)
+        return;
+    QToolTip::hideText();
+    AppTheme::currentVariant = variant;
+    AppTheme::paletteBuilt = false;
+    AppTheme::buildPalette();
+    mStyle->setExpandedBaseSheet(AppTheme::prepareStyleSheet(AppTheme::baseStyleSheet));
+    setPalette(mStyle->standardPalette());
+    QToolTip::setPalette(mStyle->standardPalette());
+
+    QElapsedTimer timer;
+    timer.start();
+    int windowCount = 0;
+    int widgetCount = 0;
+    for (QWidget* window : topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        applyWindowTheme(window);
+        ++windowCount;
+        widgetCount += countDescendants(window);
+    }
+    if (!mPendingTheme) {
+        mPendingTheme = true;
+        QTimer::singleShot(0, this, &Application::applyPendingTheme);
+    }
+    emit themeChanged(variant);
+    LOG_INFO("Theme switch to %s took %lld ms for %d visible widgets in %d windows",
+             variant == AppTheme::Light ? "Light" : "Dark", qint64(timer.elapsed()), widgetCount,
+             windowCount);
+}
+
+void Application::applyPendingTheme()
+{
+    for (QWidget* window : topLevelWidgets()) {
+        if (needsTheming(window)) {
+            applyWindowTheme(window);
+            QTimer::singleShot(0, this, &Application::applyPendingTheme);
+            return;
+        }
+    }
+    mPendingTheme = false;
+}
+
+QMainWindow* Application::mainWindow()
+{
+    for (QWidget* widget : topLevelWidgets()) {
+        if (auto* window = qobject_cast<QMainWindow*>(widget))
+            return window;
+    }
+    return nullptr;
+}
+
+QIcon Application::multiSizeIcon(const QString& prefix, const std::array<int, 6>& sizes)
+{
+    QIcon icon;
+    for (int size : sizes) {
+        const QString path = prefix + QString::number(size) + QStringLiteral(".png");
+        QPixmap pixmap;
+        if (pixmap.load(path))
+            icon.addPixmap(pixmap, QIcon::Normal, QIcon::Off);
+        else
+            LOG_WARNING("Failed to load icon resource %s", path.toLocal8Bit().constData());
+    }
+    return icon;
+}
+
+} // namespace zx

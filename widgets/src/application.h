@@ -1,0 +1,62 @@
+#pragma once
+
+#include "widgets/src/apptheme.h"
+
+#include <QApplication>
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+
+#include <array>
+
+class QMainWindow;
+
+struct ThrobberFrameSet {
+    QList<QPixmap> frames;
+    QPixmap idle;
+    int interval = 100;
+};
+
+// Qt's diagnostic messages go to the crash log's ring of recent lines and to the debugger.
+void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+namespace zx {
+
+class AppStyle;
+
+// The QApplication of the widget library: theme, style, resources, fonts and throbber frames.
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv, const QString& resourceFolder);
+    ~Application() override;
+
+    void applyTheme(AppTheme::Variant variant);
+    void applyWindowTheme(QWidget* window);
+    void applyPendingTheme();
+
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+    void loadThrobberFrames(int id, const QString& prefix, unsigned frameCount);
+    const QMap<int, ThrobberFrameSet>& throbberFrameSets() const { return mThrobberFrameSets; }
+
+    AppStyle* appStyle() const { return mStyle; }
+
+    static QMainWindow* mainWindow();
+    static QIcon multiSizeIcon(const QString& prefix, const std::array<int, 6>& sizes);
+
+signals:
+    void themeChanged(AppTheme::Variant variant);
+
+private:
+    void registerResourceFile();
+    void loadFonts();
+    static bool needsTheming(const QWidget* window);
+
+    QString mResourceFolder;
+    QMap<int, ThrobberFrameSet> mThrobberFrameSets;
+    AppStyle* mStyle = nullptr;
+    bool mPendingTheme = false;
+};
+
+} // namespace zx

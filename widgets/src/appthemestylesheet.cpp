@@ -1,0 +1,108 @@
+#include "widgets/src/apptheme.h"
+
+#include <QWidget>
+
+namespace AppTheme {
+
+namespace {
+
+constexpr int kFontSizeVariables[] = {10, 11, 12, 14, 16, 18, 22, 24};
+
+// Where one name starts another, the longer one comes first: replacement is plain text.
+constexpr const char* kColorVariables[] = {
+    "ui_1", "ui_2", "ui_3", "ui_4", "ui_5", "ui_6", "ui_7", "ui_8", "ui_9", "ui_contrast",
+    "on_accent", "sunken", "highlight_text", "highlight", "status_ok", "status_warn",
+    "status_error", "accent_1", "accent_2", "accent_3", "accent_4", "accent_5", "border_hover",
+    "border", "selected", "field", "transfer_active", "divider", "checked_text", "checked",
+    "raised_panel", "header_text", "header_rule", "row_hover", "scroll_hover", "crumb_text",
+    "connected_text", "accent_secondary", "section_band", "selection_edge", "log_strip",
+    "input_underline", "input_focus", "primary_button_hover_bg", "primary_button_bg",
+    "primary_button_fg", "primary_button_border", "interaction_subtle", "interaction",
+    "chrome_strip", "chrome_rule", "chrome_text_muted", "chrome_text", "menu_text",
+    "tooltip_base", "tooltip_text", "dialog_footer_rule", "dialog_footer_button_bg",
+    "dialog_footer", "route_band", "drop_target_fill", "drop_target_selected", "link_underline",
+    "cell_muted",
+};
+
+struct PathRewrite {
+    const char* from;
+    const char* to;
+};
+
+// Light images live in parallel folders; only the two sort arrows have light raster copies.
+constexpr PathRewrite kLightPathRewrites[] = {
+    {"url(\":/zx/svg/", "url(\":/zx-light/svg/"},
+    {"url(\":zx/svg/", "url(\":zx-light/svg/"},
+    {"url(:/zx/svg/", "url(:/zx-light/svg/"},
+    {"url(:zx/svg/", "url(:zx-light/svg/"},
+    {"url(\":/application/", "url(\":/application-light/"},
+    {"url(:/application/", "url(:/application-light/"},
+    {"url(\":zx/png/sort-", "url(\":zx-light/png/sort-"},
+    {"url(\":/zx/png/sort-", "url(\":/zx-light/png/sort-"},
+    {"url(:zx/png/sort-", "url(:zx-light/png/sort-"},
+    {"url(:/zx/png/sort-", "url(:/zx-light/png/sort-"},
+};
+
+const char kStyleTemplate[] = "zxStyleTemplate";
+const char kStyleApplied[] = "zxStyleApplied";
+
+} // namespace
+
+QString prepareStyleSheet(const QString& styleTemplate)
+{
+    QString sheet = styleTemplate;
+    for (int px : kFontSizeVariables) {
+        const QString declaration =
+            QStringLiteral("font-size: %1pt").arg(scaledFontPoints(px), 0, 'f', 2);
+        sheet.replace(QStringLiteral("$FONT_SIZE_%1").arg(px), declaration);
+    }
+    for (const char* name : kColorVariables)
+        sheet.replace(QLatin1Char('$') + QString::fromLatin1(name).toUpper(), color(name).name());
+    if (currentVariant == Light) {
+        for (const PathRewrite& rewrite : kLightPathRewrites)
+            sheet.replace(QLatin1String(rewrite.from), QLatin1String(rewrite.to));
+    }
+    const QString dropTargetBorder = currentVariant == Light
+        ? QStringLiteral("2px solid ") + color("interaction").name()
+        : QStringLiteral("2px dashed ") + color("ui_4").name();
+    sheet.replace(QStringLiteral("$DROP_TARGET_BORDER"), dropTargetBorder);
+    sheet.replace(QStringLiteral("$BUTTON_PRESSED_BG"),
+                  color(currentVariant == Light ? "interaction_subtle" : "checked").name());
+    sheet.replace(QStringLiteral("$FONT_WEIGHT_HEADER"), QStringLiteral("font-weight: 500"));
+    sheet.replace(QStringLiteral("$FONT_WEIGHT_NORMAL"), QStringLiteral("font-weight: 500"));
+    return sheet;
+}
+
+void applyStyleSheet(QWidget* widget, const QString& styleTemplate)
+{
+    const QString sheet = prepareStyleSheet(styleTemplate);
+    widget->setProperty(kStyleTemplate, styleTemplate);
+    widget->setProperty(kStyleApplied, sheet);
+    widget->setStyleSheet(sheet);
+}
+
+void refreshChildStyleSheets(QWidget* window)
+{
+    const QList<QWidget*> children = window->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (child->isWindow())
+            continue;
+        const QVariant styleTemplate = child->property(kStyleTemplate);
+        if (!styleTemplate.isValid())
+            continue;
+        const QString applied = child->property(kStyleApplied).toString();
+        if (child->styleSheet() != applied) {
+            // Someone replaced the sheet since: it is theirs now.
+            child->setProperty(kStyleTemplate, QVariant());
+            child->setProperty(kStyleApplied, QVariant());
+            continue;
+        }
+        const QString sheet = prepareStyleSheet(styleTemplate.toString());
+        if (sheet != applied) {
+            child->setProperty(kStyleApplied, sheet);
+            child->setStyleSheet(sheet);
+        }
+    }
+}
+
+} // namespace AppTheme
