@@ -12,6 +12,10 @@ void crashLog_setLastError(const std::string& line);
 void appendTtyLine(const std::string& line);
 std::string ttyLinesText();
 
+// For the crash handler: writes heading and the ring to fd with plain write calls, unless the ring
+// is empty or its lock stays taken (then nothing). True when lines were written.
+bool writeTtyLines(int fd, const char* heading);
+
 // Read by the crash report only.
 const std::string& crashLog_productName();
 const std::string& crashLog_buildInfo();

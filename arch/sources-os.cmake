@@ -8,3 +8,7 @@ list(APPEND ARCH_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/folders.cpp
 )
 list(APPEND ARCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/src/process.cpp)
+list(APPEND ARCH_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/src/redaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/crashlogger.cpp
+)

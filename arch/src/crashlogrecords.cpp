@@ -1,7 +1,14 @@
 #include "arch/CrashLogRecords.h"
 
+#include "arch/Redaction.h"
+
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace {
@@ -48,8 +55,9 @@ void crashLog_recordCommandLine(int argc, const char* const* argv)
 {
     std::string& line = records().commandLine;
     line.clear();
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i] ? argv[i] : "";
+    // Arguments may carry a link token or a password: they are redacted before being kept.
+    for (const std::string& redacted : redactCommandLine(argc, argv)) {
+        const char* arg = redacted.c_str();
         if (hasSpace(arg))
             line += std::string("\"") + arg + "\"";
         else
@@ -89,6 +97,46 @@ std::string ttyLinesText()
     for (size_t i = 0; i < r.count; ++i)
         text += r.ring[(r.first + i) % kRingSize];
     return text;
+}
+
+namespace {
+
+void writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written == -1 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+} // namespace
+
+bool writeTtyLines(int fd, const char* heading)
+{
+    // Another thread may be appending; wait for it briefly, but never block a crash report for
+    // good (the crashing thread itself may hold the lock).
+    Records& r = records();
+    for (int attempt = 0; !r.ringLock.try_lock(); ++attempt) {
+        if (attempt == 100)
+            return false;
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    if (r.count > 0) {
+        writeAll(fd, heading, std::strlen(heading));
+        for (size_t i = 0; i < r.count; ++i) {
+            const std::string& line = r.ring[(r.first + i) % kRingSize];
+            writeAll(fd, line.data(), line.size());
+        }
+    }
+    const bool wrote = r.count > 0;
+    r.ringLock.unlock();
+    return wrote;
 }
 
 const std::string& crashLog_productName()
