@@ -1,0 +1,95 @@
+#include "apiclient/API.h"
+#include "apiclient/ApiRequest.h"
+
+#include "arch/JsonReader.h"
+#include "arch/JsonWriter.h"
+
+#include <cstring>
+
+namespace zx::velmorant {
+
+namespace {
+
+bool isHeartbeat(const std::string& message)
+{
+    return message.size() == std::strlen(heartbeatMessage) && message == heartbeatMessage;
+}
+
+std::string requestIdRequest(const char* command, uint64_t requestId, bool compress)
+{
+    JsonWriter writer;
+    beginRequest(writer, command, compress);
+    writer.Key("requestId");
+    writer.Uint64(requestId);
+    return finishRequest(writer);
+}
+
+} // namespace
+
+bool API::call(const std::string& request, APIResponse* response)
+{
+    std::string message;
+    const char* error = nullptr;
+    {
+        // One request and its response form one unit on a shared connection.
+        std::unique_lock<Mutex> lock(mCallLock, std::defer_lock);
+        if (mLockCalls)
+            lock.lock();
+        if (mSocket.sendMessage(request, mCompress, 0) != ApiSocket::Result::Done) {
+            error = "Failed to send command.";
+        } else {
+            do {
+                if (mSocket.receiveMessage(&message) != ApiSocket::Result::Done) {
+                    error = "Failed to receive response.";
+                    break;
+                }
+            } while (isHeartbeat(message));
+        }
+    }
+    // Disconnecting takes the call lock, so the error is raised only after it was released.
+    if (error)
+        throwApiError(error);
+
+    JsonReader reader;
+    reader.parse(message);
+    APIResponse envelope;
+    readResponseEnvelope(*reader.root(), envelope);
+    const bool success = envelope.success;
+    if (response)
+        *response = std::move(envelope);
+    return success;
+}
+
+bool API::callAsync(const std::string& request, uint64_t& requestId, APIResponse* response)
+{
+    APIResponse local;
+    bool accepted = call(request, &local);
+    if (accepted) {
+        // An accepted command without a usable id cannot be redeemed: report it as a failure.
+        const qv::JsonNode* id = local.returnValue.kind() == qv::JsonNode::Mapping
+            ? local.returnValue.childByKey("requestId")
+            : nullptr;
+        if (id && id->scalarTag() == qv::JsonNode::UnsignedInteger) {
+            requestId = id->asUInt64();
+        } else {
+            accepted = false;
+            local.success = false;
+            local.message = "The server accepted the command but sent no valid \"requestId\".";
+        }
+    }
+    if (response)
+        *response = std::move(local);
+    return accepted;
+}
+
+bool API::getRequestResult(uint64_t requestId, APIResponse* response)
+{
+    return call(requestIdRequest("getRequestResult", requestId, mCompress), response);
+}
+
+bool API::getRequestStatus(uint64_t requestId, APIResponse* response)
+{
+    return call(requestIdRequest("getRequestStatus", requestId, mCompress), response);
+}
+
+} // namespace zx::velmorant
