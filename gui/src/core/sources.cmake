@@ -1,5 +1,6 @@
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/apphelpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/embeddedserverlaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/privatestring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusmessage.cpp
 )
