@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -17,7 +18,8 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         AppTheme::loadThemeSettings(QVariant(), QVariant());
         const char* binDir = std::getenv("VELMORANT_BIN_DIR");
-        const QString resources = binDir ? QString::fromLocal8Bit(binDir) + "/../Resources" : QString();
+        const QString resources =
+            binDir ? QDir::cleanPath(QString::fromLocal8Bit(binDir) + "/../Resources") : QString();
         mApp = new zx::Application(mArgc, mArgv, resources);
     }
 
