@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -49,21 +48,25 @@ std::string xdgConfigFolder(const std::string& profile)
 // The value of XDG_DOWNLOAD_DIR in user-dirs.dirs: "$HOME/..." or an absolute path in quotes.
 std::string xdgDownloadFolder(const std::string& profile)
 {
-    std::ifstream dirs(xdgConfigFolder(profile) + "/user-dirs.dirs");
+    FILE* dirs = std::fopen((xdgConfigFolder(profile) + "/user-dirs.dirs").c_str(), "re");
+    if (!dirs)
+        return std::string();
     const std::string key = "XDG_DOWNLOAD_DIR=\"";
-    std::string line;
-    while (std::getline(dirs, line)) {
-        if (line.rfind(key, 0) != 0)
+    std::string value;
+    char line[4096];
+    while (std::fgets(line, sizeof line, dirs)) {
+        const std::string text = line;
+        if (text.rfind(key, 0) != 0)
             continue;
-        const size_t end = line.find('"', key.size());
-        if (end == std::string::npos)
-            return std::string();
-        std::string value = line.substr(key.size(), end - key.size());
-        if (value.rfind("$HOME", 0) == 0)
-            return profile + value.substr(5);
-        return value.size() > 0 && value[0] == '/' ? value : std::string();
+        const size_t end = text.find('"', key.size());
+        if (end != std::string::npos)
+            value = text.substr(key.size(), end - key.size());
+        break;
     }
-    return std::string();
+    std::fclose(dirs);
+    if (value.rfind("$HOME", 0) == 0)
+        return profile + value.substr(5);
+    return !value.empty() && value[0] == '/' ? value : std::string();
 }
 
 // Creates path and its missing parents, each readable by the user alone.
