@@ -33,8 +33,10 @@ void closeRange(unsigned low, unsigned high, long openMax)
         return;
     if (close_range(low, high, 0) == 0)
         return;
-    const unsigned last = std::min<unsigned long>(high, static_cast<unsigned long>(openMax));
-    for (unsigned fd = low; fd <= last; ++fd)
+    // No close_range: close one by one up to the descriptor limit.
+    const unsigned long limit = openMax > 0 ? static_cast<unsigned long>(openMax) : 65536;
+    const unsigned long last = std::min<unsigned long>(high, limit);
+    for (unsigned long fd = low; fd <= last; ++fd)
         close(static_cast<int>(fd));
 }
 
