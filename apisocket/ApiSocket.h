@@ -1,0 +1,121 @@
+#pragma once
+
+#include "apisocket/ApiSecurityContext.h"
+#include "arch/NetAddress.h"
+#include "arch/Socket.h"
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+// The message socket of an API connection: whole messages in native frames (a two-character
+// magic, eight hexadecimal length digits, the payload; zlib for large messages) over plain TCP
+// or TLS. A server-role socket also answers a WebSocket upgrade and then speaks WebSocket frames.
+class ApiSocket {
+public:
+    // Results of sendMessage and receiveMessage.
+    struct Result {
+        enum : int {
+            Done = 0,
+            IoFailure = 1,
+            ProtocolError = 2,
+            TooLong = 3,
+            Empty = 4,
+            ClosedByControlFrame = 6,
+            SwitchedToWebSocket = 7,
+            PingAnswered = 8,
+        };
+    };
+
+    // WebSocket message types of sendMessage.
+    struct MessageType {
+        enum : int { Text = 0, Binary = 1, Pong = 2, Close = 3 };
+    };
+
+    enum class Mode { Native = 0, WebSocket = 1 };
+
+    // Received native frames and inflated messages above this size are protocol errors.
+    static constexpr size_t kDefaultMessageLimit = size_t(256) << 20;
+    // Messages of WebSocket mode, either way.
+    static constexpr size_t kWebSocketMessageLimit = 0x20000;
+
+    ApiSocket();
+    ~ApiSocket();
+
+    ApiSocket(const ApiSocket&) = delete;
+    ApiSocket& operator=(const ApiSocket&) = delete;
+
+    // Client side: takes over a connected socket and the peer's address. A security context,
+    // when attached, makes Establish run the TLS handshake.
+    void adopt(Socket&& socket, const zx::NetAddress& peer);
+    void attachContext(ApiSecurityContextRef context);
+
+    // Installs the frame magics and, with a security context, runs the handshake and (client
+    // side, unless skipVerify) checks the server certificate against the trusted store.
+    bool Establish(const char* plainMagic, const char* compressedMagic, bool skipVerify, std::string* error);
+
+    // Server side: takes an accepted connection. With a server context (null for plain) the TLS
+    // handshake runs at once, bounded by the socket's receive time-out. The socket then answers
+    // a WebSocket upgrade. False with error set when the connection is not usable.
+    bool acceptConnection(Socket&& accepted, ApiSecurityContextRef serverContext, std::string* error);
+
+    int sendMessage(const std::string& message, bool compress, int type);
+    int receiveMessage(std::string* message);
+
+    bool sendAll(const void* data, size_t length);
+    bool receiveExact(void* buffer, size_t length);
+
+    // The server certificate of a TLS connection as PEM; empty text for a plain connection.
+    bool peerCertificatePem(std::string* pem) const;
+
+    // Safe from another thread: shuts the connection down (no TLS traffic) so that a blocked
+    // read or write fails. Closing stays with the owning thread.
+    void shutdownConnection();
+    // Sends the TLS close notification (unless already shut down), then frees everything.
+    void close();
+
+    bool isOpen() const { return mHandle.isValid(); }
+    bool isTls() const { return mSsl != nullptr; }
+    bool isServerRole() const { return mServerRole; }
+    const Socket& socket() const { return mHandle; }
+    const zx::NetAddress& peer() const { return mPeer; }
+    Mode mode() const { return mMode; }
+    const std::string& webSocketVersion() const { return mWebSocketVersion; }
+    const std::string& origin() const { return mOrigin; }
+    const std::string& userAgent() const { return mUserAgent; }
+
+    void setMessageLimit(size_t bytes) { mMessageLimit = bytes; }
+
+private:
+    int sendNative(const std::string& message, bool compress);
+    int receiveNative(std::string* message);
+    int sendWebSocket(const std::string& message, int type);
+    int receiveWebSocket(std::string* message);
+    int answerUpgrade();
+    bool sendWebSocketFrame(unsigned char first, const std::string& payload);
+    int closeWebSocket(uint16_t code, const char* reason);
+    // Reads a frame's masking key (when masked) and appends its unmasked payload to target.
+    bool readFramePayload(std::string* target, uint64_t length, bool masked);
+    // A control frame inside a fragmented message; -1 when the message goes on.
+    int handleInterleavedControl(unsigned opcode, bool fin, uint64_t length, bool masked);
+    // Reads whatever is available, at most length bytes; -1 on failure or end of stream.
+    long receiveSome(void* buffer, size_t length);
+
+    Socket mHandle;
+    SSL* mSsl = nullptr;
+    zx::NetAddress mPeer;
+    ApiSecurityContextRef mContext;
+    const char* mPlainMagic = "VM";
+    const char* mCompressedMagic = "VZ";
+    Mode mMode = Mode::Native;
+    std::string mWebSocketVersion;
+    std::string mOrigin;
+    std::string mUserAgent;
+    std::atomic<bool> mShutDown {false};
+
+    bool mServerRole = false;
+    size_t mMessageLimit = kDefaultMessageLimit;
+    // Guards the descriptor between a shut-down from another thread and closing it.
+    std::mutex mHandleGuard;
+};

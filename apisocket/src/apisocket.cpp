@@ -1,0 +1,404 @@
+#include "apisocket/ApiSocket.h"
+
+#include "arch/Logger.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <zlib.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr size_t kFirstWrite = 4096;
+constexpr size_t kHeaderSize = 10;
+constexpr size_t kLengthDigits = 8;
+constexpr uint64_t kMaxFrameLength = 0xFFFFFFFFu;
+
+void writeLength(char* target, uint32_t length)
+{
+    char digits[kLengthDigits + 1];
+    std::snprintf(digits, sizeof digits, "%8.8x", length);
+    std::memcpy(target, digits, kLengthDigits);
+}
+
+// Eight hexadecimal digits, either case.
+bool parseLength(const char* digits, uint32_t* length)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < kLengthDigits; ++i) {
+        char c = digits[i];
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = (value << 4) | digit;
+    }
+    *length = value;
+    return true;
+}
+
+void logMissingEstablish()
+{
+    if (logMessage(LogLevel::Fatal, __FILE__, __LINE__, nullptr, "nullptr == mContext", "%s",
+                   "Establish() must be called before send or recv."))
+        breakIntoDebugger();
+}
+
+} // namespace
+
+ApiSocket::ApiSocket() = default;
+
+ApiSocket::~ApiSocket()
+{
+    close();
+}
+
+void ApiSocket::adopt(Socket&& socket, const zx::NetAddress& peer)
+{
+    close();
+    std::lock_guard guard(mHandleGuard);
+    mHandle = std::move(socket);
+    mPeer = peer;
+}
+
+void ApiSocket::attachContext(ApiSecurityContextRef context)
+{
+    mContext = std::move(context);
+}
+
+bool ApiSocket::Establish(const char* plainMagic, const char* compressedMagic, bool skipVerify,
+                          std::string* error)
+{
+    if (error)
+        *error = "Failed to establish secure connection.";
+    if (!plainMagic || !compressedMagic || std::strlen(plainMagic) != 2 || std::strlen(compressedMagic) != 2) {
+        LOG_ERROR("Invalid header magic number");
+        return false;
+    }
+    if (!mHandle.isValid())
+        return false;
+    mPlainMagic = plainMagic;
+    mCompressedMagic = compressedMagic;
+    if (!mContext) {
+        if (error)
+            error->clear();
+        return true;
+    }
+    if (mSsl)
+        return false;
+    mSsl = mContext->createSsl(mHandle.handle(), mPeer);
+    if (!mSsl)
+        return false;
+
+    if (mContext->isClient() && skipVerify)
+        LOG_WARNING("The connection to %s does not verify the server's certificate", mPeer.text().c_str());
+    if (mContext->isClient() && !skipVerify) {
+        X509* certificate = SSL_get1_peer_certificate(mSsl);
+        if (!certificate) {
+            if (error)
+                *error = "Certificate verification failed: no server certificate.";
+            return false;
+        }
+        X509_free(certificate);
+        long verdict = SSL_get_verify_result(mSsl);
+        if (verdict != X509_V_OK) {
+            if (error)
+                *error = "Certificate verification failed: server identity not recognized.[Error No: "
+                    + std::to_string(verdict) + "]";
+            return false;
+        }
+    }
+    if (error)
+        error->clear();
+    return true;
+}
+
+bool ApiSocket::acceptConnection(Socket&& accepted, ApiSecurityContextRef serverContext, std::string* error)
+{
+    zx::NetAddress peer;
+    accepted.peerAddress(&peer);
+    adopt(std::move(accepted), peer);
+    mServerRole = true;
+    attachContext(std::move(serverContext));
+    return Establish("VM", "VZ", true, error);
+}
+
+int ApiSocket::sendMessage(const std::string& message, bool compress, int type)
+{
+    if (mMode == Mode::WebSocket)
+        return sendWebSocket(message, type);
+    return sendNative(message, compress);
+}
+
+int ApiSocket::receiveMessage(std::string* message)
+{
+    if (mMode == Mode::WebSocket)
+        return receiveWebSocket(message);
+    return receiveNative(message);
+}
+
+int ApiSocket::sendNative(const std::string& message, bool compress)
+{
+    if (message.size() > kMaxFrameLength)
+        return Result::TooLong;
+    if (message.empty())
+        return Result::Empty;
+
+    const char* magic = mPlainMagic;
+    const char* payload = message.data();
+    size_t payloadLength = message.size();
+    std::unique_ptr<char[]> compressed;
+    if (compress && message.size() >= 2048) {
+        uLongf bound = compressBound(message.size());
+        compressed.reset(new char[bound + kLengthDigits]);
+        writeLength(compressed.get(), static_cast<uint32_t>(message.size()));
+        uLongf streamLength = bound;
+        int rc = ::compress(reinterpret_cast<Bytef*>(compressed.get() + kLengthDigits), &streamLength,
+                            reinterpret_cast<const Bytef*>(message.data()), message.size());
+        if (rc == Z_OK && streamLength < message.size()) {
+            magic = mCompressedMagic;
+            payload = compressed.get();
+            payloadLength = streamLength + kLengthDigits;
+        }
+    }
+
+    char first[kFirstWrite];
+    size_t head = std::min(payloadLength, kFirstWrite - kHeaderSize);
+    first[0] = magic[0];
+    first[1] = magic[1];
+    writeLength(first + 2, static_cast<uint32_t>(payloadLength));
+    std::memcpy(first + kHeaderSize, payload, head);
+    if (!sendAll(first, kHeaderSize + head))
+        return Result::IoFailure;
+    if (payloadLength > head && !sendAll(payload + head, payloadLength - head))
+        return Result::IoFailure;
+    return Result::Done;
+}
+
+int ApiSocket::receiveNative(std::string* message)
+{
+    char magic[2];
+    if (!receiveExact(magic, 2))
+        return Result::IoFailure;
+    if (magic[0] == 'G' && magic[1] == 'E') {
+        // Only a server answers an upgrade; to a client these bytes are just a bad magic.
+        if (!mServerRole)
+            return Result::ProtocolError;
+        return answerUpgrade();
+    }
+    bool compressed = magic[0] == mCompressedMagic[0] && magic[1] == mCompressedMagic[1];
+    if (!compressed && !(magic[0] == mPlainMagic[0] && magic[1] == mPlainMagic[1]))
+        return Result::ProtocolError;
+
+    char digits[kLengthDigits];
+    if (!receiveExact(digits, kLengthDigits))
+        return Result::IoFailure;
+    uint32_t length = 0;
+    if (!parseLength(digits, &length))
+        return Result::ProtocolError;
+    if (length == 0)
+        return Result::Empty;
+    // Refused before allocating: a peer must not make us reserve gigabytes.
+    if (length > mMessageLimit)
+        return Result::ProtocolError;
+
+    std::string payload;
+    payload.resize(length);
+    if (!receiveExact(payload.data(), length))
+        return Result::IoFailure;
+    if (!compressed) {
+        if (message)
+            *message = std::move(payload);
+        return Result::Done;
+    }
+
+    uint32_t inflatedLength = 0;
+    if (length < kLengthDigits || !parseLength(payload.data(), &inflatedLength))
+        return Result::ProtocolError;
+    if (inflatedLength > mMessageLimit)
+        return Result::ProtocolError;
+    std::string inflated;
+    inflated.resize(inflatedLength);
+    uLongf produced = inflatedLength;
+    // A stream that inflates to more than announced fails here with Z_BUF_ERROR.
+    int rc = ::uncompress(reinterpret_cast<Bytef*>(inflated.data()), &produced,
+                          reinterpret_cast<const Bytef*>(payload.data() + kLengthDigits),
+                          length - kLengthDigits);
+    if (rc != Z_OK || produced != inflatedLength)
+        return Result::ProtocolError;
+    if (message)
+        *message = std::move(inflated);
+    return Result::Done;
+}
+
+bool ApiSocket::sendAll(const void* data, size_t length)
+{
+    if (!mHandle.isValid())
+        return false;
+    const char* next = static_cast<const char*>(data);
+    size_t remaining = length;
+    if (mSsl) {
+        while (remaining > 0) {
+            int chunk = static_cast<int>(std::min<size_t>(remaining, INT_MAX));
+            int rc = SSL_write(mSsl, next, chunk);
+            if (rc > 0) {
+                next += rc;
+                remaining -= rc;
+            } else if (!BIO_test_flags(SSL_get_wbio(mSsl), BIO_FLAGS_SHOULD_RETRY)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (mContext) {
+        logMissingEstablish();
+        return false;
+    }
+    while (remaining > 0) {
+        long rc = sendNoSignal(mHandle.handle(), next, remaining);
+        if (rc >= 0) {
+            next += rc;
+            remaining -= rc;
+        } else if (socketErrorCode(errno) != SocketError::Interrupted) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ApiSocket::receiveExact(void* buffer, size_t length)
+{
+    if (!mHandle.isValid())
+        return false;
+    char* next = static_cast<char*>(buffer);
+    size_t remaining = length;
+    if (mSsl) {
+        while (remaining > 0) {
+            int chunk = static_cast<int>(std::min<size_t>(remaining, INT_MAX));
+            int rc = SSL_read(mSsl, next, chunk);
+            if (rc > 0) {
+                next += rc;
+                remaining -= rc;
+                continue;
+            }
+            if (!BIO_test_flags(SSL_get_rbio(mSsl), BIO_FLAGS_SHOULD_RETRY))
+                return false;
+            // A blocking socket that says "would block" has hit its receive time-out.
+            if (!mHandle.isNonBlocking() && socketErrorCode(errno) == SocketError::WouldBlock)
+                return false;
+        }
+        return true;
+    }
+    if (mContext) {
+        logMissingEstablish();
+        return false;
+    }
+    while (remaining > 0) {
+        long rc = ::recv(mHandle.handle(), next, remaining, 0);
+        if (rc > 0) {
+            next += rc;
+            remaining -= rc;
+        } else if (rc == 0 || socketErrorCode(errno) != SocketError::Interrupted) {
+            return false;
+        }
+    }
+    return true;
+}
+
+long ApiSocket::receiveSome(void* buffer, size_t length)
+{
+    if (!mHandle.isValid() || length == 0)
+        return -1;
+    int chunk = static_cast<int>(std::min<size_t>(length, INT_MAX));
+    for (;;) {
+        long rc;
+        if (mSsl) {
+            rc = SSL_read(mSsl, buffer, chunk);
+            if (rc > 0)
+                return rc;
+            if (!BIO_test_flags(SSL_get_rbio(mSsl), BIO_FLAGS_SHOULD_RETRY)
+                || (!mHandle.isNonBlocking() && socketErrorCode(errno) == SocketError::WouldBlock))
+                return -1;
+            continue;
+        }
+        if (mContext) {
+            logMissingEstablish();
+            return -1;
+        }
+        rc = ::recv(mHandle.handle(), buffer, chunk, 0);
+        if (rc > 0)
+            return rc;
+        if (rc == 0 || socketErrorCode(errno) != SocketError::Interrupted)
+            return -1;
+    }
+}
+
+bool ApiSocket::peerCertificatePem(std::string* pem) const
+{
+    if (!mContext) {
+        if (pem)
+            pem->clear();
+        return true;
+    }
+    if (!mSsl)
+        return false;
+    X509* certificate = SSL_get1_peer_certificate(mSsl);
+    if (!certificate) {
+        LOG_ASSERT_MSG("Failed to fetch SSL peer certificate.");
+        return false;
+    }
+    std::string text;
+    BIO* bio = BIO_new(BIO_s_mem());
+    if (bio && PEM_write_bio_X509(bio, certificate) == 1) {
+        BUF_MEM* buffer = nullptr;
+        BIO_get_mem_ptr(bio, &buffer);
+        if (buffer && buffer->data)
+            text.assign(buffer->data, buffer->length);
+    }
+    BIO_free(bio);
+    X509_free(certificate);
+    if (pem)
+        *pem = text;
+    return true;
+}
+
+void ApiSocket::shutdownConnection()
+{
+    std::lock_guard guard(mHandleGuard);
+    if (mHandle.isValid())
+        ::shutdown(mHandle.handle(), SHUT_RDWR);
+    mShutDown = true;
+}
+
+void ApiSocket::close()
+{
+    if (!mShutDown) {
+        if (mSsl)
+            SSL_shutdown(mSsl);
+        ERR_clear_error();
+    }
+    std::lock_guard guard(mHandleGuard);
+    if (!mShutDown && mHandle.isValid())
+        ::shutdown(mHandle.handle(), SHUT_RDWR);
+    if (mSsl)
+        SSL_free(mSsl);
+    mSsl = nullptr;
+    mHandle.close();
+    mContext.reset();
+    mShutDown = false;
+    mPeer = zx::NetAddress();
+}

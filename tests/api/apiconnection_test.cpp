@@ -1,0 +1,137 @@
+#include "transporttestsupport.h"
+
+#include "apiclient/API.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <vector>
+
+using zx::velmorant::API;
+using zx::velmorant::APIError;
+using zx::velmorant::checkServerApiVersion;
+
+namespace {
+
+std::string connectFailure(const std::string& host, uint16_t port)
+{
+    auto api = zx::velmorant::makeSharedApi();
+    try {
+        api->connectWithDefaults(host, port, "");
+    } catch (const APIError& error) {
+        EXPECT_FALSE(api->connected());
+        return error.what();
+    }
+    return "connected";
+}
+
+} // namespace
+
+TEST(ApiConnection, RefusedPortAndUnresolvableHost)
+{
+    uint16_t port;
+    {
+        Socket closed = listenOn(kLoopback, 0);
+        port = portOf(closed);
+    }
+    EXPECT_EQ(connectFailure("127.0.0.1", port), "Failed to establish network connection.");
+
+    std::string unresolved = connectFailure("no-such-host.invalid", 8886);
+    EXPECT_EQ(unresolved.rfind("Failed to resolve host name: Failed to lookup host no-such-host.invalid: ", 0), 0u)
+        << unresolved;
+}
+
+TEST(ApiConnection, UnansweredConnectTimesOut)
+{
+    // A listener whose accept queue is full drops further connection requests unanswered.
+    Socket listener = listenOn(kLoopback, 0, 0);
+    zx::NetAddress target(kLoopback, portOf(listener));
+    std::vector<Socket> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(Socket::createTcp());
+        fillers.back().setNonBlocking(true);
+        ::connect(fillers.back().handle(), target.sockAddr(), target.length());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connectFailure("127.0.0.1", target.port()), "Failed to establish network connection: Timed out.");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(9500));
+}
+
+TEST(ApiConnection, VersionGate)
+{
+    std::string message = "untouched";
+    EXPECT_TRUE(checkServerApiVersion(43, &message));
+    EXPECT_EQ(message, "untouched");
+    EXPECT_FALSE(checkServerApiVersion(42, &message));
+    EXPECT_EQ(message,
+              "This server is too old for this client and will not be used. Brellow 3.0.0 requires a server "
+              "with API version 43 or newer (Brellow 3.0.0 and above); this server reports API version 42. "
+              "Upgrade the server, or use a client of the server's own version.");
+    EXPECT_FALSE(checkServerApiVersion(-1, nullptr));
+}
+
+TEST(ApiConnection, ConnectedSeesUnreadDataAndPeerClose)
+{
+    Socket listener = listenOn(kLoopback, 0);
+    uint16_t port = portOf(listener);
+    API api("VM", "VZ");
+    api.connect("127.0.0.1", port, 10, "");
+    Socket accepted(::accept4(listener.handle(), nullptr, nullptr, SOCK_CLOEXEC));
+    EXPECT_TRUE(api.connected());
+
+    ASSERT_EQ(sendNoSignal(accepted.handle(), "x", 1), 1);
+    EXPECT_TRUE(api.connected());
+    EXPECT_TRUE(api.connected()); // the byte is still there
+
+    // A new connection whose peer closes without sending anything.
+    api.connect("127.0.0.1", port, 10, "");
+    Socket second(::accept4(listener.handle(), nullptr, nullptr, SOCK_CLOEXEC));
+    EXPECT_TRUE(api.connected());
+    second.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(api.connected());
+
+    api.disconnect();
+    api.disconnect();
+    EXPECT_FALSE(api.connected());
+}
+
+TEST(ApiConnection, AdoptedLoopbackSocketKeepsItsMissingTimeout)
+{
+    Socket listener = listenOn(kLoopback, 0);
+    Socket client = Socket::createTcp();
+    zx::NetAddress target(kLoopback, portOf(listener));
+    ASSERT_EQ(::connect(client.handle(), target.sockAddr(), target.length()), 0);
+    int handle = client.handle();
+
+    API api("VM", "VZ");
+    api.secureSocket(client, "", true);
+    EXPECT_FALSE(client.isValid());
+    EXPECT_TRUE(api.connected());
+    timeval timeout {1, 0};
+    socklen_t length = sizeof timeout;
+    ASSERT_EQ(::getsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &timeout, &length), 0);
+    EXPECT_EQ(timeout.tv_sec, 0);
+    EXPECT_EQ(timeout.tv_usec, 0);
+}
+
+TEST(ApiConnection, DisconnectFromAnotherThreadWakesABlockedRead)
+{
+    Socket listener = listenOn(kLoopback, 0);
+    Socket client = Socket::createTcp();
+    zx::NetAddress target(kLoopback, portOf(listener));
+    ASSERT_EQ(::connect(client.handle(), target.sockAddr(), target.length()), 0);
+    ApiSocket socket;
+    socket.adopt(std::move(client), target);
+    ASSERT_TRUE(socket.Establish("VM", "VZ", false, nullptr));
+
+    std::thread reader([&] { EXPECT_EQ(socket.receiveMessage(nullptr), ApiSocket::Result::IoFailure); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    socket.shutdownConnection();
+    reader.join();
+    socket.close();
+    EXPECT_FALSE(socket.isOpen());
+}

@@ -1,0 +1,161 @@
+#include "transporttestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <thread>
+
+namespace {
+
+std::string zlibStream(const std::string& message)
+{
+    uLongf length = compressBound(message.size());
+    std::string stream(length, '\0');
+    compress(reinterpret_cast<Bytef*>(stream.data()), &length,
+             reinterpret_cast<const Bytef*>(message.data()), message.size());
+    stream.resize(length);
+    return stream;
+}
+
+std::string compressedFrame(const std::string& stream, uint32_t announced)
+{
+    char inner[9];
+    std::snprintf(inner, sizeof inner, "%8.8x", announced);
+    return frameHeader("VZ", static_cast<uint32_t>(stream.size() + 8)) + inner + stream;
+}
+
+class Framing : public ::testing::Test {
+protected:
+    void SetUp() override { establishPlain(socket, std::move(pair.ours)); }
+
+    SocketPairPeer pair;
+    ApiSocket socket;
+};
+
+} // namespace
+
+TEST_F(Framing, SmallMessagesGoOutPlain)
+{
+    std::string message = repeatedText(2047);
+    ASSERT_EQ(socket.sendMessage(message, true, 0), ApiSocket::Result::Done);
+    EXPECT_EQ(pair.readAvailable(), "VM000007ff" + message);
+}
+
+TEST_F(Framing, CompressibleMessageFrom2048BytesGoesOutCompressed)
+{
+    std::string message = repeatedText(2048);
+    ASSERT_EQ(socket.sendMessage(message, true, 0), ApiSocket::Result::Done);
+    std::string stream = zlibStream(message);
+    ASSERT_LT(stream.size(), message.size());
+    EXPECT_EQ(pair.readAvailable(), compressedFrame(stream, 2048));
+
+    // Without the compress flag the same message stays plain.
+    ASSERT_EQ(socket.sendMessage(message, false, 0), ApiSocket::Result::Done);
+    EXPECT_EQ(pair.readAvailable(), "VM00000800" + message);
+}
+
+TEST_F(Framing, IncompressibleMessageGoesOutPlain)
+{
+    std::string message = randomBytes(4000);
+    ASSERT_EQ(socket.sendMessage(message, true, 0), ApiSocket::Result::Done);
+    EXPECT_EQ(pair.readAvailable(), "VM00000fa0" + message);
+}
+
+TEST_F(Framing, EmptyMessageIsNotSent)
+{
+    EXPECT_EQ(socket.sendMessage("", true, 0), ApiSocket::Result::Empty);
+    EXPECT_EQ(pair.readAvailable(50), "");
+}
+
+TEST(FramingWrites, LargeFrameTakesOneFullFirstWriteThenTheRest)
+{
+    SocketPairPeer pair(SOCK_SEQPACKET);
+    ApiSocket socket;
+    establishPlain(socket, std::move(pair.ours));
+    std::string message = randomBytes(5000);
+    ASSERT_EQ(socket.sendMessage(message, true, 0), ApiSocket::Result::Done);
+    std::string first = pair.readRecord();
+    std::string second = pair.readRecord();
+    EXPECT_EQ(first.size(), 4096u);
+    EXPECT_EQ(second.size(), 914u);
+    EXPECT_EQ(first + second, "VM00001388" + message);
+}
+
+TEST_F(Framing, ReceiveResults)
+{
+    std::string ten = "0123456789";
+    std::string stream = zlibStream(repeatedText(100));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+        std::string message;
+    } cases[] = {
+        {"upper-case digits", "VM0000000A" + ten, ApiSocket::Result::Done, ten},
+        {"lower-case digits", "VM0000000a" + ten, ApiSocket::Result::Done, ten},
+        {"compressed", compressedFrame(stream, 100), ApiSocket::Result::Done, repeatedText(100)},
+        {"bad hex digit", "VM0000001G", ApiSocket::Result::ProtocolError, ""},
+        {"length 0", "VM00000000", ApiSocket::Result::Empty, ""},
+        {"short compressed payload", "VZ00000005abcde", ApiSocket::Result::ProtocolError, ""},
+        {"inflates to less", compressedFrame(stream, 101), ApiSocket::Result::ProtocolError, ""},
+        {"inflates to more", compressedFrame(stream, 99), ApiSocket::Result::ProtocolError, ""},
+        {"not zlib", compressedFrame("garbage!", 8), ApiSocket::Result::ProtocolError, ""},
+        {"bad inner digit", compressedFrame("x", 8).replace(10, 1, "z"), ApiSocket::Result::ProtocolError, ""},
+        {"client sees GE as a bad magic", "GET / HTTP/1.1\r\n\r\n", ApiSocket::Result::ProtocolError, ""},
+    };
+    for (const Case& c : cases) {
+        SocketPairPeer pair;
+        ApiSocket socket;
+        establishPlain(socket, std::move(pair.ours));
+        pair.write(c.bytes);
+        std::string message;
+        EXPECT_EQ(socket.receiveMessage(&message), c.result) << c.name;
+        EXPECT_EQ(message, c.message) << c.name;
+    }
+}
+
+TEST_F(Framing, UnknownMagicIsRefusedWithoutReadingTheLength)
+{
+    pair.write("XY00000005hello");
+    EXPECT_EQ(socket.receiveMessage(nullptr), ApiSocket::Result::ProtocolError);
+    char digits[8];
+    ASSERT_TRUE(socket.receiveExact(digits, 8));
+    EXPECT_EQ(std::string(digits, 8), "00000005");
+}
+
+TEST_F(Framing, AnnouncementsAboveTheLimitAreRefusedBeforeReading)
+{
+    socket.setMessageLimit(1000);
+    pair.write(frameHeader("VM", 1001));
+    EXPECT_EQ(socket.receiveMessage(nullptr), ApiSocket::Result::ProtocolError);
+
+    // A small compressed frame that claims to inflate past the limit.
+    pair.write(compressedFrame(zlibStream("tiny"), 0x7FFFFFFF));
+    EXPECT_EQ(socket.receiveMessage(nullptr), ApiSocket::Result::ProtocolError);
+
+    EXPECT_EQ(ApiSocket::kDefaultMessageLimit, size_t(256) << 20);
+}
+
+TEST_F(Framing, PeerClosingMidFrameIsAnInputOutputFailure)
+{
+    pair.write("VM00000010short");
+    pair.peer.close();
+    EXPECT_EQ(socket.receiveMessage(nullptr), ApiSocket::Result::IoFailure);
+}
+
+TEST(FramingRoundTrip, LargeMessagesBothWays)
+{
+    SocketPairPeer pair;
+    ApiSocket sender;
+    ApiSocket receiver;
+    establishPlain(sender, std::move(pair.ours));
+    establishPlain(receiver, std::move(pair.peer), true);
+    for (const std::string& message : {repeatedText(3 << 20), randomBytes(300000), std::string("x")}) {
+        std::thread writer([&] { EXPECT_EQ(sender.sendMessage(message, true, 0), ApiSocket::Result::Done); });
+        std::string received;
+        EXPECT_EQ(receiver.receiveMessage(&received), ApiSocket::Result::Done);
+        writer.join();
+        EXPECT_EQ(received == message, true);
+    }
+}
