@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class GetTextDialog;
+}
+class ScrollablePropertyWidget;
+
+// Asks for one line of text. After exec() gives 1 (OK) the caller reads ui->textEdit.
+class GetTextDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    GetTextDialog(const QString& title, const QString& text, QWidget* parent = nullptr);
+    ~GetTextDialog() override;
+
+    // OK is enabled exactly when the text is acceptable to the field's validator. Call it once
+    // after installing a validator on ui->textEdit; text changes call it afterwards.
+    void updateOkButton();
+
+    std::unique_ptr<Ui::GetTextDialog> ui;
+    ScrollablePropertyWidget* mFrame;
+};

@@ -1,0 +1,61 @@
+#include "widgets/messagedialog.h"
+
+#include "arch/Logger.h"
+#include "ui_messagedialog.h"
+#include "widgets/scrollablepropertywidget.h"
+#include "widgets/smalldialogframe.h"
+
+#include <QPushButton>
+
+MessageDialog::MessageDialog(const QString& title, const QString& text, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::MessageDialog>())
+{
+    prepareSmallDialog(this);
+    ui->setupUi(new QWidget(this));
+    mFrame = frameSmallDialog(this, parent, title, text, {ui->message, ui->MessageSection, ui->buttonsGroup});
+
+    QPushButton* yes = ui->buttons->button(QDialogButtonBox::Yes);
+    QPushButton* no = ui->buttons->button(QDialogButtonBox::No);
+    connect(mFrame, &ScrollablePropertyWidget::close, this, &QDialog::reject);
+    connect(yes, &QPushButton::clicked, this, &QDialog::accept);
+    connect(no, &QPushButton::clicked, this, &QDialog::reject);
+    no->setDefault(true);
+}
+
+MessageDialog::~MessageDialog() = default;
+
+void MessageDialog::setOkOnly()
+{
+    QPushButton* yes = ui->buttons->button(QDialogButtonBox::Yes);
+    QPushButton* no = ui->buttons->button(QDialogButtonBox::No);
+    no->hide();
+    no->setDefault(false);
+    yes->setText(tr("OK"));
+    yes->setDefault(true);
+}
+
+void MessageDialog::setButtonText(int button, const QString& text)
+{
+    if (button != QDialogButtonBox::Yes && button != QDialogButtonBox::No) {
+        LOG_WARNING("MessageDialog has no button %d (it has Yes and No only); requested text '%s' ignored", button,
+                    text.toUtf8().constData());
+        return;
+    }
+    ui->buttons->button(static_cast<QDialogButtonBox::StandardButton>(button))->setText(text);
+}
+
+QString MessageDialog::confirmationText(int count, const QString& noun, const QString& participle,
+                                        const QString& question)
+{
+    return QStringLiteral("<p>%1 %2 %3 %4.</p><p>%5</p>")
+        .arg(QString::number(count), pluralize(count, noun, QString()), tr("will be"), participle,
+             question.isEmpty() ? tr("Continue?") : question);
+}
+
+QString pluralize(qsizetype count, const QString& singular, const QString& plural)
+{
+    if (count == 0 || count == 1)
+        return singular;
+    return plural.isEmpty() ? singular + QLatin1Char('s') : plural;
+}
