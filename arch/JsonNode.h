@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -62,8 +63,8 @@ public:
     };
     enum ErrorKind : int32_t { OutOfBounds = 0, Runtime = 1 };
 
-    using MappingType = std::map<std::string, JsonNode*>;
-    using SequenceType = std::vector<JsonNode*>;
+    using MappingType = std::pmr::map<std::string, JsonNode*>;
+    using SequenceType = std::pmr::vector<JsonNode*>;
 
     // Returned by failed lookups; which one follows the throw flag of the node asked.
     static const JsonNode sEmptyNode;
@@ -84,8 +85,9 @@ public:
     Kind kind() const { return mKind; }
     ScalarTag scalarTag() const { return mScalarTag; }
     bool throwsOnError() const { return mThrowOnError; }
-    const MappingType& mapping() const { return mMapping; }
-    const SequenceType& sequence() const { return mSequence; }
+    // Empty for a node of another kind.
+    const MappingType& mapping() const;
+    const SequenceType& sequence() const;
 
     uint64_t size() const;
     const JsonNode* childByKey(const std::string& key) const;
@@ -151,6 +153,9 @@ public:
 private:
     friend class ::JsonHandler;
 
+    // Reader-built nodes keep their member and element lists in the reader's memory.
+    JsonNode(Kind kind, bool throwOnError, std::pmr::memory_resource* memory);
+
     const JsonNode* findMember(const std::string& key) const;
     int64_t signedValue() const { return static_cast<int64_t>(mValue); }
     double doubleValue() const;
@@ -166,14 +171,23 @@ private:
     template <std::floating_point T>
     void storeFloating(T& out) const;
 
+    void constructContent(std::pmr::memory_resource* memory);
+    void moveContentFrom(JsonNode& other) noexcept;
+    void destroyContent() noexcept;
+
     Kind mKind = Undefined;
-    std::string mText;
-    SequenceType mSequence;
-    MappingType mMapping;
+    ScalarTag mScalarTag = NotScalar;
     int32_t mOwnsChildren = 1;
     bool mThrowOnError = false;
-    ScalarTag mScalarTag = NotScalar;
     uint64_t mValue = 0;
+    // Only the kind's own container exists: the element list of a Sequence, the member map of
+    // a Mapping, the text of a Scalar or an Undefined node. Keeps the many nodes of a large
+    // document small.
+    union {
+        std::string mText;
+        SequenceType mSequence;
+        MappingType mMapping;
+    };
 };
 
 std::string_view scalarTagName(JsonNode::ScalarTag tag);

@@ -4,6 +4,8 @@
 
 #include <boost/pool/object_pool.hpp>
 
+#include <memory>
+#include <memory_resource>
 #include <string>
 
 // Parses JSON text into a qv::JsonNode document whose nodes live in this reader's pool: they
@@ -33,5 +35,9 @@ public:
 private:
     qv::JsonNode* mRoot = nullptr;
     bool mThrowOnError = false;
-    boost::object_pool<qv::JsonNode> mPool;
+    // Member and element lists of the nodes; declared first so that it outlives the nodes.
+    std::unique_ptr<std::pmr::memory_resource> mMemory;
+    // Nodes come in blocks of at most 512 (about 64 KB), so that large documents reuse heap
+    // memory instead of ever larger freshly mapped blocks.
+    boost::object_pool<qv::JsonNode> mPool{32, 4096};
 };

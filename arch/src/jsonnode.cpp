@@ -23,52 +23,45 @@ std::string_view scalarTagName(JsonNode::ScalarTag tag)
     return names[tag];
 }
 
-JsonNode::JsonNode(bool throwOnError) : mThrowOnError(throwOnError) {}
+JsonNode::JsonNode(bool throwOnError) : mThrowOnError(throwOnError), mText() {}
+
+JsonNode::JsonNode(Kind kind, bool throwOnError, std::pmr::memory_resource* memory)
+    : mKind(kind), mThrowOnError(throwOnError)
+{
+    constructContent(memory);
+}
 
 JsonNode::JsonNode(const JsonNode& other)
-    : mKind(other.mKind),
-      mText(other.mText),
-      mThrowOnError(other.mThrowOnError),
-      mScalarTag(other.mScalarTag),
-      mValue(other.mValue)
+    : mKind(other.mKind), mScalarTag(other.mScalarTag), mThrowOnError(other.mThrowOnError), mValue(other.mValue)
 {
+    constructContent(std::pmr::get_default_resource());
     try {
-        mSequence.reserve(other.mSequence.size());
-        for (const JsonNode* element : other.mSequence) {
-            auto copy = std::make_unique<JsonNode>(*element);
-            mSequence.push_back(copy.get());
-            copy.release();
-        }
-        auto hint = mMapping.end();
-        for (const auto& [key, value] : other.mMapping) {
-            auto copy = std::make_unique<JsonNode>(*value);
-            hint = std::next(mMapping.emplace_hint(hint, key, copy.get()));
-            copy.release();
+        if (mKind == Sequence) {
+            mSequence.reserve(other.mSequence.size());
+            for (const JsonNode* element : other.mSequence) {
+                auto copy = std::make_unique<JsonNode>(*element);
+                mSequence.push_back(copy.get());
+                copy.release();
+            }
+        } else if (mKind == Mapping) {
+            auto hint = mMapping.end();
+            for (const auto& [key, value] : other.mMapping) {
+                auto copy = std::make_unique<JsonNode>(*value);
+                hint = std::next(mMapping.emplace_hint(hint, key, copy.get()));
+                copy.release();
+            }
+        } else {
+            mText = other.mText;
         }
     } catch (...) {
-        releaseChildren();
+        destroyContent();
         throw;
     }
 }
 
 JsonNode::JsonNode(JsonNode&& other) noexcept
-    : mKind(other.mKind),
-      mText(std::move(other.mText)),
-      mSequence(std::move(other.mSequence)),
-      mMapping(std::move(other.mMapping)),
-      mOwnsChildren(other.mOwnsChildren),
-      mThrowOnError(other.mThrowOnError),
-      mScalarTag(other.mScalarTag),
-      mValue(other.mValue)
 {
-    other.mKind = Undefined;
-    other.mText.clear();
-    other.mSequence.clear();
-    other.mMapping.clear();
-    other.mOwnsChildren = 1;
-    other.mThrowOnError = false;
-    other.mScalarTag = NotScalar;
-    other.mValue = 0;
+    moveContentFrom(other);
 }
 
 JsonNode& JsonNode::operator=(const JsonNode& other)
@@ -84,23 +77,59 @@ JsonNode& JsonNode::operator=(JsonNode&& other) noexcept
         return *this;
     // Take the source first: it may be one of our own descendants, which releasing would delete.
     JsonNode taken(std::move(other));
-    releaseChildren();
-    mKind = taken.mKind;
-    mText = std::move(taken.mText);
-    mSequence = std::move(taken.mSequence);
-    mMapping = std::move(taken.mMapping);
-    mOwnsChildren = taken.mOwnsChildren;
-    mThrowOnError = taken.mThrowOnError;
-    mScalarTag = taken.mScalarTag;
-    mValue = taken.mValue;
-    taken.mSequence.clear();
-    taken.mMapping.clear();
+    destroyContent();
+    moveContentFrom(taken);
     return *this;
 }
 
 JsonNode::~JsonNode()
 {
+    destroyContent();
+}
+
+void JsonNode::constructContent(std::pmr::memory_resource* memory)
+{
+    if (mKind == Mapping)
+        new (&mMapping) MappingType(memory);
+    else if (mKind == Sequence)
+        new (&mSequence) SequenceType(memory);
+    else
+        new (&mText) std::string();
+}
+
+// Takes the other node's content and leaves it Undefined; this node has no content yet.
+void JsonNode::moveContentFrom(JsonNode& other) noexcept
+{
+    mKind = other.mKind;
+    mScalarTag = other.mScalarTag;
+    mOwnsChildren = other.mOwnsChildren;
+    mThrowOnError = other.mThrowOnError;
+    mValue = other.mValue;
+    if (mKind == Mapping)
+        new (&mMapping) MappingType(std::move(other.mMapping));
+    else if (mKind == Sequence)
+        new (&mSequence) SequenceType(std::move(other.mSequence));
+    else
+        new (&mText) std::string(std::move(other.mText));
+
+    other.destroyContent();
+    other.mKind = Undefined;
+    other.mScalarTag = NotScalar;
+    other.mOwnsChildren = 1;
+    other.mThrowOnError = false;
+    other.mValue = 0;
+    new (&other.mText) std::string();
+}
+
+void JsonNode::destroyContent() noexcept
+{
     releaseChildren();
+    if (mKind == Mapping)
+        mMapping.~MappingType();
+    else if (mKind == Sequence)
+        mSequence.~SequenceType();
+    else
+        mText.~basic_string();
 }
 
 void JsonNode::copyTo(JsonNode& target) const
@@ -113,23 +142,43 @@ void JsonNode::copyTo(JsonNode& target) const
 
 void JsonNode::releaseChildren()
 {
-    if (mOwnsChildren == 1) {
-        for (JsonNode* element : mSequence)
-            delete element;
-        for (auto& member : mMapping)
-            delete member.second;
+    if (mKind == Sequence) {
+        if (mOwnsChildren == 1) {
+            for (JsonNode* element : mSequence)
+                delete element;
+        }
+        mSequence.clear();
+    } else if (mKind == Mapping) {
+        if (mOwnsChildren == 1) {
+            for (auto& member : mMapping)
+                delete member.second;
+        }
+        mMapping.clear();
     }
-    mSequence.clear();
-    mMapping.clear();
 }
 
 void JsonNode::enableExceptions()
 {
     mThrowOnError = true;
-    for (JsonNode* element : mSequence)
-        element->enableExceptions();
-    for (auto& member : mMapping)
-        member.second->enableExceptions();
+    if (mKind == Sequence) {
+        for (JsonNode* element : mSequence)
+            element->enableExceptions();
+    } else if (mKind == Mapping) {
+        for (auto& member : mMapping)
+            member.second->enableExceptions();
+    }
+}
+
+const JsonNode::MappingType& JsonNode::mapping() const
+{
+    static const MappingType empty;
+    return mKind == Mapping ? mMapping : empty;
+}
+
+const JsonNode::SequenceType& JsonNode::sequence() const
+{
+    static const SequenceType empty;
+    return mKind == Sequence ? mSequence : empty;
 }
 
 uint64_t JsonNode::size() const
@@ -143,6 +192,8 @@ uint64_t JsonNode::size() const
 
 const JsonNode* JsonNode::findMember(const std::string& key) const
 {
+    if (mKind != Mapping)
+        return nullptr;
     auto found = mMapping.find(key);
     return found == mMapping.end() ? nullptr : found->second;
 }
@@ -387,7 +438,8 @@ bool JsonNode::getRequiredAt(const std::string& path, const std::string& key, st
 const std::string& JsonNode::asString() const
 {
     ZX_ASSERT_TEXT(String == mScalarTag, "Json::asString(): Value type mismatch.");
-    return mText;
+    static const std::string empty;
+    return mKind == Mapping || mKind == Sequence ? empty : mText;
 }
 
 bool JsonNode::asBool() const

@@ -1,8 +1,10 @@
 #include "arch/JsonReader.h"
 
+#include "arch/src/jsonchunkmemory.h"
 #include "arch/src/jsonrapidjson.h"
 
 #include <bit>
+#include <new>
 #include <tuple>
 #include <vector>
 
@@ -12,8 +14,8 @@ using qv::JsonNode;
 // attached to its parent only when it ends, so an unfinished one is never reachable.
 class JsonHandler {
 public:
-    JsonHandler(boost::object_pool<JsonNode>& pool, bool throwOnError)
-        : mPool(pool), mThrowOnError(throwOnError)
+    JsonHandler(boost::object_pool<JsonNode>& pool, std::pmr::memory_resource& memory, bool throwOnError)
+        : mPool(pool), mMemory(memory), mThrowOnError(throwOnError)
     {
     }
 
@@ -62,8 +64,10 @@ private:
 
     JsonNode* makeNode(JsonNode::Kind kind)
     {
-        JsonNode* node = mPool.construct(mThrowOnError);
-        node->mKind = kind;
+        void* place = mPool.malloc();
+        if (!place)
+            throw std::bad_alloc();
+        JsonNode* node = new (place) JsonNode(kind, mThrowOnError, &mMemory);
         node->mOwnsChildren = 0;
         return node;
     }
@@ -111,19 +115,20 @@ private:
     }
 
     boost::object_pool<JsonNode>& mPool;
+    std::pmr::memory_resource& mMemory;
     bool mThrowOnError;
     JsonNode* mRoot = nullptr;
     bool mTooDeep = false;
     std::vector<Frame> mFrames;
 };
 
-JsonReader::JsonReader() = default;
+JsonReader::JsonReader() : mMemory(std::make_unique<JsonChunkMemory>()) {}
 
 JsonReader::~JsonReader() = default;
 
 bool JsonReader::parse(const std::string& text)
 {
-    JsonHandler handler(mPool, mThrowOnError);
+    JsonHandler handler(mPool, *mMemory, mThrowOnError);
     rapidjson::Reader reader(nullptr, 256);
     // Reads up to the first NUL byte, in place, without copying the text.
     rapidjson::StringStream stream(text.c_str());
