@@ -124,8 +124,10 @@ bool ClientConnection::sendReply(const std::string& text, bool compress)
 
 void ClientConnection::sendHeartbeatIfDue(std::chrono::steady_clock::time_point now)
 {
-    std::lock_guard<std::mutex> lock(mWriteMutex);
-    if (!mBusy || now - mLastSend < kHeartbeatInterval)
+    // A response being written right now is all the sign of life the client needs; waiting for
+    // it would hold up the heartbeats of every other connection.
+    std::unique_lock<std::mutex> lock(mWriteMutex, std::try_to_lock);
+    if (!lock.owns_lock() || !mBusy || now - mLastSend < kHeartbeatInterval)
         return;
     mLastSend = now;
     if (mSocket.sendMessage(kHeartbeat, false, ApiSocket::MessageType::Text) != ApiSocket::Result::Done)

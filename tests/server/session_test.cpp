@@ -23,7 +23,8 @@ class SessionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sServer = std::make_unique<StandInServer>();
+        // Everything logged, so that the tests can look for secrets in the log.
+        sServer = std::make_unique<StandInServer>(StandInOptions{.logLevel = 6});
         std::string error;
         ASSERT_TRUE(sServer->start(&error)) << error;
     }

@@ -223,7 +223,7 @@ std::vector<std::string> StandInServer::arguments() const
 {
     std::vector<std::string> argv = {executablePath(), "server", "--state-dir", mStateDir, "--users-file",
                                      mStateDir + "/users.json", "--log", mStateDir + "/server.log",
-                                     "--log-level", "4"};
+                                     "--log-level", std::to_string(mOptions.logLevel)};
     if (mOptions.inheritedConnection) {
         argv.insert(argv.end(), {"--pre-established-listener", std::to_string(mListener),
                                  "--pre-established-connection", std::to_string(mServerEnd)});
