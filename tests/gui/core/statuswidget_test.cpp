@@ -1,0 +1,112 @@
+#include "core/statuswidget.h"
+
+#include "widgets/src/apptheme.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+StatusMessage withTime(const QString& text, int ms)
+{
+    StatusMessage message(text);
+    message.displayTimeMs = ms;
+    return message;
+}
+
+TEST(StatusWidget, MoreImportantMessagesAreNotReplaced)
+{
+    StatusWidget line;
+    line.showStatusWarning(StatusMessage("careful"));
+    line.showMessage("plain");
+    line.showStatusMessage(StatusMessage("info"));
+    EXPECT_EQ(line.messageText(), "careful");
+    EXPECT_EQ(line.level(), StatusWidget::Warning);
+
+    line.showStatusWarning(StatusMessage("second"));
+    EXPECT_EQ(line.messageText(), "second");
+    line.showStatusError(StatusMessage("broken"));
+    line.showStatusWarning(StatusMessage("late warning"));
+    EXPECT_EQ(line.messageText(), "broken");
+    EXPECT_EQ(line.displayTime(), 0); // an error stays until cleared
+    line.showStatusError(StatusMessage("worse"));
+    EXPECT_EQ(line.messageText(), "worse");
+    line.clearMessage();
+    EXPECT_EQ(line.level(), StatusWidget::Nothing);
+    EXPECT_TRUE(line.messageText().isEmpty());
+}
+
+TEST(StatusWidget, DisplayTimes)
+{
+    struct Case {
+        void (StatusWidget::*show)(const StatusMessage&);
+        StatusMessage message;
+        int expected;
+    };
+    const Case cases[] = {
+        {&StatusWidget::showStatusMessage, StatusMessage("m"), 10000},
+        {&StatusWidget::showStatusMessage, StatusMessage("m", "open", "editLocation:{x}"), 15000},
+        {&StatusWidget::showStatusMessage, withTime("m", 3000), 3000},
+        {&StatusWidget::showStatusWarning, StatusMessage("w"), 15000},
+        {&StatusWidget::showStatusWarning, StatusMessage("w", "open", "editLocation:{x}"), 20000},
+        {&StatusWidget::showStatusError, StatusMessage("e"), 0},
+        {&StatusWidget::showStatusError, withTime("e", 500), 500},
+    };
+    for (const auto& c : cases) {
+        StatusWidget line;
+        (line.*c.show)(c.message);
+        EXPECT_EQ(line.displayTime(), c.expected) << c.message.text.toStdString();
+    }
+}
+
+TEST(StatusWidget, MessageExpires)
+{
+    StatusWidget line;
+    line.showStatusMessage(withTime("short", 50));
+    QTRY_COMPARE_WITH_TIMEOUT(line.level(), int(StatusWidget::Nothing), 1000);
+}
+
+TEST(StatusWidget, ToolTipNamesThePreviousError)
+{
+    StatusWidget line;
+    line.showStatusWarning(StatusMessage("A"));
+    line.showStatusWarning(StatusMessage("B"));
+    EXPECT_EQ(line.toolTip(), "B\nLast error: A");
+    line.clearMessage();
+    EXPECT_EQ(line.toolTip(), "Last error: B");
+}
+
+TEST(StatusWidget, TextColourFollowsLuminance)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"#ffffff", "black"}, {"#2C3342", "white"}, {"#E65245", "black"}, {"#C2570F", "black"}, {"#E22B24", "white"},
+    };
+    for (const auto& [colour, text] : cases)
+        EXPECT_EQ(StatusWidget::textColourFor(QColor(colour)), text) << colour;
+}
+
+TEST(StatusWidget, BackgroundFollowsLevelAndTheme)
+{
+    StatusWidget line;
+    line.showStatusError(StatusMessage("e"));
+    QTRY_COMPARE_WITH_TIMEOUT(line.backgroundColour(), AppTheme::color("accent_4"), 1000);
+    const AppTheme::Variant before = AppTheme::currentVariant;
+    AppTheme::currentVariant = before == AppTheme::Dark ? AppTheme::Light : AppTheme::Dark;
+    line.applyThemeColours();
+    EXPECT_EQ(line.backgroundColour(), AppTheme::color("accent_4"));
+    AppTheme::currentVariant = before;
+}
+
+TEST(StatusWidget, LinksAreEscapedAndReported)
+{
+    StatusWidget line;
+    QSignalSpy clicked(&line, &StatusWidget::linkActivated);
+    line.showStatusMessage(StatusMessage("started", "<Watch>", "monitorTransfer:42"));
+    EXPECT_EQ(line.linkLabelText(), "<a href=\"monitorTransfer:42\">&lt;Watch&gt;</a>");
+    line.showStatusWarning(StatusMessage("w", "fix", "editLocation:{1}"));
+    EXPECT_TRUE(line.linkLabelText().startsWith("<a style=\"color:#"));
+}
+
+} // namespace
