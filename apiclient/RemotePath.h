@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zx::velmorant {
@@ -22,7 +23,7 @@ public:
     // The text as it was given, separators unchanged.
     const std::string& string() const { return mText; }
     // Every separator written '/', repeated ones collapsed, a trailing one kept as one '/'.
-    const std::string& genericString() const { return mGeneric; }
+    const std::string& genericString() const { return mGeneric.empty() ? mText : mGeneric; }
 
     bool empty() const { return mText.empty(); }
     std::string rootName() const;
@@ -48,7 +49,10 @@ public:
     // Element by element over the generic forms, so that "C:\a" and "C:/a//" ... compare by what
     // they name on the server: two paths are equal exactly when their generic forms are equal.
     int compare(const RemotePath& other) const;
-    friend bool operator==(const RemotePath& a, const RemotePath& b) { return a.mGeneric == b.mGeneric; }
+    friend bool operator==(const RemotePath& a, const RemotePath& b)
+    {
+        return a.genericString() == b.genericString();
+    }
     friend std::strong_ordering operator<=>(const RemotePath& a, const RemotePath& b)
     {
         return a.compare(b) <=> 0;
@@ -56,12 +60,12 @@ public:
 
 private:
     std::string mText;
-    std::string mGeneric;
+    std::string mGeneric; // empty when the text is already in its generic form
 };
 
 // Joins a listed folder and an entry name with exactly one '/' between them (only '/' counts
 // here, as the server writes listings with it).
-std::string joinListingPath(const std::string& folder, const std::string& name);
+std::string joinListingPath(std::string_view folder, std::string_view name);
 
 // Rebuilds a path from its elements and settles its trailing separator. The options are entry
 // type bits: 0x2 (a folder) asks for the folder form, which ends in exactly one separator, unless
@@ -72,6 +76,9 @@ RemotePath normalizePath(const RemotePath& path, unsigned options);
 // Length of the root name at the start of a path text (either separator), 0 when it has none.
 size_t remoteRootNameLength(const std::string& text);
 
-bool isRemoteSeparator(char c);
+inline bool isRemoteSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 } // namespace zx::velmorant

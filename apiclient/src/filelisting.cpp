@@ -74,14 +74,14 @@ namespace qv {
 template <>
 void JsonNode::store<zx::velmorant::FileListing::Entry>(std::vector<zx::velmorant::FileListing::Entry>& out) const
 {
-    if (mKind != Sequence) {
+    if (kind() != Sequence) {
         reportError("Cannot store non-sequence value into a sequence type.", Runtime);
         return;
     }
     out.clear();
-    out.resize(mSequence.size());
-    for (size_t i = 0; i < mSequence.size(); ++i)
-        zx::velmorant::readFileListingEntry(*mSequence[i], out[i]);
+    out.resize(sequence().size());
+    for (size_t i = 0; i < sequence().size(); ++i)
+        zx::velmorant::readFileListingEntry(*sequence()[i], out[i]);
 }
 
 } // namespace qv

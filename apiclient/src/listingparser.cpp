@@ -5,7 +5,8 @@
 #include "arch/TextUtil.h"
 #include "arch/Time.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace zx::velmorant {
@@ -76,10 +77,66 @@ bool isSafeEntryName(const std::string& folderPath, std::string_view name)
 {
     if (name == "." || name == "..")
         return false;
-    return folderPath.empty() || name.find_first_of("/\\") == std::string_view::npos;
+    if (folderPath.empty())
+        return true;
+    for (char c : name) {
+        if (isRemoteSeparator(c))
+            return false;
+    }
+    return true;
 }
 
-RemotePath entryPath(const std::string& folderPath, const std::string& name)
+bool isCSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Reads a decimal number the way the strtol family does with base 10: leading white space, an
+// optional sign, digits up to the first other character; no digits give 0. Returns the
+// magnitude and sets `overflow` when it does not fit 64 bits.
+uint64_t readMagnitude(const char* text, bool& negative, bool& overflow)
+{
+    while (isCSpace(*text))
+        ++text;
+    negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    uint64_t magnitude = 0;
+    overflow = false;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const uint64_t digit = static_cast<uint64_t>(*text - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + digit;
+    }
+    return magnitude;
+}
+
+// As strtoll: out of range gives the nearest limit.
+int64_t readSigned(const char* text)
+{
+    bool negative = false;
+    bool overflow = false;
+    const uint64_t magnitude = readMagnitude(text, negative, overflow);
+    const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+    if (overflow || magnitude > limit)
+        return negative ? INT64_MIN : INT64_MAX;
+    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+}
+
+// As strtoull: out of range gives the maximum, a minus sign negates in unsigned arithmetic.
+uint64_t readUnsigned(const char* text)
+{
+    bool negative = false;
+    bool overflow = false;
+    const uint64_t magnitude = readMagnitude(text, negative, overflow);
+    if (overflow)
+        return UINT64_MAX;
+    return negative ? 0 - magnitude : magnitude;
+}
+
+RemotePath entryPath(const std::string& folderPath, std::string_view name)
 {
     std::string joined = joinListingPath(folderPath, name);
     if (!isValidUtf8(joined))
@@ -114,6 +171,8 @@ void parseEncodedRows(const std::string& folderPath, const std::string& fileList
         LOG_WARNING("Listing of %s: the file list is not valid base64; no entries read.", folderPath.c_str());
         return;
     }
+    // One allocation for the entries instead of repeated growth of a large vector.
+    entries.reserve(entries.size() + std::count(decoded.begin(), decoded.end(), '\n') + 1);
     size_t skipped = 0;
     size_t pos = 0;
     while (pos < decoded.size()) {
@@ -186,16 +245,16 @@ bool parseListingRow(const std::string& folderPath, std::string_view row, FileEn
     if (!isSafeEntryName(folderPath, name))
         return false;
 
-    // Each number field is followed by a '|' inside the row, which ends the strtol family's scan.
+    // Each number field is followed by a '|' inside the row, which ends its scan.
     auto field = [&](int fromRight) { return row.data() + separators[fromRight] + 1; };
-    entry.type = static_cast<uint16_t>(std::strtol(field(6), nullptr, 10));
-    entry.feature = static_cast<uint16_t>(std::strtol(field(5), nullptr, 10));
-    entry.size = std::strtoull(field(4), nullptr, 10);
-    entry.mtime = std::strtoll(field(3), nullptr, 10);
-    entry.mtimeus = std::strtoull(field(2), nullptr, 10);
-    entry.access = static_cast<int32_t>(std::strtol(field(1), nullptr, 10));
+    entry.type = static_cast<uint16_t>(readSigned(field(6)));
+    entry.feature = static_cast<uint16_t>(readSigned(field(5)));
+    entry.size = readUnsigned(field(4));
+    entry.mtime = readSigned(field(3));
+    entry.mtimeus = readUnsigned(field(2));
+    entry.access = static_cast<int32_t>(readSigned(field(1)));
     entry.hash.assign(row.substr(separators[0] + 1));
-    entry.path = entryPath(folderPath, std::string(name));
+    entry.path = entryPath(folderPath, name);
     return true;
 }
 

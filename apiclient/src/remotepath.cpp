@@ -34,6 +34,12 @@ size_t skipSeparators(const std::string& text, size_t pos)
     return pos;
 }
 
+// Without a backslash or a doubled slash there is nothing to rewrite.
+bool isPlainGeneric(const std::string& text)
+{
+    return text.find('\\') == std::string::npos && text.find("//") == std::string::npos;
+}
+
 std::string toGeneric(const std::string& text)
 {
     const size_t rootLength = remoteRootNameLength(text);
@@ -70,11 +76,6 @@ int separatorFirstKey(char c)
 
 } // namespace
 
-bool isRemoteSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
 size_t remoteRootNameLength(const std::string& text)
 {
     if (text.size() >= 2 && isRemoteSeparator(text[0]) && isRemoteSeparator(text[1])) {
@@ -92,8 +93,12 @@ size_t remoteRootNameLength(const std::string& text)
 
 RemotePath::RemotePath(std::string text)
     : mText(std::move(text))
-    , mGeneric(toGeneric(mText))
 {
+    if (isPlainGeneric(mText))
+        return;
+    std::string generic = toGeneric(mText);
+    if (generic != mText)
+        mGeneric = std::move(generic);
 }
 
 RemotePath::RemotePath(const char* text)
@@ -103,47 +108,52 @@ RemotePath::RemotePath(const char* text)
 
 std::string RemotePath::rootName() const
 {
-    return mGeneric.substr(0, remoteRootNameLength(mGeneric));
+    const std::string& generic = genericString();
+    return generic.substr(0, remoteRootNameLength(generic));
 }
 
 bool RemotePath::hasRootDirectory() const
 {
-    const size_t rootLength = remoteRootNameLength(mGeneric);
-    return rootLength < mGeneric.size() && mGeneric[rootLength] == '/';
+    const std::string& generic = genericString();
+    const size_t rootLength = remoteRootNameLength(generic);
+    return rootLength < generic.size() && generic[rootLength] == '/';
 }
 
 bool RemotePath::hasTrailingSeparator() const
 {
-    const size_t rootEnd = remoteRootNameLength(mGeneric) + (hasRootDirectory() ? 1 : 0);
-    return mGeneric.size() > rootEnd && mGeneric.back() == '/';
+    const std::string& generic = genericString();
+    const size_t rootEnd = remoteRootNameLength(generic) + (hasRootDirectory() ? 1 : 0);
+    return generic.size() > rootEnd && generic.back() == '/';
 }
 
 bool RemotePath::isRoot() const
 {
-    const size_t rootEnd = remoteRootNameLength(mGeneric) + (hasRootDirectory() ? 1 : 0);
-    return !mGeneric.empty() && mGeneric.size() == rootEnd;
+    const std::string& generic = genericString();
+    const size_t rootEnd = remoteRootNameLength(generic) + (hasRootDirectory() ? 1 : 0);
+    return !generic.empty() && generic.size() == rootEnd;
 }
 
 std::vector<std::string> RemotePath::elements() const
 {
+    const std::string& generic = genericString();
     std::vector<std::string> out;
-    const size_t rootLength = remoteRootNameLength(mGeneric);
+    const size_t rootLength = remoteRootNameLength(generic);
     if (rootLength > 0)
-        out.push_back(mGeneric.substr(0, rootLength));
+        out.push_back(generic.substr(0, rootLength));
     size_t pos = rootLength;
     if (hasRootDirectory()) {
         out.emplace_back("/");
         ++pos;
     }
-    while (pos < mGeneric.size()) {
-        const size_t slash = mGeneric.find('/', pos);
+    while (pos < generic.size()) {
+        const size_t slash = generic.find('/', pos);
         if (slash == std::string::npos) {
-            out.push_back(mGeneric.substr(pos));
+            out.push_back(generic.substr(pos));
             break;
         }
-        out.push_back(mGeneric.substr(pos, slash - pos));
+        out.push_back(generic.substr(pos, slash - pos));
         pos = slash + 1;
-        if (pos == mGeneric.size())
+        if (pos == generic.size())
             out.emplace_back(".");
     }
     return out;
@@ -189,8 +199,8 @@ RemotePath& RemotePath::operator/=(const RemotePath& other)
 
 int RemotePath::compare(const RemotePath& other) const
 {
-    const std::string& a = mGeneric;
-    const std::string& b = other.mGeneric;
+    const std::string& a = genericString();
+    const std::string& b = other.genericString();
     const size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
         const int difference = separatorFirstKey(a[i]) - separatorFirstKey(b[i]);
@@ -202,19 +212,23 @@ int RemotePath::compare(const RemotePath& other) const
     return a.size() < b.size() ? -1 : 1;
 }
 
-std::string joinListingPath(const std::string& folder, const std::string& name)
+std::string joinListingPath(std::string_view folder, std::string_view name)
 {
     if (folder.empty())
-        return name;
+        return std::string(name);
     if (name.empty())
-        return folder;
+        return std::string(folder);
     const bool folderSlash = folder.back() == '/';
     const bool nameSlash = name.front() == '/';
     if (folderSlash && nameSlash)
-        return folder + name.substr(1);
-    if (folderSlash || nameSlash)
-        return folder + name;
-    return folder + '/' + name;
+        name.remove_prefix(1);
+    std::string joined;
+    joined.reserve(folder.size() + name.size() + 1);
+    joined += folder;
+    if (!folderSlash && !nameSlash)
+        joined += '/';
+    joined += name;
+    return joined;
 }
 
 RemotePath normalizePath(const RemotePath& path, unsigned options)

@@ -2,12 +2,13 @@
 
 #include "arch/JsonReader.h"
 #include "arch/jsontestsupport.h"
-#include "support/base64encode.h"
+#include "tests/support/base64encode.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 using zx::velmorant::FileEntry;
 using zx::velmorant::formatListingRow;
@@ -79,6 +80,22 @@ TEST(ListingRow, readsNumbersLikeTheStrtolFamily)
 
     ASSERT_TRUE(parseListingRow("/f", "n|70000|0|0|0|0|0|", entry));
     EXPECT_EQ(entry.type, 70000 & 0xFFFF);
+
+    // Every field against the C library on the same text, limits and signs included.
+    for (const char* text : {"0", "007", "", "abc", "-", "+", " \t\v\f\r 12", "-0", "65537", "2147483648",
+                             "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+                             "-9223372036854775809", "18446744073709551615", "18446744073709551616",
+                             "-18446744073709551615", "-18446744073709551616", "99999999999999999999999"}) {
+        SCOPED_TRACE(text);
+        const std::string field = text;
+        ASSERT_TRUE(parseListingRow("/f", "n|" + field + "|" + field + "|" + field + "|" + field + "|" + field + "|" + field + "|", entry));
+        EXPECT_EQ(entry.type, static_cast<uint16_t>(std::strtol(text, nullptr, 10)));
+        EXPECT_EQ(entry.feature, static_cast<uint16_t>(std::strtol(text, nullptr, 10)));
+        EXPECT_EQ(entry.size, std::strtoull(text, nullptr, 10));
+        EXPECT_EQ(entry.mtime, std::strtoll(text, nullptr, 10));
+        EXPECT_EQ(entry.mtimeus, std::strtoull(text, nullptr, 10));
+        EXPECT_EQ(entry.access, static_cast<int32_t>(std::strtol(text, nullptr, 10)));
+    }
 }
 
 TEST(ListingRow, refusesMalformedRowsAndNamesThatLeaveTheFolder)
