@@ -177,8 +177,8 @@ bool addThrobbers(ResourceList& list)
     };
     const Set sets[] = {
         {"zx/throbbers/small_throbber_", 16, 8, "#24bea2"},
-        {"zx/throbbers/big_throbber_", 32, 12, "#3e4f5c"},
-        {"zx/throbbers/big_throbber_dark_", 32, 12, "#c3c9d6"},
+        {"zx/throbbers/big_throbber_", 32, 12, "#6a7794"},
+        {"zx/throbbers/big_throbber_dark_", 32, 12, "#13b6bf"},
     };
     bool ok = true;
     for (const Set& set : sets) {

@@ -79,7 +79,7 @@ QDoubleSpinBox[compactStyle="true"], QSpinBox[compactStyle="true"] { $FONT_SIZE_
 QDateEdit::drop-down, QDateTimeEdit::drop-down { image: url(":zx/svg/calendar"); width: 16px; height: 16px; subcontrol-position: center right; right: 4px; }
 QDateEdit::drop-down:disabled, QDateTimeEdit::drop-down:disabled { image: url(":zx/svg/calendar-disabled"); }
 
-QGroupBox { border: 1px solid palette(dark); border-radius: 4px; margin-top: 20px; padding: 12px 8px 8px 8px; $FONT_WEIGHT_HEADER; }
+QGroupBox { border: 1px solid $BORDER; border-radius: 4px; margin-top: 20px; padding: 12px 8px 8px 8px; $FONT_WEIGHT_HEADER; }
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px; padding: 0px 4px; color: $HEADER_TEXT; }
 QGroupBox::indicator { width: 36px; height: 20px; }
 QGroupBox::indicator:unchecked { image: url(":zx/svg/switch-off"); }
@@ -116,6 +116,7 @@ QPlainTextEdit { background-color: palette(base); color: palette(text); border: 
 
 QProgressBar { background-color: $SUNKEN; border: none; border-radius: 3px; min-height: 6px; max-height: 6px; text-align: center; color: transparent; }
 QProgressBar::chunk { background-color: $TRANSFER_ACTIVE; border-radius: 3px; }
+QProgressBar::chunk:disabled { background-color: $UI_6; }
 
 QPushButton { background-color: palette(button); color: palette(button-text); border: 1px solid palette(dark); border-radius: 2px; padding: 8px 20px; min-width: 60px; }
 QPushButton:hover { color: $INTERACTION; border: 1px solid $INTERACTION; }
@@ -148,6 +149,7 @@ QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px; bord
 QScrollBar::handle:vertical { background-color: $ACCENT_5; min-height: 24px; margin: 0px 3px; border-radius: 2px; }
 QScrollBar::handle:horizontal { background-color: $ACCENT_5; min-width: 24px; margin: 3px 0px; border-radius: 2px; }
 QScrollBar::handle:hover { background-color: $SCROLL_HOVER; }
+QScrollBar::handle:pressed { background-color: $UI_4; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 
@@ -155,6 +157,7 @@ QSlider::groove:horizontal { height: 4px; background-color: $SUNKEN; border-radi
 QSlider::sub-page:horizontal { background-color: $ACCENT_1; border-radius: 2px; }
 QSlider::handle:horizontal { width: 14px; margin: -5px 0px; border-radius: 7px; background-color: $UI_2; }
 QSlider::handle:horizontal:hover { background-color: $INTERACTION; }
+QSlider::handle:disabled { background-color: $UI_3; }
 QSlider::groove:vertical { width: 4px; background-color: $SUNKEN; border-radius: 2px; }
 QSlider::handle:vertical { height: 14px; margin: 0px -5px; border-radius: 7px; background-color: $UI_2; }
 
@@ -204,9 +207,9 @@ QTreeView::branch:open:has-children:!has-siblings, QTreeView::branch:open:has-ch
 FileBrowserTreeView::branch:selected:has-children:closed { image: url(":zx/svg/item-expand-selected"); }
 FileBrowserTreeView::branch:selected:has-children:open { image: url(":zx/svg/item-contract-selected"); }
 
-QAbstractItemView { background-color: palette(base); color: palette(text); border: none; outline: 0; selection-background-color: $SELECTED; selection-color: palette(text); }
+QAbstractItemView { background-color: palette(base); color: palette(text); border: none; outline: 0; selection-background-color: $SELECTED; selection-color: $HIGHLIGHT_TEXT; }
 QAbstractItemView::item { border-bottom: 1px solid $DIVIDER; padding: 7px; }
-QAbstractItemView::item:selected { background-color: $SELECTED; color: palette(text); }
+QAbstractItemView::item:selected { background-color: $SELECTED; color: $HIGHLIGHT_TEXT; }
 QAbstractItemView::item:hover:!selected { background-color: $ROW_HOVER; }
 QAbstractItemView::item:disabled { color: $UI_5; }
 QAbstractItemView::indicator { width: 14px; height: 14px; border: 1px solid palette(mid); border-radius: 2px; background-color: palette(base); }
