@@ -152,6 +152,13 @@ bool ApiSecurityContext::createTlsContext()
     }
     // Large messages are compressed by the framing; TLS compression is never used.
     SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION);
+    // Fewer reads per record: whatever has arrived is taken into the TLS buffer in one go.
+    SSL_CTX_set_read_ahead(context, 1);
+    if (!mIsClient) {
+        // AES-128-GCM first: it is as safe for this use and moves bulk data much faster.
+        SSL_CTX_set_ciphersuites(context, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
+        SSL_CTX_set_options(context, SSL_OP_CIPHER_SERVER_PREFERENCE);
+    }
     mSslContext = context;
     return true;
 }

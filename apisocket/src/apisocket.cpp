@@ -216,15 +216,14 @@ int ApiSocket::receiveNative(std::string* message)
     if (length > mMessageLimit)
         return Result::ProtocolError;
 
-    std::string payload;
+    // A plain payload goes straight into the caller's string, reusing its capacity.
+    std::string scratch;
+    std::string& payload = message && !compressed ? *message : scratch;
     payload.resize(length);
     if (!receiveExact(payload.data(), length))
         return Result::IoFailure;
-    if (!compressed) {
-        if (message)
-            *message = std::move(payload);
+    if (!compressed)
         return Result::Done;
-    }
 
     uint32_t inflatedLength = 0;
     if (length < kLengthDigits || !parseLength(payload.data(), &inflatedLength))

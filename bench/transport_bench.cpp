@@ -1,0 +1,193 @@
+// Framing throughput over loopback against what a user would compare it with, in one run:
+// a raw socket copy of the same bytes, raw zlib compress + uncompress of the same message, and
+// plain frames against TLS frames.
+#include "apisocket/ApiSocket.h"
+#include "apisocket/TlsIdentity.h"
+#include "arch/Socket.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <functional>
+#include <random>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t kLoopback = 0x7F000001;
+constexpr uint32_t kLoopback2 = 0x7F000002;
+
+// JSON-like text with varying numbers, the kind of message that is large in practice (listings).
+std::string jsonLikeMessage(size_t size)
+{
+    std::mt19937 generator(7);
+    std::string text = "[";
+    while (text.size() < size) {
+        text += "{\"name\": \"file_" + std::to_string(generator() % 100000) + ".dat\", \"size\": "
+            + std::to_string(generator()) + ", \"mtimeus\": " + std::to_string(generator()) + "},\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+// A loopback TCP connection: the client end and the accepted end.
+struct TcpPair {
+    Socket client;
+    Socket server;
+    zx::NetAddress address;
+
+    explicit TcpPair(uint32_t host)
+    {
+        Socket listener = Socket::createTcp();
+        zx::NetAddress where(host, 0);
+        ::bind(listener.handle(), where.sockAddr(), where.length());
+        ::listen(listener.handle(), 1);
+        listener.localAddress(&address);
+        client = Socket::createTcp();
+        ::connect(client.handle(), address.sockAddr(), address.length());
+        client.setNoDelay(true);
+        server = Socket(::accept4(listener.handle(), nullptr, nullptr, SOCK_CLOEXEC));
+    }
+};
+
+// Reads on its own thread until the stream ends, counting the bytes it took in.
+class Receiver {
+public:
+    explicit Receiver(std::function<long()> readOne)
+        : mThread([this, readOne] {
+              for (;;) {
+                  long got = readOne();
+                  if (got < 0)
+                      return;
+                  mReceived.fetch_add(got, std::memory_order_release);
+              }
+          })
+    {
+    }
+    ~Receiver() { mThread.join(); }
+
+    void waitFor(int64_t bytes) const
+    {
+        while (mReceived.load(std::memory_order_acquire) < bytes)
+            std::this_thread::yield();
+    }
+
+private:
+    std::atomic<int64_t> mReceived {0};
+    std::thread mThread;
+};
+
+void RawSocketCopy(benchmark::State& state)
+{
+    const std::string message = jsonLikeMessage(state.range(0));
+    TcpPair pair(kLoopback);
+    std::string buffer(message.size(), '\0');
+    int handle = pair.server.handle();
+    Receiver receiver([&]() -> long {
+        size_t done = 0;
+        while (done < buffer.size()) {
+            long got = ::recv(handle, buffer.data() + done, buffer.size() - done, 0);
+            if (got <= 0)
+                return -1;
+            done += got;
+        }
+        return static_cast<long>(done);
+    });
+    int64_t sent = 0;
+    for (auto _ : state) {
+        for (size_t done = 0; done < message.size();)
+            done += sendNoSignal(pair.client.handle(), message.data() + done, message.size() - done);
+        sent += message.size();
+    }
+    receiver.waitFor(sent);
+    state.SetBytesProcessed(sent);
+    ::shutdown(pair.client.handle(), SHUT_RDWR);
+}
+
+void framedCopy(benchmark::State& state, bool compress, bool tls)
+{
+    const std::string message = jsonLikeMessage(state.range(0));
+    TcpPair pair(tls ? kLoopback2 : kLoopback);
+    ApiSecurityContextRef serverContext;
+    if (tls) {
+        static TlsIdentity sIdentity = [] {
+            TlsIdentity identity;
+            generateTlsIdentity("bench", 1, nullptr, false, &identity, nullptr);
+            return identity;
+        }();
+        serverContext = createServerSecurityContext(sIdentity.certificatePem, sIdentity.keyPem, nullptr);
+    }
+    ApiSocket server;
+    std::thread handshake([&] { server.acceptConnection(std::move(pair.server), serverContext, nullptr); });
+    ApiSocket client;
+    client.adopt(std::move(pair.client), pair.address);
+    if (tls)
+        client.attachContext(createClientSecurityContext());
+    if (!client.Establish("VM", "VZ", true, nullptr))
+        state.SkipWithError("establishing failed");
+    handshake.join();
+
+    std::string received;
+    Receiver receiver([&]() -> long {
+        return server.receiveMessage(&received) == ApiSocket::Result::Done ? static_cast<long>(received.size()) : -1;
+    });
+    int64_t sent = 0;
+    for (auto _ : state) {
+        if (client.sendMessage(message, compress, 0) != ApiSocket::Result::Done) {
+            state.SkipWithError("send failed");
+            break;
+        }
+        sent += message.size();
+    }
+    receiver.waitFor(sent);
+    state.SetBytesProcessed(sent);
+    server.shutdownConnection();
+    client.close();
+}
+
+void PlainFrames(benchmark::State& state)
+{
+    framedCopy(state, false, false);
+}
+
+void CompressedFrames(benchmark::State& state)
+{
+    framedCopy(state, true, false);
+}
+
+void TlsFrames(benchmark::State& state)
+{
+    framedCopy(state, false, true);
+}
+
+// What compressed frames cost at least: zlib's compress and uncompress of the same message.
+void RawZlib(benchmark::State& state)
+{
+    const std::string message = jsonLikeMessage(state.range(0));
+    std::string packed(compressBound(message.size()), '\0');
+    std::string unpacked(message.size(), '\0');
+    for (auto _ : state) {
+        uLongf packedLength = packed.size();
+        compress(reinterpret_cast<Bytef*>(packed.data()), &packedLength,
+                 reinterpret_cast<const Bytef*>(message.data()), message.size());
+        uLongf unpackedLength = unpacked.size();
+        uncompress(reinterpret_cast<Bytef*>(unpacked.data()), &unpackedLength,
+                   reinterpret_cast<const Bytef*>(packed.data()), packedLength);
+        benchmark::DoNotOptimize(unpacked.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * message.size());
+}
+
+} // namespace
+
+#define TRANSPORT_SIZES Arg(1 << 10)->Arg(64 << 10)->Arg(4 << 20)->UseRealTime()
+BENCHMARK(RawSocketCopy)->TRANSPORT_SIZES;
+BENCHMARK(PlainFrames)->TRANSPORT_SIZES;
+BENCHMARK(TlsFrames)->TRANSPORT_SIZES;
+BENCHMARK(RawZlib)->TRANSPORT_SIZES;
+BENCHMARK(CompressedFrames)->TRANSPORT_SIZES;
+
+BENCHMARK_MAIN();
