@@ -277,6 +277,30 @@ TEST(ThemeIcons, PathsOfTheLightFolders)
     EXPECT_EQ(AppTheme::icon(":/zx/svg/close").pixmap(QSize(20, 20)).devicePixelRatio(), 1.0);
 }
 
+// The application's images mapped below ":/zx/svg/" give a disabled image with no light copy.
+TEST(ThemeIcons, DisabledImageOfOneVariantOnly)
+{
+    const QString file = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("VELMORANT_BIN_DIR"))
+                                         + "/../Resources/velmorant.rc");
+    ASSERT_TRUE(QResource::registerResource(file, "/zx/svg"));
+    const QString darkOnly = ":/zx/svg/application/integrity-fail";
+    ASSERT_TRUE(QFile::exists(darkOnly));
+
+    QIcon icon = AppTheme::icon(":/zx/svg/close");
+    icon.addFile(darkOnly, QSize(), QIcon::Disabled, QIcon::Off);
+    const auto disabledCentre = [&] {
+        // Left of the centre: inside the red disc, outside the strokes of the close cross.
+        return icon.pixmap(QSize(48, 48), QIcon::Disabled).toImage().pixelColor(12, 24);
+    };
+    AppTheme::currentVariant = AppTheme::Dark;
+    EXPECT_EQ(disabledCentre().name(), "#e65245");
+    AppTheme::currentVariant = AppTheme::Light;
+    EXPECT_FALSE(QFile::exists(AppTheme::iconPath(darkOnly)));
+    EXPECT_NE(disabledCentre().name(), "#e65245");
+    AppTheme::currentVariant = AppTheme::Dark;
+    QResource::unregisterResource(file, "/zx/svg");
+}
+
 TEST(ThemeIcons, EdgeBarIsThreePixelsWide)
 {
     QImage image(20, 6, QImage::Format_ARGB32);

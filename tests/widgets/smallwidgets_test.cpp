@@ -166,16 +166,34 @@ TEST_F(FlagComboBoxTest, RemovingACheckedItemUpdatesTheSummaryFirst)
     EXPECT_EQ(box.count(), 3);
 }
 
+// Counts how often the box's summary is set: each time also sets its tooltip.
+class SummaryCounter : public QObject {
+public:
+    explicit SummaryCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTipChange)
+            ++count;
+        return false;
+    }
+};
+
 TEST_F(FlagComboBoxTest, NoneTextAndRepeatedItems)
 {
     box.setNoneText("(Any)");
     EXPECT_EQ(box.displayText(), "(Any)");
-    // A second list does not connect the handler twice: one check still shows one name.
+    // A second list must not connect the handler twice: one check updates the summary once.
     box.setItems({"D"});
+    SummaryCounter summaries(&box);
     box.setItemChecked(4);
     EXPECT_EQ(box.displayText(), "D");
+    EXPECT_EQ(summaries.count, 1);
     setChecked(4, false);
     EXPECT_EQ(box.displayText(), "(Any)");
+    EXPECT_EQ(summaries.count, 2);
 }
 
 TEST(IncrementNameSuffix, NextNumberedName)
