@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace zx::velmorant;
 using test_support::StandInOptions;
@@ -283,6 +286,30 @@ TEST(InheritedConnection, IsTheClientsOwnAndAloneLearnsTheLocalKey)
 
     EXPECT_TRUE(local->terminate());
     EXPECT_EQ(server->waitForExit(5000), 0);
+}
+
+TEST(InheritedConnection, LockedCallsFromManyThreadsNeverInterleave)
+{
+    auto server = startServer({.inheritedConnection = true});
+    SharedApi local = server->adoptInheritedConnection();
+    std::atomic<int> succeeded {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&local, &succeeded, t] {
+            for (int i = 0; i < 200; ++i) {
+                APIResponse response;
+                const bool ok = (i + t) % 2 ? local->getServerInfo(&response)
+                                            : local->getThirdPartyLicenses(&response);
+                // Each thread must get the answer to its own command.
+                const bool own = (i + t) % 2 ? response.returnValue.childByKey("serverUid") != nullptr
+                                             : response.returnValue.childByKey("licenses") != nullptr;
+                succeeded += ok && own ? 1 : 0;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(succeeded, 8 * 200);
 }
 
 TEST(Terminate, EndsTheServerPromptly)
