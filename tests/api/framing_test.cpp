@@ -159,3 +159,10 @@ TEST(FramingRoundTrip, LargeMessagesBothWays)
         EXPECT_EQ(received == message, true);
     }
 }
+
+TEST_F(Framing, WritingToAClosedPeerFailsWithoutASignal)
+{
+    pair.peer.close();
+    // SIGPIPE would end the test binary here.
+    EXPECT_EQ(socket.sendMessage(randomBytes(100000), false, 0), ApiSocket::Result::IoFailure);
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using zx::velmorant::API;
@@ -197,4 +199,63 @@ TEST(Tls, BothRolesExchangeFramesOverTls)
         EXPECT_TRUE(echoed == message);
     }
     socket.close();
+}
+
+TEST(Tls, WritingToAClosedTlsPeerFailsWithoutASignal)
+{
+    std::string error;
+    ApiSecurityContextRef serverContext =
+        createServerSecurityContext(serverIdentity().certificatePem, serverIdentity().keyPem, &error);
+    Socket listener = listenOn(kLoopback2, 0);
+    uint16_t port = portOf(listener);
+    {
+        ServerThread server(std::move(listener), serverContext, [](ApiSocket& socket) { socket.close(); });
+        Socket client = Socket::createTcp();
+        zx::NetAddress target(kLoopback2, port);
+        ASSERT_EQ(::connect(client.handle(), target.sockAddr(), target.length()), 0);
+        API api("VM", "VZ");
+        api.secureSocket(client, "", false, CertificateCheck::Skip);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_THROW(
+            {
+                for (int i = 0; i < 50; ++i)
+                    api.call(randomBytes(100000));
+            },
+            APIError);
+        EXPECT_FALSE(api.connected());
+    }
+}
+
+TEST(Tls, DisconnectFromAnotherThreadEndsACallWaitingForItsAnswer)
+{
+    std::string error;
+    ApiSecurityContextRef serverContext =
+        createServerSecurityContext(serverIdentity().certificatePem, serverIdentity().keyPem, &error);
+    Socket listener = listenOn(kLoopback2, 0);
+    uint16_t port = portOf(listener);
+    // The server takes the request and never answers; it ends when the client goes away.
+    ServerThread server(std::move(listener), serverContext, [](ApiSocket& socket) {
+        std::string message;
+        while (socket.receiveMessage(&message) == ApiSocket::Result::Done) {
+        }
+    });
+    Socket client = Socket::createTcp();
+    zx::NetAddress target(kLoopback2, port);
+    ASSERT_EQ(::connect(client.handle(), target.sockAddr(), target.length()), 0);
+    API api("VM", "VZ");
+    api.secureSocket(client, serverIdentity().certificatePem, true);
+
+    std::string failure;
+    std::thread caller([&] {
+        try {
+            api.call("{\"request\": \"getServerInfo\"}");
+        } catch (const APIError& error) {
+            failure = error.what();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    api.disconnect();
+    caller.join();
+    EXPECT_EQ(failure, "Failed to receive response.");
+    EXPECT_FALSE(api.connected());
 }
