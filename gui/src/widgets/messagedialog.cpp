@@ -15,24 +15,26 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, QWidget*
     ui->setupUi(new QWidget(this));
     mFrame = frameSmallDialog(this, parent, title, text, {ui->message, ui->MessageSection, ui->buttonsGroup});
 
-    QPushButton* yes = ui->buttons->button(QDialogButtonBox::Yes);
-    QPushButton* no = ui->buttons->button(QDialogButtonBox::No);
+    mYesButton = ui->buttons->button(QDialogButtonBox::Yes);
+    mNoButton = ui->buttons->button(QDialogButtonBox::No);
     connect(mFrame, &ScrollablePropertyWidget::close, this, &QDialog::reject);
-    connect(yes, &QPushButton::clicked, this, &QDialog::accept);
-    connect(no, &QPushButton::clicked, this, &QDialog::reject);
-    no->setDefault(true);
+    connect(mYesButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(mNoButton, &QPushButton::clicked, this, &QDialog::reject);
+    mNoButton->setDefault(true);
 }
 
 MessageDialog::~MessageDialog() = default;
 
 void MessageDialog::setOkOnly()
 {
-    QPushButton* yes = ui->buttons->button(QDialogButtonBox::Yes);
-    QPushButton* no = ui->buttons->button(QDialogButtonBox::No);
-    no->hide();
-    no->setDefault(false);
-    yes->setText(tr("OK"));
-    yes->setDefault(true);
+    // The box shows every button it holds whenever it lays them out again (a style change on a
+    // theme switch does that), so No leaves the box and stays a hidden child of the dialog.
+    ui->buttons->removeButton(mNoButton);
+    mNoButton->setParent(this);
+    mNoButton->hide();
+    mNoButton->setDefault(false);
+    mYesButton->setText(tr("OK"));
+    mYesButton->setDefault(true);
 }
 
 void MessageDialog::setButtonText(int button, const QString& text)
@@ -42,7 +44,7 @@ void MessageDialog::setButtonText(int button, const QString& text)
                     text.toUtf8().constData());
         return;
     }
-    ui->buttons->button(static_cast<QDialogButtonBox::StandardButton>(button))->setText(text);
+    (button == QDialogButtonBox::Yes ? mYesButton : mNoButton)->setText(text);
 }
 
 QString MessageDialog::confirmationText(int count, const QString& noun, const QString& participle,

@@ -7,6 +7,7 @@
 namespace Ui {
 class MessageDialog;
 }
+class QPushButton;
 class ScrollablePropertyWidget;
 
 // The application's confirmation box and notice: a question with Yes and No, or a single OK.
@@ -18,6 +19,7 @@ public:
     MessageDialog(const QString& title, const QString& text, QWidget* parent = nullptr);
     ~MessageDialog() override;
 
+    // A single OK: Yes reads "OK" and is the default; No is hidden (and leaves ui->buttons).
     void setOkOnly();
     // Only Yes and No can be renamed; any other button is logged and ignored.
     void setButtonText(int button, const QString& text);
@@ -28,6 +30,10 @@ public:
 
     std::unique_ptr<Ui::MessageDialog> ui;
     ScrollablePropertyWidget* mFrame;
+
+private:
+    QPushButton* mYesButton;
+    QPushButton* mNoButton;
 };
 
 // The singular for a count of 0 or 1; otherwise the plural, or the singular with an "s" when

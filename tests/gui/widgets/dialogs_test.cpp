@@ -103,13 +103,16 @@ TEST(MessageDialogTest, Answers)
 TEST(MessageDialogTest, OkOnlyAnswersOkOnReturn)
 {
     MessageDialog dialog("Notice", "<p>Done.</p>");
+    QPushButton* no = button(dialog, QDialogButtonBox::No);
     dialog.setOkOnly();
     QPushButton* yes = button(dialog, QDialogButtonBox::Yes);
     EXPECT_EQ(yes->text(), "OK");
     EXPECT_TRUE(yes->isDefault());
-    EXPECT_FALSE(button(dialog, QDialogButtonBox::No)->isDefault());
+    EXPECT_FALSE(no->isDefault());
     EXPECT_EQ(answer(dialog, [&] {
-                  EXPECT_FALSE(button(dialog, QDialogButtonBox::No)->isVisible());
+                  // A theme switch restyles the dialog while it is open.
+                  dialog.setStyleSheet("QPushButton { color: red; }");
+                  EXPECT_FALSE(no->isVisible());
                   press(dialog, Qt::Key_Return);
               }),
               1);

@@ -10,3 +10,10 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dialogframe_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialoggeometry_test.cpp
 )
+
+# Screenshot program for the dialogs (not a test): run it under xvfb-run.
+if(NOT TARGET dialoggallery)
+  add_executable(dialoggallery ${CMAKE_CURRENT_LIST_DIR}/dialoggallery.cpp)
+  target_link_libraries(dialoggallery PRIVATE velmorant_gui)
+  target_compile_definitions(dialoggallery PRIVATE VELMORANT_GALLERY_RESOURCES="${VELMORANT_RESOURCES_DIR}")
+endif()
