@@ -4,6 +4,7 @@
 #include "server/serverstate.h"
 #include "server/session.h"
 
+#include "apiclient/APIResponse.h"
 #include "arch/Logger.h"
 
 #include <sys/socket.h>
@@ -11,8 +12,6 @@
 
 namespace {
 
-// The exact heartbeat text the client drops while it waits for a response.
-const std::string kHeartbeat = "{\"_heartbeat\": true}";
 // A TLS handshake that has not finished by then is given up.
 constexpr int kHandshakeTimeoutMs = 30000;
 constexpr int kKeepAliveSeconds = 60;
@@ -130,6 +129,6 @@ void ClientConnection::sendHeartbeatIfDue(std::chrono::steady_clock::time_point 
     if (!lock.owns_lock() || !mBusy || now - mLastSend < kHeartbeatInterval)
         return;
     mLastSend = now;
-    if (mSocket.sendMessage(kHeartbeat, false, ApiSocket::MessageType::Text) != ApiSocket::Result::Done)
+    if (mSocket.sendMessage(zx::velmorant::heartbeatMessage, false, ApiSocket::MessageType::Text) != ApiSocket::Result::Done)
         mSocket.shutdownConnection();
 }

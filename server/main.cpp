@@ -147,11 +147,14 @@ int serve(const ServerOptions& options)
         return kExitFailure;
     }
     UserStore users;
-    users.addUser(localUser, localAuthKey);
     if (!options.usersFile.empty() && !loadUsersFile(options.usersFile, users, &error)) {
         LOG_ERROR("%s", error.c_str());
         return kExitFailure;
     }
+    // The machine owner's account must keep working with the local login key.
+    if (users.find(localUser.name))
+        LOG_WARNING("The users file names the local user \"%s\"; its password there is ignored.", localUser.name.c_str());
+    users.addUser(localUser, localAuthKey);
 
     ServerState state(options, identity, users, localUser, localAuthKey);
     CommandRegistry registry;

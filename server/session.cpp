@@ -3,7 +3,6 @@
 Session::Session(uint64_t connectionId, std::string clientAddress, bool inherited)
     : mConnectionId(connectionId), mClientAddress(std::move(clientAddress)), mInherited(inherited)
 {
-    mState.inherited = inherited;
 }
 
 Session::State Session::state() const

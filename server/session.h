@@ -13,7 +13,6 @@
 class Session {
 public:
     struct State {
-        bool inherited = false;
         std::optional<UserRecord> user;
         bool superuser = false;
         bool wrangler = false;
