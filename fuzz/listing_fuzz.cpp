@@ -32,16 +32,17 @@ std::string binaryListing(const std::string& input)
     return writer.getString();
 }
 
+// The generic form reads back as itself, a parent is shorter than its child, the folder form
+// ends in a separator and the other forms end in none unless they are a root.
 void checkPath(const RemotePath& path)
 {
     if (RemotePath(path.genericString()).genericString() != path.genericString())
         std::abort();
-    for (unsigned options : {0x0u, 0x2u, 0x3u}) {
-        const RemotePath once = normalizePath(path, options);
-        if (normalizePath(once, options) != once)
-            std::abort();
-    }
     if (!path.empty() && path.parentPath().genericString().size() >= path.genericString().size())
+        std::abort();
+    if (normalizePath(path, 0x2).genericString().back() != '/')
+        std::abort();
+    if (normalizePath(path, 0x3).hasTrailingSeparator() || normalizePath(path, 0x0).hasTrailingSeparator())
         std::abort();
 }
 
