@@ -1,6 +1,16 @@
 # Shared widgets of the client. One source file per line.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/throbbericonbutton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bytesize.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/formatduration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tooltiptext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphdataset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphreduction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphaxis.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphdownsampleddataset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphdecimation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphflagruns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ratetext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/validator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/namevalidator.cpp

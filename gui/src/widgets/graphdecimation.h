@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPointF>
+
+#include <vector>
+
+namespace graph {
+
+// Of the screen points (x ascending) that fall into one pixel column, keeps the first, the
+// highest, the lowest and the last, in their order. A 1-pixel line through the result covers
+// the same pixels, at no more than four points per column however long the series is.
+std::vector<QPointF> decimateColumns(const std::vector<QPointF>& points);
+
+// The outline of the area below the points: the highest point of each pixel column, held from
+// the column's first to its last x. Filling below it matches filling below the line, whose
+// stroke covers each column's span, while a scanline meets only a few edges.
+std::vector<QPointF> columnTops(const std::vector<QPointF>& points);
+
+} // namespace graph
