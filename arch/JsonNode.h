@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory_resource>
@@ -42,6 +44,29 @@ struct ValueRange {
     bool unlimited = true;
 };
 
+// Orders mapping keys byte-wise, exactly as std::string's own comparison does, but eight bytes
+// per step: keys mostly differ early, and parsing large documents spends much of its time here.
+struct JsonKeyLess {
+    bool operator()(const std::string& a, const std::string& b) const noexcept
+    {
+        size_t common = std::min(a.size(), b.size());
+        size_t i = 0;
+        for (; i + 8 <= common; i += 8) {
+            uint64_t x;
+            uint64_t y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y)
+                return __builtin_bswap64(x) < __builtin_bswap64(y);
+        }
+        for (; i < common; ++i) {
+            if (a[i] != b[i])
+                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        }
+        return a.size() < b.size();
+    }
+};
+
 template <typename T>
 concept JsonNumber = std::is_arithmetic_v<T>;
 
@@ -63,7 +88,7 @@ public:
     };
     enum ErrorKind : int32_t { OutOfBounds = 0, Runtime = 1 };
 
-    using MappingType = std::pmr::map<std::string, JsonNode*>;
+    using MappingType = std::pmr::map<std::string, JsonNode*, JsonKeyLess>;
     using SequenceType = std::pmr::vector<JsonNode*>;
 
     // Returned by failed lookups; which one follows the throw flag of the node asked.
@@ -82,8 +107,8 @@ public:
     // Sets the throw flag on this node and every node below it.
     void enableExceptions();
 
-    Kind kind() const { return mKind; }
-    ScalarTag scalarTag() const { return mScalarTag; }
+    Kind kind() const { return static_cast<Kind>(mKind); }
+    ScalarTag scalarTag() const { return static_cast<ScalarTag>(mScalarTag); }
     bool throwsOnError() const { return mThrowOnError; }
     // Empty for a node of another kind.
     const MappingType& mapping() const;
@@ -175,18 +200,18 @@ private:
     void moveContentFrom(JsonNode& other) noexcept;
     void destroyContent() noexcept;
 
-    Kind mKind = Undefined;
-    ScalarTag mScalarTag = NotScalar;
-    int32_t mOwnsChildren = 1;
+    // Small fields and only the kind's own container (the element list of a Sequence, the
+    // member map of a Mapping, the text of a Scalar or an Undefined node) keep the many nodes of
+    // a large document small.
+    uint8_t mKind = Undefined;
+    uint8_t mScalarTag = NotScalar;
+    uint8_t mOwnsChildren = 1;
     bool mThrowOnError = false;
     uint64_t mValue = 0;
-    // Only the kind's own container exists: the element list of a Sequence, the member map of
-    // a Mapping, the text of a Scalar or an Undefined node. Keeps the many nodes of a large
-    // document small.
     union {
         std::string mText;
         SequenceType mSequence;
-        MappingType mMapping;
+        MappingType* mMapping;
     };
 };
 

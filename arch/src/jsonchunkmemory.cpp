@@ -1,6 +1,5 @@
 #include "arch/src/jsonchunkmemory.h"
 
-#include <memory>
 #include <new>
 
 JsonChunkMemory::~JsonChunkMemory()
@@ -11,24 +10,24 @@ JsonChunkMemory::~JsonChunkMemory()
 
 void* JsonChunkMemory::do_allocate(size_t bytes, size_t alignment)
 {
-    void* place = mNext;
-    if (mNext && std::align(alignment, bytes, place, mLeft)) {
-        mNext = static_cast<std::byte*>(place) + bytes;
-        mLeft -= bytes;
+    if (alignment > sAlignment)
+        throw std::bad_alloc();
+    size_t size = (bytes + sAlignment - 1) & ~(sAlignment - 1);
+    if (size <= mLeft) {
+        std::byte* place = mNext;
+        mNext += size;
+        mLeft -= size;
         return place;
     }
     // Large requests (a long sequence's element list) get a chunk of their own and leave the
     // current chunk in use.
-    size_t size = bytes + alignment > sChunkSize / 4 ? bytes + alignment : sChunkSize;
     mChunks.reserve(mChunks.size() + 1);
-    auto* chunk = static_cast<std::byte*>(::operator new(size));
+    size_t chunkSize = size > sChunkSize / 4 ? size : sChunkSize;
+    auto* chunk = static_cast<std::byte*>(::operator new(chunkSize));
     mChunks.push_back(chunk);
-    place = chunk;
-    size_t left = size;
-    std::align(alignment, bytes, place, left);
-    if (size != sChunkSize)
-        return place;
-    mNext = static_cast<std::byte*>(place) + bytes;
-    mLeft = left - bytes;
-    return place;
+    if (chunkSize == sChunkSize) {
+        mNext = chunk + size;
+        mLeft = sChunkSize - size;
+    }
+    return chunk;
 }

@@ -44,10 +44,10 @@ JsonNode::JsonNode(const JsonNode& other)
                 copy.release();
             }
         } else if (mKind == Mapping) {
-            auto hint = mMapping.end();
-            for (const auto& [key, value] : other.mMapping) {
+            auto hint = mMapping->end();
+            for (const auto& [key, value] : *other.mMapping) {
                 auto copy = std::make_unique<JsonNode>(*value);
-                hint = std::next(mMapping.emplace_hint(hint, key, copy.get()));
+                hint = std::next(mMapping->emplace_hint(hint, key, copy.get()));
                 copy.release();
             }
         } else {
@@ -90,7 +90,7 @@ JsonNode::~JsonNode()
 void JsonNode::constructContent(std::pmr::memory_resource* memory)
 {
     if (mKind == Mapping)
-        new (&mMapping) MappingType(memory);
+        mMapping = std::pmr::polymorphic_allocator<MappingType>(memory).new_object<MappingType>();
     else if (mKind == Sequence)
         new (&mSequence) SequenceType(memory);
     else
@@ -105,14 +105,16 @@ void JsonNode::moveContentFrom(JsonNode& other) noexcept
     mOwnsChildren = other.mOwnsChildren;
     mThrowOnError = other.mThrowOnError;
     mValue = other.mValue;
-    if (mKind == Mapping)
-        new (&mMapping) MappingType(std::move(other.mMapping));
-    else if (mKind == Sequence)
+    if (mKind == Mapping) {
+        mMapping = other.mMapping;
+    } else if (mKind == Sequence) {
         new (&mSequence) SequenceType(std::move(other.mSequence));
-    else
+        other.mSequence.~SequenceType();
+    } else {
         new (&mText) std::string(std::move(other.mText));
+        other.mText.~basic_string();
+    }
 
-    other.destroyContent();
     other.mKind = Undefined;
     other.mScalarTag = NotScalar;
     other.mOwnsChildren = 1;
@@ -125,7 +127,7 @@ void JsonNode::destroyContent() noexcept
 {
     releaseChildren();
     if (mKind == Mapping)
-        mMapping.~MappingType();
+        std::pmr::polymorphic_allocator<MappingType>(mMapping->get_allocator().resource()).delete_object(mMapping);
     else if (mKind == Sequence)
         mSequence.~SequenceType();
     else
@@ -150,10 +152,10 @@ void JsonNode::releaseChildren()
         mSequence.clear();
     } else if (mKind == Mapping) {
         if (mOwnsChildren == 1) {
-            for (auto& member : mMapping)
+            for (auto& member : *mMapping)
                 delete member.second;
         }
-        mMapping.clear();
+        mMapping->clear();
     }
 }
 
@@ -164,7 +166,7 @@ void JsonNode::enableExceptions()
         for (JsonNode* element : mSequence)
             element->enableExceptions();
     } else if (mKind == Mapping) {
-        for (auto& member : mMapping)
+        for (auto& member : *mMapping)
             member.second->enableExceptions();
     }
 }
@@ -172,7 +174,7 @@ void JsonNode::enableExceptions()
 const JsonNode::MappingType& JsonNode::mapping() const
 {
     static const MappingType empty;
-    return mKind == Mapping ? mMapping : empty;
+    return mKind == Mapping ? *mMapping : empty;
 }
 
 const JsonNode::SequenceType& JsonNode::sequence() const
@@ -184,7 +186,7 @@ const JsonNode::SequenceType& JsonNode::sequence() const
 uint64_t JsonNode::size() const
 {
     if (mKind == Mapping)
-        return mMapping.size();
+        return mMapping->size();
     if (mKind == Sequence)
         return mSequence.size();
     return 0;
@@ -194,8 +196,8 @@ const JsonNode* JsonNode::findMember(const std::string& key) const
 {
     if (mKind != Mapping)
         return nullptr;
-    auto found = mMapping.find(key);
-    return found == mMapping.end() ? nullptr : found->second;
+    auto found = mMapping->find(key);
+    return found == mMapping->end() ? nullptr : found->second;
 }
 
 const JsonNode* JsonNode::childByKey(const std::string& key) const
@@ -321,7 +323,7 @@ bool JsonNode::storeStructureError() const
 
 void JsonNode::reportTypeError() const
 {
-    reportError("Failed to store value: unexpected " + std::string(scalarTagName(mScalarTag)) + " type.", Runtime);
+    reportError("Failed to store value: unexpected " + std::string(scalarTagName(scalarTag())) + " type.", Runtime);
 }
 
 void JsonNode::reportRangeError() const
@@ -367,7 +369,7 @@ void JsonNode::store(std::map<std::string, std::string>& out) const
         return;
     }
     out.clear();
-    for (const auto& [key, value] : mMapping) {
+    for (const auto& [key, value] : *mMapping) {
         std::string text;
         value->store(text);
         out[key] = std::move(text);

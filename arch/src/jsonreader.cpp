@@ -41,7 +41,7 @@ public:
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
         Frame& frame = mFrames.back();
-        JsonNode::MappingType& mapping = frame.node->mMapping;
+        JsonNode::MappingType& mapping = *frame.node->mMapping;
         size_t before = mapping.size();
         // Members usually arrive in key order, which makes the hint at the end cheap.
         frame.pending = mapping.emplace_hint(mapping.end(), std::piecewise_construct,

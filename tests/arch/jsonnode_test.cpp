@@ -187,3 +187,15 @@ TEST(JsonNode, SecureWipeEmptiesTheString)
     qv::secureWipeString(empty);
     EXPECT_TRUE(empty.empty());
 }
+
+TEST(JsonNode, KeyOrderIsStdStringOrder)
+{
+    const std::string keys[] = {"", "a", "ab", "abcdefgh", "abcdefghi", "abcdefgH", "abcdefgh\x80", "abcdefgh\x7f",
+                                "B", "b", std::string("a\0b", 3), std::string("a\0", 2), "\xff", "\x80zzzzzzzzz",
+                                "transferId", "transferFileFlags", "bytesTransferred", "bytesTotal"};
+    qv::JsonKeyLess less;
+    for (const std::string& a : keys) {
+        for (const std::string& b : keys)
+            EXPECT_EQ(less(a, b), a < b) << a << " / " << b;
+    }
+}
