@@ -1,5 +1,6 @@
 #include "widgets/graphaxis.h"
 #include "widgets/graphdataset.h"
+#include "widgets/graphdecimation.h"
 #include "widgets/graphdownsampleddataset.h"
 #include "widgets/graphflagruns.h"
 #include "widgets/graphreduction.h"
@@ -309,6 +310,19 @@ TEST(GraphFlagRunsTest, RunsShareBoundaryExceptAcrossPauses)
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].first, runs[0].last); // drawn as a dot
     EXPECT_EQ(graph::gapThreshold(std::vector<Point>{Point{1, 1, 1}}), 0);
+}
+
+TEST(GraphDecimationTest, KeepsEachColumnsEndsAndExtremes)
+{
+    // Column 10 holds five points, column 11 one, column 12 two.
+    const std::vector<QPointF> points = {{10.0, 5}, {10.2, 9}, {10.4, 1}, {10.6, 4}, {10.8, 6},
+                                         {11.5, 3}, {12.1, 2}, {12.9, 8}};
+    const std::vector<QPointF> expected = {{10.0, 5}, {10.2, 9}, {10.4, 1}, {10.8, 6}, {11.5, 3}, {12.1, 2}, {12.9, 8}};
+    EXPECT_EQ(graph::decimateColumns(points), expected);
+
+    const std::vector<QPointF> tops = {{10.0, 1}, {10.8, 1}, {11.5, 3}, {12.1, 2}, {12.9, 2}};
+    EXPECT_EQ(graph::columnTops(points), tops);
+    EXPECT_TRUE(graph::decimateColumns({}).empty());
 }
 
 } // namespace

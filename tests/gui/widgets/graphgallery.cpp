@@ -41,7 +41,7 @@ graph::DataSet throughput()
             continue;
         int code = limitCode(x);
         double level = code == 2 ? 82e6 : code == 9 ? 35e6 : 60e6;
-        double y = level + 9e6 * std::sin(x / 37.0) + 4e6 * std::sin(x * 1.7);
+        double y = level + 9e6 * std::sin(x / 37.0) + 1.5e6 * std::sin(x * 1.7);
         set.addPoint(x, std::max(0.0, y), code);
     }
     return set;
@@ -52,7 +52,7 @@ graph::DataSet sendRate()
     graph::DataSet set("send rate");
     for (int i = 0; i < kSamples; ++i) {
         double x = i * kStep;
-        double y = (x > kPauseStart && x < kPauseEnd) ? 0.0 : 90e6 + 6e6 * std::sin(x / 90.0) + 2e6 * std::cos(x * 0.9);
+        double y = (x > kPauseStart && x < kPauseEnd) ? 0.0 : 90e6 + 6e6 * std::sin(x / 90.0) + 0.3e6 * std::cos(x * 0.9);
         set.addPoint(x, y);
     }
     return set;

@@ -264,4 +264,39 @@ TEST(GraphWidgetLayoutTest, PaintsHoverOverFlagAreas)
     EXPECT_GT(countRuns(image, Qt::red, true, 330, 60, 120), 0);
 }
 
+// Repaints reuse the drawing of the series until their data, range or colours change.
+TEST(GraphWidgetLayoutTest, RedrawsSeriesAfterChanges)
+{
+    GraphWidget graph;
+    graph.resize(800, 400);
+    graph::DataSet flat("flat");
+    flat.addPoint(0, 50);
+    flat.addPoint(100, 50);
+    graph.setData(0, GraphWidget::LeftAxis, flat, {0, 100}, {});
+    graph.setXRange(0, 100);
+    GraphWidget::Style style;
+    style.grid = style.timeAxis = Qt::black;
+    style.seriesColours[0] = Qt::red;
+    graph.setGraphStyle(style);
+    const int lineRow = 16 + 352 / 2; // y 50 of 0 to 100
+    auto redAt = [&](int row) { return countRuns(renderGraph(graph), Qt::red, true, row, 60, 740); };
+    EXPECT_EQ(redAt(lineRow), 1);
+
+    graph::DataSet high("high");
+    high.addPoint(0, 75);
+    high.addPoint(100, 75);
+    graph.setData(0, GraphWidget::LeftAxis, high, {0, 100}, {});
+    EXPECT_EQ(redAt(lineRow), 0);
+    EXPECT_EQ(redAt(16 + 352 / 4), 1);
+
+    style.seriesColours[0] = Qt::green;
+    graph.setGraphStyle(style);
+    EXPECT_EQ(redAt(16 + 352 / 4), 0);
+
+    graph.setXRange(50, 60);
+    EXPECT_GT(renderGraph(graph).pixelColor(400, 16 + 352 / 4).green(), 100);
+    graph.setXRange(200, 300); // the series lies left of the new range
+    EXPECT_EQ(renderGraph(graph).pixelColor(400, 16 + 352 / 4).green(), 0);
+}
+
 } // namespace
