@@ -5,7 +5,6 @@
 #include "arch/TextUtil.h"
 #include "arch/Time.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -171,8 +170,6 @@ void parseEncodedRows(const std::string& folderPath, const std::string& fileList
         LOG_WARNING("Listing of %s: the file list is not valid base64; no entries read.", folderPath.c_str());
         return;
     }
-    // One allocation for the entries instead of repeated growth of a large vector.
-    entries.reserve(entries.size() + std::count(decoded.begin(), decoded.end(), '\n') + 1);
     size_t skipped = 0;
     size_t pos = 0;
     while (pos < decoded.size()) {
