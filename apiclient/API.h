@@ -2,13 +2,21 @@
 
 #include "apiclient/APIError.h"
 #include "apiclient/APIResponse.h"
+#include "apiclient/FileSrcData.h"
+#include "apiclient/SandboxMapping.h"
+#include "apiclient/SendRate.h"
+#include "apiclient/TransferIds.h"
+#include "apiclient/TransportRoute.h"
 #include "apisocket/ApiSocket.h"
 #include "arch/Mutex.h"
 #include "arch/NetAddress.h"
 #include "arch/Socket.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zx::velmorant {
 
@@ -70,6 +78,149 @@ public:
     bool terminate();
     bool getServerInfo(APIResponse* response = nullptr);
     bool getThirdPartyLicenses(APIResponse* response = nullptr);
+
+    // Every command below writes its required parameters always and an optional one only when
+    // its pointer is not null; the response pointer may be null. "...Async" commands hand back a
+    // request id for getRequestResult.
+
+    // File-system commands. Paths are UTF-8 in the server's generic form.
+
+    bool lsAsync(const std::string& path, bool directory, uint64_t& requestId, APIResponse* response = nullptr,
+                 const std::string* resultAs = nullptr);
+    bool lsListAsync(const std::vector<std::string>& pathList, uint64_t& requestId, const bool* statOnly = nullptr,
+                     const std::string* calculateHashType = nullptr, APIResponse* response = nullptr);
+    bool lsRootsAsync(uint64_t& requestId, APIResponse* response = nullptr);
+    bool duAsync(const std::string& path, uint64_t& requestId, APIResponse* response = nullptr);
+    bool mkdirAsync(const std::string& path, uint64_t& requestId, APIResponse* response = nullptr);
+    bool mkFileAsync(const std::string& path, uint64_t size, uint64_t& requestId, const bool* modifyExisting = nullptr,
+                     APIResponse* response = nullptr);
+    bool rmAsync(const std::string& path, uint64_t& requestId, APIResponse* response = nullptr);
+    bool mvAsync(const std::string& path, const std::string& newPath, uint64_t& requestId,
+                 APIResponse* response = nullptr);
+    // The command and then getRequestResult; true only when both succeed. The response holds
+    // the last answer.
+    bool ls(const std::string& path, bool directory, APIResponse* response = nullptr,
+            const std::string* resultAs = nullptr);
+    bool mkdir(const std::string& path, APIResponse* response = nullptr);
+    bool rm(const std::string& path, APIResponse* response = nullptr);
+
+    // Transfer, manifest and destination commands
+
+    bool sendCreateDestination(const std::string& destinationAddress, const SendRate* sendRateMax,
+                               const uint16_t* destinationPort, const bool* authenticateDestination,
+                               const std::string* destinationPublicKey, const bool* exclusive, const bool* permanent,
+                               APIResponse* response = nullptr);
+    bool sendGetDestination(const std::string& destinationId, APIResponse* response = nullptr);
+    bool sendGetDestinations(APIResponse* response = nullptr);
+    bool sendDeleteDestination(const std::string& destinationId);
+    bool sendUpdateTransferDefaults(const std::string& destinationId, const std::string* transport,
+                                    APIResponse* response = nullptr);
+
+    // "send.createManifest" from plain destination-to-source path texts. Refused before sending
+    // (false, reason in the response) when two destinations name one path on the server.
+    bool sendCreateManifestFromPaths(const std::map<std::string, std::string>& fileMappings,
+                                     APIResponse* response = nullptr);
+    bool sendCreateManifest(const FileDestMappingRef& mappings, const CopyLinksFlags* symlinkOptions,
+                            APIResponse* response = nullptr, const uint32_t* manifestFlags = nullptr);
+    bool sendGetManifest(const ManifestId& manifestId, APIResponse* response = nullptr);
+    bool sendGetManifests(const uint32_t* limit, APIResponse* response = nullptr);
+    bool sendGetManifestFiles(const ManifestId& manifestId, const uint64_t* limit, APIResponse* response = nullptr);
+    bool sendDeleteManifest(const ManifestId& manifestId, APIResponse* response = nullptr);
+    // Answers once the manifest is complete; the server sends heartbeats meanwhile.
+    bool sendWaitForManifest(const ManifestId& manifestId, APIResponse* response = nullptr);
+
+    bool sendCreateTransfer(const std::string& destinationId, const ManifestId& manifestId,
+                            const std::string* destinationPath, const std::string* urgency,
+                            const uint32_t* transferFlags, const uint32_t* checkpointFrequencySeconds,
+                            const std::string* userName, const std::string* token, const std::string* password,
+                            const uint64_t* fileTimeResolutionMicroseconds, const float* timeoutSeconds,
+                            const std::map<std::string, std::string>* userData, APIResponse* response = nullptr);
+    bool sendGetTransfer(TransferId transferId, const bool* getCompleteFlags, APIResponse* response = nullptr);
+    bool sendGetTransfers(APIResponse* response = nullptr);
+    bool sendGetWebDownloads(APIResponse* response = nullptr);
+    bool sendDeleteTransfer(TransferId transferId);
+    bool recvDeleteTransfer(TransferId transferId);
+    bool sendFailTransfer(TransferId transferId, const std::string* message);
+    bool sendWaitForTransfer(TransferId transferId, APIResponse* response = nullptr);
+    // id is a transfer id or a token.
+    bool sendUpdateObjectUserData(const std::string& id, const std::string& key, const std::string* value,
+                                  APIResponse* response = nullptr);
+    bool sendSchedulePingAsync(const std::string& destinationId, int32_t pingCount, uint64_t& requestId,
+                               APIResponse* response = nullptr);
+    bool sendSuspendTransferAsync(TransferId transferId, uint64_t& requestId);
+    bool recvSuspendTransferAsync(TransferId transferId, uint64_t& requestId);
+    bool sendResumeTransferAsync(TransferId transferId, uint64_t& requestId);
+    bool recvResumeTransferAsync(TransferId transferId, uint64_t& requestId);
+    bool sendSetTransferUrgencyAsync(TransferId transferId, const std::string& urgency, uint64_t& requestId);
+    bool sendSetTransferSendRateMaxAsync(TransferId transferId, SendRate sendRateMax, uint64_t& requestId);
+    bool recvGetTransfersAsync(const bool* getTransferInfo, uint64_t& requestId, APIResponse* response = nullptr);
+    bool getIdleReceiverPortAsync(uint64_t& requestId);
+    // before and after bound the window of events, in microseconds.
+    bool getEventLog(const uint64_t* before, const uint64_t* after, APIResponse* response = nullptr);
+
+    // Shared-link and API-token commands
+
+    bool sendCreateSharedToken(const ManifestId& manifestId, const std::string* password, const uint32_t* downloadLimit,
+                               const uint32_t* timeLimitSeconds, const std::string* description,
+                               APIResponse* response = nullptr);
+    bool sendMintWebLink(const std::string& token, APIResponse* response = nullptr);
+    bool sendGetSharedTokens(APIResponse* response = nullptr);
+    bool sendDeleteSharedToken(const std::string& token);
+    bool sendUpdateSharedToken(const std::string& token, const uint32_t* timeLimitSeconds,
+                               const std::string* description, APIResponse* response = nullptr);
+    bool createAPIToken(const std::string* path, const std::string* password, const uint32_t* timeLimitSeconds,
+                        const std::string* description, const uint64_t* permissions, APIResponse* response = nullptr);
+    bool getAPITokens(APIResponse* response = nullptr);
+    bool deleteAPIToken(const std::string& token);
+    bool updateAPIToken(const std::string& token, const uint32_t* timeLimitSeconds, const std::string* description,
+                        APIResponse* response = nullptr);
+
+    // Server configuration commands
+
+    bool setExternalAddress(const std::string& externalAddress, APIResponse* response = nullptr);
+    bool setTransportRoutes(const std::vector<TransportRoute>& routes, APIResponse* response = nullptr);
+    bool getTransportRoutes(APIResponse* response = nullptr);
+    bool setSandboxMapping(const std::string& userName, const SandboxMapping::Roots& roots,
+                           APIResponse* response = nullptr);
+    bool getSandboxMappings(APIResponse* response = nullptr);
+    bool deleteSandboxMapping(const std::string& userName, APIResponse* response = nullptr);
+    // Rates in kbit/s.
+    bool updateBandwidthLimits(const bool* incomingLimitActive, const float* incomingRateLimit,
+                               const uint32_t* incomingMaxConnections, const bool* borrowOutgoing,
+                               const bool* outgoingLimitActive, const float* outgoingRateLimit,
+                               const bool* borrowIncoming, APIResponse* response = nullptr);
+    bool updateSchedulerParams(const int64_t* maxConcurrentTransfers, const int64_t* maxTransfersPerDestination,
+                               const int64_t* maxConcurrentWeblinks, const int64_t* maxWeblinksPerDestination,
+                               APIResponse* response = nullptr);
+    bool addWranglerAsync(const std::string& name, const bool* isGroup, uint64_t& requestId,
+                          APIResponse* response = nullptr);
+    bool deleteWrangler(const std::string& id, const bool* isGroup, APIResponse* response = nullptr);
+    bool getWranglers(APIResponse* response = nullptr);
+    bool resetSyncFolder(APIResponse* response = nullptr);
+
+    // Sync-folder and pairing commands. A registration is named by the five strings localUserId,
+    // localPath, remoteUid, remoteUserId and remotePath, as seen from the server addressed.
+
+    bool validateSyncFolder(const std::string& localUserId, const std::string& localPath, const std::string& remoteUid,
+                            const std::string& remoteUserId, const std::string& remotePath, const bool* pull,
+                            const bool* sync, const bool* checkUserWatch, APIResponse* response = nullptr);
+    // expiryTime in microseconds since the epoch; 0 is no expiry.
+    bool registerSyncFolder(const std::string& localUserId, const std::string& localUser, const std::string& localPath,
+                            const std::string& remoteUid, const std::string& remoteUserId,
+                            const std::string& remoteUser, const std::string& remotePath,
+                            const std::string& description, uint64_t expiryTime, const bool* pull, const bool* sync,
+                            APIResponse* response = nullptr);
+    bool updateSyncFolder(const std::string& localUserId, const std::string& localPath, const std::string& remoteUid,
+                          const std::string& remoteUserId, const std::string& remotePath, const bool* pull,
+                          const bool* sync, const int32_t* newDirection, const std::string* newDescription,
+                          const uint64_t* newExpiryTime, APIResponse* response = nullptr);
+    bool unregisterSyncFolder(const std::string& localUserId, const std::string& localPath,
+                              const std::string& remoteUid, const std::string& remoteUserId,
+                              const std::string& remotePath, const bool* sync, APIResponse* response = nullptr);
+    bool sendAuthorizeReverseReceiver(const std::string& receiverPublicKey, APIResponse* response = nullptr);
+    bool sendRevokeReverseReceiver(const std::string& receiverPublicKey, APIResponse* response = nullptr);
+    bool recvAddRegistration(const std::string& address, APIResponse* response = nullptr);
+    bool recvRemoveRegistration(const std::string& address, APIResponse* response = nullptr);
 
 private:
     const char* mPlainMagic;
