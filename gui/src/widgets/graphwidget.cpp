@@ -38,6 +38,13 @@ QString defaultAxisFormat(double value)
     return QStringLiteral("%1").arg(value, 0, 'f', 0);
 }
 
+// Whole milliseconds of a time in seconds; -1 (shown as no text) when it has none.
+int64_t wholeMilliseconds(double seconds)
+{
+    const double ms = seconds * 1000.0;
+    return std::fabs(ms) < 9.0e18 ? int64_t(ms) : -1;
+}
+
 bool validAxis(int axis)
 {
     return axis == GraphWidget::LeftAxis || axis == GraphWidget::RightAxis;
@@ -330,10 +337,10 @@ QColor GraphWidget::flagColour(int series, int flag) const
     return mStyle.seriesColours[series];
 }
 
-bool GraphWidget::anyFlagAreaWithPoints() const
+bool GraphWidget::anySeriesWithPoints(SeriesStyle style) const
 {
     for (int s = 0; s < kSeriesCount; ++s) {
-        if (mViews[s].style == FlagArea && !mSeries[s].points.empty())
+        if (mViews[s].style == style && !mSeries[s].points.empty())
             return true;
     }
     return false;
@@ -353,9 +360,11 @@ void GraphWidget::paintEvent(QPaintEvent*)
     paintGrid(painter);
     paintAxisLabels(painter);
     paintAxisTitles(painter);
-    paintLayer(painter, mFlagLayer, &GraphWidget::paintFlagAreas);
+    if (anySeriesWithPoints(FlagArea))
+        paintLayer(painter, mFlagLayer, &GraphWidget::paintFlagAreas);
     paintMarkers(painter);
-    paintLayer(painter, mLineLayer, &GraphWidget::paintLineSeries);
+    if (anySeriesWithPoints(Line))
+        paintLayer(painter, mLineLayer, &GraphWidget::paintLineSeries);
     if (mHoverActive)
         paintHover(painter);
 }
@@ -393,7 +402,7 @@ void GraphWidget::paintTimeAxis(QPainter& painter)
         double x = mPlotRect.left() + i * mPlotRect.width() / (ticks - 1);
         painter.drawLine(QPointF(x, bottom), QPointF(x, bottom + kTickLength));
         double seconds = mXMin + i * (mXMax - mXMin) / (ticks - 1);
-        QString text = formatDuration(int64_t(seconds * 1000.0), 0, QString());
+        QString text = formatDuration(wholeMilliseconds(seconds), 0, QString());
         double width = metrics.horizontalAdvance(text);
         painter.drawText(QPointF(x - width / 2.0, bottom + kTickLength + metrics.height()), text);
     }
@@ -561,7 +570,7 @@ void GraphWidget::buildPaths(int series)
 
 void GraphWidget::paintLineSeries(QPainter& painter)
 {
-    const bool flagAreas = anyFlagAreaWithPoints();
+    const bool flagAreas = anySeriesWithPoints(FlagArea);
     for (int s = 0; s < kSeriesCount; ++s) {
         if (mViews[s].style != Line || mSeries[s].points.empty())
             continue;
@@ -678,7 +687,7 @@ void GraphWidget::paintHover(QPainter& painter)
         painter.drawText(box, Qt::AlignCenter, firstFlag->flagName);
     }
 
-    const QString timeText = formatDuration(int64_t(t * 1000.0), 2, QString());
+    const QString timeText = formatDuration(wholeMilliseconds(t), 2, QString());
     QRect textRect = metrics.boundingRect(timeText);
     textRect.translate(int(hoverX - textRect.width() / 2.0), int(textRect.height() + mPlotRect.bottom()));
     painter.setPen(Qt::NoPen);

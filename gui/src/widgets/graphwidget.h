@@ -133,7 +133,7 @@ private:
     double mapY(int series, double y, bool clampToPlot) const;
     QPointF mapPoint(int series, const graph::Point& p, bool clampY) const;
     QColor flagColour(int series, int flag) const;
-    bool anyFlagAreaWithPoints() const;
+    bool anySeriesWithPoints(SeriesStyle style) const;
     int gridDivisions() const;
 
     void invalidateLayers();
