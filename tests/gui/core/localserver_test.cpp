@@ -1,0 +1,92 @@
+#include "core/localserver.h"
+
+#include "arch/Process.h"
+#include "core/embeddedserverlaunch.h"
+#include "core/privatestring.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <dirent.h>
+#include <signal.h>
+
+namespace {
+
+int openDescriptorCount()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// Launches the real embedded server the way the desktop client does.
+class EmbeddedServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mDescriptorsBefore = openDescriptorCount();
+        EmbeddedServerSettings settings;
+        settings.fileDriver = "raw";
+        settings.fileWriteCacheSize = 1 << 20;
+        settings.appDataDir = mDataDir.path().toStdString();
+        settings.serverLogPath = mDataDir.filePath("server.log").toStdString();
+        ASSERT_TRUE(launchEmbeddedServer(mProcess, std::getenv("VELMORANT_BIN_DIR"), mClientEnd, settings));
+    }
+
+    void TearDown() override
+    {
+        if (mProcess.isRunning())
+            mProcess.kill();
+    }
+
+    QTemporaryDir mDataDir;
+    Process mProcess;
+    Socket mClientEnd;
+    int mDescriptorsBefore = 0;
+};
+
+TEST_F(EmbeddedServer, HandleReadsTheServerAndTerminatesIt)
+{
+    {
+        LocalServer local(mClientEnd);
+        EXPECT_FALSE(local.serverUid().empty());
+        EXPECT_FALSE(local.version().empty());
+        EXPECT_GE(local.apiVersion(), 43u);
+        EXPECT_NE(local.apiControlPort(), 0);
+        EXPECT_FALSE(local.licences().empty());
+        EXPECT_FALSE(local.connectionLost());
+
+        // The Local login works on a fresh connection to the server's own listener.
+        const LoginCredentials& login = local.localCredentials();
+        ASSERT_TRUE(login.isComplete());
+        EXPECT_FALSE(login.tokenAuth());
+        zx::velmorant::SharedApi other = zx::velmorant::makeSharedApi();
+        other->connectWithDefaults("127.0.0.1", local.apiControlPort(), "");
+        std::string key = login.plainPassword();
+        EXPECT_TRUE(other->login(login.user(), key));
+        other->disconnect();
+    }
+    // Deleting the handle sent terminate: the server ends by itself.
+    mProcess.waitFor(5000);
+    EXPECT_FALSE(mProcess.isRunning());
+    EXPECT_EQ(mProcess.exitCode(), 0);
+    EXPECT_EQ(openDescriptorCount(), mDescriptorsBefore);
+}
+
+TEST_F(EmbeddedServer, HealthCheckNoticesAKilledServer)
+{
+    LocalServer local(mClientEnd);
+    EXPECT_FALSE(local.connectionLost());
+    mProcess.kill();
+    EXPECT_TRUE(local.connectionLost());
+    // Deleting the handle of a dead server still completes.
+}
+
+} // namespace
