@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -56,8 +57,12 @@ struct JsonKeyLess {
             uint64_t y;
             std::memcpy(&x, a.data() + i, 8);
             std::memcpy(&y, b.data() + i, 8);
-            if (x != y)
-                return __builtin_bswap64(x) < __builtin_bswap64(y);
+            if (x != y) {
+                if constexpr (std::endian::native == std::endian::little)
+                    return __builtin_bswap64(x) < __builtin_bswap64(y);
+                else
+                    return x < y;
+            }
         }
         for (; i < common; ++i) {
             if (a[i] != b[i])
