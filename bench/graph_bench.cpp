@@ -49,7 +49,27 @@ void BM_AddEachWithDownsample(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["display_points"] = double(displayed);
 }
-BENCHMARK(BM_AddEachWithDownsample)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_AddEachWithDownsample)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Baseline: adding n samples with a full reduction of the whole series after each, which grows
+// with the square of n (only run up to 10,000 samples).
+void BM_FullReductionEachAdd(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    for (auto _ : state) {
+        graph::DataSet raw("rate");
+        graph::DataSet display("rate");
+        for (int64_t i = 0; i < n; ++i) {
+            raw.addPoint(double(i) * 0.5, sampleY(0, i));
+            if (raw.points.size() > 540)
+                display = graph::lttb(raw);
+        }
+        benchmark::DoNotOptimize(display.points.data());
+    }
+    state.SetComplexityN(n);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_FullReductionEachAdd)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMillisecond);
 
 // Baseline: one full Largest-Triangle-Three-Buckets reduction of n samples.
 void BM_OneFullReduction(benchmark::State& state)
@@ -61,7 +81,7 @@ void BM_OneFullReduction(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OneFullReduction)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OneFullReduction)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 constexpr int kPoints = 100000;
 
