@@ -46,8 +46,8 @@ public:
     RemotePath& operator/=(const RemotePath& other);
     friend RemotePath operator/(RemotePath left, const RemotePath& right) { return left /= right; }
 
-    // Element by element over the generic forms, so that "C:\a" and "C:/a//" ... compare by what
-    // they name on the server: two paths are equal exactly when their generic forms are equal.
+    // Element by element over the generic forms, so that paths compare by what they name on the
+    // server: "C:\a" equals "C:/a", and two paths are equal exactly when their generic forms are.
     int compare(const RemotePath& other) const;
     friend bool operator==(const RemotePath& a, const RemotePath& b)
     {
