@@ -20,7 +20,7 @@ private:
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
     static constexpr size_t sChunkSize = 64 * 1024;
-    // Enough for every type kept here (nodes' lists and map entries), as operator new gives.
+    // Chunks come from operator new, which aligns them this far.
     static constexpr size_t sAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
     std::vector<std::byte*> mChunks;
