@@ -66,7 +66,6 @@ void BM_FullReductionEachAdd(benchmark::State& state)
         }
         benchmark::DoNotOptimize(display.points.data());
     }
-    state.SetComplexityN(n);
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_FullReductionEachAdd)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMillisecond);

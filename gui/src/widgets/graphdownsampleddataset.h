@@ -18,7 +18,10 @@ public:
     // Adds the sample to raw and to display alike.
     void addPoint(double x, double y, int32_t flag = -1);
 
-    // From 541 raw samples on, reduces display to about 480 points and returns true.
+    // From 541 raw samples on, makes display a Largest-Triangle-Three-Buckets reduction of raw
+    // and returns true: 480 points each time raw has doubled, and in between the samples added
+    // since are folded in buckets of that reduction's width (at most 239 more points, plus the
+    // unfinished bucket). Below 541 samples nothing changes and the result is false.
     bool downsample();
 
     // Replaces display by time-bucket means of raw, at most 480 buckets wide, reusing the
