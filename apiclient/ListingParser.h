@@ -14,8 +14,9 @@ namespace zx::velmorant {
 
 // Turns a folder listing node ("path" plus a base64 "filelist" of rows, or a "files" array)
 // into entries, appended to `entries` in the listing's order. Rows that cannot be read, and
-// entries whose name is "." or ".." or (below a listed folder) holds a separator, are dropped
-// and counted in one warning: such a name would make a path outside the listed folder.
+// entries whose name is "." or "..", holds a separator (below a listed folder) or a ".." element
+// (in the roots listing, which has no folder path), are dropped and counted in one warning:
+// such a name would make a path outside the listed folder.
 void parseListing(const qv::JsonNode& listing, std::vector<FileEntry>& entries);
 
 // Parses one row "name|type|feature|size|mtime|mtimeus|access|hash"; the name may itself hold

@@ -70,14 +70,28 @@ std::string latin1ToUtf8(const std::string& text)
     return out;
 }
 
+bool hasParentElement(std::string_view name)
+{
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = start;
+        while (end < name.size() && !isRemoteSeparator(name[end]))
+            ++end;
+        if (name.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // A name must stay inside the listed folder. The roots listing has no folder path and names
-// whole roots ("/", "C:/"), so separators are allowed there.
+// whole roots ("/", "C:/"), so separators are allowed there, but no ".." element.
 bool isSafeEntryName(const std::string& folderPath, std::string_view name)
 {
     if (name == "." || name == "..")
         return false;
     if (folderPath.empty())
-        return true;
+        return !hasParentElement(name);
     for (char c : name) {
         if (isRemoteSeparator(c))
             return false;

@@ -116,7 +116,11 @@ TEST(ListingRow, refusesMalformedRowsAndNamesThatLeaveTheFolder)
         {"/f", "../x|4|0|0|0|0|7|", false},
         {"/f", "...|4|0|0|0|0|7|", true},
         {"", "C:/|2|0|0|0|0|7|", true},        // the roots listing names whole roots
+        {"", "//nas/share/|2|0|0|0|0|7|", true},
         {"", "..|2|0|0|0|0|7|", false},
+        {"", "../x|2|0|0|0|0|7|", false},
+        {"", "/a/..\\|2|0|0|0|0|7|", false},
+        {"", "/a/..b|2|0|0|0|0|7|", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " : " + c.row);
