@@ -159,5 +159,5 @@ TEST(JsonReader, NodesTakeTheReadersThrowFlagAndOutliveLaterParses)
     EXPECT_TRUE(first->child("a").childAt(0).throwsOnError());
     EXPECT_EQ(first->child("a").childAt(0).asString(), "x");
     uint32_t out = 0;
-    EXPECT_THROW(first->child("a").get("missing-is-fine", out) || first->get("a", out), qv::JsonRuntimeError);
+    EXPECT_THROW(first->get("a", out), qv::JsonRuntimeError);
 }
