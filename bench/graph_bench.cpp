@@ -84,12 +84,12 @@ BENCHMARK(BM_OneFullReduction)->RangeMultiplier(10)->Range(1000, 100000)->Unit(b
 
 constexpr int kPoints = 100000;
 
-void fillGraph(GraphWidget& graph)
+void fillGraph(GraphWidget& graph, int points)
 {
     graph.resize(1000, 400);
     for (int s = 0; s < GraphWidget::kSeriesCount; ++s)
-        graph.setData(s, s % 2 ? GraphWidget::RightAxis : GraphWidget::LeftAxis, makeSeries(s, kPoints), {0, 1e7}, {});
-    graph.setXRange(0, kPoints * 0.5);
+        graph.setData(s, s % 2 ? GraphWidget::RightAxis : GraphWidget::LeftAxis, makeSeries(s, points), {0, 1e7}, {});
+    graph.setXRange(0, points * 0.5);
     graph.setAxisLabels(GraphWidget::LeftAxis, {0, 1e7}, {}, 1e-6);
     graph.setAxisLabels(GraphWidget::RightAxis, {0, 1e7}, {}, 1e-6);
     graph.setAxisTitle(GraphWidget::RightAxis, QStringLiteral("Mbit/s"));
@@ -99,17 +99,19 @@ void fillGraph(GraphWidget& graph)
     QApplication::sendEvent(&graph, &move);
 }
 
-// A repaint of a 1000 x 400 graph with six series of 100,000 points and the hover read-out.
-// rebuild:1 changes the data before each paint, so every path and drawing is made again;
-// rebuild:0 is the repaint of a mouse move. flagArea:1 draws series 2 as a flag area.
+// A repaint of a 1000 x 400 graph with six series and the hover read-out. rebuild:1 changes the
+// data before each paint, so every path and drawing is made again; rebuild:0 is the repaint of a
+// mouse move. flagArea:1 draws series 2 as a flag area. points: 100,000 per series, or 480 as
+// in the display sets that the transfer views hand over.
 void BM_Repaint(benchmark::State& state)
 {
     const bool dataChanged = state.range(0) != 0;
+    const int points = int(state.range(2));
     GraphWidget graph;
-    fillGraph(graph);
+    fillGraph(graph, points);
     if (state.range(1) != 0)
         graph.setSeriesMode(2, 1);
-    const graph::DataSet series0 = makeSeries(0, kPoints);
+    const graph::DataSet series0 = makeSeries(0, points);
     QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
     graph.render(&image);
     for (auto _ : state) {
@@ -127,7 +129,10 @@ void BM_Repaint(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_Repaint)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rebuild", "flagArea"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint)
+    ->ArgsProduct({{0, 1}, {0, 1}, {kPoints, 480}})
+    ->ArgNames({"rebuild", "flagArea", "points"})
+    ->Unit(benchmark::kMillisecond);
 
 // Baseline: the same six series drawn as plain antialiased polylines, no widget.
 void BM_PlainPolylines(benchmark::State& state)

@@ -583,7 +583,11 @@ void GraphWidget::paintLineSeries(QPainter& painter)
             gradient.setColorAt(1.0, withAlpha(colour, 0.16));
             painter.setPen(Qt::NoPen);
             painter.setBrush(gradient);
+            // The faint fill's edge lies under the line; smoothing it would cost more than the
+            // line itself.
+            painter.setRenderHint(QPainter::Antialiasing, false);
             painter.drawPath(mViews[s].fillPath);
+            painter.setRenderHint(QPainter::Antialiasing, true);
         }
         painter.setPen(QPen(colour, 1.25, Qt::SolidLine, Qt::FlatCap));
         painter.setBrush(Qt::NoBrush);

@@ -97,6 +97,32 @@ void fill(GraphWidget& graph)
                       {max, QStringLiteral("end"), AppTheme::color("detail_axis")}});
 }
 
+// The second graph of a transfer: file read against net send, two plain lines.
+void fillReadAndSend(GraphWidget& graph)
+{
+    graph::DataSet read("file read");
+    graph::DataSet send("net send");
+    for (int i = 0; i < kSamples; ++i) {
+        double x = i * kStep;
+        bool paused = x > kPauseStart && x < kPauseEnd;
+        read.addPoint(x, paused ? 0.0 : 70e6 + 12e6 * std::sin(x / 300.0) + 0.5e6 * std::sin(x * 0.37));
+        send.addPoint(x, paused ? 0.0 : 55e6 + 8e6 * std::cos(x / 210.0) + 0.4e6 * std::sin(x * 0.51));
+    }
+    GraphWidget::Style style = graph.graphStyle();
+    style.seriesColours[0] = QColor("#E3DB44");
+    style.seriesColours[1] = AppTheme::color("chart_loss");
+    graph.setStyle(style);
+    graph.setData(0, GraphWidget::LeftAxis, read, {0, read.maxY}, megabits);
+    graph.setData(1, GraphWidget::RightAxis, send, {0, send.maxY}, megabits);
+    graph.setAxisTitle(GraphWidget::LeftAxis, QStringLiteral("Mbit/s"));
+    graph.setAxisTitle(GraphWidget::RightAxis, QStringLiteral("Mbit/s"));
+    auto label = [](double v) { return QString::number(v, 'f', 1); };
+    graph.setAxisLabels(GraphWidget::LeftAxis, {0, read.maxY}, label, 1e-6);
+    graph.setAxisLabels(GraphWidget::RightAxis, {0, send.maxY}, label, 1e-6);
+    auto [min, max] = graph.dataXRange();
+    graph.setXRange(min, max);
+}
+
 bool shoot(zx::Application& app, AppTheme::Variant variant, const QString& path)
 {
     app.applyTheme(variant);
@@ -115,7 +141,11 @@ bool shoot(zx::Application& app, AppTheme::Variant variant, const QString& path)
                         .arg(style.flagColours[3].name(), style.flagColours[8].name(), style.seriesColours[0].name()));
     layout->addWidget(legend);
     layout->addWidget(graph, 1);
-    window.resize(1100, 460);
+    auto* second = new GraphWidget(&window);
+    second->setStyle(themedStyle(second->graphStyle()));
+    fillReadAndSend(*second);
+    layout->addWidget(second, 1);
+    window.resize(1100, 820);
     window.show();
     for (int i = 0; i < 20; ++i) {
         app.processEvents();
