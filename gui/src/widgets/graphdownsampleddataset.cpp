@@ -45,7 +45,8 @@ bool DownsampledDataSet::downsample()
     const std::size_t n = raw.points.size();
     if (n < kReductionTrigger)
         return false;
-    if (mReducedRawCount == 0 || n >= 2 * mReducedRawCount) {
+    // Also starts over when the owner has replaced raw by a shorter series.
+    if (mReducedRawCount == 0 || n >= 2 * mReducedRawCount || n < mFirstUnfoldedRaw) {
         display = lttb(raw);
         mReducedRawCount = n;
         mFirstUnfoldedRaw = n;
