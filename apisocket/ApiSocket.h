@@ -39,6 +39,8 @@ public:
     static constexpr size_t kDefaultMessageLimit = size_t(256) << 20;
     // Messages of WebSocket mode, either way.
     static constexpr size_t kWebSocketMessageLimit = 0x20000;
+    // Longest wait for a TLS handshake on a socket that has no receive time-out of its own.
+    static constexpr int kHandshakeBoundMs = 120000;
 
     ApiSocket();
     ~ApiSocket();
@@ -56,8 +58,9 @@ public:
     bool Establish(const char* plainMagic, const char* compressedMagic, bool skipVerify, std::string* error);
 
     // Server side: takes an accepted connection. With a server context (null for plain) the TLS
-    // handshake runs at once, bounded by the socket's receive time-out. The socket then answers
-    // a WebSocket upgrade. False with error set when the connection is not usable.
+    // handshake runs at once, bounded by the socket's receive time-out (kHandshakeBoundMs when it
+    // has none). The socket then answers a WebSocket upgrade. False with error set when the
+    // connection is not usable.
     bool acceptConnection(Socket&& accepted, ApiSecurityContextRef serverContext, std::string* error);
 
     int sendMessage(const std::string& message, bool compress, int type);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kReceiveTimeoutMs = 15000;
-constexpr int kHandshakeBoundMs = 120000;
 constexpr int kDefaultKeepAliveSeconds = 20;
 constexpr int kMinimumServerApiVersion = 43;
 
@@ -116,9 +115,9 @@ void API::secureSocket(Socket& socket, const std::string& trustedPem, bool lockC
     bool bounded = false;
     if (socket.receiveTimeout(&previousTimeout) && previousTimeout == 0) {
         bounded = true;
-        bool applied = socket.setReceiveTimeout(kHandshakeBoundMs);
+        bool applied = socket.setReceiveTimeout(ApiSocket::kHandshakeBoundMs);
         LOG_DEBUG("API handshake bounded at %u ms (adopted socket had no receive timeout)%s",
-                  static_cast<unsigned>(kHandshakeBoundMs), applied ? "" : " -- FAILED TO APPLY");
+                  static_cast<unsigned>(ApiSocket::kHandshakeBoundMs), applied ? "" : " -- FAILED TO APPLY");
     }
 
     std::string error = "Failed to establish secure connection.";

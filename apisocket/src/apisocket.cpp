@@ -131,10 +131,17 @@ bool ApiSocket::acceptConnection(Socket&& accepted, ApiSecurityContextRef server
 {
     zx::NetAddress peer;
     accepted.peerAddress(&peer);
+    // A client that never finishes the handshake must not hold the server for ever.
+    int previousTimeout = -1;
+    bool bounded = serverContext && accepted.receiveTimeout(&previousTimeout) && previousTimeout == 0
+        && accepted.setReceiveTimeout(kHandshakeBoundMs);
     adopt(std::move(accepted), peer);
     mServerRole = true;
     attachContext(std::move(serverContext));
-    return Establish("VM", "VZ", true, error);
+    bool established = Establish("VM", "VZ", true, error);
+    if (bounded)
+        mHandle.setReceiveTimeout(previousTimeout);
+    return established;
 }
 
 int ApiSocket::sendMessage(const std::string& message, bool compress, int type)
@@ -220,8 +227,10 @@ int ApiSocket::receiveNative(std::string* message)
     std::string scratch;
     std::string& payload = message && !compressed ? *message : scratch;
     payload.resize(length);
-    if (!receiveExact(payload.data(), length))
+    if (!receiveExact(payload.data(), length)) {
+        payload.clear();
         return Result::IoFailure;
+    }
     if (!compressed)
         return Result::Done;
 

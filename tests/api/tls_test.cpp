@@ -259,3 +259,26 @@ TEST(Tls, DisconnectFromAnotherThreadEndsACallWaitingForItsAnswer)
     EXPECT_EQ(failure, "Failed to receive response.");
     EXPECT_FALSE(api.connected());
 }
+
+TEST(Tls, ServerHandshakeIsBoundedAndTheTimeoutRestored)
+{
+    std::string error;
+    ApiSecurityContextRef serverContext =
+        createServerSecurityContext(serverIdentity().certificatePem, serverIdentity().keyPem, &error);
+    SocketPairPeer pair;
+    std::thread client([&] {
+        ApiSocket socket;
+        socket.adopt(std::move(pair.peer), zx::NetAddress());
+        socket.attachContext(createClientSecurityContext());
+        EXPECT_TRUE(socket.Establish("VM", "VZ", true, nullptr));
+    });
+    ApiSocket server;
+    int handle = pair.ours.handle();
+    ASSERT_TRUE(server.acceptConnection(std::move(pair.ours), serverContext, &error)) << error;
+    client.join();
+    timeval timeout {1, 0};
+    socklen_t length = sizeof timeout;
+    ASSERT_EQ(::getsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &timeout, &length), 0);
+    EXPECT_EQ(timeout.tv_sec, 0);
+    EXPECT_TRUE(server.isTls());
+}
