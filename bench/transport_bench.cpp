@@ -107,9 +107,16 @@ void RawSocketCopy(benchmark::State& state)
     ::shutdown(pair.client.handle(), SHUT_RDWR);
 }
 
-void framedCopy(benchmark::State& state, bool compress, bool tls)
+// Both ends of an established connection: plain on 127.0.0.1, TLS on 127.0.0.2.
+struct ApiSocketPair {
+    ApiSocket client;
+    ApiSocket server;
+    bool established = false;
+    explicit ApiSocketPair(bool tls);
+};
+
+ApiSocketPair::ApiSocketPair(bool tls)
 {
-    const std::string message = jsonLikeMessage(state.range(0));
     TcpPair pair(tls ? kLoopback2 : kLoopback);
     ApiSecurityContextRef serverContext;
     if (tls) {
@@ -120,23 +127,32 @@ void framedCopy(benchmark::State& state, bool compress, bool tls)
         }();
         serverContext = createServerSecurityContext(sIdentity.certificatePem, sIdentity.keyPem, nullptr);
     }
-    ApiSocket server;
-    std::thread handshake([&] { server.acceptConnection(std::move(pair.server), serverContext, nullptr); });
-    ApiSocket client;
+    bool accepted = false;
+    std::thread handshake([&] { accepted = server.acceptConnection(std::move(pair.server), serverContext, nullptr); });
     client.adopt(std::move(pair.client), pair.address);
     if (tls)
         client.attachContext(createClientSecurityContext());
-    if (!client.Establish("VM", "VZ", true, nullptr))
-        state.SkipWithError("establishing failed");
+    established = client.Establish("VM", "VZ", true, nullptr);
     handshake.join();
+    established = established && accepted;
+}
 
+void framedCopy(benchmark::State& state, bool compress, bool tls)
+{
+    const std::string message = jsonLikeMessage(state.range(0));
+    ApiSocketPair sockets(tls);
+    if (!sockets.established) {
+        state.SkipWithError("establishing failed");
+        return;
+    }
     std::string received;
     Receiver receiver([&]() -> long {
-        return server.receiveMessage(&received) == ApiSocket::Result::Done ? static_cast<long>(received.size()) : -1;
+        return sockets.server.receiveMessage(&received) == ApiSocket::Result::Done ? static_cast<long>(received.size())
+                                                                                   : -1;
     });
     int64_t sent = 0;
     for (auto _ : state) {
-        if (client.sendMessage(message, compress, 0) != ApiSocket::Result::Done) {
+        if (sockets.client.sendMessage(message, compress, 0) != ApiSocket::Result::Done) {
             state.SkipWithError("send failed");
             break;
         }
@@ -144,8 +160,32 @@ void framedCopy(benchmark::State& state, bool compress, bool tls)
     }
     receiver.waitFor(sent);
     state.SetBytesProcessed(sent);
-    server.shutdownConnection();
-    client.close();
+    sockets.server.shutdownConnection();
+    sockets.client.close();
+}
+
+// The same bytes over the same TLS connection without frames: what TLS itself costs.
+void RawTlsCopy(benchmark::State& state)
+{
+    const std::string message = jsonLikeMessage(state.range(0));
+    ApiSocketPair sockets(true);
+    if (!sockets.established) {
+        state.SkipWithError("establishing failed");
+        return;
+    }
+    std::string buffer(message.size(), '\0');
+    Receiver receiver([&]() -> long {
+        return sockets.server.receiveExact(buffer.data(), buffer.size()) ? static_cast<long>(buffer.size()) : -1;
+    });
+    int64_t sent = 0;
+    for (auto _ : state) {
+        sockets.client.sendAll(message.data(), message.size());
+        sent += message.size();
+    }
+    receiver.waitFor(sent);
+    state.SetBytesProcessed(sent);
+    sockets.server.shutdownConnection();
+    sockets.client.close();
 }
 
 void PlainFrames(benchmark::State& state)
@@ -186,6 +226,7 @@ void RawZlib(benchmark::State& state)
 #define TRANSPORT_SIZES Arg(1 << 10)->Arg(64 << 10)->Arg(4 << 20)->UseRealTime()
 BENCHMARK(RawSocketCopy)->TRANSPORT_SIZES;
 BENCHMARK(PlainFrames)->TRANSPORT_SIZES;
+BENCHMARK(RawTlsCopy)->TRANSPORT_SIZES;
 BENCHMARK(TlsFrames)->TRANSPORT_SIZES;
 BENCHMARK(RawZlib)->TRANSPORT_SIZES;
 BENCHMARK(CompressedFrames)->TRANSPORT_SIZES;
