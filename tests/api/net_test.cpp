@@ -108,3 +108,13 @@ TEST(Socket, RefusedNonBlockingConnectIsNotWritable)
     EXPECT_NE(result, PollResult::TimedOut);
     EXPECT_EQ(socketPendingError(client), ECONNREFUSED);
 }
+
+TEST(Socket, PollAfterThePeerHungUp)
+{
+    SocketPairPeer pair;
+    pair.peer.close();
+    // Hang-up with the end of the stream to read: readable; asked for nothing: neither.
+    EXPECT_EQ(pollSocket(pair.ours, PollResult::WaitRead, 0), PollResult::Readable);
+    EXPECT_EQ(pollSocket(pair.ours, 0, 0), PollResult::Other);
+    EXPECT_EQ(pollSocket(Socket(), PollResult::WaitRead, 0), PollResult::TimedOut);
+}
