@@ -73,6 +73,7 @@ void ApiSocket::adopt(Socket&& socket, const zx::NetAddress& peer)
     std::lock_guard guard(mHandleGuard);
     mHandle = std::move(socket);
     mPeer = peer;
+    mServerRole = false;
 }
 
 void ApiSocket::attachContext(ApiSecurityContextRef context)
