@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace zx::velmorant {
 
@@ -175,30 +176,48 @@ void warnSkipped(const std::string& folderPath, size_t skipped)
         LOG_WARNING("Listing of %s: skipped %zu malformed row(s).", folderPath.c_str(), skipped);
 }
 
+// Calls visit(row) for each piece of the text between line ends that is not empty.
+template <typename Visit>
+void forEachRow(std::string_view text, Visit visit)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const void* newline = std::memchr(text.data() + pos, '\n', text.size() - pos);
+        const size_t end = newline ? static_cast<const char*>(newline) - text.data() : text.size();
+        if (end > pos)
+            visit(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+}
+
+// Pieces long enough to hold the seven bars of a row: room for them costs no more than a
+// listing of that many valid rows would, and spares copying a large vector as it grows.
+size_t countPossibleRows(std::string_view text)
+{
+    size_t count = 0;
+    forEachRow(text, [&](std::string_view row) { count += row.size() >= kRowFieldCount - 1 ? 1 : 0; });
+    return count;
+}
+
 void parseEncodedRows(const std::string& folderPath, const std::string& fileList,
                       std::vector<FileEntry>& entries)
 {
-    std::string decoded(announcedDecodedSize(fileList), '\0');
-    if (!base64Decode(fileList.data(), fileList.size(), reinterpret_cast<unsigned char*>(decoded.data()),
-                      decoded.size())) {
+    const size_t size = announcedDecodedSize(fileList);
+    const auto decoded = std::make_unique_for_overwrite<char[]>(size);
+    if (!base64Decode(fileList.data(), fileList.size(), reinterpret_cast<unsigned char*>(decoded.get()), size)) {
         LOG_WARNING("Listing of %s: the file list is not valid base64; no entries read.", folderPath.c_str());
         return;
     }
+    const std::string_view text(decoded.get(), size);
+    entries.reserve(entries.size() + countPossibleRows(text));
     size_t skipped = 0;
-    size_t pos = 0;
-    while (pos < decoded.size()) {
-        const char* start = decoded.data() + pos;
-        const void* newline = std::memchr(start, '\n', decoded.size() - pos);
-        const size_t length = newline ? static_cast<const char*>(newline) - start : decoded.size() - pos;
-        pos += length + 1;
-        if (length == 0)
-            continue;
+    forEachRow(text, [&](std::string_view row) {
         FileEntry entry;
-        if (parseListingRow(folderPath, std::string_view(start, length), entry))
+        if (parseListingRow(folderPath, row, entry))
             entries.push_back(std::move(entry));
         else
             ++skipped;
-    }
+    });
     warnSkipped(folderPath, skipped);
 }
 
