@@ -21,6 +21,8 @@ ServerState::ServerState(const ServerOptions& options, const ServerIdentity& ide
     , mUsers(users)
     , mLocalUser(std::move(localUser))
     , mLocalAuthKey(std::move(localAuthKey))
+    , mConfig(options.durableStateDir)
+    , mTokens(options.durableStateDir)
     , mHostName(machineName())
 {
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "server/asyncrequests.h"
+#include "server/configstore.h"
 #include "server/serveridentity.h"
 #include "server/serveroptions.h"
+#include "server/tokenstore.h"
 #include "server/userstore.h"
 
 #include <atomic>
@@ -26,6 +28,9 @@ public:
     const UserRecord& localUser() const { return mLocalUser; }
     const std::string& localAuthKey() const { return mLocalAuthKey; }
     AsyncRequests& asyncRequests() { return mAsyncRequests; }
+    // Administrator settings and tokens, both kept in the durable-state folder.
+    ConfigStore& config() { return mConfig; }
+    TokenStore& tokens() { return mTokens; }
 
     uint16_t apiControlPort() const { return mApiControlPort; }
     void setApiControlPort(uint16_t port) { mApiControlPort = port; }
@@ -43,6 +48,8 @@ private:
     const UserRecord mLocalUser;
     const std::string mLocalAuthKey;
     AsyncRequests mAsyncRequests;
+    ConfigStore mConfig;
+    TokenStore mTokens;
     std::atomic<uint16_t> mApiControlPort {0};
     std::string mHostName;
 

@@ -20,9 +20,17 @@ bool Session::loggedIn() const
 void Session::logIn(const UserRecord& user)
 {
     std::lock_guard<std::mutex> lock(mMutex);
+    mState = State();
     mState.user = user;
-    mState.superuser = false;
-    mState.wrangler = false;
+}
+
+void Session::logInWithToken(const UserRecord& user, std::string token, std::string tokenSession)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mState = State();
+    mState.user = user;
+    mState.token = std::move(token);
+    mState.tokenSession = std::move(tokenSession);
 }
 
 void Session::setSuperuser()

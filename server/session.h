@@ -16,6 +16,10 @@ public:
         std::optional<UserRecord> user;
         bool superuser = false;
         bool wrangler = false;
+        // A token login: the token (its grant is looked up on every command, so that deleting
+        // the token ends what its sessions may do) and the session id handed to the client.
+        std::string token;
+        std::string tokenSession;
     };
 
     Session(uint64_t connectionId, std::string clientAddress, bool inherited);
@@ -28,6 +32,7 @@ public:
     bool loggedIn() const;
     // A new login drops the roles taken under the previous one.
     void logIn(const UserRecord& user);
+    void logInWithToken(const UserRecord& user, std::string token, std::string tokenSession);
     void setSuperuser();
     void setWrangler();
 

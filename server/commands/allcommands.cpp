@@ -5,4 +5,8 @@ void registerAllCommands(CommandRegistry& registry)
     registerSessionCommands(registry);
     registerRequestCommands(registry);
     registerServerInfoCommands(registry);
+    registerFileSystemCommands(registry);
+    registerConfigCommands(registry);
+    registerTokenCommands(registry);
+    registerSyncCommands(registry);
 }

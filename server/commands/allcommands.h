@@ -8,3 +8,7 @@ void registerAllCommands(CommandRegistry& registry);
 void registerSessionCommands(CommandRegistry& registry);
 void registerRequestCommands(CommandRegistry& registry);
 void registerServerInfoCommands(CommandRegistry& registry);
+void registerFileSystemCommands(CommandRegistry& registry);
+void registerConfigCommands(CommandRegistry& registry);
+void registerTokenCommands(CommandRegistry& registry);
+void registerSyncCommands(CommandRegistry& registry);

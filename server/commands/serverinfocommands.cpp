@@ -4,6 +4,7 @@
 
 #include "server/commandcontext.h"
 #include "server/commandregistry.h"
+#include "server/configstore.h"
 #include "server/licensetexts.h"
 #include "server/serverstate.h"
 #include "server/session.h"
@@ -37,7 +38,7 @@ void writeUser(JsonWriter& writer, const ServerState& server, const Session& ses
     writer.Key("permissions");
     writer.Uint64(state.user ? state.user->permissions : 0);
     writer.Key("tokenSession");
-    writer.String("");
+    writer.String(state.tokenSession);
     writer.Key("clientAddress");
     writer.String(session.clientAddress());
     // Only the launching client learns the key with which its background connections log in.
@@ -48,7 +49,7 @@ void writeUser(JsonWriter& writer, const ServerState& server, const Session& ses
     writer.EndObject();
 }
 
-void writeReceiver(JsonWriter& writer, const ServerState& server)
+void writeReceiver(JsonWriter& writer, const ServerState& server, const ServerConfig& config)
 {
     const ServerOptions& options = server.options();
     const uint16_t tcpPort = options.recvTcpPort ? options.recvTcpPort : options.recvPort;
@@ -70,36 +71,59 @@ void writeReceiver(JsonWriter& writer, const ServerState& server)
     writer.Uint64(kSocketBufferSize);
     writer.Key("registrations");
     writer.StartArray();
+    // Kept for pairing; this server does not dial out, so none is live.
+    for (const std::string& address : config.registrations) {
+        writer.StartObject();
+        writer.Key("address");
+        writer.String(address);
+        writer.Key("registered");
+        writer.Bool(false);
+        writer.EndObject();
+    }
     writer.EndArray();
     writer.EndObject();
 }
 
-void writeBandwidthLimits(JsonWriter& writer)
+void writeRate(JsonWriter& writer, const char* key, double rate)
 {
+    writer.Key(key);
+    if (rate < 0)
+        writer.Null();
+    else
+        writer.Double(rate);
+}
+
+void writeBandwidthLimits(JsonWriter& writer, const ServerConfig& config)
+{
+    const BandwidthSettings& b = config.bandwidth;
+    const SchedulerSettings& s = config.scheduler;
     writer.Key("bandwidthLimits");
     writer.StartObject();
-    for (const char* flag : {"incomingLimitActive", "outgoingLimitActive", "borrowIncoming", "borrowOutgoing"}) {
+    const std::pair<const char*, bool> flags[] = {{"incomingLimitActive", b.incomingLimitActive},
+                                                  {"outgoingLimitActive", b.outgoingLimitActive},
+                                                  {"borrowIncoming", b.borrowIncoming},
+                                                  {"borrowOutgoing", b.borrowOutgoing}};
+    for (const auto& [flag, value] : flags) {
         writer.Key(flag);
-        writer.Bool(false);
+        writer.Bool(value);
     }
     writer.Key("incomingMaxConnections");
-    writer.Uint(0xFFFFFFFFu);
-    writer.Key("incomingRateLimit");
-    writer.Null();
-    writer.Key("outgoingRateLimit");
-    writer.Null();
+    writer.Uint(b.incomingMaxConnections);
+    writeRate(writer, "incomingRateLimit", b.incomingRateLimit);
+    writeRate(writer, "outgoingRateLimit", b.outgoingRateLimit);
     writer.Key("maxConcurrentTransfers");
-    writer.Uint(4);
+    writer.Uint(s.maxConcurrentTransfers);
     writer.Key("maxTransfersPerDestination");
-    writer.Uint(2);
+    writer.Uint(s.maxTransfersPerDestination);
     writer.Key("maxConcurrentWeblinks");
-    writer.Uint(4);
+    writer.Uint(s.maxConcurrentWeblinks);
     writer.Key("maxWeblinksPerDestination");
-    writer.Uint(2);
+    writer.Uint(s.maxWeblinksPerDestination);
     writer.EndObject();
 }
 
-void writeServerInfo(JsonWriter& writer, const ServerState& server, const Session& session)
+void writeServerInfo(JsonWriter& writer, const ServerState& server, const Session& session,
+                     const ServerConfig& config)
 {
     const std::string& uid = server.identity().serverUid();
     writer.StartObject();
@@ -124,7 +148,10 @@ void writeServerInfo(JsonWriter& writer, const ServerState& server, const Sessio
     writer.Key("publicKey");
     writer.String(server.identity().publicKey());
     writer.Key("serverExternalAddress");
-    writer.Null();
+    if (config.externalAddress.empty())
+        writer.Null();
+    else
+        writer.String(config.externalAddress);
     writer.Key("serverWebShareUrl");
     writer.Null();
     writer.Key("serverWebShareWarnSize");
@@ -132,19 +159,19 @@ void writeServerInfo(JsonWriter& writer, const ServerState& server, const Sessio
     writer.Key("multiplexAvailable");
     writer.Bool(false);
     writer.Key("sharedTokensAvailable");
-    writer.Bool(false);
+    writer.Bool(true);
     writer.Key("APITokensAvailable");
-    writer.Bool(false);
+    writer.Bool(true);
     writeUser(writer, server, session);
-    writeReceiver(writer, server);
-    writeBandwidthLimits(writer);
+    writeReceiver(writer, server, config);
+    writeBandwidthLimits(writer, config);
     writer.EndObject();
 }
 
 CommandResult getServerInfo(CommandContext& context)
 {
-    return CommandResult::ok([&context](JsonWriter& writer) {
-        writeServerInfo(writer, context.server(), context.session());
+    return CommandResult::ok([&context, config = context.server().config().snapshot()](JsonWriter& writer) {
+        writeServerInfo(writer, context.server(), context.session(), config);
     });
 }
 

@@ -1,6 +1,7 @@
 // Logging in and the roles a session may take.
 
 #include "server/commands/allcommands.h"
+#include "server/commands/tokencommands.h"
 
 #include "server/commandcontext.h"
 #include "server/commandregistry.h"
@@ -19,7 +20,7 @@ CommandResult authAsync(CommandContext& context)
     parameters.get("userName", userName);
     parameters.get("password", password);
     if (parameters.childByKey("token"))
-        return CommandResult::failure("Login with a token is not possible on this server.");
+        return logInWithToken(context);
     if (userName.empty())
         return CommandResult::failure("Missing credentials.");
     const std::optional<UserRecord> user = context.server().users().authenticate(userName, password);
@@ -28,7 +29,11 @@ CommandResult authAsync(CommandContext& context)
         LOG_WARNING("Failed login as \"%s\" from %s", userName.c_str(), context.session().clientAddress().c_str());
         return CommandResult::failure("Invalid user name or password.", "AuthenticationFailed");
     }
-    context.session().logIn(*user);
+    UserRecord account = *user;
+    // A wrangler named in the configuration may take the role like one named in the users file.
+    if (context.server().config().isWrangler(account.userId))
+        account.permissions |= kWranglerPermission;
+    context.session().logIn(account);
     LOG_INFO("\"%s\" logged in from %s", userName.c_str(), context.session().clientAddress().c_str());
     return CommandResult::ok();
 }

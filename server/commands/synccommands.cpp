@@ -1,0 +1,247 @@
+// Sync-folder registrations and the pairing of servers (reverse receivers and registrations).
+// Every parameter named "local..." describes this server's side of a sync folder.
+
+#include "server/commands/allcommands.h"
+
+#include "server/commandcontext.h"
+#include "server/commandparameters.h"
+#include "server/commandregistry.h"
+#include "server/configstore.h"
+#include "server/serverstate.h"
+#include "server/session.h"
+#include "server/useraccess.h"
+
+#include "arch/Logger.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+const char kNoSuchRegistration[] = "No such sync folder registration.";
+// Bit a link must grant to be used for watch folders.
+constexpr uint64_t kWatchPermission = uint64_t(1) << 5;
+
+CommandResult applyChange(CommandContext& context, const ConfigStore::Change& change)
+{
+    std::string error;
+    if (!context.server().config().update(change, &error))
+        return CommandResult::failure(error);
+    return CommandResult::ok();
+}
+
+// The five strings that name a registration.
+SyncFolderRegistration readIdentity(CommandParameters& parameters)
+{
+    SyncFolderRegistration r;
+    r.localUserId = parameters.requiredString("localUserId");
+    r.localPath = parameters.requiredString("localPath");
+    r.remoteUid = parameters.requiredString("remoteUid");
+    r.remoteUserId = parameters.requiredString("remoteUserId");
+    r.remotePath = parameters.requiredString("remotePath");
+    return r;
+}
+
+// A user registers only their own folders (a superuser anyone's), and only folders they reach.
+std::optional<CommandResult> refuseFolder(CommandContext& context, const SyncFolderRegistration& r)
+{
+    const Session::State state = context.session().state();
+    if (!state.superuser && (!state.user || r.localUserId != state.user->userId))
+        return CommandResult::failure("A sync folder can only be registered for the logged-in user.",
+                                      "InsufficientPermissions");
+    const UserAccess access = UserAccess::forSession(context.server(), state);
+    if (!access.ok())
+        return CommandResult::failure(access.message(), access.errorType());
+    if (!access.allows(kWatchPermission))
+        return CommandResult::failure("The link used for this login does not allow watch folders.",
+                                      "InsufficientPermissions");
+    const SandboxResult folder = access.sandbox().resolveForReading(r.localPath, true);
+    if (!folder.ok)
+        return CommandResult::failure(folder.message, folder.errorType);
+    struct stat info {};
+    if (::stat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return CommandResult::failure(fileErrorMessage(ENOTDIR, r.localPath));
+    return std::nullopt;
+}
+
+bool isRegistered(const ServerConfig& config, const SyncFolderRegistration& r)
+{
+    return std::any_of(config.syncFolders.begin(), config.syncFolders.end(),
+                       [&](const SyncFolderRegistration& other) { return other.sameFolder(r); });
+}
+
+CommandResult validateSyncFolder(CommandContext& context)
+{
+    CommandParameters parameters(context.parameters());
+    const SyncFolderRegistration r = readIdentity(parameters);
+    parameters.optionalBool("pull");
+    parameters.optionalBool("sync");
+    const bool checkUserWatch = parameters.optionalBool("checkUserWatch").value_or(false);
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    // Before pairing: may this user watch that folder? Before a sync: is it still registered?
+    if (checkUserWatch) {
+        if (auto refused = refuseFolder(context, r))
+            return *refused;
+        return CommandResult::ok();
+    }
+    if (!isRegistered(context.server().config().snapshot(), r))
+        return CommandResult::failure(kNoSuchRegistration);
+    return CommandResult::ok();
+}
+
+CommandResult registerSyncFolder(CommandContext& context)
+{
+    CommandParameters parameters(context.parameters());
+    SyncFolderRegistration r = readIdentity(parameters);
+    r.localUser = parameters.requiredString("localUser");
+    r.remoteUser = parameters.requiredString("remoteUser");
+    r.description = parameters.requiredString("description");
+    r.expiryTime = parameters.requiredUnsigned("expiryTime");
+    r.pull = parameters.optionalBool("pull").value_or(false);
+    r.sync = parameters.optionalBool("sync").value_or(false);
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    if (auto refused = refuseFolder(context, r))
+        return *refused;
+    return applyChange(context, [&](ServerConfig& config, std::string*) {
+        std::erase_if(config.syncFolders, [&](const SyncFolderRegistration& other) { return other.sameFolder(r); });
+        config.syncFolders.push_back(r);
+        return true;
+    });
+}
+
+CommandResult updateSyncFolder(CommandContext& context)
+{
+    CommandParameters parameters(context.parameters());
+    const SyncFolderRegistration r = readIdentity(parameters);
+    parameters.optionalBool("pull");
+    parameters.optionalBool("sync");
+    const std::optional<int64_t> direction = parameters.optionalSigned("newDirection");
+    const std::optional<std::string> description = parameters.optionalString("newDescription");
+    const std::optional<uint64_t> expiry = parameters.optionalUnsigned("newExpiryTime");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    if (direction && (*direction < 0 || *direction > 2))
+        return CommandResult::failure("Invalid parameter \"newDirection\": 0, 1 or 2 expected.");
+    const Session::State state = context.session().state();
+    if (!state.superuser && (!state.user || r.localUserId != state.user->userId))
+        return CommandResult::failure(kNoSuchRegistration);
+    return applyChange(context, [&](ServerConfig& config, std::string* error) {
+        const auto found = std::find_if(config.syncFolders.begin(), config.syncFolders.end(),
+                                        [&](const SyncFolderRegistration& other) { return other.sameFolder(r); });
+        if (found == config.syncFolders.end()) {
+            *error = kNoSuchRegistration;
+            return false;
+        }
+        // Directions as this server sees them: 0 it pulls, 1 it is pulled from, 2 both ways.
+        if (direction) {
+            found->sync = *direction == 2;
+            found->pull = *direction == 0;
+        }
+        if (description)
+            found->description = *description;
+        if (expiry)
+            found->expiryTime = *expiry;
+        return true;
+    });
+}
+
+CommandResult unregisterSyncFolder(CommandContext& context)
+{
+    CommandParameters parameters(context.parameters());
+    const SyncFolderRegistration r = readIdentity(parameters);
+    parameters.optionalBool("sync");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    const Session::State state = context.session().state();
+    if (!state.superuser && (!state.user || r.localUserId != state.user->userId))
+        return CommandResult::failure(kNoSuchRegistration);
+    return applyChange(context, [&](ServerConfig& config, std::string* error) {
+        if (std::erase_if(config.syncFolders, [&](const SyncFolderRegistration& other) { return other.sameFolder(r); })
+            == 0) {
+            *error = kNoSuchRegistration;
+            return false;
+        }
+        return true;
+    });
+}
+
+// Pairing is an account's business; a link login takes no part in it.
+std::optional<CommandResult> refuseTokenLogin(CommandContext& context)
+{
+    if (!context.session().state().token.empty())
+        return CommandResult::failure("Servers cannot be paired with a link login.", "InsufficientPermissions");
+    return std::nullopt;
+}
+
+CommandResult changeReverseReceiver(CommandContext& context, bool authorize)
+{
+    if (auto refused = refuseTokenLogin(context))
+        return *refused;
+    CommandParameters parameters(context.parameters());
+    const std::string key = parameters.requiredString("receiverPublicKey");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    if (key.empty())
+        return CommandResult::failure("Invalid parameter \"receiverPublicKey\": empty.");
+    return applyChange(context, [&](ServerConfig& config, std::string* error) {
+        if (authorize) {
+            config.reverseReceivers.insert(key);
+            return true;
+        }
+        if (config.reverseReceivers.erase(key) == 0) {
+            *error = "This receiver is not authorized here.";
+            return false;
+        }
+        return true;
+    });
+}
+
+CommandResult changeRegistration(CommandContext& context, bool add)
+{
+    if (auto refused = refuseTokenLogin(context))
+        return *refused;
+    CommandParameters parameters(context.parameters());
+    const std::string address = parameters.requiredString("address");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    if (address.empty())
+        return CommandResult::failure("Invalid parameter \"address\": empty.");
+    CommandResult result = applyChange(context, [&](ServerConfig& config, std::string* error) {
+        auto& list = config.registrations;
+        const auto found = std::find(list.begin(), list.end(), address);
+        if (add) {
+            if (found == list.end())
+                list.push_back(address);
+            return true;
+        }
+        if (found == list.end()) {
+            *error = "No registration with \"" + address + "\".";
+            return false;
+        }
+        list.erase(found);
+        return true;
+    });
+    if (result.success)
+        LOG_INFO("Registration with %s %s", address.c_str(), add ? "added" : "removed");
+    return result;
+}
+
+} // namespace
+
+void registerSyncCommands(CommandRegistry& registry)
+{
+    registry.add({"validateSyncFolder", CommandAccess::LoggedIn, false, validateSyncFolder});
+    registry.add({"registerSyncFolder", CommandAccess::LoggedIn, false, registerSyncFolder});
+    registry.add({"updateSyncFolder", CommandAccess::LoggedIn, false, updateSyncFolder});
+    registry.add({"unregisterSyncFolder", CommandAccess::LoggedIn, false, unregisterSyncFolder});
+    registry.add({"send.authorizeReverseReceiver", CommandAccess::LoggedIn, false,
+                  [](CommandContext& c) { return changeReverseReceiver(c, true); }});
+    registry.add({"send.revokeReverseReceiver", CommandAccess::LoggedIn, false,
+                  [](CommandContext& c) { return changeReverseReceiver(c, false); }});
+    registry.add({"recv.addRegistration", CommandAccess::LoggedIn, false,
+                  [](CommandContext& c) { return changeRegistration(c, true); }});
+    registry.add({"recv.removeRegistration", CommandAccess::LoggedIn, false,
+                  [](CommandContext& c) { return changeRegistration(c, false); }});
+}

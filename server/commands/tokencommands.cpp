@@ -1,0 +1,368 @@
+// Download links (shared tokens), upload links (API tokens) and logins with them. Tokens are
+// credentials: no line of this file logs one.
+
+#include "server/commands/tokencommands.h"
+
+#include "server/commands/allcommands.h"
+
+#include "server/commandcontext.h"
+#include "server/commandparameters.h"
+#include "server/commandregistry.h"
+#include "server/serverstate.h"
+#include "server/session.h"
+#include "server/useraccess.h"
+
+#include "arch/JsonWriter.h"
+#include "arch/Logger.h"
+#include "arch/Time.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+const char kTokenNotFound[] = "Token not found.";
+const char kTokenNotFoundType[] = "SharedTokenNotFound";
+// What a download link grants its holder: fetching files, nothing on the file system.
+constexpr uint64_t kDownloadLinkPermissions = 0x1801FFE0;
+// What every shared folder grants when its creator names nothing: listing.
+constexpr uint64_t kDefaultFolderPermissions = 0x20000006;
+
+uint64_t now()
+{
+    return static_cast<uint64_t>(wallClockMicroseconds());
+}
+
+CommandResult tokenNotFound()
+{
+    return CommandResult::failure(kTokenNotFound, kTokenNotFoundType);
+}
+
+// The account behind a command; token logins manage no links.
+std::optional<CommandResult> refuseManaging(const Session::State& state)
+{
+    if (!state.user)
+        return CommandResult::failure("Please log in first.", "InsufficientPermissions");
+    if (!state.token.empty())
+        return CommandResult::failure("Links cannot be managed with a link login.", "InsufficientPermissions");
+    return std::nullopt;
+}
+
+bool seesAllTokens(const Session::State& state)
+{
+    return state.superuser || state.wrangler;
+}
+
+// The token, when it is of this kind and the session may see it.
+std::optional<TokenRecord> visibleToken(CommandContext& context, const std::string& token, std::optional<TokenKind> kind)
+{
+    const Session::State state = context.session().state();
+    std::optional<TokenRecord> record = context.server().tokens().find(token);
+    if (!record || (kind && record->kind != *kind))
+        return std::nullopt;
+    if (!seesAllTokens(state) && record->ownerId != state.user->userId)
+        return std::nullopt;
+    return record;
+}
+
+uint64_t expiryFrom(uint64_t creationTime, uint64_t seconds)
+{
+    return seconds == 0 ? 0 : creationTime + seconds * 1000000u;
+}
+
+void writeTokenRecord(JsonWriter& writer, const TokenRecord& r)
+{
+    writer.StartObject();
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"token", &r.token}, {"description", &r.description}, {"owner", &r.owner},
+        {"webLinkId", &r.webLinkId}, {"manifestId", &r.manifestId}, {"path", &r.path}};
+    for (const auto& [name, value] : texts) {
+        writer.Key(name);
+        writer.String(*value);
+    }
+    writer.Key("creationTime");
+    writer.Uint64(r.creationTime);
+    writer.Key("expiryTime");
+    writer.Uint64(r.expiryTime);
+    writer.Key("permissions");
+    writer.Uint64(r.permissions);
+    writer.Key("downloadCount");
+    writer.Uint(r.downloadCount);
+    writer.Key("downloadLimit");
+    writer.Uint(r.downloadLimit);
+    writer.Key("passwordRequired");
+    writer.Bool(r.passwordRequired());
+    writer.Key("userData");
+    writer.StartObject();
+    for (const auto& [key, value] : r.userData) {
+        writer.Key(key);
+        writer.String(value);
+    }
+    writer.EndObject();
+    writer.EndObject();
+}
+
+CommandResult created(const TokenRecord& record)
+{
+    return CommandResult::ok([token = record.token, expiry = record.expiryTime](JsonWriter& writer) {
+        writer.StartObject();
+        writer.Key("token");
+        writer.String(token);
+        writer.Key("expiryTime");
+        writer.Uint64(expiry);
+        writer.EndObject();
+    });
+}
+
+CommandResult createToken(CommandContext& context, TokenRecord record, uint64_t timeLimitSeconds, std::string password)
+{
+    const Session::State state = context.session().state();
+    record.owner = state.user->name;
+    record.ownerId = state.user->userId;
+    record.creationTime = now();
+    record.expiryTime = expiryFrom(record.creationTime, timeLimitSeconds);
+    TokenRecord stored;
+    std::string error;
+    const bool made = context.server().tokens().create(std::move(record), password, &stored, &error);
+    qv::secureWipeString(password);
+    if (!made)
+        return CommandResult::failure(error);
+    LOG_INFO("%s link created by \"%s\"", stored.kind == TokenKind::Api ? "Upload" : "Download", stored.owner.c_str());
+    return created(stored);
+}
+
+CommandResult sendCreateSharedToken(CommandContext& context)
+{
+    if (auto refused = refuseManaging(context.session().state()))
+        return *refused;
+    CommandParameters parameters(context.parameters());
+    TokenRecord record;
+    record.kind = TokenKind::Shared;
+    record.manifestId = parameters.requiredString("manifestId");
+    std::string password = parameters.optionalString("password").value_or("");
+    record.downloadLimit = static_cast<uint32_t>(parameters.optionalUnsigned("downloadLimit", UINT32_MAX).value_or(0));
+    const uint64_t timeLimit = parameters.optionalUnsigned("timeLimitSeconds", UINT32_MAX).value_or(0);
+    record.description = parameters.optionalString("description").value_or("");
+    if (!parameters.ok()) {
+        qv::secureWipeString(password);
+        return CommandResult::failure(parameters.error());
+    }
+    if (record.manifestId.empty()) {
+        qv::secureWipeString(password);
+        return CommandResult::failure("A download link needs a manifest.");
+    }
+    record.permissions = kDownloadLinkPermissions;
+    return createToken(context, std::move(record), timeLimit, std::move(password));
+}
+
+CommandResult createAPIToken(CommandContext& context)
+{
+    const Session::State state = context.session().state();
+    if (auto refused = refuseManaging(state))
+        return *refused;
+    CommandParameters parameters(context.parameters());
+    TokenRecord record;
+    record.kind = TokenKind::Api;
+    const std::optional<std::string> path = parameters.optionalString("path");
+    std::string password = parameters.optionalString("password").value_or("");
+    const uint64_t timeLimit = parameters.optionalUnsigned("timeLimitSeconds", UINT32_MAX).value_or(0);
+    record.description = parameters.optionalString("description").value_or("");
+    // A link never lets its holder act for other users.
+    record.permissions = parameters.optionalUnsigned("permissions").value_or(kDefaultFolderPermissions)
+        & ~kWranglerPermission;
+    if (!parameters.ok() || !path) {
+        qv::secureWipeString(password);
+        return CommandResult::failure(parameters.ok() ? "A shared folder needs a path." : parameters.error());
+    }
+    const UserAccess access = UserAccess::forSession(context.server(), state);
+    const SandboxResult folder = access.sandbox().resolveForReading(*path, true);
+    struct stat info {};
+    if (!folder.ok || ::stat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        qv::secureWipeString(password);
+        return folder.ok ? CommandResult::failure(fileErrorMessage(ENOTDIR, *path))
+                         : CommandResult::failure(folder.message, folder.errorType);
+    }
+    record.path = folder.path.wirePath;
+    return createToken(context, std::move(record), timeLimit, std::move(password));
+}
+
+CommandResult listTokens(CommandContext& context, TokenKind kind)
+{
+    const Session::State state = context.session().state();
+    if (auto refused = refuseManaging(state))
+        return *refused;
+    std::vector<TokenRecord> records = context.server().tokens().list(kind);
+    if (!seesAllTokens(state))
+        std::erase_if(records, [&](const TokenRecord& r) { return r.ownerId != state.user->userId; });
+    return CommandResult::ok([records = std::move(records)](JsonWriter& writer) {
+        writer.StartArray();
+        for (const TokenRecord& record : records)
+            writeTokenRecord(writer, record);
+        writer.EndArray();
+    });
+}
+
+CommandResult deleteToken(CommandContext& context, TokenKind kind)
+{
+    if (auto refused = refuseManaging(context.session().state()))
+        return *refused;
+    CommandParameters parameters(context.parameters());
+    const std::string token = parameters.requiredString("token");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    if (!visibleToken(context, token, kind))
+        return tokenNotFound();
+    std::string error;
+    switch (context.server().tokens().remove(token, &error)) {
+    case TokenStore::Outcome::Done:
+        return CommandResult::ok();
+    case TokenStore::Outcome::NotFound:
+        return tokenNotFound();
+    case TokenStore::Outcome::Failed:
+        break;
+    }
+    return CommandResult::failure(error);
+}
+
+CommandResult changeToken(CommandContext& context, const std::string& token,
+                          const std::function<void(TokenRecord&)>& change)
+{
+    std::string error;
+    switch (context.server().tokens().update(token, change, &error)) {
+    case TokenStore::Outcome::Done:
+        return CommandResult::ok();
+    case TokenStore::Outcome::NotFound:
+        return tokenNotFound();
+    case TokenStore::Outcome::Failed:
+        break;
+    }
+    return CommandResult::failure(error);
+}
+
+CommandResult updateToken(CommandContext& context, TokenKind kind)
+{
+    if (auto refused = refuseManaging(context.session().state()))
+        return *refused;
+    CommandParameters parameters(context.parameters());
+    const std::string token = parameters.requiredString("token");
+    const std::optional<uint64_t> seconds = parameters.optionalUnsigned("timeLimitSeconds", UINT32_MAX);
+    const std::optional<std::string> description = parameters.optionalString("description");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    if (!visibleToken(context, token, kind))
+        return tokenNotFound();
+    // The time limit counts from the link's creation, as the links page computes it.
+    return changeToken(context, token, [&](TokenRecord& record) {
+        if (seconds)
+            record.expiryTime = expiryFrom(record.creationTime, *seconds);
+        if (description)
+            record.description = *description;
+    });
+}
+
+CommandResult sendMintWebLink(CommandContext& context)
+{
+    if (auto refused = refuseManaging(context.session().state()))
+        return *refused;
+    CommandParameters parameters(context.parameters());
+    const std::string token = parameters.requiredString("token");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    const std::optional<TokenRecord> record = visibleToken(context, token, TokenKind::Shared);
+    if (!record)
+        return tokenNotFound();
+    std::string webLinkId = record->webLinkId.empty() ? TokenStore::randomHex(12) : record->webLinkId;
+    if (webLinkId.empty())
+        return CommandResult::failure("No random bytes for a web link.");
+    CommandResult result = changeToken(context, token, [&](TokenRecord& r) { r.webLinkId = webLinkId; });
+    if (!result.success)
+        return result;
+    return CommandResult::ok([webLinkId](JsonWriter& writer) {
+        writer.StartObject();
+        writer.Key("webLinkId");
+        writer.String(webLinkId);
+        writer.EndObject();
+    });
+}
+
+CommandResult sendUpdateObjectUserData(CommandContext& context)
+{
+    if (auto refused = refuseManaging(context.session().state()))
+        return *refused;
+    CommandParameters parameters(context.parameters());
+    const std::string id = parameters.requiredString("id");
+    const std::string key = parameters.requiredString("key");
+    const std::optional<std::string> value = parameters.optionalString("value");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    if (!visibleToken(context, id, std::nullopt))
+        return CommandResult::failure("No transfer or link has this id.");
+    return changeToken(context, id, [&](TokenRecord& record) {
+        if (value)
+            record.userData[key] = *value;
+        else
+            record.userData.erase(key);
+    });
+}
+
+} // namespace
+
+CommandResult logInWithToken(CommandContext& context)
+{
+    CommandParameters parameters(context.parameters());
+    const std::string token = parameters.requiredString("token");
+    std::string password = parameters.optionalString("password").value_or("");
+    const std::string presentedSession = parameters.optionalString("tokenSession").value_or("");
+    if (!parameters.ok()) {
+        qv::secureWipeString(password);
+        return CommandResult::failure(parameters.error());
+    }
+    ServerState& server = context.server();
+    const std::optional<TokenRecord> record = server.tokens().find(token);
+    const bool opens = record && TokenStore::passwordMatches(*record, password);
+    qv::secureWipeString(password);
+    const std::string& address = context.session().clientAddress();
+    if (!record) {
+        LOG_WARNING("Link login with an unknown token from %s", address.c_str());
+        return tokenNotFound();
+    }
+    if (record->expired(now()))
+        return CommandResult::failure("Token not found: the link has expired.", kTokenNotFoundType);
+    if (record->kind == TokenKind::Shared && record->downloadLimit != 0 && record->downloadCount >= record->downloadLimit)
+        return CommandResult::failure("The download limit of this link has been reached.");
+    if (!opens) {
+        LOG_WARNING("Link login of \"%s\" with a wrong passphrase from %s", record->owner.c_str(), address.c_str());
+        return CommandResult::failure("Invalid passphrase for this link.", "AuthenticationFailed");
+    }
+    const std::optional<UserRecord> owner = server.users().find(record->owner);
+    if (!owner)
+        return tokenNotFound();
+    UserRecord user = *owner;
+    user.superuser = false;
+    user.wrangler = false;
+    user.sandboxed = true;
+    user.permissions = record->permissions & ~kWranglerPermission;
+    const std::string tokenSession = server.tokens().session(token, presentedSession);
+    context.session().logInWithToken(user, token, tokenSession);
+    LOG_INFO("Link login of \"%s\" from %s", record->owner.c_str(), address.c_str());
+    return CommandResult::ok();
+}
+
+void registerTokenCommands(CommandRegistry& registry)
+{
+    registry.add({"send.createSharedToken", CommandAccess::LoggedIn, false, sendCreateSharedToken});
+    registry.add({"send.getSharedTokens", CommandAccess::LoggedIn, false,
+                  [](CommandContext& c) { return listTokens(c, TokenKind::Shared); }});
+    registry.add({"send.deleteSharedToken", CommandAccess::LoggedIn, false,
+                  [](CommandContext& c) { return deleteToken(c, TokenKind::Shared); }});
+    registry.add({"send.updateSharedToken", CommandAccess::LoggedIn, false,
+                  [](CommandContext& c) { return updateToken(c, TokenKind::Shared); }});
+    registry.add({"send.mintWebLink", CommandAccess::LoggedIn, false, sendMintWebLink});
+    registry.add({"send.updateObjectUserData", CommandAccess::LoggedIn, false, sendUpdateObjectUserData});
+    registry.add({"createAPIToken", CommandAccess::LoggedIn, false, createAPIToken});
+    registry.add({"getAPITokens", CommandAccess::LoggedIn, false,
+                  [](CommandContext& c) { return listTokens(c, TokenKind::Api); }});
+    registry.add({"deleteAPIToken", CommandAccess::LoggedIn, false,
+                  [](CommandContext& c) { return deleteToken(c, TokenKind::Api); }});
+    registry.add({"updateAPIToken", CommandAccess::LoggedIn, false,
+                  [](CommandContext& c) { return updateToken(c, TokenKind::Api); }});
+}

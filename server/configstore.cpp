@@ -1,0 +1,282 @@
+#include "server/configstore.h"
+
+#include "server/secretfiles.h"
+
+#include "arch/JsonReader.h"
+#include "arch/JsonWriter.h"
+#include "arch/Logger.h"
+
+#include <openssl/crypto.h>
+
+using zx::velmorant::SandboxMapping;
+
+namespace {
+
+void writeStrings(JsonWriter& writer, const char* key, const std::vector<std::string>& texts)
+{
+    writer.Key(key);
+    writer.StartArray();
+    for (const std::string& text : texts)
+        writer.String(text);
+    writer.EndArray();
+}
+
+void writeBandwidth(JsonWriter& writer, const BandwidthSettings& b)
+{
+    writer.Key("bandwidthLimits");
+    writer.StartObject();
+    writer.Key("incomingLimitActive");
+    writer.Bool(b.incomingLimitActive);
+    writer.Key("outgoingLimitActive");
+    writer.Bool(b.outgoingLimitActive);
+    writer.Key("borrowIncoming");
+    writer.Bool(b.borrowIncoming);
+    writer.Key("borrowOutgoing");
+    writer.Bool(b.borrowOutgoing);
+    writer.Key("incomingMaxConnections");
+    writer.Uint(b.incomingMaxConnections);
+    writer.Key("incomingRateLimit");
+    writer.Double(b.incomingRateLimit);
+    writer.Key("outgoingRateLimit");
+    writer.Double(b.outgoingRateLimit);
+    writer.EndObject();
+}
+
+void writeScheduler(JsonWriter& writer, const SchedulerSettings& s)
+{
+    writer.Key("scheduler");
+    writer.StartObject();
+    writer.Key("maxConcurrentTransfers");
+    writer.Uint(s.maxConcurrentTransfers);
+    writer.Key("maxTransfersPerDestination");
+    writer.Uint(s.maxTransfersPerDestination);
+    writer.Key("maxConcurrentWeblinks");
+    writer.Uint(s.maxConcurrentWeblinks);
+    writer.Key("maxWeblinksPerDestination");
+    writer.Uint(s.maxWeblinksPerDestination);
+    writer.EndObject();
+}
+
+void writeWranglers(JsonWriter& writer, const char* key, const std::map<std::string, WranglerEntry>& wranglers)
+{
+    writer.Key(key);
+    writer.StartArray();
+    for (const auto& [id, entry] : wranglers) {
+        writer.StartObject();
+        writer.Key("id");
+        writer.String(id);
+        writer.Key("name");
+        writer.String(entry.name);
+        writer.EndObject();
+    }
+    writer.EndArray();
+}
+
+void writeSyncFolders(JsonWriter& writer, const std::vector<SyncFolderRegistration>& folders)
+{
+    writer.Key("syncFolders");
+    writer.StartArray();
+    for (const SyncFolderRegistration& f : folders) {
+        writer.StartObject();
+        const std::pair<const char*, const std::string*> texts[] = {
+            {"localUserId", &f.localUserId}, {"localUser", &f.localUser},       {"localPath", &f.localPath},
+            {"remoteUid", &f.remoteUid},     {"remoteUserId", &f.remoteUserId}, {"remoteUser", &f.remoteUser},
+            {"remotePath", &f.remotePath},   {"description", &f.description}};
+        for (const auto& [name, value] : texts) {
+            writer.Key(name);
+            writer.String(*value);
+        }
+        writer.Key("expiryTime");
+        writer.Uint64(f.expiryTime);
+        writer.Key("pull");
+        writer.Bool(f.pull);
+        writer.Key("sync");
+        writer.Bool(f.sync);
+        writer.EndObject();
+    }
+    writer.EndArray();
+}
+
+void readBandwidth(const qv::JsonNode& node, BandwidthSettings& b)
+{
+    node.get("incomingLimitActive", b.incomingLimitActive);
+    node.get("outgoingLimitActive", b.outgoingLimitActive);
+    node.get("borrowIncoming", b.borrowIncoming);
+    node.get("borrowOutgoing", b.borrowOutgoing);
+    node.get("incomingMaxConnections", b.incomingMaxConnections);
+    node.get("incomingRateLimit", b.incomingRateLimit);
+    node.get("outgoingRateLimit", b.outgoingRateLimit);
+}
+
+void readScheduler(const qv::JsonNode& node, SchedulerSettings& s)
+{
+    node.get("maxConcurrentTransfers", s.maxConcurrentTransfers);
+    node.get("maxTransfersPerDestination", s.maxTransfersPerDestination);
+    node.get("maxConcurrentWeblinks", s.maxConcurrentWeblinks);
+    node.get("maxWeblinksPerDestination", s.maxWeblinksPerDestination);
+}
+
+void readWranglers(const qv::JsonNode* node, std::map<std::string, WranglerEntry>& wranglers)
+{
+    if (!node || node->kind() != qv::JsonNode::Sequence)
+        return;
+    for (const qv::JsonNode* item : node->sequence()) {
+        WranglerEntry entry;
+        if (item->get("id", entry.id) && !entry.id.empty()) {
+            item->get("name", entry.name);
+            wranglers[entry.id] = entry;
+        }
+    }
+}
+
+void readSyncFolders(const qv::JsonNode* node, std::vector<SyncFolderRegistration>& folders)
+{
+    if (!node || node->kind() != qv::JsonNode::Sequence)
+        return;
+    for (const qv::JsonNode* item : node->sequence()) {
+        SyncFolderRegistration f;
+        item->get("localUserId", f.localUserId);
+        item->get("localUser", f.localUser);
+        item->get("localPath", f.localPath);
+        item->get("remoteUid", f.remoteUid);
+        item->get("remoteUserId", f.remoteUserId);
+        item->get("remoteUser", f.remoteUser);
+        item->get("remotePath", f.remotePath);
+        item->get("description", f.description);
+        item->get("expiryTime", f.expiryTime);
+        item->get("pull", f.pull);
+        item->get("sync", f.sync);
+        folders.push_back(std::move(f));
+    }
+}
+
+void readSandboxMappings(const qv::JsonNode* node, std::map<std::string, SandboxMapping::Roots>& mappings)
+{
+    if (!node || node->kind() != qv::JsonNode::Mapping)
+        return;
+    for (const auto& [user, roots] : node->mapping()) {
+        SandboxMapping::Roots read;
+        if (roots->kind() != qv::JsonNode::Mapping || zx::velmorant::readSandboxMapping(*roots, read))
+            mappings[user] = std::move(read);
+    }
+}
+
+std::string configText(const ServerConfig& config)
+{
+    JsonWriter writer;
+    writer.StartObject();
+    writer.Key("externalAddress");
+    writer.String(config.externalAddress);
+    writer.Key("routes");
+    zx::velmorant::writeTransportRoutes(writer, config.routes);
+    writer.Key("sandboxMappings");
+    writer.StartObject();
+    for (const auto& [user, roots] : config.sandboxMappings) {
+        writer.Key(user);
+        zx::velmorant::writeSandboxMapping(writer, roots);
+    }
+    writer.EndObject();
+    writeBandwidth(writer, config.bandwidth);
+    writeScheduler(writer, config.scheduler);
+    writer.Key("wranglers");
+    writer.StartObject();
+    writeWranglers(writer, "users", config.wranglerUsers);
+    writeWranglers(writer, "groups", config.wranglerGroups);
+    writer.EndObject();
+    writeSyncFolders(writer, config.syncFolders);
+    writeStrings(writer, "reverseReceivers", {config.reverseReceivers.begin(), config.reverseReceivers.end()});
+    writeStrings(writer, "registrations", config.registrations);
+    writer.EndObject();
+    std::string text = writer.getString();
+    // The writer's own buffer holds the mapping secrets too; it is plain heap memory that the
+    // writer frees unwiped.
+    OPENSSL_cleanse(const_cast<char*>(writer.getString()), text.size());
+    return text;
+}
+
+} // namespace
+
+ConfigStore::ConfigStore(std::string folder) : mFolder(std::move(folder))
+{
+    load();
+}
+
+void ConfigStore::load()
+{
+    std::string text;
+    const std::string path = mFolder + "/" + fileName();
+    if (mFolder.empty() || !readWholeFile(path, &text))
+        return;
+    JsonReader reader;
+    const bool parsed = reader.parse(text);
+    zx::velmorant::wipeSecret(text);
+    const qv::JsonNode* root = reader.root();
+    if (!parsed || !root || root->kind() != qv::JsonNode::Mapping) {
+        LOG_WARNING("The saved configuration %s cannot be read; starting with defaults.", path.c_str());
+        return;
+    }
+    ServerConfig config;
+    root->get("externalAddress", config.externalAddress);
+    if (const qv::JsonNode* routes = root->childByKey("routes"))
+        zx::velmorant::readTransportRoutes(*routes, config.routes);
+    readSandboxMappings(root->childByKey("sandboxMappings"), config.sandboxMappings);
+    if (const qv::JsonNode* node = root->childByKey("bandwidthLimits"))
+        readBandwidth(*node, config.bandwidth);
+    if (const qv::JsonNode* node = root->childByKey("scheduler"))
+        readScheduler(*node, config.scheduler);
+    if (const qv::JsonNode* wranglers = root->childByKey("wranglers")) {
+        readWranglers(wranglers->childByKey("users"), config.wranglerUsers);
+        readWranglers(wranglers->childByKey("groups"), config.wranglerGroups);
+    }
+    readSyncFolders(root->childByKey("syncFolders"), config.syncFolders);
+    std::vector<std::string> receivers;
+    root->get("reverseReceivers", receivers);
+    config.reverseReceivers.insert(receivers.begin(), receivers.end());
+    root->get("registrations", config.registrations);
+    std::lock_guard<std::mutex> lock(mMutex);
+    mConfig = std::move(config);
+}
+
+bool ConfigStore::save(const ServerConfig& config, std::string* error) const
+{
+    std::string text = configText(config);
+    const bool saved = makePrivateFolder(mFolder, error) && writePrivateFile(mFolder + "/" + fileName(), text, error);
+    zx::velmorant::wipeSecret(text);
+    return saved;
+}
+
+ServerConfig ConfigStore::snapshot() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mConfig;
+}
+
+bool ConfigStore::update(const Change& change, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    ServerConfig changed = mConfig;
+    if (!change(changed, error))
+        return false;
+    if (!save(changed, error)) {
+        LOG_ERROR("Cannot save the configuration: %s", error->c_str());
+        *error = "The configuration could not be saved.";
+        return false;
+    }
+    mConfig = std::move(changed);
+    return true;
+}
+
+std::optional<SandboxMapping::Roots> ConfigStore::sandboxMapping(const std::string& userName) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mConfig.sandboxMappings.find(userName);
+    if (found == mConfig.sandboxMappings.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool ConfigStore::isWrangler(const std::string& userId) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mConfig.wranglerUsers.count(userId) != 0;
+}

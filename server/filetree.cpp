@@ -1,0 +1,123 @@
+#include "server/filetree.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The names in an open folder; the descriptor stays open.
+bool folderNames(int folderFd, std::vector<std::string>* names, int* error)
+{
+    const int copy = ::dup(folderFd);
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!dir) {
+        *error = errno;
+        if (copy >= 0)
+            ::close(copy);
+        return false;
+    }
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..")
+            names->push_back(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool sizeAt(int parentFd, const char* name, uint64_t* total, int* error)
+{
+    struct stat info {};
+    if (::fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        *error = errno;
+        return false;
+    }
+    if (S_ISREG(info.st_mode))
+        *total += static_cast<uint64_t>(info.st_size);
+    if (!S_ISDIR(info.st_mode))
+        return true;
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    std::vector<std::string> names;
+    bool ok = folderNames(fd, &names, error);
+    for (size_t i = 0; ok && i < names.size(); ++i)
+        ok = sizeAt(fd, names[i].c_str(), total, error);
+    ::close(fd);
+    return ok;
+}
+
+bool removeAt(int parentFd, const char* name, int* error)
+{
+    struct stat info {};
+    if (::fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        *error = errno;
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        if (::unlinkat(parentFd, name, 0) == 0)
+            return true;
+        *error = errno;
+        return false;
+    }
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    std::vector<std::string> names;
+    bool ok = folderNames(fd, &names, error);
+    for (size_t i = 0; ok && i < names.size(); ++i)
+        ok = removeAt(fd, names[i].c_str(), error);
+    ::close(fd);
+    if (ok && ::unlinkat(parentFd, name, AT_REMOVEDIR) != 0) {
+        *error = errno;
+        ok = false;
+    }
+    return ok;
+}
+
+// Opens the folder that holds localPath and hands out the last element's name.
+int openParent(const std::string& localPath, std::string* name, int* error)
+{
+    const size_t slash = localPath.rfind('/');
+    const std::string parent = slash == 0 ? "/" : localPath.substr(0, slash);
+    *name = localPath.substr(slash + 1);
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        *error = errno;
+    return fd;
+}
+
+} // namespace
+
+bool treeSize(const std::string& localPath, uint64_t* size, int* error)
+{
+    *size = 0;
+    if (localPath == "/")
+        return sizeAt(AT_FDCWD, "/", size, error);
+    std::string name;
+    const int parentFd = openParent(localPath, &name, error);
+    if (parentFd < 0)
+        return false;
+    const bool ok = sizeAt(parentFd, name.c_str(), size, error);
+    ::close(parentFd);
+    return ok;
+}
+
+bool removeTree(const std::string& localPath, int* error)
+{
+    std::string name;
+    const int parentFd = openParent(localPath, &name, error);
+    if (parentFd < 0)
+        return false;
+    const bool ok = removeAt(parentFd, name.c_str(), error);
+    ::close(parentFd);
+    return ok;
+}

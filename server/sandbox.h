@@ -1,0 +1,74 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One folder a user may reach. On the wire it is "/<name>/"; a root without a name stands for the
+// whole file system ("/"), as an unsandboxed account sees it.
+struct SandboxRoot {
+    std::string name;
+    std::string localPath; // absolute; canonical when the folder exists
+    bool available = true; // false when the folder could not be found
+
+    std::string wirePath() const { return name.empty() ? std::string("/") : "/" + name + "/"; }
+};
+
+// A wire path turned into a local one that lies inside one of the roots.
+struct SandboxPath {
+    std::string localPath;
+    std::string wirePath; // normalised: "/<root>/a/b", or the root's own "/<root>/"
+    SandboxRoot root;
+    bool isRoot = false;
+};
+
+struct SandboxResult {
+    bool ok = false;
+    SandboxPath path;
+    std::string message;
+    std::string errorType;
+};
+
+// The one place that decides which local file a wire path names. Every file the server reads,
+// writes, lists or removes on behalf of a user goes through here, so that nothing outside the
+// user's roots is ever touched: ".." is refused outright, absolute paths resolve only below a
+// root, and a path whose canonical form (all symbolic links followed) is not inside its root is
+// refused.
+//
+// The checks run on the path as it is now; callers open the result with O_NOFOLLOW on the last
+// element where they create or replace something, so that a link planted there afterwards is not
+// followed either.
+class SandboxResolver {
+public:
+    explicit SandboxResolver(std::vector<SandboxRoot> roots);
+
+    const std::vector<SandboxRoot>& roots() const { return mRoots; }
+
+    // An existing file or folder. With followLink a symbolic link as the last element is followed
+    // (its target must lie inside the root); without it the result names the link itself, as
+    // removing, moving or describing a link needs.
+    SandboxResult resolveForReading(const std::string& wirePath, bool followLink) const;
+
+    // A file or folder about to be made (or replaced): its parent folder must exist inside a root;
+    // whether the last element exists already is the caller's business. A root itself can never
+    // be created.
+    SandboxResult resolveForCreating(const std::string& wirePath) const;
+
+    // True when path equals folder or lies below it (both canonical, absolute).
+    static bool isInside(const std::string& path, const std::string& folder);
+
+private:
+    struct Lexical {
+        const SandboxRoot* root = nullptr;
+        std::vector<std::string> rest; // names below the root
+    };
+    bool split(const std::string& wirePath, Lexical* lexical, SandboxResult* result) const;
+    SandboxResult finish(const Lexical& lexical, std::string localPath) const;
+
+    std::vector<SandboxRoot> mRoots;
+};
+
+// The user-facing text for a failed file operation on a wire path ("No such file or folder: ...").
+std::string fileErrorMessage(int error, const std::string& wirePath);
+
+// Error type of a request that would leave the user's roots.
+inline constexpr char kOutsideSandboxErrorType[] = "InsufficientPermissions";
