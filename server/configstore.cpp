@@ -1,5 +1,6 @@
 #include "server/configstore.h"
 
+#include "server/jsonsecrets.h"
 #include "server/secretfiles.h"
 
 #include "arch/JsonReader.h"
@@ -152,7 +153,7 @@ void readSyncFolders(const qv::JsonNode* node, std::vector<SyncFolderRegistratio
 
 void readSandboxMappings(const qv::JsonNode* node, std::map<std::string, SandboxMapping::Roots>& mappings)
 {
-    if (!node || node->kind() != qv::JsonNode::Mapping)
+    if (node->kind() != qv::JsonNode::Mapping)
         return;
     for (const auto& [user, roots] : node->mapping()) {
         SandboxMapping::Roots read;
@@ -219,7 +220,10 @@ void ConfigStore::load()
     root->get("externalAddress", config.externalAddress);
     if (const qv::JsonNode* routes = root->childByKey("routes"))
         zx::velmorant::readTransportRoutes(*routes, config.routes);
-    readSandboxMappings(root->childByKey("sandboxMappings"), config.sandboxMappings);
+    if (const qv::JsonNode* mappings = root->childByKey("sandboxMappings")) {
+        readSandboxMappings(mappings, config.sandboxMappings);
+        wipeJsonStrings(*mappings);
+    }
     if (const qv::JsonNode* node = root->childByKey("bandwidthLimits"))
         readBandwidth(*node, config.bandwidth);
     if (const qv::JsonNode* node = root->childByKey("scheduler"))

@@ -8,6 +8,7 @@
 #include "server/commandparameters.h"
 #include "server/commandregistry.h"
 #include "server/configstore.h"
+#include "server/jsonsecrets.h"
 #include "server/serverstate.h"
 
 #include "arch/JsonWriter.h"
@@ -105,7 +106,10 @@ CommandResult setSandboxMapping(CommandContext& context)
     if (!context.server().users().find(userName))
         return CommandResult::failure("No such user: \"" + userName + "\".");
     SandboxMapping::Roots roots;
-    if (!zx::velmorant::readSandboxMapping(*rootsNode, roots))
+    const bool read = zx::velmorant::readSandboxMapping(*rootsNode, roots);
+    // The records wipe their secrets when they go; the request's copy is wiped here.
+    wipeJsonStrings(*rootsNode);
+    if (!read)
         return CommandResult::failure("Invalid parameter \"sandboxRoots\": a root could not be read.");
     std::string error;
     if (!checkRoots(roots, &error))

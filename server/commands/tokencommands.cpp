@@ -8,6 +8,7 @@
 #include "server/commandcontext.h"
 #include "server/commandparameters.h"
 #include "server/commandregistry.h"
+#include "server/jsonsecrets.h"
 #include "server/serverstate.h"
 #include "server/session.h"
 #include "server/useraccess.h"
@@ -26,6 +27,15 @@ const char kTokenNotFoundType[] = "SharedTokenNotFound";
 constexpr uint64_t kDownloadLinkPermissions = 0x1801FFE0;
 // What every shared folder grants when its creator names nothing: listing.
 constexpr uint64_t kDefaultFolderPermissions = 0x20000006;
+
+// The passphrase of a request, read once and then wiped from the request.
+std::string takePassword(CommandContext& context, CommandParameters& parameters)
+{
+    std::string password = parameters.optionalString("password").value_or("");
+    if (const qv::JsonNode* node = context.parameters().childByKey("password"))
+        wipeJsonStrings(*node);
+    return password;
+}
 
 uint64_t now()
 {
@@ -138,7 +148,7 @@ CommandResult sendCreateSharedToken(CommandContext& context)
     TokenRecord record;
     record.kind = TokenKind::Shared;
     record.manifestId = parameters.requiredString("manifestId");
-    std::string password = parameters.optionalString("password").value_or("");
+    std::string password = takePassword(context, parameters);
     record.downloadLimit = static_cast<uint32_t>(parameters.optionalUnsigned("downloadLimit", UINT32_MAX).value_or(0));
     const uint64_t timeLimit = parameters.optionalUnsigned("timeLimitSeconds", UINT32_MAX).value_or(0);
     record.description = parameters.optionalString("description").value_or("");
@@ -163,7 +173,7 @@ CommandResult createAPIToken(CommandContext& context)
     TokenRecord record;
     record.kind = TokenKind::Api;
     const std::optional<std::string> path = parameters.optionalString("path");
-    std::string password = parameters.optionalString("password").value_or("");
+    std::string password = takePassword(context, parameters);
     const uint64_t timeLimit = parameters.optionalUnsigned("timeLimitSeconds", UINT32_MAX).value_or(0);
     record.description = parameters.optionalString("description").value_or("");
     // A link never lets its holder act for other users.
@@ -310,7 +320,7 @@ CommandResult logInWithToken(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string token = parameters.requiredString("token");
-    std::string password = parameters.optionalString("password").value_or("");
+    std::string password = takePassword(context, parameters);
     const std::string presentedSession = parameters.optionalString("tokenSession").value_or("");
     if (!parameters.ok()) {
         qv::secureWipeString(password);
