@@ -81,7 +81,12 @@ TEST(Reliability, FiftyClientsOfAThousandCommandsEach)
 
     EXPECT_EQ(settledThreads(pid, startThreads), startThreads);
     const long endResident = test_support::processResidentKb(pid);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine, so resident memory says nothing there;
+    // its leak checker reports leaks when the server ends instead.
+#else
     EXPECT_LT(endResident, startResident + kResidentMarginKb) << "start " << startResident << " kB";
+#endif
     RecordProperty("startResidentKb", std::to_string(startResident));
     RecordProperty("endResidentKb", std::to_string(endResident));
 }
