@@ -1,5 +1,6 @@
 #include "core/localserver.h"
 
+#include "apiclient/TransportRoute.h"
 #include "arch/Process.h"
 #include "core/embeddedserverlaunch.h"
 #include "core/privatestring.h"
@@ -78,6 +79,31 @@ TEST_F(EmbeddedServer, HandleReadsTheServerAndTerminatesIt)
     EXPECT_FALSE(mProcess.isRunning());
     EXPECT_EQ(mProcess.exitCode(), 0);
     EXPECT_EQ(openDescriptorCount(), mDescriptorsBefore);
+}
+
+TEST_F(EmbeddedServer, DefaultTransportKeepsTheOtherRoutes)
+{
+    LocalServer local(mClientEnd);
+    ASSERT_GT(local.apiVersion(), 48u);
+    const std::vector<zx::velmorant::TransportRoute> routes = {{"10.0.0.0/8", "tcp"}, {"0.0.0.0/0", "udp"},
+                                                               {"192.168.0.0/16", "quic"}};
+    ASSERT_TRUE(local.connection()->setTransportRoutes(routes));
+    EXPECT_EQ(local.defaultTransport(), "udp");
+
+    local.setDefaultTransport("tcp");
+    EXPECT_EQ(local.defaultTransport(), "tcp");
+    zx::velmorant::APIResponse response;
+    ASSERT_TRUE(local.connection()->getTransportRoutes(&response));
+    std::vector<zx::velmorant::TransportRoute> now;
+    ASSERT_TRUE(zx::velmorant::readTransportRoutes(response.returnValue.child("routes"), now));
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[0].prefix, "10.0.0.0/8");
+    EXPECT_EQ(now[1].prefix, "192.168.0.0/16");
+    EXPECT_EQ(now[2].prefix, "0.0.0.0/0");
+    EXPECT_EQ(now[2].transport, "tcp");
+
+    local.setDefaultTransport("udp");
+    EXPECT_EQ(local.defaultTransport(), "");
 }
 
 TEST_F(EmbeddedServer, HealthCheckNoticesAKilledServer)
