@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kDigestIterations = 20000;
 constexpr size_t kDigestBytes = 32;
+constexpr size_t kMaxSessions = 10000;
 
 std::string toHex(const unsigned char* bytes, size_t count)
 {
@@ -260,8 +261,12 @@ std::string TokenStore::session(const std::string& token, const std::string& pre
     if (found != mSessions.end() && found->second == token)
         return presented;
     const std::string fresh = randomHex(16);
-    if (!fresh.empty())
-        mSessions[fresh] = token;
+    if (fresh.empty())
+        return fresh;
+    // Every login without a known session adds one; keep the table from growing without end.
+    if (mSessions.size() >= kMaxSessions)
+        mSessions.erase(mSessions.begin());
+    mSessions[fresh] = token;
     return fresh;
 }
 

@@ -29,21 +29,30 @@ std::vector<SandboxRoot> UserAccess::accountRoots(ServerState& server, const Use
 
 UserAccess UserAccess::forSession(ServerState& server, const Session::State& state)
 {
-    UserAccess access;
     if (!state.user) {
+        UserAccess access;
         access.mMessage = "Please log in first.";
         access.mErrorType = "InsufficientPermissions";
         return access;
     }
-    if (state.token.empty()) {
-        access.mSandbox = SandboxResolver(accountRoots(server, *state.user));
-        access.mOk = true;
-        return access;
-    }
+    return state.token.empty() ? forAccount(server, *state.user) : forToken(server, state.token);
+}
 
+UserAccess UserAccess::forAccount(ServerState& server, const UserRecord& user)
+{
+    UserAccess access;
+    access.mSandbox = SandboxResolver(accountRoots(server, user));
+    access.mOk = true;
+    return access;
+}
+
+UserAccess UserAccess::forToken(ServerState& server, const std::string& tokenText)
+{
+    UserAccess access;
     access.mTokenLogin = true;
-    const std::optional<TokenRecord> token = server.tokens().find(state.token);
-    if (!token || token->expired(static_cast<uint64_t>(wallClockMicroseconds()))) {
+    const std::optional<TokenRecord> token = server.tokens().find(tokenText);
+    const std::optional<UserRecord> owner = token ? server.users().find(token->owner) : std::nullopt;
+    if (!token || !owner || token->expired(static_cast<uint64_t>(wallClockMicroseconds()))) {
         access.mMessage = "Token not found.";
         access.mErrorType = "SharedTokenNotFound";
         return access;
@@ -54,16 +63,11 @@ UserAccess UserAccess::forSession(ServerState& server, const Session::State& sta
         return access;
 
     // The shared folder, as its owner's roots resolve it today.
-    UserRecord owner = *state.user;
-    if (const std::optional<UserRecord> account = server.users().find(token->owner))
-        owner = *account;
-    const SandboxResolver ownerSandbox(accountRoots(server, owner));
+    const SandboxResolver ownerSandbox(accountRoots(server, *owner));
     const SandboxResult folder = ownerSandbox.resolveForReading(token->path, true);
     struct stat info {};
-    if (!folder.ok || ::stat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        access.mSandbox = SandboxResolver({});
+    if (!folder.ok || ::stat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return access;
-    }
     const std::string& wire = folder.path.wirePath;
     std::string name = folder.path.isRoot ? folder.path.root.name : wire.substr(wire.rfind('/') + 1);
     if (name.empty())

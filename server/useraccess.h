@@ -28,6 +28,9 @@ constexpr uint64_t kUploadPermission = uint64_t(1) << 62;
 class UserAccess {
 public:
     static UserAccess forSession(ServerState& server, const Session::State& state);
+    // The same for credentials that arrive without a session (an incoming transfer, say).
+    static UserAccess forAccount(ServerState& server, const UserRecord& user);
+    static UserAccess forToken(ServerState& server, const std::string& token);
 
     bool ok() const { return mOk; }
     const std::string& message() const { return mMessage; }
