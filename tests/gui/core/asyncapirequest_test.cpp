@@ -3,6 +3,8 @@
 #include "arch/Logger.h"
 #include "core/privatestring.h"
 
+#include "support/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,27 +22,6 @@ namespace {
 
 using zx::velmorant::API;
 using zx::velmorant::CertificateCheck;
-
-struct LogCapture {
-    LogCapture()
-    {
-        mSaved = logSettings();
-        LogSettings s;
-        s.stream = nullptr;
-        s.mask = 0x7f;
-        s.user = this;
-        s.callback = [](void* user, int, const char* line) {
-            auto* self = static_cast<LogCapture*>(user);
-            std::lock_guard<std::mutex> guard(self->lock);
-            self->lines.push_back(line);
-        };
-        installLogSettings(s);
-    }
-    ~LogCapture() { installLogSettings(mSaved); }
-    std::mutex lock;
-    std::vector<std::string> lines;
-    LogSettings mSaved;
-};
 
 class CountingRequest : public AsyncAPIRequest {
 public:
@@ -108,10 +89,10 @@ TEST(AsyncAPIRequest, OnceRequestToClosedPortFailsAfterOneAttempt)
     ASSERT_TRUE(completed.wait(5000));
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Failed);
     EXPECT_EQ(request->passes, 0);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("[test] - Velmorant command error: Failed to establish network connection."),
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("[test] - Velmorant command error: Failed to establish network connection."),
               std::string::npos);
-    EXPECT_NE(log.lines[0].find("Retries left: 10"), std::string::npos);
+    EXPECT_NE(log.lines()[0].find("Retries left: 10"), std::string::npos);
 }
 
 TEST(AsyncAPIRequest, MissingPasswordSendsNoCommand)
@@ -195,8 +176,7 @@ TEST(AsyncAPIRequest, RetriesRunOutWithFailed)
     }
     ASSERT_EQ(completed.size(), 1);
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Failed);
-    std::lock_guard<std::mutex> guard(log.lock);
-    EXPECT_EQ(log.lines.size(), 10u);
+    EXPECT_EQ(log.lines().size(), 10u);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "arch/Logger.h"
 #include "arch/Process.h"
 
+#include "support/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -18,31 +20,6 @@
 namespace {
 
 namespace fs = boost::filesystem;
-
-struct LogCapture {
-    LogCapture()
-    {
-        mSaved = logSettings();
-        LogSettings s;
-        s.stream = nullptr;
-        s.mask = 0x7f;
-        s.user = &lines;
-        s.callback = [](void* user, int, const char* line) {
-            static_cast<std::vector<std::string>*>(user)->push_back(line);
-        };
-        installLogSettings(s);
-    }
-    ~LogCapture() { installLogSettings(mSaved); }
-    bool has(const std::string& start) const
-    {
-        for (const auto& line : lines)
-            if (line.rfind(start, 0) == 0)
-                return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-    LogSettings mSaved;
-};
 
 EmbeddedServerSettings settingsWith(uint16_t port, std::string log, int level, bool telemetry)
 {
@@ -85,7 +62,7 @@ TEST(EmbeddedServerLaunch, ArgumentTable)
         expected.insert(expected.end(), tail.begin(), tail.end());
         expected.insert(expected.end(), c.extra.begin(), c.extra.end());
         EXPECT_EQ(embeddedServerArguments("/opt/v", c.settings, 7, 9), expected);
-        EXPECT_EQ(log.has("Receive port is OS-assigned"), c.ephemeralLine);
+        EXPECT_EQ(log.hasLineStartingWith("Receive port is OS-assigned"), c.ephemeralLine);
     }
 }
 
@@ -128,9 +105,9 @@ TEST_F(FakeServerFolder, ChildRejectingAnArgumentFailsTheLaunch)
     Socket clientEnd;
     EXPECT_FALSE(launchEmbeddedServer(process, folder(), clientEnd, settingsWith(5000, "", -1, true)));
     EXPECT_FALSE(clientEnd.isValid());
-    EXPECT_TRUE(log.has("Embedded server exited immediately (code 64). It was launched as:"));
-    EXPECT_TRUE(log.has("  " + (folder() / "server" / "velmorant-embedded-server").string() + " server "));
-    EXPECT_TRUE(log.has("  Exit code 64 means it rejected an argument."));
+    EXPECT_TRUE(log.hasLineStartingWith("Embedded server exited immediately (code 64). It was launched as:"));
+    EXPECT_TRUE(log.hasLineStartingWith("  " + (folder() / "server" / "velmorant-embedded-server").string() + " server "));
+    EXPECT_TRUE(log.hasLineStartingWith("  Exit code 64 means it rejected an argument."));
 }
 
 TEST_F(FakeServerFolder, MissingProgramFailsTheLaunch)
@@ -140,7 +117,7 @@ TEST_F(FakeServerFolder, MissingProgramFailsTheLaunch)
     Socket clientEnd;
     EXPECT_FALSE(launchEmbeddedServer(process, folder(), clientEnd, settingsWith(0, "", -1, true)));
     EXPECT_FALSE(clientEnd.isValid());
-    EXPECT_TRUE(log.has("Failed to launch embedded server."));
+    EXPECT_TRUE(log.hasLineStartingWith("Failed to launch embedded server."));
 }
 
 TEST_F(FakeServerFolder, RunningChildGetsExactlyTheTwoSockets)

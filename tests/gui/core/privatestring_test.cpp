@@ -2,6 +2,8 @@
 
 #include "arch/Logger.h"
 
+#include "support/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -12,24 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct LogCapture {
-    LogCapture()
-    {
-        mSaved = logSettings();
-        LogSettings s;
-        s.stream = nullptr;
-        s.mask = 0x7f;
-        s.user = &lines;
-        s.callback = [](void* user, int, const char* line) {
-            static_cast<std::vector<std::string>*>(user)->push_back(line);
-        };
-        installLogSettings(s);
-    }
-    ~LogCapture() { installLogSettings(mSaved); }
-    std::vector<std::string> lines;
-    LogSettings mSaved;
-};
 
 // The older layout: tag then ciphertext under the generated key and IV.
 QByteArray legacyForm(const std::string& plain)
@@ -73,7 +57,7 @@ TEST(PrivateString, EmptyAndShortFormsAreSilentlyEmpty)
     EXPECT_TRUE(PrivateString::encrypt(nullptr, 5).isEmpty());
     EXPECT_EQ(PrivateString::decrypt(QByteArray()), "");
     EXPECT_EQ(PrivateString::decrypt(QByteArray(16, 'a')), "");
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(PrivateString, ChangedByteFailsWithOneLogLine)
@@ -84,8 +68,8 @@ TEST(PrivateString, ChangedByteFailsWithOneLogLine)
         QByteArray damaged = form;
         damaged[index] = char(damaged[index] ^ 0x01);
         EXPECT_EQ(PrivateString::decrypt(damaged), "") << index;
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0], "PrivateString: failed to decrypt\n");
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0], "PrivateString: failed to decrypt\n");
     }
 }
 

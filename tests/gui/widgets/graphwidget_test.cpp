@@ -2,6 +2,8 @@
 
 #include "arch/Logger.h"
 
+#include "support/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -95,22 +97,6 @@ TEST_F(GraphWidgetTest, SetDataOutsideTheSeriesThrowsAndKeepsData)
     EXPECT_EQ(mGraph.dataXRange(), GraphWidget::Range(0, 1));
 }
 
-struct LogCapture {
-    LogCapture()
-    {
-        mSaved = logSettings();
-        LogSettings s;
-        s.stream = nullptr;
-        s.mask = 0x7f;
-        s.user = &lines;
-        s.callback = [](void* user, int, const char* line) { static_cast<std::vector<std::string>*>(user)->push_back(line); };
-        installLogSettings(s);
-    }
-    ~LogCapture() { installLogSettings(mSaved); }
-    std::vector<std::string> lines;
-    LogSettings mSaved;
-};
-
 TEST_F(GraphWidgetTest, OtherAxesAreIgnoredWithAnAssertion)
 {
     LogCapture log;
@@ -118,10 +104,10 @@ TEST_F(GraphWidgetTest, OtherAxesAreIgnoredWithAnAssertion)
     mGraph.setAxisTitle(-1, QStringLiteral("x"));
     mGraph.setAxisTitle(5, QStringLiteral("x"));
     mGraph.setSeriesStyle(6, GraphWidget::FlagArea);
-    ASSERT_EQ(log.lines.size(), 4u);
-    EXPECT_NE(log.lines[0].find("ASSERTION FAILED (graphwidget.cpp"), std::string::npos);
-    EXPECT_NE(log.lines[0].find("setAxisLabels"), std::string::npos);
-    EXPECT_NE(log.lines[1].find("setAxisTitle"), std::string::npos);
+    ASSERT_EQ(log.lines().size(), 4u);
+    EXPECT_NE(log.lines()[0].find("ASSERTION FAILED (graphwidget.cpp"), std::string::npos);
+    EXPECT_NE(log.lines()[0].find("setAxisLabels"), std::string::npos);
+    EXPECT_NE(log.lines()[1].find("setAxisTitle"), std::string::npos);
     mGraph.grab(); // still paints
 }
 
