@@ -7,6 +7,7 @@
 #include "server/serveridentity.h"
 #include "server/serveroptions.h"
 #include "server/serverstate.h"
+#include "server/transfer/transfermanager.h"
 #include "server/usersfile.h"
 #include "server/userstore.h"
 
@@ -157,6 +158,12 @@ int serve(const ServerOptions& options)
     users.addUser(localUser, localAuthKey);
 
     ServerState state(options, identity, users, localUser, localAuthKey);
+    TransferManager transfers(state);
+    if (!transfers.start(&error)) {
+        LOG_ERROR("Cannot receive transfers: %s", error.c_str());
+        return kExitFailure;
+    }
+    state.setTransfers(&transfers);
     CommandRegistry registry;
     registerAllCommands(registry);
     ApiServer server(state, registry);
@@ -167,6 +174,7 @@ int serve(const ServerOptions& options)
     writePortFile(options, server.port());
     waitForStop(state);
     server.stop();
+    transfers.stop();
     LOG_INFO("Stopped.");
     return 0;
 }

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+class TransferManager;
+
 // What the command handlers share: the instance's configuration, identity, users, the results of
 // asynchronous commands and the stop request. Owned by ApiServer; outlives every connection.
 class ServerState {
@@ -31,6 +33,9 @@ public:
     // Administrator settings and tokens, both kept in the durable-state folder.
     ConfigStore& config() { return mConfig; }
     TokenStore& tokens() { return mTokens; }
+    // Destinations, manifests and transfers; null where the server runs none (set by main).
+    TransferManager* transfers() const { return mTransfers; }
+    void setTransfers(TransferManager* transfers) { mTransfers = transfers; }
 
     uint16_t apiControlPort() const { return mApiControlPort; }
     void setApiControlPort(uint16_t port) { mApiControlPort = port; }
@@ -50,6 +55,7 @@ private:
     AsyncRequests mAsyncRequests;
     ConfigStore mConfig;
     TokenStore mTokens;
+    TransferManager* mTransfers = nullptr;
     std::atomic<uint16_t> mApiControlPort {0};
     std::string mHostName;
 

@@ -9,4 +9,7 @@ void registerAllCommands(CommandRegistry& registry)
     registerConfigCommands(registry);
     registerTokenCommands(registry);
     registerSyncCommands(registry);
+    registerDestinationCommands(registry);
+    registerManifestCommands(registry);
+    registerTransferCommands(registry);
 }

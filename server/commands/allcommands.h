@@ -12,3 +12,6 @@ void registerFileSystemCommands(CommandRegistry& registry);
 void registerConfigCommands(CommandRegistry& registry);
 void registerTokenCommands(CommandRegistry& registry);
 void registerSyncCommands(CommandRegistry& registry);
+void registerDestinationCommands(CommandRegistry& registry);
+void registerManifestCommands(CommandRegistry& registry);
+void registerTransferCommands(CommandRegistry& registry);

@@ -8,6 +8,7 @@
 #include "server/licensetexts.h"
 #include "server/serverstate.h"
 #include "server/session.h"
+#include "server/transfer/transfermanager.h"
 
 #include "arch/JsonWriter.h"
 
@@ -51,18 +52,18 @@ void writeUser(JsonWriter& writer, const ServerState& server, const Session& ses
 
 void writeReceiver(JsonWriter& writer, const ServerState& server, const ServerConfig& config)
 {
-    const ServerOptions& options = server.options();
-    const uint16_t tcpPort = options.recvTcpPort ? options.recvTcpPort : options.recvPort;
+    // One TCP port receives every transfer; it is the port the receiver actually listens on.
+    const uint16_t port = server.transfers() ? server.transfers()->receiverPort() : 0;
     writer.Key("receiver");
     writer.StartObject();
     writer.Key("receiverPort");
-    writer.Uint(options.recvPort);
+    writer.Uint(port);
     writer.Key("receiverPorts");
     writer.StartArray();
-    writer.Uint(options.recvPort);
+    writer.Uint(port);
     writer.EndArray();
     writer.Key("tcpDataPort");
-    writer.Uint(tcpPort);
+    writer.Uint(port);
     writer.Key("authRequired");
     writer.Bool(true);
     writer.Key("socketSendBufferSize");

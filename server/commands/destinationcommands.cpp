@@ -1,0 +1,204 @@
+// Destinations: the receiving servers a sender's transfers go to.
+
+#include "server/commands/allcommands.h"
+
+#include "server/commandcontext.h"
+#include "server/commandparameters.h"
+#include "server/commandregistry.h"
+#include "server/transfer/objectid.h"
+#include "server/transfer/transfercaller.h"
+#include "server/transfer/transfermanager.h"
+
+#include "arch/JsonWriter.h"
+#include "arch/NetAddress.h"
+#include "arch/Time.h"
+
+namespace {
+
+constexpr uint64_t kSocketBufferSize = 4 << 20;
+const char kNoSuchDestination[] = "No such destination.";
+
+void writeTransferDefaults(JsonWriter& writer, const Destination& destination)
+{
+    writer.Key("transferDefaults");
+    writer.StartObject();
+    writer.Key("transport");
+    writer.String(destination.transport);
+    writer.EndObject();
+}
+
+void writeDestination(JsonWriter& writer, const Destination& destination, uint64_t now)
+{
+    writer.StartObject();
+    writer.Key("destinationId");
+    writer.String(destination.destinationId);
+    writer.Key("owner");
+    writer.String(destination.owner);
+    writer.Key("lastDestinationServerId");
+    writer.String(destination.lastDestinationServerId);
+    writer.Key("destinationAddress");
+    writer.String(destination.address);
+    writer.Key("destinationIP");
+    writer.String(destination.ip);
+    writer.Key("destinationPort");
+    writer.Uint(destination.port);
+    writer.Key("tcpDataPort");
+    writer.Uint(destination.port);
+    writer.Key("snapshotTime");
+    writer.Uint64(now);
+    writer.Key("lastSendTime");
+    writer.Uint64(destination.lastSendTime);
+    writer.Key("lastRecvTime");
+    writer.Uint64(destination.lastRecvTime);
+    writer.Key("sendRateAverage");
+    writer.Double(destination.sendRateAverage);
+    writer.Key("sendRateMax");
+    writer.Double(destination.sendRateMax);
+    writer.Key("authenticateDestination");
+    writer.Bool(destination.authenticate);
+    writer.Key("exclusive");
+    writer.Bool(destination.exclusive);
+    writer.Key("permanent");
+    writer.Bool(destination.permanent);
+    writer.Key("receiverRegistered");
+    writer.Bool(true);
+    writeTransferDefaults(writer, destination);
+    writer.EndObject();
+}
+
+uint64_t now()
+{
+    return static_cast<uint64_t>(wallClockMicroseconds());
+}
+
+// The caller's own destination, or nothing.
+std::optional<Destination> visibleDestination(const TransferCaller& caller, const std::string& id)
+{
+    std::optional<Destination> destination = caller.manager().destination(id);
+    if (destination && !caller.mayUse(destination->owner))
+        return std::nullopt;
+    return destination;
+}
+
+CommandResult createDestination(CommandContext& context)
+{
+    TransferCaller caller(context);
+    if (!caller.ok())
+        return caller.refusal();
+    CommandParameters parameters(context.parameters());
+    Destination destination;
+    destination.address = parameters.requiredString("destinationAddress");
+    const std::optional<double> rate = parameters.optionalDouble("sendRateMax");
+    const std::optional<uint64_t> port = parameters.optionalUnsigned("destinationPort", 65535);
+    destination.authenticate = parameters.optionalBool("authenticateDestination").value_or(false);
+    destination.publicKey = parameters.optionalString("destinationPublicKey").value_or("");
+    destination.exclusive = parameters.optionalBool("exclusive").value_or(false);
+    destination.permanent = parameters.optionalBool("permanent").value_or(false);
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    if (destination.address.empty())
+        return CommandResult::failure("A destination needs an address: this server does not dial back to receivers.");
+    if (!port || *port == 0)
+        return CommandResult::failure("A destination needs its receive port (\"destinationPort\").");
+    if (destination.authenticate && destination.publicKey.empty())
+        return CommandResult::failure("Authenticating a destination needs its public key (\"destinationPublicKey\").");
+    zx::NetAddress resolved;
+    std::string error;
+    if (!resolveHost(destination.address, static_cast<uint16_t>(*port), &resolved, &error, kResolveStream))
+        return CommandResult::failure("Cannot resolve the destination address " + destination.address + ": " + error);
+    destination.destinationId = makeObjectId("D");
+    destination.owner = caller.userName();
+    destination.ip = resolved.hostText();
+    destination.port = static_cast<uint16_t>(*port);
+    destination.sendRateMax = rate && *rate > 0 ? *rate : -1.0;
+    destination.transport = "auto";
+    destination.creationTime = now();
+    caller.manager().addDestination(destination);
+    return CommandResult::ok([destination](JsonWriter& writer) {
+        writer.StartObject();
+        writer.Key("destinationId");
+        writer.String(destination.destinationId);
+        writer.Key("receiverRegistered");
+        writer.Bool(true);
+        writer.Key("socketSendBufferSize");
+        writer.Uint64(kSocketBufferSize);
+        writeTransferDefaults(writer, destination);
+        writer.EndObject();
+    });
+}
+
+CommandResult getDestination(CommandContext& context)
+{
+    TransferCaller caller(context);
+    if (!caller.ok())
+        return caller.refusal();
+    CommandParameters parameters(context.parameters());
+    const std::string id = parameters.requiredString("destinationId");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    const std::optional<Destination> destination = visibleDestination(caller, id);
+    if (!destination)
+        return CommandResult::failure(kNoSuchDestination);
+    return CommandResult::ok([destination = *destination](JsonWriter& writer) { writeDestination(writer, destination, now()); });
+}
+
+CommandResult getDestinations(CommandContext& context)
+{
+    TransferCaller caller(context);
+    if (!caller.ok())
+        return caller.refusal();
+    std::vector<Destination> list;
+    for (Destination& destination : caller.manager().destinations()) {
+        if (caller.mayUse(destination.owner))
+            list.push_back(std::move(destination));
+    }
+    return CommandResult::ok([list = std::move(list)](JsonWriter& writer) {
+        const uint64_t snapshot = now();
+        writer.StartArray();
+        for (const Destination& destination : list)
+            writeDestination(writer, destination, snapshot);
+        writer.EndArray();
+    });
+}
+
+CommandResult deleteDestination(CommandContext& context)
+{
+    TransferCaller caller(context);
+    if (!caller.ok())
+        return caller.refusal();
+    CommandParameters parameters(context.parameters());
+    const std::string id = parameters.requiredString("destinationId");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    if (!visibleDestination(caller, id) || !caller.manager().removeDestination(id))
+        return CommandResult::failure(kNoSuchDestination);
+    return CommandResult::ok();
+}
+
+CommandResult updateTransferDefaults(CommandContext& context)
+{
+    TransferCaller caller(context);
+    if (!caller.ok())
+        return caller.refusal();
+    CommandParameters parameters(context.parameters());
+    const std::string id = parameters.requiredString("destinationId");
+    const std::optional<std::string> transport = parameters.optionalString("transport");
+    if (!parameters.ok())
+        return CommandResult::failure(parameters.error());
+    if (!visibleDestination(caller, id))
+        return CommandResult::failure(kNoSuchDestination);
+    if (transport)
+        caller.manager().setDestinationTransport(id, *transport);
+    return CommandResult::ok();
+}
+
+} // namespace
+
+void registerDestinationCommands(CommandRegistry& registry)
+{
+    registry.add({"send.createDestination", CommandAccess::LoggedIn, false, createDestination});
+    registry.add({"send.getDestination", CommandAccess::LoggedIn, false, getDestination});
+    registry.add({"send.getDestinations", CommandAccess::LoggedIn, false, getDestinations});
+    registry.add({"send.deleteDestination", CommandAccess::LoggedIn, false, deleteDestination});
+    registry.add({"send.updateTransferDefaults", CommandAccess::LoggedIn, false, updateTransferDefaults});
+}

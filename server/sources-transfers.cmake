@@ -1,0 +1,19 @@
+list(APPEND SERVER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/datachannel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/eventlog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/keyproof.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/manifest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/objectid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/ratelimiter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/receivesession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/recvtransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/sendjob.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/sendtransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/transfercaller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/transfercontrol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/transfermanager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/transferreceiver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands/destinationcommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands/manifestcommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands/transfercommands.cpp
+)

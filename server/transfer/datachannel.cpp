@@ -1,0 +1,141 @@
+#include "server/transfer/datachannel.h"
+
+#include "arch/JsonReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+namespace {
+
+void putLength(char* at, uint32_t length)
+{
+    at[0] = static_cast<char>(length >> 24);
+    at[1] = static_cast<char>(length >> 16);
+    at[2] = static_cast<char>(length >> 8);
+    at[3] = static_cast<char>(length);
+}
+
+} // namespace
+
+bool DataChannel::connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error)
+{
+    zx::NetAddress target;
+    std::string resolveError;
+    if (!resolveHost(address, port, &target, &resolveError, kResolveStream)) {
+        *error = "Cannot resolve the destination address " + address + ": " + resolveError;
+        return false;
+    }
+    Socket socket = Socket::createTcp();
+    if (!socket.isValid() || !socket.setNonBlocking(true)) {
+        *error = std::string("Cannot create a socket: ") + std::strerror(errno);
+        return false;
+    }
+    if (::connect(socket.handle(), target.sockAddr(), static_cast<socklen_t>(target.length())) != 0
+        && errno != EINPROGRESS) {
+        *error = "Cannot connect to the destination " + target.text() + ": " + std::strerror(errno);
+        return false;
+    }
+    const int ready = pollSocket(socket, PollResult::WaitWrite, timeoutMs);
+    const int pending = socketPendingError(socket);
+    if (ready != PollResult::Writable || pending != 0) {
+        *error = "Cannot connect to the destination " + target.text() + ": "
+            + (pending ? std::strerror(pending) : "timed out");
+        return false;
+    }
+    socket.setNonBlocking(false);
+    socket.setNoDelay(true);
+    socket.setKeepAlive(30);
+    socket.setReceiveTimeout(timeoutMs);
+    // A receiver that stops reading must not hold the sender for ever either.
+    const timeval sendTimeout {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(socket.handle(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    mSocket.adopt(std::move(socket), target);
+    if (!target.isLoopback()) {
+        ApiSecurityContextRef context = createClientSecurityContext();
+        if (!context) {
+            *error = "Cannot set up TLS for the data connection.";
+            return false;
+        }
+        mSocket.attachContext(context);
+    }
+    std::string handshakeError;
+    if (!mSocket.Establish("VM", "VZ", true, &handshakeError)) {
+        *error = "Cannot secure the data connection to " + target.text() + ": " + handshakeError;
+        return false;
+    }
+    mSocket.setMessageLimit(kMessageLimit);
+    return true;
+}
+
+bool DataChannel::accept(Socket&& socket, ApiSecurityContextRef tls, std::string* error)
+{
+    if (!mSocket.acceptConnection(std::move(socket), std::move(tls), error))
+        return false;
+    mSocket.setMessageLimit(kMessageLimit);
+    return true;
+}
+
+bool DataChannel::sendMessage(const std::string& json)
+{
+    return mSocket.sendMessage(json, false, ApiSocket::MessageType::Text) == ApiSocket::Result::Done;
+}
+
+bool DataChannel::receiveMessage(JsonReader& reader, std::string* error)
+{
+    std::string text;
+    const int result = mSocket.receiveMessage(&text);
+    if (result != ApiSocket::Result::Done) {
+        *error = result == ApiSocket::Result::IoFailure ? "The data connection was closed."
+                                                        : "The peer broke the data protocol.";
+        return false;
+    }
+    if (!reader.parse(text) || reader.root()->kind() != qv::JsonNode::Mapping) {
+        *error = "The peer sent a message that is not a JSON object.";
+        return false;
+    }
+    return true;
+}
+
+bool DataChannel::sendChunkInPlace(char* data, uint32_t length)
+{
+    putLength(data - 4, length);
+    return mSocket.sendAll(data - 4, size_t(length) + 4);
+}
+
+bool DataChannel::sendMarker(uint32_t marker)
+{
+    char header[4];
+    putLength(header, marker);
+    return mSocket.sendAll(header, sizeof header);
+}
+
+bool DataChannel::receiveChunkHeader(uint32_t* length)
+{
+    unsigned char header[4];
+    if (!mSocket.receiveExact(header, sizeof header))
+        return false;
+    *length = (uint32_t(header[0]) << 24) | (uint32_t(header[1]) << 16) | (uint32_t(header[2]) << 8) | header[3];
+    return true;
+}
+
+bool DataChannel::receiveBytes(char* buffer, size_t length)
+{
+    return mSocket.receiveExact(buffer, length);
+}
+
+void DataChannel::setReceiveTimeout(int timeoutMs)
+{
+    mSocket.socket().setReceiveTimeout(timeoutMs);
+}
+
+void DataChannel::shutdown()
+{
+    mSocket.shutdownConnection();
+}
+
+void DataChannel::close()
+{
+    mSocket.close();
+}

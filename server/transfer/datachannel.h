@@ -1,0 +1,46 @@
+#pragma once
+
+#include "apisocket/ApiSocket.h"
+
+#include <cstdint>
+#include <string>
+
+class JsonReader;
+
+// The connection between a sending and a receiving server. Control messages are JSON texts in
+// the API's native frames; file contents follow as chunks of a 4-byte big-endian length and the
+// bytes. Plain towards 127.0.0.1, TLS to any other address (the receiver's identity is proven by
+// a signed challenge, not by its certificate).
+class DataChannel {
+public:
+    // Chunk lengths with a meaning of their own.
+    static constexpr uint32_t kEndOfFile = 0;
+    static constexpr uint32_t kSourceFailed = 0xFFFFFFFF; // a JSON message with the reason follows
+    static constexpr uint32_t kAbort = 0xFFFFFFFE;        // likewise; the sender gives up
+    static constexpr uint32_t kMaxChunk = 4u << 20;
+    static constexpr size_t kMessageLimit = 4u << 20;
+
+    // Sender side. timeoutMs bounds the connect and every later read.
+    bool connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error);
+    // Receiver side: takes an accepted connection (tls null for plain).
+    bool accept(Socket&& socket, ApiSecurityContextRef tls, std::string* error);
+
+    bool sendMessage(const std::string& json);
+    // Receives one message and parses it into reader; false with error set otherwise.
+    bool receiveMessage(JsonReader& reader, std::string* error);
+
+    // Sends a chunk whose 4 header bytes come right before data (data - 4 must be writable).
+    bool sendChunkInPlace(char* data, uint32_t length);
+    bool sendMarker(uint32_t marker);
+    bool receiveChunkHeader(uint32_t* length);
+    bool receiveBytes(char* buffer, size_t length);
+
+    void setReceiveTimeout(int timeoutMs);
+    // From another thread: makes blocked reads and writes fail.
+    void shutdown();
+    void close();
+    const zx::NetAddress& peer() const { return mSocket.peer(); }
+
+private:
+    ApiSocket mSocket;
+};

@@ -1,0 +1,91 @@
+#include "server/transfer/keyproof.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Free {
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+    void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+    void operator()(BIO* p) const { BIO_free(p); }
+};
+
+std::string encode(const unsigned char* data, size_t length)
+{
+    std::string text(4 * ((length + 2) / 3) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), data, static_cast<int>(length));
+    text.resize(written > 0 ? static_cast<size_t>(written) : 0);
+    return text;
+}
+
+bool decode(const std::string& text, std::vector<unsigned char>* bytes)
+{
+    if (text.empty() || text.size() % 4 != 0 || text.size() > 64 * 1024)
+        return false;
+    bytes->assign(text.size() / 4 * 3, 0);
+    const int length = EVP_DecodeBlock(bytes->data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                       static_cast<int>(text.size()));
+    if (length < 0)
+        return false;
+    // EVP_DecodeBlock counts the padding as zero bytes.
+    size_t padding = 0;
+    for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
+        ++padding;
+    bytes->resize(static_cast<size_t>(length) - padding);
+    return true;
+}
+
+const EVP_MD* digestFor(EVP_PKEY* key)
+{
+    const int id = EVP_PKEY_get_id(key);
+    return id == EVP_PKEY_ED25519 || id == EVP_PKEY_ED448 ? nullptr : EVP_sha256();
+}
+
+} // namespace
+
+std::string makeChallenge()
+{
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return std::string();
+    return encode(bytes, sizeof bytes);
+}
+
+std::string signChallenge(const std::string& keyPem, const std::string& challenge)
+{
+    std::unique_ptr<BIO, Free> bio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+    std::unique_ptr<EVP_PKEY, Free> key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    std::unique_ptr<EVP_MD_CTX, Free> context(EVP_MD_CTX_new());
+    if (!key || !context || EVP_DigestSignInit(context.get(), nullptr, digestFor(key.get()), nullptr, key.get()) != 1)
+        return std::string();
+    const auto* data = reinterpret_cast<const unsigned char*>(challenge.data());
+    size_t length = 0;
+    if (EVP_DigestSign(context.get(), nullptr, &length, data, challenge.size()) != 1)
+        return std::string();
+    std::vector<unsigned char> signature(length);
+    if (EVP_DigestSign(context.get(), signature.data(), &length, data, challenge.size()) != 1)
+        return std::string();
+    return encode(signature.data(), length);
+}
+
+bool verifyChallenge(const std::string& publicKey, const std::string& challenge, const std::string& signature)
+{
+    std::vector<unsigned char> der;
+    std::vector<unsigned char> signatureBytes;
+    if (challenge.empty() || !decode(publicKey, &der) || !decode(signature, &signatureBytes))
+        return false;
+    const unsigned char* next = der.data();
+    std::unique_ptr<EVP_PKEY, Free> key(d2i_PUBKEY(nullptr, &next, static_cast<long>(der.size())));
+    std::unique_ptr<EVP_MD_CTX, Free> context(EVP_MD_CTX_new());
+    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, digestFor(key.get()), nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(context.get(), signatureBytes.data(), signatureBytes.size(),
+                            reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size())
+        == 1;
+}

@@ -1,0 +1,463 @@
+#include "server/transfer/receivesession.h"
+
+#include "server/transfer/datachannel.h"
+#include "server/transfer/keyproof.h"
+#include "server/transfer/ratelimiter.h"
+#include "server/transfer/recvtransfer.h"
+#include "server/transfer/sendtransfer.h"
+
+#include "server/serverstate.h"
+#include "server/useraccess.h"
+
+#include "apiclient/RemotePath.h"
+#include "arch/JsonReader.h"
+#include "arch/JsonWriter.h"
+#include "arch/Logger.h"
+#include "arch/Time.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The receiver confirms what it wrote at least this often.
+constexpr uint64_t kAckInterval = 8u << 20;
+constexpr auto kHeldReminder = std::chrono::seconds(2);
+
+std::string messageText(const char* type, const std::vector<std::pair<const char*, std::string>>& strings = {})
+{
+    JsonWriter writer;
+    writer.StartObject();
+    writer.Key("type");
+    writer.String(type);
+    for (const auto& [key, value] : strings) {
+        writer.Key(key);
+        writer.String(value);
+    }
+    writer.EndObject();
+    return writer.getString();
+}
+
+std::string joinWire(const std::string& folder, const std::string& path)
+{
+    if (folder.empty())
+        return path;
+    std::string relative = path;
+    while (!relative.empty() && relative.front() == '/')
+        relative.erase(0, 1);
+    return folder.back() == '/' ? folder + relative : folder + "/" + relative;
+}
+
+// Makes every folder of wirePath (the path itself too when includeLast), each one checked by
+// the sandbox before it is made.
+bool makeFolders(const SandboxResolver& sandbox, const std::string& wirePath, bool includeLast, std::string* error)
+{
+    std::vector<std::string> names;
+    for (const std::string& element : zx::velmorant::RemotePath(wirePath).elements()) {
+        if (element != "/" && element != "." && !element.empty())
+            names.push_back(element);
+    }
+    if (!includeLast && !names.empty())
+        names.pop_back();
+    std::string prefix;
+    for (size_t i = 0; i < names.size(); ++i) {
+        prefix += "/" + names[i];
+        const SandboxResult folder = sandbox.resolveForCreating(prefix);
+        if (!folder.ok) {
+            if (i == 0)
+                continue; // the root itself (or, for an unsandboxed user, a top folder)
+            *error = folder.message;
+            return false;
+        }
+        if (::mkdir(folder.path.localPath.c_str(), 0755) != 0 && errno != EEXIST) {
+            *error = fileErrorMessage(errno, prefix);
+            return false;
+        }
+        struct stat info {};
+        if (::lstat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            // A link here would lead out of the checked path; only real folders are entered.
+            *error = "Not a folder: \"" + prefix + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+class ReceiveSession {
+public:
+    ReceiveSession(DataChannel& channel, const ReceiveContext& context) : mChannel(channel), mContext(context) {}
+
+    void run();
+
+private:
+    bool proveIdentity();
+    bool logIn();
+    bool receiveFile(const qv::JsonNode& header);
+    bool consumeChunks(int fd, const std::string& wirePath, std::string* fileError);
+    int openTarget(const std::string& wirePath, const qv::JsonNode& header, bool* skip, std::string* error);
+    bool sendAckIfDue(bool force);
+    bool waitWhileSuspended();
+    void end(const std::string& status, const std::string& message);
+
+    DataChannel& mChannel;
+    const ReceiveContext& mContext;
+    std::shared_ptr<RecvTransfer> mTransfer;
+    std::unique_ptr<SandboxResolver> mSandbox;
+    std::vector<char> mBuffer;
+    uint64_t mLastAck = 0;
+};
+
+bool ReceiveSession::proveIdentity()
+{
+    JsonReader hello;
+    std::string error;
+    std::string type;
+    std::string challenge;
+    if (!mChannel.receiveMessage(hello, &error) || !hello.root()->get("type", type) || type != "hello"
+        || !hello.root()->get("challenge", challenge))
+        return false;
+    const ServerIdentity& identity = mContext.server->identity();
+    return mChannel.sendMessage(messageText("identity", {{"serverId", mContext.serverId},
+                                                         {"publicKey", identity.publicKey()},
+                                                         {"signature", signChallenge(identity.keyPem(), challenge)}}));
+}
+
+bool ReceiveSession::logIn()
+{
+    JsonReader login;
+    std::string error;
+    std::string type;
+    // A ping proves the identity again for a new challenge; a transfer logs in.
+    for (;;) {
+        if (!mChannel.receiveMessage(login, &error) || !login.root()->get("type", type))
+            return false;
+        if (type != "ping")
+            break;
+        std::string challenge;
+        login.root()->get("challenge", challenge);
+        const ServerIdentity& identity = mContext.server->identity();
+        if (!mChannel.sendMessage(messageText("pong", {{"serverId", mContext.serverId},
+                                                       {"signature", signChallenge(identity.keyPem(), challenge)}})))
+            return false;
+    }
+    if (type != "login")
+        return false;
+    const qv::JsonNode& node = *login.root();
+    RecvTransferInfo info;
+    std::string userName;
+    std::string password;
+    std::string token;
+    node.get("transferId", info.transferId);
+    node.get("userName", userName);
+    node.get("password", password);
+    node.get("token", token);
+    node.get("senderUser", info.senderUser);
+    node.get("destinationPath", info.destPath);
+    node.get("flags", info.flags);
+    node.get("totalBytes", info.size);
+    node.get("userData", info.userData);
+    info.sourceAddr = mChannel.peer().hostText();
+    info.sourcePort = mChannel.peer().port();
+
+    ServerState& server = *mContext.server;
+    Session::State state;
+    if (!token.empty()) {
+        const std::optional<TokenRecord> record = server.tokens().find(token);
+        if (record && !record->expired(static_cast<uint64_t>(wallClockMicroseconds()))
+            && TokenStore::passwordMatches(*record, password) && (record->permissions & kUploadPermission)) {
+            state.user = server.users().find(record->owner);
+            state.token = token;
+            info.tokenUser = true;
+        }
+    } else {
+        state.user = server.users().authenticate(userName, password);
+    }
+    std::fill(password.begin(), password.end(), '\0');
+    if (!state.user) {
+        LOG_WARNING("Refused a transfer from %s: the login for \"%s\" failed.", info.sourceAddr.c_str(),
+                    token.empty() ? userName.c_str() : "(token)");
+        mChannel.sendMessage(messageText(
+            "refused", {{"message", "The destination refused the login: wrong user name, password or token."}}));
+        return false;
+    }
+    const UserAccess access = UserAccess::forSession(server, state);
+    if (!access.ok() || info.transferId.empty()) {
+        mChannel.sendMessage(messageText("refused", {{"message", access.ok() ? "No transfer id." : access.message()}}));
+        return false;
+    }
+    mSandbox = std::make_unique<SandboxResolver>(access.sandbox());
+    info.user = state.user->name;
+    info.userId = state.user->userId;
+    mTransfer = mContext.registerTransfer(info);
+    if (!mTransfer) {
+        mChannel.sendMessage(messageText("refused", {{"message", "That transfer is already being received."}}));
+        return false;
+    }
+    mTransfer->update([](RecvTransferState& s) { s.startTime = static_cast<uint64_t>(wallClockMicroseconds()); });
+    // A sender may stay suspended for as long as it likes; keep-alive notices a vanished one.
+    mChannel.setReceiveTimeout(0);
+    return mChannel.sendMessage(messageText("welcome"));
+}
+
+bool ReceiveSession::sendAckIfDue(bool force)
+{
+    const uint64_t written = mTransfer->bytesWritten;
+    if (!force && written - mLastAck < kAckInterval)
+        return true;
+    mLastAck = written;
+    JsonWriter writer;
+    writer.StartObject();
+    writer.Key("type");
+    writer.String("ack");
+    writer.Key("bytes");
+    writer.Uint64(written);
+    writer.EndObject();
+    return mChannel.sendMessage(writer.getString());
+}
+
+bool ReceiveSession::waitWhileSuspended()
+{
+    // The sender hears from us now and then, so that it neither times out nor gives up.
+    while (!mTransfer->control.waitForResume(kHeldReminder)) {
+        if (!mChannel.sendMessage(messageText("held")))
+            return false;
+    }
+    return !mTransfer->control.cancelled();
+}
+
+int ReceiveSession::openTarget(const std::string& wirePath, const qv::JsonNode& header, bool* skip, std::string* error)
+{
+    if (!makeFolders(*mSandbox, wirePath, false, error))
+        return -1;
+    const SandboxResult target = mSandbox->resolveForCreating(wirePath);
+    if (!target.ok) {
+        *error = target.message;
+        return -1;
+    }
+    struct stat existing {};
+    const bool exists = ::lstat(target.path.localPath.c_str(), &existing) == 0;
+    if (exists && S_ISLNK(existing.st_mode)) {
+        *error = "Will not write through the symbolic link \"" + wirePath + "\"";
+        return -1;
+    }
+    uint64_t mtime = 0;
+    header.get("mtimeus", mtime);
+    if (exists && (mTransfer->info.flags & kTransferOnlyNewer)) {
+        const uint64_t existingMtime = static_cast<uint64_t>(existing.st_mtim.tv_sec) * 1000000u
+            + static_cast<uint64_t>(existing.st_mtim.tv_nsec) / 1000u;
+        if (existingMtime >= mtime) {
+            *skip = true;
+            return -1;
+        }
+    }
+    bool executable = false;
+    header.get("executable", executable);
+    const int fd = ::open(target.path.localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          executable ? 0755 : 0644);
+    if (fd < 0)
+        *error = fileErrorMessage(errno, wirePath);
+    return fd;
+}
+
+bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::string* fileError)
+{
+    if (mBuffer.empty())
+        mBuffer.resize(DataChannel::kMaxChunk);
+    for (;;) {
+        if (mTransfer->control.suspended() && !waitWhileSuspended())
+            return false;
+        if (mTransfer->control.cancelled())
+            return false;
+        uint32_t length = 0;
+        if (!mChannel.receiveChunkHeader(&length)) {
+            end("error", "Lost the connection to the sender.");
+            return false;
+        }
+        if (length == DataChannel::kEndOfFile)
+            return true;
+        if (length == DataChannel::kSourceFailed || length == DataChannel::kAbort) {
+            JsonReader reason;
+            std::string error;
+            std::string message;
+            if (mChannel.receiveMessage(reason, &error))
+                reason.root()->get("message", message);
+            if (length == DataChannel::kAbort) {
+                end("error", message.empty() ? "The sender gave up the transfer." : message);
+                return false;
+            }
+            *fileError = message.empty() ? "The sender could not read the file." : message;
+            return true;
+        }
+        if (length > DataChannel::kMaxChunk || !mChannel.receiveBytes(mBuffer.data(), length)) {
+            end("error", length > DataChannel::kMaxChunk ? "The sender broke the data protocol."
+                                                         : "Lost the connection to the sender.");
+            return false;
+        }
+        if (fd >= 0 && fileError->empty()) {
+            size_t done = 0;
+            while (done < length) {
+                const ssize_t wrote = ::write(fd, mBuffer.data() + done, length - done);
+                if (wrote < 0 && errno == EINTR)
+                    continue;
+                if (wrote <= 0) {
+                    *fileError = fileErrorMessage(wrote < 0 ? errno : ENOSPC, wirePath);
+                    break;
+                }
+                done += static_cast<size_t>(wrote);
+            }
+        }
+        mTransfer->bytesWritten += length;
+        if (mContext.limiter) {
+            const auto wait = mContext.limiter->take(length);
+            if (wait > std::chrono::steady_clock::duration::zero())
+                mTransfer->control.sleepFor(wait);
+        }
+        if (!sendAckIfDue(false)) {
+            end("error", "Lost the connection to the sender.");
+            return false;
+        }
+    }
+}
+
+bool ReceiveSession::receiveFile(const qv::JsonNode& header)
+{
+    std::string path;
+    uint64_t size = 0;
+    bool emptyDir = false;
+    header.get("path", path);
+    header.get("size", size);
+    header.get("emptyDir", emptyDir);
+    const std::string wirePath = joinWire(mTransfer->info.destPath, path);
+    const bool write = (mTransfer->info.flags & kTransferWriteDestination) != 0;
+
+    std::string error;
+    bool skip = false;
+    int fd = -1;
+    if (write && emptyDir)
+        makeFolders(*mSandbox, wirePath, true, &error);
+    else if (write)
+        fd = openTarget(wirePath, header, &skip, &error);
+    mTransfer->update([&](RecvTransferState& s) {
+        s.filePaths.push_back(wirePath);
+        s.fileSizes.push_back(size);
+        s.fileErrors.push_back(error.empty() ? 0 : kFileWriteError);
+    });
+    JsonWriter ready;
+    ready.StartObject();
+    ready.Key("type");
+    ready.String("ready");
+    ready.Key("skip");
+    ready.Bool(skip);
+    if (!error.empty()) {
+        ready.Key("error");
+        ready.String(error);
+    }
+    ready.EndObject();
+    if (!mChannel.sendMessage(ready.getString())) {
+        if (fd >= 0)
+            ::close(fd);
+        end("error", "Lost the connection to the sender.");
+        return false;
+    }
+    if (emptyDir || skip || !error.empty())
+        return true;
+
+    std::string fileError;
+    const bool ok = consumeChunks(fd, wirePath, &fileError);
+    if (fd >= 0) {
+        uint64_t mtime = 0;
+        if (ok && fileError.empty() && (mTransfer->info.flags & kTransferKeepTimes) && header.get("mtimeus", mtime)) {
+            const timespec times[2] = {{0, UTIME_OMIT},
+                                       {static_cast<time_t>(mtime / 1000000), static_cast<long>(mtime % 1000000) * 1000}};
+            ::futimens(fd, times);
+        }
+        if (::close(fd) != 0 && fileError.empty())
+            fileError = fileErrorMessage(errno, wirePath);
+        // A file that did not arrive whole is not left behind looking complete.
+        if (!ok || !fileError.empty()) {
+            const SandboxResult target = mSandbox->resolveForCreating(wirePath);
+            if (target.ok)
+                ::unlink(target.path.localPath.c_str());
+        }
+    }
+    if (!ok)
+        return false;
+    if (!fileError.empty())
+        mTransfer->update([&](RecvTransferState& s) { s.fileErrors.back() = kFileWriteError; });
+    JsonWriter done;
+    done.StartObject();
+    done.Key("type");
+    done.String("fileDone");
+    done.Key("bytes");
+    done.Uint64(mTransfer->bytesWritten);
+    if (!fileError.empty()) {
+        done.Key("error");
+        done.String(fileError);
+    }
+    done.EndObject();
+    if (!mChannel.sendMessage(done.getString())) {
+        end("error", "Lost the connection to the sender.");
+        return false;
+    }
+    return true;
+}
+
+void ReceiveSession::end(const std::string& status, const std::string& message)
+{
+    const uint64_t now = static_cast<uint64_t>(wallClockMicroseconds());
+    mTransfer->update([&](RecvTransferState& s) {
+        if (s.status == "complete" || s.status == "error")
+            return;
+        s.status = status;
+        s.lastErrorMsg = message;
+        s.endTime = now;
+    });
+}
+
+void ReceiveSession::run()
+{
+    if (!proveIdentity() || !logIn())
+        return;
+    for (;;) {
+        if (mTransfer->control.suspended() && !waitWhileSuspended())
+            break;
+        if (mTransfer->control.cancelled())
+            break;
+        JsonReader message;
+        std::string error;
+        std::string type;
+        if (!mChannel.receiveMessage(message, &error)) {
+            end("error", "Lost the connection to the sender.");
+            return;
+        }
+        message.root()->get("type", type);
+        if (type == "file") {
+            if (!receiveFile(*message.root()))
+                break;
+        } else if (type == "end") {
+            end("complete", std::string());
+            mChannel.sendMessage(messageText("done"));
+            return;
+        } else {
+            std::string reason;
+            message.root()->get("message", reason);
+            end("error", type == "abort" && !reason.empty() ? reason : "The sender ended the transfer.");
+            return;
+        }
+    }
+    if (mTransfer->control.cancelled()) {
+        end("error", mTransfer->control.cancelReason());
+        mChannel.sendMessage(messageText("abort", {{"message", mTransfer->control.cancelReason()}}));
+    }
+}
+
+} // namespace
+
+void runReceiveSession(DataChannel& channel, const ReceiveContext& context)
+{
+    ReceiveSession(channel, context).run();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class DataChannel;
+class RateLimiter;
+class RecvTransfer;
+class ServerState;
+struct RecvTransferInfo;
+
+// What the receiving side of one data connection needs from the server.
+struct ReceiveContext {
+    ServerState* server = nullptr;
+    std::string serverId;
+    // Registers a new incoming transfer; null when one with that id is still running.
+    std::function<std::shared_ptr<RecvTransfer>(const RecvTransferInfo&)> registerTransfer;
+    // The server's incoming bandwidth limit.
+    RateLimiter* limiter = nullptr;
+};
+
+// Serves one incoming data connection to its end on the calling thread: proves this server's
+// identity, authenticates the sender's credentials as a user of this server and writes the
+// files it sends, every path confined to that user's roots.
+void runReceiveSession(DataChannel& channel, const ReceiveContext& context);

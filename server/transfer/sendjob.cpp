@@ -1,0 +1,513 @@
+#include "server/transfer/sendjob.h"
+
+#include "server/transfer/datachannel.h"
+#include "server/transfer/keyproof.h"
+#include "server/transfer/sendtransfer.h"
+
+#include "arch/JsonReader.h"
+#include "arch/JsonWriter.h"
+#include "arch/Logger.h"
+#include "arch/Time.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kChunk = 1u << 20;
+constexpr uint32_t kMinCappedChunk = 64u << 10;
+// Bytes the sender may have sent beyond what the receiver confirmed.
+constexpr uint64_t kWindow = 32u << 20;
+constexpr int kDefaultTimeoutMs = 60000;
+
+using Clock = std::chrono::steady_clock;
+
+uint64_t nowMicros()
+{
+    return static_cast<uint64_t>(wallClockMicroseconds());
+}
+
+uint64_t elapsedMicros(Clock::time_point since)
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count());
+}
+
+// The bytes of generated test files: the same pseudo-random pattern at the same offsets.
+const std::vector<char>& generatedPattern()
+{
+    static const std::vector<char> pattern = [] {
+        std::vector<char> bytes(kChunk);
+        uint64_t state = 0x9E3779B97F4A7C15ull;
+        for (char& byte : bytes) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            byte = static_cast<char>(state);
+        }
+        return bytes;
+    }();
+    return pattern;
+}
+
+void fillGenerated(char* target, uint64_t offset, uint32_t length)
+{
+    const std::vector<char>& pattern = generatedPattern();
+    while (length > 0) {
+        const size_t at = offset % pattern.size();
+        const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(length, pattern.size() - at));
+        std::memcpy(target, pattern.data() + at, piece);
+        target += piece;
+        offset += piece;
+        length -= piece;
+    }
+}
+
+class SendJob {
+public:
+    SendJob(SendTransfer& transfer, const SendJobContext& context)
+        : mTransfer(transfer), mContext(context), mBuffer(kChunk + 4)
+    {
+    }
+
+    void run();
+
+private:
+    bool connectAndLogIn();
+    bool sendEntry(size_t index);
+    bool streamFile(size_t index, int fd, uint64_t size, bool generated, std::string* sourceError);
+    bool waitForAcks(uint64_t allowedBacklog);
+    bool readReply(JsonReader& reader, bool returnOnAck = false);
+    void sendAbort();
+    bool fileFailed(size_t index, uint32_t flag, const std::string& message);
+    void throttle(uint32_t length);
+    uint32_t chunkSize() const;
+    void fail(const std::string& message);
+    void finish();
+
+    SendTransfer& mTransfer;
+    const SendJobContext& mContext;
+    DataChannel mChannel;
+    std::vector<char> mBuffer;
+    std::vector<uint32_t> mFileFlags;
+    std::string mError;
+    uint64_t mFileBase = 0; // bytes of the files before the current one
+    bool mInFile = false;   // file chunks are flowing: the receiver reads chunk headers
+};
+
+void SendJob::fail(const std::string& message)
+{
+    if (mError.empty())
+        mError = message;
+}
+
+bool SendJob::readReply(JsonReader& reader, bool returnOnAck)
+{
+    for (;;) {
+        std::string error;
+        if (!mChannel.receiveMessage(reader, &error)) {
+            fail(mTransfer.control.cancelled() ? mTransfer.control.cancelReason()
+                                               : "Lost the connection to the destination: " + error);
+            return false;
+        }
+        std::string type;
+        reader.root()->get("type", type);
+        if (type == "refused" || type == "abort") {
+            std::string message;
+            reader.root()->get("message", message);
+            fail(message.empty() ? "The destination refused the transfer." : message);
+            return false;
+        }
+        uint64_t written = 0;
+        if (type == "ack" && reader.root()->get("bytes", written)) {
+            mTransfer.bytesAcked = written;
+            mTransfer.update([](TransferState& s) {
+                if (s.status == "held")
+                    s.status = "sending";
+            });
+            if (returnOnAck)
+                return true;
+            continue;
+        }
+        if (type == "held") {
+            // The receiver was suspended there; its reminders keep the connection alive.
+            mTransfer.update([](TransferState& s) {
+                if (s.status == "sending")
+                    s.status = "held";
+            });
+            continue;
+        }
+        return true;
+    }
+}
+
+bool SendJob::connectAndLogIn()
+{
+    const Destination& destination = mTransfer.destination;
+    const int timeoutMs = mTransfer.settings.timeoutSeconds > 0
+        ? static_cast<int>(std::min(mTransfer.settings.timeoutSeconds * 1000.0, 86400000.0))
+        : kDefaultTimeoutMs;
+    std::string error;
+    if (!mChannel.connect(destination.address, destination.port, timeoutMs, &error)) {
+        fail(error);
+        return false;
+    }
+    // The receiver proves its key before any credential is sent.
+    const std::string challenge = makeChallenge();
+    JsonWriter hello;
+    hello.StartObject();
+    hello.Key("type");
+    hello.String("hello");
+    hello.Key("challenge");
+    hello.String(challenge);
+    hello.EndObject();
+    JsonReader reader;
+    if (!mChannel.sendMessage(hello.getString()) || !readReply(reader)) {
+        fail("The destination did not answer.");
+        return false;
+    }
+    std::string publicKey;
+    std::string signature;
+    std::string serverId;
+    reader.root()->get("publicKey", publicKey);
+    reader.root()->get("signature", signature);
+    reader.root()->get("serverId", serverId);
+    if (destination.authenticate) {
+        const bool sameKey = publicKey.size() == destination.publicKey.size()
+            && CRYPTO_memcmp(publicKey.data(), destination.publicKey.data(), publicKey.size()) == 0;
+        if (!sameKey || !verifyChallenge(destination.publicKey, challenge, signature)) {
+            fail("The destination " + destination.address + ":" + std::to_string(destination.port)
+                 + " could not prove that it is the server whose public key the destination names.");
+            return false;
+        }
+    }
+
+    const TransferSettings& settings = mTransfer.settings;
+    JsonWriter login;
+    login.StartObject();
+    login.Key("type");
+    login.String("login");
+    login.Key("transferId");
+    login.String(mTransfer.transferId);
+    login.Key("userName");
+    login.String(settings.userName);
+    login.Key("password");
+    login.String(settings.password);
+    login.Key("token");
+    login.String(settings.token);
+    login.Key("senderUser");
+    login.String(mTransfer.owner);
+    login.Key("senderServerId");
+    login.String(mContext.serverId);
+    login.Key("destinationPath");
+    login.String(settings.destinationPath);
+    login.Key("flags");
+    login.Uint(settings.flags);
+    login.Key("totalBytes");
+    login.Uint64(mTransfer.totalBytes());
+    login.Key("userData");
+    login.StartObject();
+    for (const auto& [key, value] : settings.userData) {
+        login.Key(key);
+        login.String(value);
+    }
+    login.EndObject();
+    login.EndObject();
+    JsonReader welcome;
+    if (!mChannel.sendMessage(login.getString()) || !readReply(welcome)) {
+        fail("The destination ended the connection during login.");
+        return false;
+    }
+    mTransfer.update([&](TransferState& s) { s.receiverServerId = serverId; });
+    return true;
+}
+
+uint32_t SendJob::chunkSize() const
+{
+    const double rate = mTransfer.limiter.rate();
+    if (rate <= 0)
+        return kChunk;
+    return static_cast<uint32_t>(std::clamp<double>(rate / 20, kMinCappedChunk, kChunk));
+}
+
+void SendJob::throttle(uint32_t length)
+{
+    Clock::duration wait = mTransfer.limiter.take(length);
+    if (mContext.serverLimiter)
+        wait = std::max(wait, mContext.serverLimiter->take(length));
+    if (wait <= Clock::duration::zero())
+        return;
+    const Clock::time_point start = Clock::now();
+    mTransfer.control.sleepFor(wait);
+    mTransfer.capWaitMicros += elapsedMicros(start);
+}
+
+bool SendJob::waitForAcks(uint64_t allowedBacklog)
+{
+    const Clock::time_point start = Clock::now();
+    while (mTransfer.bytesSent - mTransfer.bytesAcked > allowedBacklog) {
+        JsonReader reader;
+        if (!readReply(reader, true))
+            return false;
+        if (mTransfer.control.cancelled()) {
+            fail(mTransfer.control.cancelReason());
+            return false;
+        }
+    }
+    mTransfer.ackWaitMicros += elapsedMicros(start);
+    return true;
+}
+
+void SendJob::sendAbort()
+{
+    if (mInFile)
+        mChannel.sendMarker(DataChannel::kAbort);
+    mInFile = false;
+    JsonWriter reason;
+    reason.StartObject();
+    reason.Key("type");
+    reason.String("abort");
+    reason.Key("message");
+    reason.String(mError);
+    reason.EndObject();
+    mChannel.sendMessage(reason.getString());
+}
+
+bool SendJob::fileFailed(size_t index, uint32_t flag, const std::string& message)
+{
+    mFileFlags[index] |= flag;
+    if (mTransfer.settings.flags & kTransferSkipErrors) {
+        LOG_WARNING("Transfer %s skips a file: %s", mTransfer.transferId.c_str(), message.c_str());
+        return true;
+    }
+    fail(message);
+    return false;
+}
+
+bool SendJob::streamFile(size_t index, int fd, uint64_t size, bool generated, std::string* sourceError)
+{
+    char* data = mBuffer.data() + 4;
+    uint64_t offset = 0;
+    while (offset < size) {
+        if (!mTransfer.control.checkpoint()) {
+            fail(mTransfer.control.cancelReason());
+            return false;
+        }
+        const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunkSize(), size - offset));
+        const Clock::time_point readStart = Clock::now();
+        if (generated) {
+            fillGenerated(data, offset, length);
+        } else {
+            const ssize_t got = ::pread(fd, data, length, static_cast<off_t>(offset));
+            if (got != static_cast<ssize_t>(length)) {
+                *sourceError = got < 0 ? std::strerror(errno) : "the file became shorter while it was sent";
+                return true;
+            }
+        }
+        mTransfer.readMicros += elapsedMicros(readStart);
+        mTransfer.bytesRead += length;
+        throttle(length);
+        if (mTransfer.control.cancelled()) {
+            fail(mTransfer.control.cancelReason());
+            return false;
+        }
+        if (!mChannel.sendChunkInPlace(data, length)) {
+            fail("Lost the connection to the destination while sending.");
+            return false;
+        }
+        offset += length;
+        mTransfer.bytesSent = mFileBase + offset;
+        if (!waitForAcks(kWindow))
+            return false;
+    }
+    (void)index;
+    return true;
+}
+
+bool SendJob::sendEntry(size_t index)
+{
+    const ManifestEntry& entry = mTransfer.manifest->entries[index];
+    const bool readSource = (mTransfer.settings.flags & kTransferReadSource) != 0;
+    int fd = -1;
+    uint64_t size = entry.size;
+    uint64_t mtime = entry.mtimeus;
+    if (!entry.emptyDir && readSource) {
+        const SandboxResult source = mContext.sandbox->resolveForReading(entry.srcPath, true);
+        if (!source.ok)
+            return fileFailed(index, kFileReadError, source.message);
+        fd = ::open(source.path.localPath.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            const int error = fd < 0 ? errno : EISDIR;
+            if (fd >= 0)
+                ::close(fd);
+            return fileFailed(index, kFileReadError, fileErrorMessage(error, entry.srcPath));
+        }
+        if (static_cast<uint64_t>(info.st_size) != size)
+            mFileFlags[index] |= kFileSourceSizeChanged;
+        size = static_cast<uint64_t>(info.st_size);
+        mtime = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000u + info.st_mtim.tv_nsec / 1000u;
+    }
+    struct Closer {
+        int fd;
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer {fd};
+
+    JsonWriter header;
+    header.StartObject();
+    header.Key("type");
+    header.String("file");
+    header.Key("path");
+    header.String(entry.destPath);
+    header.Key("size");
+    header.Uint64(size);
+    header.Key("mtimeus");
+    header.Uint64(mtime);
+    header.Key("emptyDir");
+    header.Bool(entry.emptyDir);
+    header.Key("executable");
+    header.Bool(entry.executable);
+    header.EndObject();
+    JsonReader ready;
+    if (!mChannel.sendMessage(header.getString()) || !readReply(ready)) {
+        fail(mError.empty() ? "Lost the connection to the destination." : mError);
+        return false;
+    }
+    std::string writeError;
+    bool skip = false;
+    ready.root()->get("error", writeError);
+    ready.root()->get("skip", skip);
+    if (!writeError.empty())
+        return fileFailed(index, kFileWriteError, writeError);
+    if (skip || entry.emptyDir) {
+        if (skip)
+            mFileFlags[index] |= kFileSkipped;
+        mFileBase += entry.size;
+        mTransfer.bytesSent = mFileBase;
+        mTransfer.bytesAcked = std::max<uint64_t>(mTransfer.bytesAcked, mFileBase);
+        return true;
+    }
+
+    std::string sourceError;
+    mInFile = true;
+    if (!streamFile(index, fd, size, !readSource, &sourceError))
+        return false;
+    if (!sourceError.empty()) {
+        const std::string message = "Cannot read \"" + entry.srcPath + "\": " + sourceError;
+        if (!fileFailed(index, kFileReadError, message))
+            return false;
+        mInFile = false;
+        if (!mChannel.sendMarker(DataChannel::kSourceFailed)) {
+            fail("Lost the connection to the destination while sending.");
+            return false;
+        }
+        JsonWriter reason;
+        reason.StartObject();
+        reason.Key("message");
+        reason.String(message);
+        reason.EndObject();
+        mChannel.sendMessage(reason.getString());
+    } else {
+        mInFile = false;
+        if (!mChannel.sendMarker(DataChannel::kEndOfFile)) {
+            fail("Lost the connection to the destination while sending.");
+            return false;
+        }
+    }
+    // The receiver confirms the whole file before the next one starts.
+    for (;;) {
+        JsonReader reply;
+        if (!readReply(reply))
+            return false;
+        std::string type;
+        reply.root()->get("type", type);
+        uint64_t written = 0;
+        if (reply.root()->get("bytes", written))
+            mTransfer.bytesAcked = written;
+        if (type != "fileDone")
+            continue; // a late acknowledgement
+        std::string error;
+        reply.root()->get("error", error);
+        mFileBase += entry.size;
+        mTransfer.bytesSent = mFileBase;
+        mTransfer.bytesAcked = mFileBase;
+        if (!error.empty() && sourceError.empty())
+            return fileFailed(index, kFileWriteError, error);
+        return true;
+    }
+}
+
+void SendJob::finish()
+{
+    const uint64_t end = nowMicros();
+    mTransfer.update([&](TransferState& s) {
+        s.fileFlags = mFileFlags;
+        if (isFinalStatus(s.status))
+            return; // failed by a command already
+        s.endTime = end;
+        s.queuePosition = 0;
+        if (mError.empty()) {
+            s.status = "complete";
+        } else {
+            s.status = "error";
+            s.errorMessage = mError;
+        }
+    });
+    if (!mError.empty())
+        LOG_INFO("Transfer %s failed: %s", mTransfer.transferId.c_str(), mError.c_str());
+}
+
+void SendJob::run()
+{
+    mFileFlags.assign(mTransfer.manifest->entries.size(), 0);
+    const uint64_t start = nowMicros();
+    mTransfer.update([&](TransferState& s) {
+        s.startTime = start;
+        if (s.status != "suspended")
+            s.status = "sending";
+    });
+    mTransfer.attachChannel(&mChannel);
+    if (connectAndLogIn()) {
+        bool ok = true;
+        for (size_t i = 0; ok && i < mTransfer.manifest->entries.size(); ++i) {
+            ok = mTransfer.control.checkpoint() && sendEntry(i);
+            if (!ok && mError.empty())
+                fail(mTransfer.control.cancelReason());
+        }
+        if (ok) {
+            JsonWriter end;
+            end.StartObject();
+            end.Key("type");
+            end.String("end");
+            end.EndObject();
+            JsonReader done;
+            if (!mChannel.sendMessage(end.getString()) || !readReply(done))
+                fail(mError.empty() ? "The destination did not confirm the end of the transfer." : mError);
+        } else {
+            // Tell the receiver why, so both sides show the same reason.
+            sendAbort();
+        }
+    }
+    mTransfer.attachChannel(nullptr);
+    mChannel.close();
+    finish();
+}
+
+} // namespace
+
+void runSendJob(SendTransfer& transfer, const SendJobContext& context)
+{
+    SendJob(transfer, context).run();
+    if (context.finished)
+        context.finished();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "server/sandbox.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class RateLimiter;
+class SendTransfer;
+
+// What a sending job needs besides its transfer.
+struct SendJobContext {
+    std::string serverId;
+    // The transfer owner's roots, for reading the sources.
+    std::shared_ptr<const SandboxResolver> sandbox;
+    // The server's outgoing bandwidth limit, shared by all transfers.
+    RateLimiter* serverLimiter = nullptr;
+    // Called once the transfer has reached its final state.
+    std::function<void()> finished;
+};
+
+// Runs one outgoing transfer to its end on the calling thread: connects to the destination,
+// proves its identity, logs in with the transfer's credentials and streams every manifest
+// entry. Ends in "complete" or "error" (never leaves the transfer active).
+void runSendJob(SendTransfer& transfer, const SendJobContext& context);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "server/commandresult.h"
+#include "server/useraccess.h"
+
+#include <optional>
+#include <string>
+
+class CommandContext;
+class TransferManager;
+
+// Who sends a transfer command, and what of the server's transfers that caller may see: a user
+// sees their own destinations, manifests and transfers; the machine owner's own connection, a
+// superuser and a wrangler see everyone's.
+class TransferCaller {
+public:
+    explicit TransferCaller(CommandContext& context);
+
+    // False (with refusal() ready) when nobody is logged in or transfers are not served.
+    bool ok() const { return mRefusal.message.empty() && mManager; }
+    CommandResult refusal() const;
+
+    TransferManager& manager() const { return *mManager; }
+    const std::string& userName() const { return mUserName; }
+    const Session::State& session() const { return mState; }
+    bool seesAll() const { return mSeesAll; }
+    bool mayUse(const std::string& owner) const { return mSeesAll || owner == mUserName; }
+    // The caller's roots (and token permissions).
+    UserAccess access() const;
+
+private:
+    CommandContext& mContext;
+    TransferManager* mManager = nullptr;
+    Session::State mState;
+    std::string mUserName;
+    bool mSeesAll = false;
+    CommandResult mRefusal;
+};

@@ -1,0 +1,730 @@
+#include "server/transfer/transfermanager.h"
+
+#include "server/transfer/sendjob.h"
+
+#include "server/serverstate.h"
+
+#include "arch/Logger.h"
+#include "arch/Time.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto kTickInterval = std::chrono::milliseconds(250);
+// Transfers report their progress to the event log about once a second.
+constexpr uint64_t kUpdateIntervalMicros = 1000000;
+const char kShuttingDown[] = "The server is shutting down.";
+const char kNoSuchTransfer[] = "No such transfer.";
+
+uint64_t nowMicros()
+{
+    return static_cast<uint64_t>(wallClockMicroseconds());
+}
+
+int urgencyRank(const std::string& urgency)
+{
+    static const char* const kNames[] = {"critical", "high", "medium", "low", "idle"};
+    for (int i = 0; i < 5; ++i) {
+        if (urgency == kNames[i])
+            return i;
+    }
+    return 2;
+}
+
+bool isQueued(const TransferState& state)
+{
+    return !state.started && (state.status == "pending" || state.status == "waiting");
+}
+
+double bytesPerSecond(double kbps)
+{
+    return kbps > 0 ? kbps * 1000.0 / 8.0 : 0.0;
+}
+
+double percent(uint64_t part, uint64_t whole)
+{
+    return whole ? std::min(100.0, 100.0 * double(part) / double(whole)) : 0.0;
+}
+
+} // namespace
+
+TransferManager::TransferManager(ServerState& server)
+    : mServer(server)
+    , mServerId("VM-" + server.identity().serverUid().substr(0, 12))
+    , mReceiver(ReceiveContext {&server, mServerId,
+                                [this](const RecvTransferInfo& info) { return registerIncoming(info); },
+                                &mIncomingLimiter})
+{
+}
+
+TransferManager::~TransferManager()
+{
+    stop();
+}
+
+bool TransferManager::start(std::string* error)
+{
+    const ServerOptions& options = mServer.options();
+    const uint16_t port = options.recvTcpPort ? options.recvTcpPort : options.recvPort;
+    std::string tlsError;
+    ApiSecurityContextRef tls =
+        createServerSecurityContext(mServer.identity().certificatePem(), mServer.identity().keyPem(), &tlsError);
+    if (!tls) {
+        *error = "No TLS for the receive port: " + tlsError;
+        return false;
+    }
+    if (!mReceiver.start(options.apiAddress, port, tls, error))
+        return false;
+    applyBandwidthLimits();
+    mTicker.start(kTickInterval, [this] { tick(); });
+    return true;
+}
+
+void TransferManager::stop()
+{
+    mTicker.stop();
+    mReceiver.stop();
+    std::vector<std::thread> jobs;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = true;
+        for (auto& [id, transfer] : mTransfers) {
+            transfer->control.cancel(kShuttingDown);
+            transfer->interrupt();
+            if (transfer->thread.joinable())
+                jobs.push_back(std::move(transfer->thread));
+        }
+    }
+    mChanged.notify_all();
+    for (std::thread& job : jobs)
+        job.join();
+}
+
+// Destinations
+
+Destination TransferManager::addDestination(Destination destination)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mDestinations[destination.destinationId] = destination;
+    return destination;
+}
+
+std::optional<Destination> TransferManager::destination(const std::string& id) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mDestinations.find(id);
+    if (found == mDestinations.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::vector<Destination> TransferManager::destinations() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<Destination> list;
+    for (const auto& [id, destination] : mDestinations)
+        list.push_back(destination);
+    return list;
+}
+
+bool TransferManager::removeDestination(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mDestinations.erase(id) > 0;
+}
+
+bool TransferManager::setDestinationTransport(const std::string& id, const std::string& transport)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mDestinations.find(id);
+    if (found == mDestinations.end())
+        return false;
+    found->second.transport = transport;
+    return true;
+}
+
+// Manifests
+
+std::shared_ptr<const Manifest> TransferManager::addManifest(Manifest manifest)
+{
+    auto shared = std::make_shared<const Manifest>(std::move(manifest));
+    std::lock_guard<std::mutex> lock(mMutex);
+    mManifests[shared->manifestId] = shared;
+    return shared;
+}
+
+std::shared_ptr<const Manifest> TransferManager::manifest(const std::string& id) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mManifests.find(id);
+    return found == mManifests.end() ? nullptr : found->second;
+}
+
+std::vector<std::shared_ptr<const Manifest>> TransferManager::manifests() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<std::shared_ptr<const Manifest>> list;
+    for (const auto& [id, manifest] : mManifests)
+        list.push_back(manifest);
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->creationTime > b->creationTime; });
+    return list;
+}
+
+bool TransferManager::removeManifest(const std::string& id)
+{
+    // Transfers keep their own reference, so a running transfer is not disturbed.
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mManifests.erase(id) > 0;
+}
+
+// Outgoing transfers
+
+void TransferManager::addTransfer(const std::shared_ptr<SendTransfer>& transfer)
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        transfer->sequence = mNextSequence++;
+        transfer->limiter.setRate(bytesPerSecond(transfer->state().sendRateMax));
+        mTransfers[transfer->transferId] = transfer;
+    }
+    const TransferState state = transfer->state();
+    recordEvent(*transfer, "transferCreated",
+                {{"destinationId", transfer->destination.destinationId},
+                 {"manifestId", transfer->manifest->manifestId},
+                 {"totalBytes", transfer->totalBytes()},
+                 {"requestTime", transfer->requestTime},
+                 {"urgency", state.urgency}});
+    std::lock_guard<std::mutex> lock(mMutex);
+    schedule();
+}
+
+std::shared_ptr<SendTransfer> TransferManager::find(const std::string& id) const
+{
+    const auto found = mTransfers.find(id);
+    return found == mTransfers.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<SendTransfer> TransferManager::transfer(const std::string& id) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return find(id);
+}
+
+std::vector<std::shared_ptr<SendTransfer>> TransferManager::transfers() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<std::shared_ptr<SendTransfer>> list;
+    for (const auto& [id, transfer] : mTransfers)
+        list.push_back(transfer);
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->sequence < b->sequence; });
+    return list;
+}
+
+bool TransferManager::suspend(const std::string& id, std::string* error)
+{
+    std::shared_ptr<SendTransfer> transfer = this->transfer(id);
+    if (!transfer) {
+        *error = kNoSuchTransfer;
+        return false;
+    }
+    bool changed = false;
+    transfer->update([&](TransferState& s) {
+        if (isFinalStatus(s.status) || s.status == "suspended")
+            return;
+        s.status = "suspended";
+        s.queuePosition = 0;
+        changed = true;
+    });
+    if (isFinalStatus(transfer->state().status)) {
+        *error = "The transfer has already ended.";
+        return false;
+    }
+    if (changed) {
+        transfer->control.suspend();
+        recordEvent(*transfer, "transferSuspended", {{"suspendTime", nowMicros()}});
+        std::lock_guard<std::mutex> lock(mMutex);
+        schedule();
+    }
+    return true;
+}
+
+bool TransferManager::resume(const std::string& id, std::string* error)
+{
+    std::shared_ptr<SendTransfer> transfer = this->transfer(id);
+    if (!transfer) {
+        *error = kNoSuchTransfer;
+        return false;
+    }
+    bool changed = false;
+    transfer->update([&](TransferState& s) {
+        if (s.status != "suspended")
+            return;
+        s.status = s.started ? "sending" : "pending";
+        changed = true;
+    });
+    if (changed) {
+        transfer->control.resume();
+        recordEvent(*transfer, "transferResumed", {{"resumeTime", nowMicros()}});
+        std::lock_guard<std::mutex> lock(mMutex);
+        schedule();
+    }
+    return true;
+}
+
+bool TransferManager::fail(const std::string& id, const std::string& message, std::string* error)
+{
+    std::shared_ptr<SendTransfer> transfer = this->transfer(id);
+    if (!transfer) {
+        *error = kNoSuchTransfer;
+        return false;
+    }
+    bool changed = false;
+    const uint64_t now = nowMicros();
+    transfer->update([&](TransferState& s) {
+        if (isFinalStatus(s.status))
+            return;
+        s.status = "error";
+        s.errorMessage = message;
+        s.endTime = now;
+        s.queuePosition = 0;
+        changed = true;
+    });
+    if (!changed) {
+        *error = "The transfer has already ended.";
+        return false;
+    }
+    // A running job tells the receiver why, then ends; the record shows the end at once.
+    transfer->control.cancel(message);
+    recordEnd(*transfer);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        schedule();
+    }
+    mChanged.notify_all();
+    return true;
+}
+
+bool TransferManager::remove(const std::string& id, std::string* error)
+{
+    std::thread job;
+    std::shared_ptr<SendTransfer> transfer;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        transfer = find(id);
+        if (!transfer) {
+            *error = kNoSuchTransfer;
+            return false;
+        }
+        const std::string status = transfer->state().status;
+        if (!isFinalStatus(status) && status != "suspended") {
+            *error = "The transfer is still active; suspend or cancel it first.";
+            return false;
+        }
+        mTransfers.erase(id);
+        if (transfer->thread.joinable())
+            job = std::move(transfer->thread);
+    }
+    transfer->control.cancel("The transfer was deleted.");
+    transfer->interrupt();
+    mChanged.notify_all();
+    if (job.joinable())
+        job.join();
+    return true;
+}
+
+bool TransferManager::setSendRateMax(const std::string& id, double kbps, std::string* error)
+{
+    std::shared_ptr<SendTransfer> transfer = this->transfer(id);
+    if (!transfer) {
+        *error = kNoSuchTransfer;
+        return false;
+    }
+    const double rate = kbps > 0 ? kbps : -1.0;
+    transfer->update([&](TransferState& s) { s.sendRateMax = rate; });
+    transfer->limiter.setRate(bytesPerSecond(rate));
+    return true;
+}
+
+bool TransferManager::setUrgency(const std::string& id, const std::string& urgency, std::string* error)
+{
+    std::shared_ptr<SendTransfer> transfer = this->transfer(id);
+    if (!transfer) {
+        *error = kNoSuchTransfer;
+        return false;
+    }
+    static const char* const kNames[] = {"critical", "high", "medium", "low", "idle"};
+    if (std::find(std::begin(kNames), std::end(kNames), urgency) == std::end(kNames)) {
+        *error = "Unknown urgency \"" + urgency + "\"; use critical, high, medium, low or idle.";
+        return false;
+    }
+    transfer->update([&](TransferState& s) { s.urgency = urgency; });
+    // The change is recorded at once, so that the log shows when it happened.
+    recordEvent(*transfer, "transferUpdated",
+                {{"urgency", urgency}, {"bytesAcked", transfer->bytesAcked.load()}});
+    std::lock_guard<std::mutex> lock(mMutex);
+    schedule();
+    return true;
+}
+
+std::shared_ptr<SendTransfer> TransferManager::waitUntilFinal(const std::string& id)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    std::shared_ptr<SendTransfer> transfer;
+    mChanged.wait(lock, [&] {
+        transfer = find(id);
+        return mStopping || !transfer || transfer->isFinal();
+    });
+    return mStopping ? nullptr : transfer;
+}
+
+// Scheduling and jobs
+
+void TransferManager::schedule()
+{
+    if (mStopping)
+        return;
+    const SchedulerSettings limits = mServer.config().snapshot().scheduler;
+    const uint32_t maxRunning = std::max<uint32_t>(1, limits.maxConcurrentTransfers);
+    const uint32_t maxPerDestination = std::max<uint32_t>(1, limits.maxTransfersPerDestination);
+    uint32_t running = 0;
+    std::map<std::string, uint32_t> perDestination;
+    std::vector<std::shared_ptr<SendTransfer>> queued;
+    for (const auto& [id, transfer] : mTransfers) {
+        const TransferState state = transfer->state();
+        const std::string key = transfer->destination.address + ":" + std::to_string(transfer->destination.port);
+        if (state.started && !transfer->jobDone && !isFinalStatus(state.status)) {
+            ++running;
+            ++perDestination[key];
+        } else if (isQueued(state)) {
+            queued.push_back(transfer);
+        }
+    }
+    std::sort(queued.begin(), queued.end(), [](const auto& a, const auto& b) {
+        const int rankA = urgencyRank(a->state().urgency);
+        const int rankB = urgencyRank(b->state().urgency);
+        return rankA != rankB ? rankA < rankB : a->sequence < b->sequence;
+    });
+    int32_t position = 0;
+    for (const auto& transfer : queued) {
+        const std::string key = transfer->destination.address + ":" + std::to_string(transfer->destination.port);
+        if (running < maxRunning && perDestination[key] < maxPerDestination) {
+            ++running;
+            ++perDestination[key];
+            startJob(transfer);
+            continue;
+        }
+        ++position;
+        transfer->update([&](TransferState& s) {
+            s.status = "waiting";
+            s.queuePosition = position;
+            s.limitedBy = "schedulerQueue";
+        });
+    }
+}
+
+void TransferManager::startJob(const std::shared_ptr<SendTransfer>& transfer)
+{
+    transfer->update([](TransferState& s) {
+        s.started = true;
+        s.queuePosition = 0;
+        s.status = "sending";
+        s.limitedBy = "measuring";
+    });
+    SendJobContext context;
+    context.serverId = mServerId;
+    context.sandbox = transfer->sourceSandbox;
+    context.serverLimiter = &mOutgoingLimiter;
+    context.finished = [this, transfer] { jobFinished(transfer); };
+    transfer->thread = std::thread([transfer, context = std::move(context)] { runSendJob(*transfer, context); });
+}
+
+void TransferManager::jobFinished(const std::shared_ptr<SendTransfer>& transfer)
+{
+    // A transfer failed by a command has recorded its end already.
+    if (!transfer->control.cancelled() || transfer->state().errorMessage != transfer->control.cancelReason())
+        recordEnd(*transfer);
+    transfer->jobDone = true;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        schedule();
+    }
+    mChanged.notify_all();
+}
+
+void TransferManager::reapJobs()
+{
+    std::vector<std::thread> finished;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (auto& [id, transfer] : mTransfers) {
+            if (transfer->jobDone && transfer->thread.joinable())
+                finished.push_back(std::move(transfer->thread));
+        }
+    }
+    for (std::thread& job : finished)
+        job.join();
+}
+
+void TransferManager::applyBandwidthLimits()
+{
+    const BandwidthSettings bandwidth = mServer.config().snapshot().bandwidth;
+    mOutgoingLimiter.setRate(bandwidth.outgoingLimitActive ? bytesPerSecond(bandwidth.outgoingRateLimit) : 0);
+    mIncomingLimiter.setRate(bandwidth.incomingLimitActive ? bytesPerSecond(bandwidth.incomingRateLimit) : 0);
+}
+
+void TransferManager::tick()
+{
+    reapJobs();
+    mReceiver.reap();
+    applyBandwidthLimits();
+    const uint64_t now = nowMicros();
+    measure(now);
+    measureIncoming(now);
+    std::lock_guard<std::mutex> lock(mMutex);
+    schedule();
+}
+
+// Rates, loads and the periodic events
+
+void TransferManager::measure(uint64_t now)
+{
+    std::map<std::string, Sample> samples;
+    std::map<std::string, double> destinationRates;
+    for (const std::shared_ptr<SendTransfer>& transfer : transfers()) {
+        const TransferState state = transfer->state();
+        if (!state.started || isFinalStatus(state.status))
+            continue;
+        Sample current {now,
+                        transfer->bytesSent,
+                        transfer->bytesAcked,
+                        transfer->bytesRead,
+                        transfer->readMicros,
+                        transfer->ackWaitMicros,
+                        transfer->capWaitMicros};
+        const auto previous = mSamples.find(transfer->transferId);
+        if (previous == mSamples.end()) {
+            samples[transfer->transferId] = current;
+            continue;
+        }
+        if (now - previous->second.time < kUpdateIntervalMicros) {
+            samples[transfer->transferId] = previous->second;
+            continue;
+        }
+        recordUpdate(*transfer, previous->second, current);
+        destinationRates[transfer->destination.destinationId] += transfer->state().throughputKbps;
+        samples[transfer->transferId] = current;
+    }
+    mSamples.swap(samples);
+
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const auto& [id, transfer] : mTransfers) {
+        const auto destination = mDestinations.find(transfer->destination.destinationId);
+        if (destination == mDestinations.end())
+            continue;
+        const TransferState state = transfer->state();
+        if (!state.receiverServerId.empty())
+            destination->second.lastDestinationServerId = state.receiverServerId;
+        if (state.status == "sending") {
+            destination->second.lastSendTime = now;
+            destination->second.lastRecvTime = now;
+        }
+    }
+    for (auto& [id, destination] : mDestinations) {
+        const auto rate = destinationRates.find(id);
+        if (rate != destinationRates.end())
+            destination.sendRateAverage = rate->second;
+    }
+}
+
+void TransferManager::recordUpdate(SendTransfer& transfer, const Sample& previous, const Sample& current)
+{
+    const double seconds = double(current.time - previous.time) / 1e6;
+    const uint64_t spanMicros = current.time - previous.time;
+    const double sendRate = double(current.sent - previous.sent) / seconds; // bytes/s
+    const double ackRate = double(current.acked - previous.acked) / seconds;
+    const double readRate = double(current.read - previous.read) / seconds;
+    const double readLoad = percent(current.readMicros - previous.readMicros, spanMicros);
+    const double ackLoad = percent(current.ackWaitMicros - previous.ackWaitMicros, spanMicros);
+    const double capLoad = percent(current.capWaitMicros - previous.capWaitMicros, spanMicros);
+    const double cap = transfer.limiter.rate();
+    const double serverCap = mOutgoingLimiter.rate();
+
+    const TransferState state = transfer.state();
+    std::string limitedBy = "fullSpeed";
+    if (state.status == "suspended" || state.status == "held")
+        limitedBy = "notMeasured";
+    else if (capLoad > 30)
+        limitedBy = "rateCap";
+    else if (ackLoad > 50)
+        limitedBy = "destinationWrite";
+    else if (readLoad > 50)
+        limitedBy = "sourceRead";
+    transfer.update([&](TransferState& s) {
+        s.sendRateKbps = sendRate * 8 / 1000;
+        s.throughputKbps = ackRate * 8 / 1000;
+        if (s.status != "waiting")
+            s.limitedBy = limitedBy;
+    });
+
+    std::vector<std::pair<std::string, TransferEvent::Value>> details = {
+        {"startTime", state.startTime},
+        {"bytesAcked", current.acked},
+        {"bytesSent", current.sent},
+        {"totalBytes", transfer.totalBytes()},
+        {"transferSendRate", sendRate},
+        {"transferThroughputRate", ackRate},
+        {"transferFileReadRate", readRate},
+        {"transferNetSendRate", sendRate},
+        {"receiverRateBps", ackRate},
+        {"pipeFillPct", 100.0 - ackLoad},
+        {"sourceLoadPct", readLoad},
+        {"destinationLoadPct", ackLoad},
+        {"packetLossPct", 0.0},
+        {"packetLossBufferPct", 0.0},
+        {"senderHostLoadPct", 0.0},
+        {"schedWaitPct", 0.0},
+        {"limitedBy", limitedBy},
+        {"urgency", state.urgency},
+        {"sharing", false},
+        {"status", state.status},
+    };
+    const double effectiveCap = cap > 0 && serverCap > 0 ? std::min(cap, serverCap) : std::max(cap, serverCap);
+    if (effectiveCap > 0) {
+        details.emplace_back("effectiveRateCapBps", effectiveCap);
+        details.emplace_back("rateCapSource", std::string(cap > 0 && (serverCap <= 0 || cap <= serverCap) ? "transfer" : "server bandwidth limit"));
+    }
+    recordEvent(transfer, "transferUpdated", std::move(details));
+}
+
+void TransferManager::recordEnd(const SendTransfer& transfer)
+{
+    const TransferState state = transfer.state();
+    std::vector<std::pair<std::string, TransferEvent::Value>> details = {
+        {"startTime", state.startTime == kUnsetTime ? state.endTime : state.startTime},
+        {"endTime", state.endTime},
+        {"bytesAcked", transfer.bytesAcked.load()},
+        {"bytesSent", transfer.bytesSent.load()},
+        {"totalBytes", transfer.totalBytes()},
+        {"status", state.status},
+        {"urgency", state.urgency},
+    };
+    if (!state.errorMessage.empty())
+        details.emplace_back("errorMessage", state.errorMessage);
+    recordEvent(transfer, "transferUpdated", std::move(details));
+}
+
+void TransferManager::recordEvent(const SendTransfer& transfer, const char* name,
+                                  std::vector<std::pair<std::string, TransferEvent::Value>> details)
+{
+    TransferEvent event;
+    event.name = name;
+    event.transferId = transfer.transferId;
+    event.owner = transfer.owner;
+    event.details = std::move(details);
+    mEvents.append(std::move(event));
+}
+
+// Incoming transfers
+
+std::shared_ptr<RecvTransfer> TransferManager::registerIncoming(const RecvTransferInfo& info)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mStopping)
+        return nullptr;
+    const auto found = mIncoming.find(info.transferId);
+    if (found != mIncoming.end()) {
+        const std::string status = found->second->state().status;
+        if (status != "complete" && status != "error")
+            return nullptr;
+    }
+    auto transfer = std::make_shared<RecvTransfer>(info);
+    mIncoming[info.transferId] = transfer;
+    return transfer;
+}
+
+std::vector<std::shared_ptr<RecvTransfer>> TransferManager::incoming() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<std::shared_ptr<RecvTransfer>> list;
+    for (const auto& [id, transfer] : mIncoming)
+        list.push_back(transfer);
+    return list;
+}
+
+void TransferManager::measureIncoming(uint64_t now)
+{
+    std::map<std::string, std::pair<uint64_t, uint64_t>> samples;
+    for (const std::shared_ptr<RecvTransfer>& transfer : incoming()) {
+        const uint64_t written = transfer->bytesWritten;
+        const auto previous = mIncomingSamples.find(transfer->info.transferId);
+        if (previous != mIncomingSamples.end() && now - previous->second.first < kUpdateIntervalMicros) {
+            samples[transfer->info.transferId] = previous->second;
+            continue;
+        }
+        if (previous != mIncomingSamples.end()) {
+            const double seconds = double(now - previous->second.first) / 1e6;
+            const double kbps = double(written - previous->second.second) * 8 / 1000 / seconds;
+            transfer->update([&](RecvTransferState& s) { s.rateKbps = kbps; });
+        }
+        samples[transfer->info.transferId] = {now, written};
+    }
+    mIncomingSamples.swap(samples);
+}
+
+bool TransferManager::suspendIncoming(const std::string& id, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mIncoming.find(id);
+    if (found == mIncoming.end()) {
+        *error = kNoSuchTransfer;
+        return false;
+    }
+    bool active = false;
+    found->second->update([&](RecvTransferState& s) {
+        active = s.status == "receiving" || s.status == "suspended";
+        if (active)
+            s.status = "suspended";
+    });
+    if (!active) {
+        *error = "The transfer has already ended.";
+        return false;
+    }
+    found->second->control.suspend();
+    return true;
+}
+
+bool TransferManager::resumeIncoming(const std::string& id, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mIncoming.find(id);
+    if (found == mIncoming.end()) {
+        *error = kNoSuchTransfer;
+        return false;
+    }
+    found->second->update([](RecvTransferState& s) {
+        if (s.status == "suspended")
+            s.status = "receiving";
+    });
+    found->second->control.resume();
+    return true;
+}
+
+bool TransferManager::removeIncoming(const std::string& id, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mIncoming.find(id);
+    if (found == mIncoming.end()) {
+        *error = kNoSuchTransfer;
+        return false;
+    }
+    const std::string status = found->second->state().status;
+    if (status == "receiving") {
+        *error = "The transfer is still active; suspend or cancel it first.";
+        return false;
+    }
+    // A suspended transfer is ended; its sender learns it from the closed connection.
+    found->second->control.cancel("The receiver deleted the transfer.");
+    mIncoming.erase(found);
+    return true;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "server/periodicthread.h"
+#include "server/transfer/destination.h"
+#include "server/transfer/eventlog.h"
+#include "server/transfer/manifest.h"
+#include "server/transfer/ratelimiter.h"
+#include "server/transfer/recvtransfer.h"
+#include "server/transfer/sendtransfer.h"
+#include "server/transfer/transferreceiver.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ServerState;
+
+// Everything about transfers on this server: destinations, manifests, outgoing transfers with
+// their jobs, incoming transfers on the receive port, the scheduler queue, bandwidth limits and
+// the event log. Owns every thread it starts; stop() (also run by the destructor) ends them all.
+class TransferManager {
+public:
+    explicit TransferManager(ServerState& server);
+    ~TransferManager();
+    TransferManager(const TransferManager&) = delete;
+    TransferManager& operator=(const TransferManager&) = delete;
+
+    // Opens the receive port and starts the scheduler.
+    bool start(std::string* error);
+    void stop();
+    uint16_t receiverPort() const { return mReceiver.port(); }
+    const std::string& serverId() const { return mServerId; }
+
+    Destination addDestination(Destination destination);
+    std::optional<Destination> destination(const std::string& id) const;
+    std::vector<Destination> destinations() const;
+    bool removeDestination(const std::string& id);
+    bool setDestinationTransport(const std::string& id, const std::string& transport);
+
+    std::shared_ptr<const Manifest> addManifest(Manifest manifest);
+    std::shared_ptr<const Manifest> manifest(const std::string& id) const;
+    std::vector<std::shared_ptr<const Manifest>> manifests() const;
+    bool removeManifest(const std::string& id);
+
+    // Queues a new transfer (its id, destination, manifest and settings filled in).
+    void addTransfer(const std::shared_ptr<SendTransfer>& transfer);
+    std::shared_ptr<SendTransfer> transfer(const std::string& id) const;
+    std::vector<std::shared_ptr<SendTransfer>> transfers() const;
+    // Each false with *error when the transfer cannot take the change.
+    bool suspend(const std::string& id, std::string* error);
+    bool resume(const std::string& id, std::string* error);
+    bool fail(const std::string& id, const std::string& message, std::string* error);
+    bool remove(const std::string& id, std::string* error);
+    bool setSendRateMax(const std::string& id, double kbps, std::string* error);
+    bool setUrgency(const std::string& id, const std::string& urgency, std::string* error);
+    // Blocks until the transfer has ended; null when it is unknown, was deleted or the server stops.
+    std::shared_ptr<SendTransfer> waitUntilFinal(const std::string& id);
+
+    std::vector<std::shared_ptr<RecvTransfer>> incoming() const;
+    bool suspendIncoming(const std::string& id, std::string* error);
+    bool resumeIncoming(const std::string& id, std::string* error);
+    bool removeIncoming(const std::string& id, std::string* error);
+
+    EventLog& events() { return mEvents; }
+
+private:
+    struct Sample {
+        uint64_t time = 0;
+        uint64_t sent = 0;
+        uint64_t acked = 0;
+        uint64_t read = 0;
+        uint64_t readMicros = 0;
+        uint64_t ackWaitMicros = 0;
+        uint64_t capWaitMicros = 0;
+    };
+
+    void tick();
+    void schedule();
+    void startJob(const std::shared_ptr<SendTransfer>& transfer);
+    void jobFinished(const std::shared_ptr<SendTransfer>& transfer);
+    void reapJobs();
+    void applyBandwidthLimits();
+    void measure(uint64_t now);
+    void measureIncoming(uint64_t now);
+    void recordUpdate(SendTransfer& transfer, const Sample& previous, const Sample& current);
+    void recordEnd(const SendTransfer& transfer);
+    void recordEvent(const SendTransfer& transfer, const char* name,
+                     std::vector<std::pair<std::string, TransferEvent::Value>> details);
+    std::shared_ptr<RecvTransfer> registerIncoming(const RecvTransferInfo& info);
+    std::shared_ptr<SendTransfer> find(const std::string& id) const;
+
+    ServerState& mServer;
+    std::string mServerId;
+    EventLog mEvents;
+    RateLimiter mOutgoingLimiter;
+    RateLimiter mIncomingLimiter;
+    TransferReceiver mReceiver;
+    PeriodicThread mTicker;
+
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::map<std::string, Destination> mDestinations;
+    std::map<std::string, std::shared_ptr<const Manifest>> mManifests;
+    std::map<std::string, std::shared_ptr<SendTransfer>> mTransfers;
+    std::map<std::string, std::shared_ptr<RecvTransfer>> mIncoming;
+    uint64_t mNextSequence = 1;
+    bool mStopping = false;
+
+    // Touched by the ticker only.
+    std::map<std::string, Sample> mSamples;
+    std::map<std::string, std::pair<uint64_t, uint64_t>> mIncomingSamples; // id -> time, bytes
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "server/transfer/receivesession.h"
+
+#include "apisocket/ApiSecurityContext.h"
+#include "arch/Socket.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class DataChannel;
+
+// The receive port: accepts data connections from sending servers and serves each on a thread
+// of its own. Plain on 127.0.0.1, TLS on any other address. stop() breaks every connection and
+// joins every thread.
+class TransferReceiver {
+public:
+    explicit TransferReceiver(ReceiveContext context);
+    ~TransferReceiver();
+    TransferReceiver(const TransferReceiver&) = delete;
+    TransferReceiver& operator=(const TransferReceiver&) = delete;
+
+    // Listens on address:port (port 0: a system-chosen one).
+    bool start(const std::string& address, uint16_t port, ApiSecurityContextRef tls, std::string* error);
+    void stop();
+    uint16_t port() const { return mPort; }
+
+    // Joins the threads of connections that have ended.
+    void reap();
+
+private:
+    struct Connection {
+        std::unique_ptr<DataChannel> channel;
+        std::thread thread;
+        std::atomic<bool> done {false};
+    };
+
+    void acceptLoop();
+    void serve(Socket socket);
+
+    ReceiveContext mContext;
+    ApiSecurityContextRef mTls;
+    Socket mListener;
+    uint16_t mPort = 0;
+    int mWakeRead = -1;
+    int mWakeWrite = -1;
+    std::thread mAcceptThread;
+    std::mutex mMutex;
+    std::list<std::shared_ptr<Connection>> mConnections;
+    bool mStopping = false;
+};

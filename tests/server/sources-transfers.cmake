@@ -1,0 +1,4 @@
+list(APPEND SERVER_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/transfertestpair.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp
+)

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "support/standinserver.h"
+
+#include "apiclient/API.h"
+#include "apiclient/FileSrcData.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace transfer_test {
+
+// A temporary folder, removed with everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+// What a test sets on one transfer; everything else as the client's start sends it.
+struct TransferRequest {
+    zx::velmorant::FileDestMappingRef mappings = std::make_shared<zx::velmorant::FileDestMapping>();
+    std::optional<std::string> destinationPath;
+    std::optional<uint32_t> flags;
+    std::string password; // empty: the receiving user's right one
+    double destinationRateKbps = 0;
+};
+
+// Two running instances: a sender on 127.0.0.1 (plain) and a receiver on 127.0.0.2 (TLS), each
+// serving one root "data" of its own, and the admin user logged in on both.
+class TransferPair {
+public:
+    TransferPair();
+
+    test_support::StandInServer& sender() { return *mSender; }
+    test_support::StandInServer& receiver() { return *mReceiver; }
+    zx::velmorant::API& senderApi() { return *mSenderApi; }
+    zx::velmorant::API& receiverApi() { return *mReceiverApi; }
+    const std::string& senderRoot() const { return mSenderRoot.path(); }
+    const std::string& receiverRoot() const { return mReceiverRoot.path(); }
+    bool ready() const { return mSenderApi && mReceiverApi; }
+
+    // Destination, manifest and transfer on the sender, as the client's start does it; the new
+    // transfer id, or empty with the reason in *error.
+    std::string start(const TransferRequest& request, std::string* error);
+
+    // The sender's item of the transfer ("send.getTransfer").
+    zx::velmorant::APIResponse sendItem(const std::string& transferId, bool withFlags = false);
+    // The receiver's item of the transfer in "recv.getTransfersAsync", empty when not listed.
+    std::optional<zx::velmorant::APIResponse> recvItem(const std::string& transferId);
+    // Polls the sender until the transfer has ended: "complete", or "error: " and the message.
+    std::string waitForEnd(const std::string& transferId, int timeoutMs);
+    // Runs an asynchronous command and waits for its result.
+    bool runAsync(const std::function<bool(zx::velmorant::API&, uint64_t&)>& command,
+                  zx::velmorant::APIResponse* response = nullptr);
+
+private:
+    TempFolder mSenderRoot;
+    TempFolder mReceiverRoot;
+    std::unique_ptr<test_support::StandInServer> mSender;
+    std::unique_ptr<test_support::StandInServer> mReceiver;
+    zx::velmorant::SharedApi mSenderApi;
+    zx::velmorant::SharedApi mReceiverApi;
+    std::string mReceiverKey;
+    uint16_t mReceiverPort = 0;
+};
+
+// One file of generated content (deterministic for a seed).
+void writeFile(const std::string& path, uint64_t size, uint32_t seed);
+// "sha1  ./relative/path" lines of every file below folder, computed by the sha1sum program.
+std::string treeChecksums(const std::string& folder);
+// The relative paths of every folder below folder (empty ones included), from find.
+std::string treeFolders(const std::string& folder);
+
+} // namespace transfer_test
