@@ -2,7 +2,7 @@
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 
-#include "jsontestsupport.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

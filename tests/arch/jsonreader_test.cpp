@@ -1,6 +1,6 @@
 #include "arch/JsonReader.h"
 
-#include "jsontestsupport.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "arch/JsonNode.h"
 #include "arch/JsonReader.h"
 
-#include "jsontestsupport.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -330,7 +330,7 @@ TEST(JsonReads, AccessorsAssertOnMismatchAndReturnTheField)
     std::memcpy(&bits, &value, sizeof bits);
     EXPECT_EQ(root.childAt(0).asUInt(), static_cast<uint32_t>(bits));
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].level, LogLevel::Assert);
-    EXPECT_NE(log.lines()[0].text.find("Integer == mScalarTag || UnsignedInteger == mScalarTag"), std::string::npos);
-    EXPECT_NE(log.lines()[0].text.find("Json::asUInt(): Value type mismatch."), std::string::npos);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::Assert);
+    EXPECT_NE(log.entries()[0].text.find("Integer == mScalarTag || UnsignedInteger == mScalarTag"), std::string::npos);
+    EXPECT_NE(log.entries()[0].text.find("Json::asUInt(): Value type mismatch."), std::string::npos);
 }

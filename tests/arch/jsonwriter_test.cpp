@@ -1,7 +1,7 @@
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 
-#include "jsontestsupport.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +118,8 @@ TEST(JsonWriter, UnbalancedDocumentsAssertAndCarryOn)
     writer.Uint(1);
     EXPECT_STREQ(writer.getString(), "{\n \"a\": 1");
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].level, LogLevel::Assert);
-    EXPECT_NE(log.lines()[0].text.find("0 == level_stack_.GetSize(). JSON document stack is not empty. Have you "
+    EXPECT_EQ(log.entries()[0].level, LogLevel::Assert);
+    EXPECT_NE(log.entries()[0].text.find("0 == level_stack_.GetSize(). JSON document stack is not empty. Have you "
                                        "forgotten an EndObject or EndArray directive?"),
               std::string::npos);
 

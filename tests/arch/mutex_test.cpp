@@ -1,6 +1,6 @@
 #include "arch/Mutex.h"
 
-#include "jsontestsupport.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@ TEST(Mutex, DestroyingAHeldLockAssertsOnce)
     mutex->lock();
     delete mutex;
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].level, LogLevel::Assert);
-    EXPECT_NE(log.lines()[0].text.find("State::Unlocked == mState"), std::string::npos);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::Assert);
+    EXPECT_NE(log.entries()[0].text.find("State::Unlocked == mState"), std::string::npos);
 }
 
 TEST(Mutex, GuardReleasesWhenAnExceptionPasses)

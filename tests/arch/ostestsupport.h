@@ -1,6 +1,6 @@
 #pragma once
 
-#include "arch/Logger.h"
+#include "support/logcapture.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -60,30 +60,4 @@ private:
     std::string mName;
     std::string mOldValue;
     bool mHadValue = false;
-};
-
-// Collects the log lines of one test and restores the previous settings afterwards.
-class LogCapture {
-public:
-    LogCapture()
-        : mSaved(logSettings())
-    {
-        LogSettings settings;
-        settings.callback = &LogCapture::collect;
-        settings.user = &mLines;
-        settings.stream = nullptr;
-        settings.mask = LogLevel::Verbose | LogLevel::Info | LogLevel::Warning | LogLevel::Error | LogLevel::Debug;
-        installLogSettings(settings);
-    }
-    ~LogCapture() { installLogSettings(mSaved); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::string>& lines() const { return mLines; }
-
-private:
-    static void collect(void* user, int, const char* line) { static_cast<std::vector<std::string>*>(user)->push_back(line); }
-
-    LogSettings mSaved;
-    std::vector<std::string> mLines;
 };

@@ -24,11 +24,35 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    struct Entry {
+        int level;
+        std::string text; // with its line end
+    };
+
+    std::vector<Entry> entries() const
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mEntries;
+    }
+
     // The lines so far, each with its line end.
     std::vector<std::string> lines() const
     {
+        std::vector<std::string> texts;
+        for (const Entry& entry : entries())
+            texts.push_back(entry.text);
+        return texts;
+    }
+
+    // The lines so far without their line ends; clears the capture.
+    std::vector<std::string> take()
+    {
         std::lock_guard<std::mutex> guard(mLock);
-        return mLines;
+        std::vector<std::string> texts;
+        for (const Entry& entry : mEntries)
+            texts.push_back(entry.text.substr(0, entry.text.find_last_not_of('\n') + 1));
+        mEntries.clear();
+        return texts;
     }
 
     bool hasLineStartingWith(const std::string& start) const
@@ -40,14 +64,14 @@ public:
     }
 
 private:
-    static void collect(void* user, int, const char* line)
+    static void collect(void* user, int level, const char* line)
     {
         auto* self = static_cast<LogCapture*>(user);
         std::lock_guard<std::mutex> guard(self->mLock);
-        self->mLines.push_back(line);
+        self->mEntries.push_back({level, line});
     }
 
     LogSettings mSaved;
     mutable std::mutex mLock;
-    std::vector<std::string> mLines;
+    std::vector<Entry> mEntries;
 };
