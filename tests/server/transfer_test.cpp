@@ -7,8 +7,11 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
+#include <csignal>
 #include <thread>
 
 using namespace zx::velmorant;
@@ -58,6 +61,333 @@ TEST(TransferTest, OneFileArrivesWholeUnderTheSameId)
     const std::optional<APIResponse> received = pair.recvItem(id);
     ASSERT_TRUE(received);
     EXPECT_EQ(statusOf(*received), "complete");
+}
+
+// A nested tree of count files (sizes spread up to about twice averageSize) and one empty folder.
+void makeTree(const std::string& root, int count, uint64_t averageSize)
+{
+    namespace fs = boost::filesystem;
+    const char* const folders[] = {"", "a", "a/b", "a/b/c", "d", "d/e", "f"};
+    for (const char* folder : folders)
+        fs::create_directories(root + "/" + folder);
+    fs::create_directories(root + "/empty");
+    for (int i = 0; i < count; ++i) {
+        const uint64_t size = (uint64_t(i) * 7919 % 200) * averageSize / 100 + (i % 3 == 0 ? 0 : 1);
+        writeFile(root + "/" + folders[i % 7] + "/file" + std::to_string(i) + ".bin", size, static_cast<uint32_t>(i));
+    }
+}
+
+uint64_t number(const APIResponse& item, const char* key)
+{
+    uint64_t value = 0;
+    item.returnValue.get(key, value);
+    return value;
+}
+
+bool runOnSender(TransferPair& pair, const std::function<bool(API&, uint64_t&)>& command)
+{
+    APIResponse response;
+    const bool ok = pair.runAsync(command, &response);
+    EXPECT_TRUE(ok) << response.message;
+    return ok;
+}
+
+// The events of one transfer in the sender's log, oldest first.
+std::vector<std::pair<std::string, const qv::JsonNode*>> eventsOf(const APIResponse& log, const std::string& id)
+{
+    std::vector<std::pair<std::string, const qv::JsonNode*>> events;
+    const qv::JsonNode* list = log.returnValue.childByKey("eventLog");
+    for (uint64_t i = 0; list && i < list->size(); ++i) {
+        const qv::JsonNode& event = list->childAt(i);
+        std::string transferId;
+        std::string name;
+        event.get("transferId", transferId);
+        event.get("_event", name);
+        if (transferId == id)
+            events.emplace_back(name, &event);
+    }
+    return events;
+}
+
+TEST(TransferTest, FolderTreeArrivesIdenticalAcrossSuspendAndResume)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeTree(pair.senderRoot() + "/tree", 200, 600 * 1000);
+    TransferRequest request;
+    (*request.mappings)[RemotePath("/data/incoming/tree")] = sourcePath("/data/tree");
+    request.destinationRateKbps = 800000; // 100 MB/s: long enough to watch, short for a test
+    std::string error;
+    const std::string id = pair.start(request, &error);
+    ASSERT_FALSE(id.empty()) << error;
+
+    std::set<std::string> sendStatuses;
+    std::set<std::string> recvStatuses;
+    uint64_t lastAcked = 0;
+    bool suspended = false;
+    bool resumed = false;
+    std::string status;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (status != "complete" && status != "error" && std::chrono::steady_clock::now() < deadline) {
+        const APIResponse item = pair.sendItem(id);
+        status = statusOf(item);
+        sendStatuses.insert(status);
+        const uint64_t acked = number(item, "bytesAcked");
+        const uint64_t total = number(item, "totalBytes");
+        EXPECT_GE(acked, lastAcked) << "progress went back";
+        EXPECT_LE(acked, total);
+        lastAcked = acked;
+        if (const std::optional<APIResponse> received = pair.recvItem(id)) {
+            recvStatuses.insert(statusOf(*received));
+            double progress = -1;
+            received->returnValue.get("progress", progress);
+            EXPECT_GE(progress, 0.0);
+            EXPECT_LE(progress, 1.0);
+        }
+        if (!suspended && acked > total / 4) {
+            ASSERT_TRUE(runOnSender(pair, [&](API& api, uint64_t& r) { return api.sendSuspendTransferAsync(id, r); }));
+            suspended = true;
+            sendStatuses.insert(statusOf(pair.sendItem(id)));
+            // The piece in flight when the command came still goes out; nothing after it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const uint64_t heldAt = number(pair.sendItem(id), "bytesSent");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const APIResponse later = pair.sendItem(id);
+            EXPECT_EQ(number(later, "bytesSent"), heldAt) << "a suspended transfer kept sending";
+            EXPECT_EQ(statusOf(later), "suspended");
+            ASSERT_TRUE(runOnSender(pair, [&](API& api, uint64_t& r) { return api.sendResumeTransferAsync(id, r); }));
+            resumed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(status, "complete");
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(sendStatuses.count("sending"));
+    EXPECT_TRUE(sendStatuses.count("suspended"));
+    EXPECT_TRUE(recvStatuses.count("receiving"));
+    const std::optional<APIResponse> received = pair.recvItem(id);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(statusOf(*received), "complete");
+
+    const std::string sent = treeChecksums(pair.senderRoot() + "/tree");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 200);
+    EXPECT_EQ(treeChecksums(pair.receiverRoot() + "/incoming/tree"), sent);
+    EXPECT_EQ(treeFolders(pair.receiverRoot() + "/incoming/tree"), treeFolders(pair.senderRoot() + "/tree"));
+
+    // One outcome flag per manifest entry (200 files and the empty folder), all clean.
+    const APIResponse flagged = pair.sendItem(id, true);
+    const qv::JsonNode* flags = flagged.returnValue.childByKey("transferFileFlags");
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(flags->size(), 201u);
+    for (uint64_t i = 0; i < flags->size(); ++i)
+        EXPECT_EQ(flags->childAt(i).asUInt(), 0u);
+
+    APIResponse log;
+    ASSERT_TRUE(pair.senderApi().getEventLog(nullptr, nullptr, &log)) << log.message;
+    const auto events = eventsOf(log, id);
+    std::set<std::string> names;
+    for (const auto& [name, event] : events)
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string> {"transferCreated", "transferUpdated", "transferSuspended", "transferResumed"}));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().first, "transferCreated");
+    EXPECT_TRUE(events.back().second->childByKey("endTime")) << "the last event carries the end time";
+}
+
+FileSrcData generatedFile(uint64_t size)
+{
+    FileSrcData source;
+    source.src = RemotePath("/data/veltest.tmp");
+    source.flags = FileSrcData::File;
+    source.size = size;
+    return source;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Waits until the transfer has moved at least bytes; false on a time-out.
+bool waitForBytes(TransferPair& pair, const std::string& id, uint64_t bytes)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (number(pair.sendItem(id), "bytesAcked") >= bytes)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Bytes per second acknowledged over an interval.
+double measuredRate(TransferPair& pair, const std::string& id, double seconds)
+{
+    const uint64_t before = number(pair.sendItem(id), "bytesAcked");
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const uint64_t after = number(pair.sendItem(id), "bytesAcked");
+    return double(after - before) / secondsSince(start);
+}
+
+TEST(TransferTest, RateCapKeepsATransferFromFinishingEarly)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    TransferRequest request;
+    (*request.mappings)[RemotePath("/data/capped.bin")] = generatedFile(100 * 1000 * 1000);
+    request.flags = 2; // generated on the sender, written on the receiver
+    request.destinationRateKbps = 160000; // 20 MB/s
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    const std::string id = pair.start(request, &error);
+    ASSERT_FALSE(id.empty()) << error;
+    ASSERT_EQ(pair.waitForEnd(id, 30000), "complete");
+    EXPECT_GE(secondsSince(start), 4.5);
+    EXPECT_EQ(boost::filesystem::file_size(pair.receiverRoot() + "/capped.bin"), 100u * 1000 * 1000);
+}
+
+TEST(TransferTest, GeneratedTestTransferRunsAtItsCapAndCanBeCancelled)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    TransferRequest request;
+    (*request.mappings)[RemotePath("/data/veltest_102400m.tmp")] = generatedFile(uint64_t(100) << 30);
+    request.flags = 0; // neither read nor written: only the network is measured
+    request.destinationRateKbps = 160000;
+    std::string error;
+    const std::string id = pair.start(request, &error);
+    ASSERT_FALSE(id.empty()) << error;
+    ASSERT_TRUE(waitForBytes(pair, id, 10u << 20));
+
+    const double capped = measuredRate(pair, id, 2.0);
+    EXPECT_NEAR(capped, 20e6, 5e6);
+    double reported = 0;
+    pair.sendItem(id).returnValue.get("transferSendRate", reported);
+    EXPECT_NEAR(reported, 160000, 50000) << "kbit/s as the client reads them";
+
+    ASSERT_TRUE(runOnSender(pair, [&](API& api, uint64_t& r) {
+        return api.sendSetTransferSendRateMaxAsync(id, SendRate(80000), r);
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NEAR(measuredRate(pair, id, 2.0), 10e6, 3e6);
+
+    const std::string reason = "Transfer was cancelled by the client.";
+    ASSERT_TRUE(pair.senderApi().sendFailTransfer(id, &reason));
+    const APIResponse item = pair.sendItem(id);
+    EXPECT_EQ(statusOf(item), "error");
+    std::string message;
+    item.returnValue.get("errorMessage", message);
+    EXPECT_EQ(message, reason);
+    EXPECT_LT(number(item, "bytesAcked"), uint64_t(1) << 30);
+
+    // The receiver learns the same reason.
+    std::string recvStatus;
+    std::string recvMessage;
+    for (int i = 0; i < 100 && recvStatus != "error"; ++i) {
+        if (const std::optional<APIResponse> received = pair.recvItem(id)) {
+            recvStatus = statusOf(*received);
+            received->returnValue.get("lastErrorMsg", recvMessage);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(recvStatus, "error");
+    EXPECT_EQ(recvMessage, reason);
+}
+
+TEST(TransferTest, WrongPasswordOnTheReceiverFailsTheTransfer)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    writeFile(pair.senderRoot() + "/secret.bin", 1000, 3);
+    TransferRequest request;
+    (*request.mappings)[RemotePath("/data/secret.bin")] = sourcePath("/data/secret.bin");
+    request.password = "not-the-password";
+    std::string error;
+    const std::string id = pair.start(request, &error);
+    ASSERT_FALSE(id.empty()) << error;
+    const std::string end = pair.waitForEnd(id, 20000);
+    EXPECT_EQ(end, "error: The destination refused the login: wrong user name, password or token.");
+    EXPECT_FALSE(boost::filesystem::exists(pair.receiverRoot() + "/secret.bin"));
+    EXPECT_EQ(pair.receiver().logText().find("not-the-password"), std::string::npos);
+}
+
+TEST(TransferTest, ReceiverKilledMidTransferEndsTheTransferInError)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    TransferRequest request;
+    (*request.mappings)[RemotePath("/data/long.tmp")] = generatedFile(uint64_t(10) << 30);
+    request.flags = 0;
+    request.destinationRateKbps = 160000;
+    std::string error;
+    const std::string id = pair.start(request, &error);
+    ASSERT_FALSE(id.empty()) << error;
+    ASSERT_TRUE(waitForBytes(pair, id, 1u << 20));
+    ASSERT_EQ(::kill(pair.receiver().pid(), SIGKILL), 0);
+    const std::string end = pair.waitForEnd(id, 15000);
+    EXPECT_EQ(end.rfind("error: ", 0), 0u) << end;
+    EXPECT_GT(end.size(), 7u);
+    APIResponse info;
+    EXPECT_TRUE(pair.senderApi().getServerInfo(&info)) << "the sender keeps serving";
+}
+
+TEST(TransferTest, TwentyTransfersAtOnceAllArriveIdentical)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i) {
+        const std::string folder = pair.senderRoot() + "/set" + std::to_string(i);
+        boost::filesystem::create_directories(folder);
+        for (int f = 0; f < 5; ++f)
+            writeFile(folder + "/f" + std::to_string(f), 200 * 1000 + f, static_cast<uint32_t>(i * 10 + f));
+    }
+    for (int i = 0; i < 20; ++i) {
+        TransferRequest request;
+        (*request.mappings)[RemotePath("/data/got/set" + std::to_string(i))] = sourcePath("/data/set" + std::to_string(i));
+        request.destinationRateKbps = 320000;
+        std::string error;
+        ids.push_back(pair.start(request, &error));
+        ASSERT_FALSE(ids.back().empty()) << error;
+    }
+    // Only a few run at a time; the others wait their turn with their place in the queue.
+    const APIResponse last = pair.sendItem(ids.back());
+    EXPECT_EQ(statusOf(last), "waiting");
+    EXPECT_GE(number(last, "queuePosition"), 1u);
+    for (const std::string& id : ids)
+        EXPECT_EQ(pair.waitForEnd(id, 60000), "complete");
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "/set" + std::to_string(i);
+        EXPECT_EQ(treeChecksums(pair.receiverRoot() + "/got" + name), treeChecksums(pair.senderRoot() + name));
+    }
+}
+
+TEST(TransferTest, ReceiverWritesOnlyInsideTheReceivingUsersRoots)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    transfer_test::TempFolder outside;
+    boost::filesystem::create_symlink(outside.path(), pair.receiverRoot() + "/link");
+    writeFile(pair.senderRoot() + "/payload.bin", 5000, 4);
+    for (const char* target : {"/data/../payload.bin", "/data/link/payload.bin", "/etc/payload.bin"}) {
+        SCOPED_TRACE(target);
+        TransferRequest request;
+        (*request.mappings)[RemotePath(target)] = sourcePath("/data/payload.bin");
+        std::string error;
+        const std::string id = pair.start(request, &error);
+        ASSERT_FALSE(id.empty()) << error;
+        const std::string end = pair.waitForEnd(id, 20000);
+        EXPECT_EQ(end.rfind("error: ", 0), 0u) << end;
+    }
+    EXPECT_TRUE(boost::filesystem::is_empty(outside.path()));
+    EXPECT_FALSE(boost::filesystem::exists(boost::filesystem::path(pair.receiverRoot()).parent_path() / "payload.bin"));
+
+    // Nor does a sender read outside its own.
+    TransferRequest escape;
+    (*escape.mappings)[RemotePath("/data/passwd")] = sourcePath("/data/../../../etc/passwd");
+    std::string error;
+    EXPECT_TRUE(pair.start(escape, &error).empty());
+    EXPECT_NE(error.find("Failed to create manifest"), std::string::npos) << error;
 }
 
 } // namespace
