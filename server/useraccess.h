@@ -13,7 +13,6 @@ constexpr uint64_t kMakeFolderPermission = uint64_t(1) << 0;
 constexpr uint64_t kListPermission = uint64_t(1) << 1;
 constexpr uint64_t kRenamePermission = uint64_t(1) << 3;
 constexpr uint64_t kDeletePermission = uint64_t(1) << 4;
-constexpr uint64_t kCreateDownloadLinkPermission = uint64_t(1) << 17;
 constexpr uint64_t kUploadPermission = uint64_t(1) << 62;
 
 // What the user of one session may reach right now: the roots of the file system and, for a token
@@ -37,7 +36,6 @@ public:
     const std::string& errorType() const { return mErrorType; }
 
     const SandboxResolver& sandbox() const { return mSandbox; }
-    bool isTokenLogin() const { return mTokenLogin; }
     // Accounts are not limited by permission bits here; a token login only by its token's.
     bool allows(uint64_t permission) const { return !mTokenLogin || (mPermissions & permission) == permission; }
 
