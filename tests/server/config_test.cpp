@@ -57,7 +57,8 @@ TEST(ServerConfig, ChangesSurviveARestart)
     TempTree tree;
     tree.folder("data/watched");
     tree.folder("docs");
-    auto server = startServing(tree.path("data"));
+    // Everything logged, so that the test can look for the bucket's secret in the log.
+    auto server = startServing(tree.path("data"), {.logLevel = 6});
     {
         SharedApi api = administrator(*server);
         APIResponse r;
@@ -91,6 +92,7 @@ TEST(ServerConfig, ChangesSurviveARestart)
 
     server->stop();
     StandInServer again({.stateDir = server->stateDir(),
+                         .logLevel = 6,
                          .extraArguments = {"--root", "data=" + tree.path("data")}});
     std::string error;
     ASSERT_TRUE(again.start(&error)) << error;

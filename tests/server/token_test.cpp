@@ -22,7 +22,8 @@ protected:
         mTree.folder("data/shared/inner");
         mTree.file("data/shared/file.txt", "shared");
         mTree.file("data/private.txt", "private");
-        mServer = startServing(mTree.path("data"));
+        // Everything logged, so that the tests can look for tokens and passphrases in the log.
+        mServer = startServing(mTree.path("data"), {.logLevel = 6});
         mOwner = logIn(*mServer, plainUser());
     }
 
