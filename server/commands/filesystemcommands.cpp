@@ -272,17 +272,18 @@ CommandResult mkFileAsync(CommandContext& context)
         return refusal(resolved);
     const std::string& local = resolved.path.localPath;
     // Never through a link planted at the last element.
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (modifyExisting ? 0 : O_EXCL);
-    const int fd = ::open(local.c_str(), flags, 0666);
+    const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(local.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    const bool created = fd >= 0;
+    if (!created && errno == EEXIST && modifyExisting)
+        fd = ::open(local.c_str(), flags);
     if (fd < 0)
         return fileFailure(errno == ELOOP ? EEXIST : errno, path);
-    struct stat before {};
-    const bool existed = modifyExisting && ::fstat(fd, &before) == 0 && before.st_size > 0;
     // The size is made by extending the file, so a large test file takes no room until written.
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         const int error = errno;
         ::close(fd);
-        if (!existed)
+        if (created)
             ::unlink(local.c_str());
         return fileFailure(error, path);
     }
