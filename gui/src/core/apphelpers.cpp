@@ -1,11 +1,18 @@
 #include "core/apphelpers.h"
 
+#include "arch/Folders.h"
+
 #include <QLocale>
 
 #include <atomic>
 
 namespace {
 std::atomic<bool> gUse24HourClock{false};
+}
+
+QString homeDirectory()
+{
+    return QString::fromStdString(userProfileFolder());
 }
 
 void setUse24HourClock(bool use24Hours)

@@ -6,6 +6,9 @@
 #include <QVariantMap>
 #include <QList>
 
+// The user's profile folder.
+QString homeDirectory();
+
 // The clock style of time texts; the application object sets it from the user's setting.
 void setUse24HourClock(bool use24Hours);
 bool use24HourClock();

@@ -18,6 +18,11 @@ TEST(AppHelpers, TimeTexts)
     EXPECT_TRUE(formatDateTime(at).endsWith(" 3:07:09 PM"));
 }
 
+TEST(AppHelpers, HomeDirectoryIsTheProfile)
+{
+    EXPECT_EQ(homeDirectory(), QString::fromLocal8Bit(qgetenv("HOME")));
+}
+
 class SettingsFiles : public ::testing::Test {
 protected:
     QTemporaryDir mDir;
