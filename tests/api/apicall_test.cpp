@@ -152,8 +152,9 @@ TEST(ApiCall, CallAsyncTakesOnlyAValidRequestId)
         EXPECT_EQ(server.api().callAsync(buildRawRequest("xAsync", ""), id, &response), c.accepted);
         EXPECT_EQ(id, c.id);
         EXPECT_EQ(response.success, c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_FALSE(response.message.empty());
+        }
     }
 }
 

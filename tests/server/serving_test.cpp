@@ -147,8 +147,9 @@ TEST(BadPeers, GarbageOrATruncatedFrameCostsOnlyThatConnection)
         SCOPED_TRACE(c.name);
         const int fd = rawConnect(*server);
         ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
-        if (c.serverCloses)
+        if (c.serverCloses) {
             EXPECT_TRUE(closedByServer(fd, 5000));
+        }
         ::close(fd);
         APIResponse response;
         EXPECT_TRUE(bystander->getThirdPartyLicenses(&response)) << response.message;
