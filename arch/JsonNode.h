@@ -10,6 +10,7 @@
 #include <memory_resource>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -48,7 +49,7 @@ struct ValueRange {
 // Orders mapping keys byte-wise, exactly as std::string's own comparison does, but eight bytes
 // per step: keys mostly differ early, and parsing large documents spends much of its time here.
 struct JsonKeyLess {
-    bool operator()(const std::string& a, const std::string& b) const noexcept
+    bool operator()(std::string_view a, std::string_view b) const noexcept
     {
         size_t common = std::min(a.size(), b.size());
         size_t i = 0;
@@ -93,7 +94,10 @@ public:
     };
     enum ErrorKind : int32_t { OutOfBounds = 0, Runtime = 1 };
 
-    using MappingType = std::pmr::map<std::string, JsonNode*, JsonKeyLess>;
+    // Members sorted by key (JsonKeyLess), keys unique, found by binary search. A mapping is
+    // complete when it is built (reader, copy), so a flat array serves: it costs one
+    // allocation per mapping instead of one per member, and iterates as a map would.
+    using MappingType = std::pmr::vector<std::pair<std::string, JsonNode*>>;
     using SequenceType = std::pmr::vector<JsonNode*>;
 
     // Returned by failed lookups; which one follows the throw flag of the node asked.
@@ -216,7 +220,7 @@ private:
     union {
         std::string mText;
         SequenceType mSequence;
-        MappingType* mMapping;
+        MappingType mMapping;
     };
 };
 

@@ -44,10 +44,10 @@ JsonNode::JsonNode(const JsonNode& other)
                 copy.release();
             }
         } else if (mKind == Mapping) {
-            auto hint = mMapping->end();
-            for (const auto& [key, value] : *other.mMapping) {
+            mMapping.reserve(other.mMapping.size());
+            for (const auto& [key, value] : other.mMapping) {
                 auto copy = std::make_unique<JsonNode>(*value);
-                hint = std::next(mMapping->emplace_hint(hint, key, copy.get()));
+                mMapping.emplace_back(key, copy.get());
                 copy.release();
             }
         } else {
@@ -90,7 +90,7 @@ JsonNode::~JsonNode()
 void JsonNode::constructContent(std::pmr::memory_resource* memory)
 {
     if (mKind == Mapping)
-        mMapping = std::pmr::polymorphic_allocator<MappingType>(memory).new_object<MappingType>();
+        new (&mMapping) MappingType(memory);
     else if (mKind == Sequence)
         new (&mSequence) SequenceType(memory);
     else
@@ -106,7 +106,8 @@ void JsonNode::moveContentFrom(JsonNode& other) noexcept
     mThrowOnError = other.mThrowOnError;
     mValue = other.mValue;
     if (mKind == Mapping) {
-        mMapping = other.mMapping;
+        new (&mMapping) MappingType(std::move(other.mMapping));
+        other.mMapping.~MappingType();
     } else if (mKind == Sequence) {
         new (&mSequence) SequenceType(std::move(other.mSequence));
         other.mSequence.~SequenceType();
@@ -127,7 +128,7 @@ void JsonNode::destroyContent() noexcept
 {
     releaseChildren();
     if (mKind == Mapping)
-        std::pmr::polymorphic_allocator<MappingType>(mMapping->get_allocator().resource()).delete_object(mMapping);
+        mMapping.~MappingType();
     else if (mKind == Sequence)
         mSequence.~SequenceType();
     else
@@ -152,10 +153,10 @@ void JsonNode::releaseChildren()
         mSequence.clear();
     } else if (mKind == Mapping) {
         if (mOwnsChildren == 1) {
-            for (auto& member : *mMapping)
+            for (auto& member : mMapping)
                 delete member.second;
         }
-        mMapping->clear();
+        mMapping.clear();
     }
 }
 
@@ -166,7 +167,7 @@ void JsonNode::enableExceptions()
         for (JsonNode* element : mSequence)
             element->enableExceptions();
     } else if (mKind == Mapping) {
-        for (auto& member : *mMapping)
+        for (auto& member : mMapping)
             member.second->enableExceptions();
     }
 }
@@ -174,7 +175,7 @@ void JsonNode::enableExceptions()
 const JsonNode::MappingType& JsonNode::mapping() const
 {
     static const MappingType empty;
-    return mKind == Mapping ? *mMapping : empty;
+    return mKind == Mapping ? mMapping : empty;
 }
 
 const JsonNode::SequenceType& JsonNode::sequence() const
@@ -186,7 +187,7 @@ const JsonNode::SequenceType& JsonNode::sequence() const
 uint64_t JsonNode::size() const
 {
     if (mKind == Mapping)
-        return mMapping->size();
+        return mMapping.size();
     if (mKind == Sequence)
         return mSequence.size();
     return 0;
@@ -196,8 +197,9 @@ const JsonNode* JsonNode::findMember(const std::string& key) const
 {
     if (mKind != Mapping)
         return nullptr;
-    auto found = mMapping->find(key);
-    return found == mMapping->end() ? nullptr : found->second;
+    auto found = std::lower_bound(mMapping.begin(), mMapping.end(), key,
+                                  [](const auto& member, const std::string& k) { return JsonKeyLess()(member.first, k); });
+    return found != mMapping.end() && found->first == key ? found->second : nullptr;
 }
 
 const JsonNode* JsonNode::childByKey(const std::string& key) const
@@ -369,7 +371,7 @@ void JsonNode::store(std::map<std::string, std::string>& out) const
         return;
     }
     out.clear();
-    for (const auto& [key, value] : *mMapping) {
+    for (const auto& [key, value] : mMapping) {
         std::string text;
         value->store(text);
         out[key] = std::move(text);

@@ -3,6 +3,7 @@
 #include "arch/src/jsonchunkmemory.h"
 #include "arch/src/jsonrapidjson.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
 #include <tuple>
@@ -12,6 +13,10 @@ using qv::JsonNode;
 
 // RapidJSON SAX handler that builds the document's nodes in the reader's pool. A container is
 // attached to its parent only when it ends, so an unfinished one is never reachable.
+//
+// The members and elements of the open containers wait in one stack shared by all levels; a
+// container takes its own from the top of it when it ends. Its list is then allocated once at
+// its final size, and a mapping sorts its members once instead of keeping them sorted on the way.
 class JsonHandler {
 public:
     JsonHandler(boost::object_pool<JsonNode>& pool, std::pmr::memory_resource& memory, bool throwOnError)
@@ -38,15 +43,11 @@ public:
         return addValue(node);
     }
 
+    // RapidJSON's key text lives only during this call: the bytes go to the key stack.
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        Frame& frame = mFrames.back();
-        JsonNode::MappingType& mapping = *frame.node->mMapping;
-        size_t before = mapping.size();
-        // Members usually arrive in key order, which makes the hint at the end cheap.
-        frame.pending = mapping.emplace_hint(mapping.end(), std::piecewise_construct,
-                                             std::forward_as_tuple(text, length), std::forward_as_tuple(nullptr));
-        frame.duplicate = mapping.size() == before;
+        mPending.push_back({keyPrefix(text, length), mKeyBytes.size(), length, nullptr});
+        mKeyBytes.append(text, length);
         return true;
     }
 
@@ -56,10 +57,20 @@ public:
     bool EndArray(rapidjson::SizeType) { return closeContainer(); }
 
 private:
+    // A member (key on the key stack, value) or an element (value only) of an open container.
+    // The key's first eight bytes, as a big-endian number padded with zero bytes, order most
+    // pairs of keys by one comparison.
+    struct Pending {
+        uint64_t keyPrefix;
+        size_t keyOffset;
+        size_t keyLength;
+        JsonNode* value;
+    };
+
     struct Frame {
         JsonNode* node;
-        JsonNode::MappingType::iterator pending;
-        bool duplicate;
+        size_t firstPending;
+        size_t firstKeyByte;
     };
 
     JsonNode* makeNode(JsonNode::Kind kind)
@@ -86,15 +97,64 @@ private:
             mTooDeep = true;
             return false;
         }
-        mFrames.push_back({makeNode(kind), {}, false});
+        mFrames.push_back({makeNode(kind), mPending.size(), mKeyBytes.size()});
         return true;
     }
 
     bool closeContainer()
     {
-        JsonNode* node = mFrames.back().node;
+        Frame frame = mFrames.back();
         mFrames.pop_back();
-        return addValue(node);
+        auto first = mPending.begin() + static_cast<ptrdiff_t>(frame.firstPending);
+        if (frame.node->mKind == JsonNode::Sequence) {
+            frame.node->mSequence.reserve(static_cast<size_t>(mPending.end() - first));
+            for (auto it = first; it != mPending.end(); ++it)
+                frame.node->mSequence.push_back(it->value);
+        } else {
+            fillMapping(*frame.node, first);
+        }
+        mPending.erase(first, mPending.end());
+        mKeyBytes.resize(frame.firstKeyByte);
+        return addValue(frame.node);
+    }
+
+    static uint64_t keyPrefix(const char* text, size_t length)
+    {
+        uint64_t prefix = 0;
+        size_t i = 0;
+        for (; i < length && i < 8; ++i)
+            prefix = prefix << 8 | static_cast<unsigned char>(text[i]);
+        return i == 8 ? prefix : prefix << (8 * (8 - i));
+    }
+
+    std::string_view keyOf(const Pending& member) const
+    {
+        return {mKeyBytes.data() + member.keyOffset, member.keyLength};
+    }
+
+    // Sorts the mapping's members by key, and among equal keys by position in the text, so
+    // that the last of a duplicated key is the one kept.
+    void fillMapping(JsonNode& node, std::vector<Pending>::iterator first)
+    {
+        std::sort(first, mPending.end(), [this](const Pending& a, const Pending& b) {
+            if (a.keyPrefix != b.keyPrefix)
+                return a.keyPrefix < b.keyPrefix;
+            // Byte-wise, as std::string compares.
+            int order = keyOf(a).compare(keyOf(b));
+            return order != 0 ? order < 0 : a.keyOffset < b.keyOffset;
+        });
+        JsonNode::MappingType& mapping = node.mMapping;
+        mapping.reserve(static_cast<size_t>(mPending.end() - first));
+        for (auto it = first; it != mPending.end(); ++it) {
+            std::string_view key = keyOf(*it);
+            if (it + 1 != mPending.end() && it[1].keyPrefix == it->keyPrefix && keyOf(it[1]) == key) {
+                it[1].value->reportError("Mapping already contains key \"" + std::string(key) + "\".",
+                                         JsonNode::Runtime);
+                continue;
+            }
+            mapping.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                                 std::forward_as_tuple(it->value));
+        }
     }
 
     bool addValue(JsonNode* node)
@@ -103,14 +163,10 @@ private:
             mRoot = node;
             return true;
         }
-        Frame& frame = mFrames.back();
-        if (frame.node->mKind == JsonNode::Sequence) {
-            frame.node->mSequence.push_back(node);
-            return true;
-        }
-        if (frame.duplicate)
-            node->reportError("Mapping already contains key \"" + frame.pending->first + "\".", JsonNode::Runtime);
-        frame.pending->second = node;
+        if (mFrames.back().node->mKind == JsonNode::Sequence)
+            mPending.push_back({0, 0, 0, node});
+        else
+            mPending.back().value = node;
         return true;
     }
 
@@ -120,6 +176,8 @@ private:
     JsonNode* mRoot = nullptr;
     bool mTooDeep = false;
     std::vector<Frame> mFrames;
+    std::vector<Pending> mPending;
+    std::string mKeyBytes;
 };
 
 JsonReader::JsonReader() : mMemory(std::make_unique<JsonChunkMemory>()) {}
