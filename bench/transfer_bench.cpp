@@ -75,7 +75,12 @@ struct Workspace {
             left -= piece;
         }
         std::fclose(file);
+        settle();
     }
+
+    // Every run starts with clean caches of written data: the figures then measure the copy, not
+    // the write-back of whatever ran before.
+    static void settle() { ::sync(); }
     ~Workspace()
     {
         boost::system::error_code ignored;
@@ -100,6 +105,7 @@ void BM_CatToDevNull(benchmark::State& state)
     Workspace& w = workspace();
     const std::string command = "cat '" + w.source + "' > /dev/null";
     for (auto _ : state) {
+        Workspace::settle();
         const Clock::time_point start = Clock::now();
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("cat failed");
@@ -122,6 +128,7 @@ void BM_RawLoopbackCopy(benchmark::State& state)
         ::listen(listener.handle(), 1);
         ::getsockname(listener.handle(), reinterpret_cast<sockaddr*>(&address), &length);
 
+        Workspace::settle();
         const Clock::time_point start = Clock::now();
         std::thread receiver([&] {
             const int connection = ::accept(listener.handle(), nullptr, nullptr);
@@ -153,6 +160,7 @@ void BM_RawLoopbackCopy(benchmark::State& state)
         state.counters["MBps"] = sRawCopyRate;
     }
     ::unlink(target.c_str());
+    Workspace::settle();
 }
 
 std::unique_ptr<StandInServer> startInstance(const std::string& address, const std::string& root)
@@ -193,6 +201,7 @@ void transferOnce(benchmark::State& state, const std::string& receiverAddress)
     readServerInfo(response.returnValue, info);
 
     for (auto _ : state) {
+        Workspace::settle();
         const Clock::time_point start = Clock::now();
         const bool authenticate = true;
         send->sendCreateDestination(receiverAddress, nullptr, &info.receiverPort, &authenticate, &info.publicKey,
@@ -208,7 +217,10 @@ void transferOnce(benchmark::State& state, const std::string& receiverAddress)
         response.returnValue.get("manifestId", manifestId);
         const std::string user = test_support::adminUser().name;
         const std::string password = test_support::adminUser().password;
-        if (!send->sendCreateTransfer(destinationId, manifestId, nullptr, nullptr, nullptr, nullptr, &user, nullptr,
+        // VELMORANT_BENCH_FLAGS=1 (no writing) or 2 (no reading) shows which side limits.
+        const char* flagsText = std::getenv("VELMORANT_BENCH_FLAGS");
+        const uint32_t flags = flagsText ? static_cast<uint32_t>(std::strtoul(flagsText, nullptr, 10)) : 3;
+        if (!send->sendCreateTransfer(destinationId, manifestId, nullptr, nullptr, &flags, nullptr, &user, nullptr,
                                       &password, nullptr, nullptr, nullptr, &response)) {
             state.SkipWithError(response.message.c_str());
             break;
@@ -226,6 +238,7 @@ void transferOnce(benchmark::State& state, const std::string& receiverAddress)
             state.counters["ofRawCopy"] = rate / sRawCopyRate;
     }
     ::unlink((w.recvRoot + "/copy.bin").c_str());
+    Workspace::settle();
 }
 
 void BM_TransferPlain(benchmark::State& state)

@@ -1,4 +1,5 @@
 list(APPEND SERVER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/asyncfilewriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/datachannel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/eventlog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/keyproof.cpp

@@ -19,6 +19,13 @@ void putLength(char* at, uint32_t length)
 
 } // namespace
 
+void DataChannel::setBuffers(const Socket& socket)
+{
+    const int size = kSocketBuffer;
+    ::setsockopt(socket.handle(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    ::setsockopt(socket.handle(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+}
+
 bool DataChannel::connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error)
 {
     zx::NetAddress target;
@@ -28,6 +35,7 @@ bool DataChannel::connect(const std::string& address, uint16_t port, int timeout
         return false;
     }
     Socket socket = Socket::createTcp();
+    setBuffers(socket);
     if (!socket.isValid() || !socket.setNonBlocking(true)) {
         *error = std::string("Cannot create a socket: ") + std::strerror(errno);
         return false;
@@ -71,6 +79,7 @@ bool DataChannel::connect(const std::string& address, uint16_t port, int timeout
 
 bool DataChannel::accept(Socket&& socket, ApiSecurityContextRef tls, std::string* error)
 {
+    setBuffers(socket);
     if (!mSocket.acceptConnection(std::move(socket), std::move(tls), error))
         return false;
     mSocket.setMessageLimit(kMessageLimit);

@@ -19,6 +19,8 @@ public:
     static constexpr uint32_t kAbort = 0xFFFFFFFE;        // likewise; the sender gives up
     static constexpr uint32_t kMaxChunk = 4u << 20;
     static constexpr size_t kMessageLimit = 4u << 20;
+    // Send and receive buffer of both ends (fixed, not left to the system's tuning).
+    static constexpr int kSocketBuffer = 8 << 20;
 
     // Sender side. timeoutMs bounds the connect and every later read.
     bool connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error);
@@ -42,5 +44,7 @@ public:
     const zx::NetAddress& peer() const { return mSocket.peer(); }
 
 private:
+    static void setBuffers(const Socket& socket);
+
     ApiSocket mSocket;
 };

@@ -1,5 +1,6 @@
 #include "server/transfer/receivesession.h"
 
+#include "server/transfer/asyncfilewriter.h"
 #include "server/transfer/datachannel.h"
 #include "server/transfer/keyproof.h"
 #include "server/transfer/ratelimiter.h"
@@ -16,6 +17,7 @@
 #include "arch/Time.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,8 +26,10 @@
 
 namespace {
 
-// The receiver confirms what it wrote at least this often.
-constexpr uint64_t kAckInterval = 8u << 20;
+// The receiver confirms what it wrote every so many bytes, and at least this often while data
+// flows, so that progress moves smoothly at low rates too.
+constexpr uint64_t kAckInterval = 4u << 20;
+constexpr auto kAckPeriod = std::chrono::milliseconds(250);
 constexpr auto kHeldReminder = std::chrono::seconds(2);
 
 std::string messageText(const char* type, const std::vector<std::pair<const char*, std::string>>& strings = {})
@@ -107,8 +111,9 @@ private:
     const ReceiveContext& mContext;
     std::shared_ptr<RecvTransfer> mTransfer;
     std::unique_ptr<SandboxResolver> mSandbox;
-    std::vector<char> mBuffer;
+    AsyncFileWriter mWriter;
     uint64_t mLastAck = 0;
+    std::chrono::steady_clock::time_point mLastAckTime {};
 };
 
 bool ReceiveSession::proveIdentity()
@@ -206,9 +211,11 @@ bool ReceiveSession::logIn()
 bool ReceiveSession::sendAckIfDue(bool force)
 {
     const uint64_t written = mTransfer->bytesWritten;
-    if (!force && written - mLastAck < kAckInterval)
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && written - mLastAck < kAckInterval && now - mLastAckTime < kAckPeriod)
         return true;
     mLastAck = written;
+    mLastAckTime = now;
     JsonWriter writer;
     writer.StartObject();
     writer.Key("type");
@@ -265,8 +272,6 @@ int ReceiveSession::openTarget(const std::string& wirePath, const qv::JsonNode& 
 
 bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::string* fileError)
 {
-    if (mBuffer.empty())
-        mBuffer.resize(DataChannel::kMaxChunk);
     for (;;) {
         if (mTransfer->control.suspended() && !waitWhileSuspended())
             return false;
@@ -278,7 +283,7 @@ bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::str
             return false;
         }
         if (length == DataChannel::kEndOfFile)
-            return true;
+            break;
         if (length == DataChannel::kSourceFailed || length == DataChannel::kAbort) {
             JsonReader reason;
             std::string error;
@@ -286,30 +291,28 @@ bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::str
             if (mChannel.receiveMessage(reason, &error))
                 reason.root()->get("message", message);
             if (length == DataChannel::kAbort) {
+                mWriter.finish();
                 end("error", message.empty() ? "The sender gave up the transfer." : message);
                 return false;
             }
             *fileError = message.empty() ? "The sender could not read the file." : message;
-            return true;
+            break;
         }
-        if (length > DataChannel::kMaxChunk || !mChannel.receiveBytes(mBuffer.data(), length)) {
-            end("error", length > DataChannel::kMaxChunk ? "The sender broke the data protocol."
-                                                         : "Lost the connection to the sender.");
+        if (length > DataChannel::kMaxChunk) {
+            end("error", "The sender broke the data protocol.");
             return false;
         }
-        if (fd >= 0 && fileError->empty()) {
-            size_t done = 0;
-            while (done < length) {
-                const ssize_t wrote = ::write(fd, mBuffer.data() + done, length - done);
-                if (wrote < 0 && errno == EINTR)
-                    continue;
-                if (wrote <= 0) {
-                    *fileError = fileErrorMessage(wrote < 0 ? errno : ENOSPC, wirePath);
-                    break;
-                }
-                done += static_cast<size_t>(wrote);
-            }
+        std::vector<char> buffer = mWriter.takeBuffer(length);
+        if (!mChannel.receiveBytes(buffer.data(), length)) {
+            mWriter.giveBack(std::move(buffer));
+            mWriter.finish();
+            end("error", "Lost the connection to the sender.");
+            return false;
         }
+        if (fd >= 0)
+            mWriter.write(fd, std::move(buffer), length);
+        else
+            mWriter.giveBack(std::move(buffer));
         mTransfer->bytesWritten += length;
         if (mContext.limiter) {
             const auto wait = mContext.limiter->take(length);
@@ -317,10 +320,14 @@ bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::str
                 mTransfer->control.sleepFor(wait);
         }
         if (!sendAckIfDue(false)) {
+            mWriter.finish();
             end("error", "Lost the connection to the sender.");
             return false;
         }
     }
+    if (const int error = mWriter.finish(); error && fileError->empty())
+        *fileError = fileErrorMessage(error, wirePath);
+    return true;
 }
 
 bool ReceiveSession::receiveFile(const qv::JsonNode& header)

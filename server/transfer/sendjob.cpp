@@ -23,8 +23,10 @@ namespace {
 
 constexpr uint32_t kChunk = 1u << 20;
 constexpr uint32_t kMinCappedChunk = 64u << 10;
-// Bytes the sender may have sent beyond what the receiver confirmed.
-constexpr uint64_t kWindow = 32u << 20;
+// Bytes the sender may have sent beyond what the receiver confirmed. Less than the two socket
+// buffers hold (DataChannel::kSocketBuffer each), so that a receiver that stops reading leaves
+// the sender waiting for its messages, not stuck in a write.
+constexpr uint64_t kWindow = 12u << 20;
 constexpr int kDefaultTimeoutMs = 60000;
 
 using Clock = std::chrono::steady_clock;

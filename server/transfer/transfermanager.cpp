@@ -371,11 +371,15 @@ std::shared_ptr<SendTransfer> TransferManager::waitUntilFinal(const std::string&
 {
     std::unique_lock<std::mutex> lock(mMutex);
     std::shared_ptr<SendTransfer> transfer;
-    mChanged.wait(lock, [&] {
+    // The API server stops its connections before the transfers stop, so a waiting command
+    // also watches the server's stop request.
+    const auto done = [&] {
         transfer = find(id);
-        return mStopping || !transfer || transfer->isFinal();
-    });
-    return mStopping ? nullptr : transfer;
+        return mStopping || mServer.stopRequested() || !transfer || transfer->isFinal();
+    };
+    while (!mChanged.wait_for(lock, std::chrono::milliseconds(200), done)) {
+    }
+    return mStopping || mServer.stopRequested() ? nullptr : transfer;
 }
 
 // Scheduling and jobs

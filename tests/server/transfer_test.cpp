@@ -8,6 +8,7 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -388,6 +389,178 @@ TEST(TransferTest, ReceiverWritesOnlyInsideTheReceivingUsersRoots)
     std::string error;
     EXPECT_TRUE(pair.start(escape, &error).empty());
     EXPECT_NE(error.find("Failed to create manifest"), std::string::npos) << error;
+}
+
+std::string firstDestination(API& api)
+{
+    APIResponse response;
+    EXPECT_TRUE(api.sendGetDestinations(&response)) << response.message;
+    std::string id;
+    if (response.returnValue.kind() == qv::JsonNode::Sequence && response.returnValue.size() > 0)
+        response.returnValue.childAt(0).get("destinationId", id);
+    return id;
+}
+
+bool runOn(API& api, const std::function<bool(API&, uint64_t&)>& command, APIResponse* response = nullptr)
+{
+    uint64_t requestId = 0;
+    APIResponse local;
+    APIResponse* target = response ? response : &local;
+    const bool ok = command(api, requestId) && api.getRequestResult(requestId, target);
+    EXPECT_TRUE(ok) << target->message;
+    return ok;
+}
+
+std::string waitForStatus(TransferPair& pair, const std::string& id, const std::string& wanted)
+{
+    std::string status;
+    for (int i = 0; i < 250 && status != wanted; ++i) {
+        status = statusOf(pair.sendItem(id));
+        if (status != wanted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status;
+}
+
+TEST(TransferTest, ControlCommandsOnBothSides)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    // The sender's own bandwidth limit holds every transfer: 80,000 kbit/s is 10 MB/s.
+    ASSERT_TRUE(pair.senderApi().superuser());
+    const bool on = true;
+    const float limit = 80000;
+    APIResponse response;
+    ASSERT_TRUE(pair.senderApi().updateBandwidthLimits(nullptr, nullptr, nullptr, nullptr, &on, &limit, nullptr,
+                                                       &response))
+        << response.message;
+
+    TransferRequest request;
+    (*request.mappings)[RemotePath("/data/long.tmp")] = generatedFile(uint64_t(10) << 30);
+    request.flags = 0;
+    std::string error;
+    const std::string id = pair.start(request, &error);
+    ASSERT_FALSE(id.empty()) << error;
+    ASSERT_TRUE(waitForBytes(pair, id, 2u << 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_NEAR(measuredRate(pair, id, 1.5), 10e6, 3e6);
+
+    ASSERT_TRUE(runOn(pair.senderApi(), [&](API& api, uint64_t& r) { return api.sendSetTransferUrgencyAsync(id, "high", r); }));
+    std::string urgency;
+    pair.sendItem(id).returnValue.get("urgency", urgency);
+    EXPECT_EQ(urgency, "high");
+
+    // Suspended on the receiver: the sender is held and moves nothing until it resumes.
+    ASSERT_TRUE(runOn(pair.receiverApi(), [&](API& api, uint64_t& r) { return api.recvSuspendTransferAsync(id, r); }));
+    EXPECT_EQ(waitForStatus(pair, id, "held"), "held");
+    EXPECT_EQ(statusOf(*pair.recvItem(id)), "suspended");
+    const uint64_t heldAt = number(pair.sendItem(id), "bytesAcked");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(number(pair.sendItem(id), "bytesAcked"), heldAt);
+    ASSERT_TRUE(runOn(pair.receiverApi(), [&](API& api, uint64_t& r) { return api.recvResumeTransferAsync(id, r); }));
+    EXPECT_EQ(waitForStatus(pair, id, "sending"), "sending");
+    EXPECT_TRUE(waitForBytes(pair, id, heldAt + (1u << 20)));
+
+    // An active transfer is not deleted under its owner's feet.
+    EXPECT_FALSE(pair.senderApi().sendDeleteTransfer(id));
+
+    APIResponse port;
+    ASSERT_TRUE(runOn(pair.receiverApi(), [](API& api, uint64_t& r) { return api.getIdleReceiverPortAsync(r); }, &port));
+    uint64_t idlePort = 0;
+    port.returnValue.get("idle_recv_port", idlePort);
+    APIResponse info;
+    pair.receiverApi().getServerInfo(&info);
+    uint64_t receiverPort = 0;
+    if (const qv::JsonNode* receiver = info.returnValue.childByKey("receiver"))
+        receiver->get("receiverPort", receiverPort);
+    EXPECT_EQ(idlePort, receiverPort);
+
+    APIResponse downloads;
+    ASSERT_TRUE(pair.senderApi().sendGetWebDownloads(&downloads));
+    EXPECT_EQ(downloads.returnValue.kind(), qv::JsonNode::Sequence);
+    EXPECT_EQ(downloads.returnValue.size(), 0u);
+
+    const std::string destinationId = firstDestination(pair.senderApi());
+    EXPECT_TRUE(runOn(pair.senderApi(), [&](API& api, uint64_t& r) {
+        return api.sendSchedulePingAsync(destinationId, 3, r);
+    }));
+
+    const std::string reason = "Transfer was cancelled by the client.";
+    ASSERT_TRUE(pair.senderApi().sendFailTransfer(id, &reason));
+    EXPECT_TRUE(pair.senderApi().sendDeleteTransfer(id));
+    EXPECT_FALSE(pair.senderApi().sendGetTransfer(id, nullptr, &response));
+
+    APIResponse log;
+    ASSERT_TRUE(pair.senderApi().getEventLog(nullptr, nullptr, &log));
+    bool urgencyRecorded = false;
+    bool capRecorded = false;
+    for (const auto& [name, event] : eventsOf(log, id)) {
+        std::string value;
+        urgencyRecorded = urgencyRecorded || (event->get("urgency", value) && value == "high");
+        double cap = 0;
+        capRecorded = capRecorded || (event->get("effectiveRateCapBps", cap) && cap == 10e6);
+    }
+    EXPECT_TRUE(urgencyRecorded);
+    EXPECT_TRUE(capRecorded);
+}
+
+TEST(TransferTest, TransferFlagsKeepTimesSkipOlderAndSkipErrors)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    namespace fs = boost::filesystem;
+    writeFile(pair.senderRoot() + "/dated.bin", 4000, 5);
+    const std::time_t past = 1000000000; // 2001
+    fs::last_write_time(pair.senderRoot() + "/dated.bin", past);
+
+    // Keep times.
+    TransferRequest keep;
+    (*keep.mappings)[RemotePath("/data/kept.bin")] = sourcePath("/data/dated.bin");
+    keep.flags = 1 | 2 | 4;
+    std::string error;
+    std::string id = pair.start(keep, &error);
+    ASSERT_EQ(pair.waitForEnd(id, 20000), "complete");
+    EXPECT_EQ(fs::last_write_time(pair.receiverRoot() + "/kept.bin"), past);
+
+    // Only newer: the receiver's newer copy stays, and the file is flagged as skipped.
+    writeFile(pair.receiverRoot() + "/newer.bin", 10, 6);
+    const std::string before = treeChecksums(pair.receiverRoot());
+    TransferRequest newer;
+    (*newer.mappings)[RemotePath("/data/newer.bin")] = sourcePath("/data/dated.bin");
+    newer.flags = 1 | 2 | 8;
+    id = pair.start(newer, &error);
+    ASSERT_EQ(pair.waitForEnd(id, 20000), "complete");
+    EXPECT_EQ(treeChecksums(pair.receiverRoot()), before);
+    const APIResponse skipped = pair.sendItem(id, true);
+    const qv::JsonNode* flags = skipped.returnValue.childByKey("transferFileFlags");
+    ASSERT_TRUE(flags && flags->size() == 1);
+    EXPECT_EQ(flags->childAt(0).asUInt(), 0x08u);
+
+    // A source that cannot be read: the transfer fails, or with 0x10 skips just that file.
+    for (const uint32_t skip : {0u, 0x10u}) {
+        SCOPED_TRACE(skip);
+        TransferRequest broken;
+        FileSrcData missing;
+        missing.src = RemotePath("/data/missing.bin");
+        missing.flags = FileSrcData::File;
+        missing.size = 100;
+        (*broken.mappings)[RemotePath("/data/a-missing" + std::to_string(skip) + ".bin")] = missing;
+        (*broken.mappings)[RemotePath("/data/b-present" + std::to_string(skip) + ".bin")] = sourcePath("/data/dated.bin");
+        broken.flags = 1 | 2 | skip;
+        id = pair.start(broken, &error);
+        const std::string end = pair.waitForEnd(id, 20000);
+        if (skip) {
+            EXPECT_EQ(end, "complete");
+            const APIResponse item = pair.sendItem(id, true);
+            const qv::JsonNode* outcome = item.returnValue.childByKey("transferFileFlags");
+            ASSERT_TRUE(outcome && outcome->size() == 2);
+            EXPECT_EQ(outcome->childAt(0).asUInt(), 0x10u);
+            EXPECT_EQ(outcome->childAt(1).asUInt(), 0u);
+            EXPECT_TRUE(fs::exists(pair.receiverRoot() + "/b-present16.bin"));
+        } else {
+            EXPECT_NE(end.find("missing.bin"), std::string::npos) << end;
+        }
+    }
 }
 
 } // namespace
