@@ -2,6 +2,7 @@
 
 #include "arch/JsonReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -45,7 +46,8 @@ bool DataChannel::connect(const std::string& address, uint16_t port, int timeout
         *error = "Cannot connect to the destination " + target.text() + ": " + std::strerror(errno);
         return false;
     }
-    const int ready = pollSocket(socket, PollResult::WaitWrite, timeoutMs);
+    // Connecting is bounded more tightly than reads, so that stopping never waits long for it.
+    const int ready = pollSocket(socket, PollResult::WaitWrite, std::min(timeoutMs, kConnectTimeoutMs));
     const int pending = socketPendingError(socket);
     if (ready != PollResult::Writable || pending != 0) {
         *error = "Cannot connect to the destination " + target.text() + ": "

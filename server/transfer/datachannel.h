@@ -21,6 +21,7 @@ public:
     static constexpr size_t kMessageLimit = 4u << 20;
     // Send and receive buffer of both ends (fixed, not left to the system's tuning).
     static constexpr int kSocketBuffer = 8 << 20;
+    static constexpr int kConnectTimeoutMs = 10000;
 
     // Sender side. timeoutMs bounds the connect and every later read.
     bool connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error);

@@ -221,8 +221,14 @@ bool SendJob::connectAndLogIn()
     }
     login.EndObject();
     login.EndObject();
+    std::string loginText = login.getString();
+    // The password is not needed again; it does not stay in memory for the transfer's life.
+    OPENSSL_cleanse(mTransfer.settings.password.data(), mTransfer.settings.password.size());
+    mTransfer.settings.password.clear();
     JsonReader welcome;
-    if (!mChannel.sendMessage(login.getString()) || !readReply(welcome)) {
+    const bool sent = mChannel.sendMessage(loginText);
+    OPENSSL_cleanse(loginText.data(), loginText.size());
+    if (!sent || !readReply(welcome)) {
         fail("The destination ended the connection during login.");
         return false;
     }

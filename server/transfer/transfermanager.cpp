@@ -84,6 +84,12 @@ bool TransferManager::start(std::string* error)
 void TransferManager::stop()
 {
     mTicker.stop();
+    {
+        // Incoming transfers waiting in a suspension end at once too.
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (auto& [id, transfer] : mIncoming)
+            transfer->control.cancel(kShuttingDown);
+    }
     mReceiver.stop();
     std::vector<std::thread> jobs;
     {

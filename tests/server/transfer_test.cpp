@@ -563,4 +563,34 @@ TEST(TransferTest, TransferFlagsKeepTimesSkipOlderAndSkipErrors)
     }
 }
 
+// Both instances end promptly on a stop signal while a transfer runs between them, suspended
+// on one side, with nothing left behind.
+TEST(TransferTest, StoppingEitherInstanceMidTransferEndsCleanly)
+{
+    for (const bool stopSender : {true, false}) {
+        SCOPED_TRACE(stopSender ? "sender" : "receiver");
+        TransferPair pair;
+        ASSERT_TRUE(pair.ready());
+        TransferRequest request;
+        (*request.mappings)[RemotePath("/data/long.tmp")] = generatedFile(uint64_t(10) << 30);
+        request.flags = 2;
+        request.destinationRateKbps = 160000;
+        std::string error;
+        const std::string id = pair.start(request, &error);
+        ASSERT_FALSE(id.empty()) << error;
+        ASSERT_TRUE(waitForBytes(pair, id, 1u << 20));
+        ASSERT_TRUE(runOn(pair.receiverApi(), [&](API& api, uint64_t& r) { return api.recvSuspendTransferAsync(id, r); }));
+        test_support::StandInServer& stopped = stopSender ? pair.sender() : pair.receiver();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(stopped.pid(), SIGTERM), 0);
+        EXPECT_EQ(stopped.waitForExit(5000), 0);
+        EXPECT_LT(secondsSince(start), 3.0);
+        if (!stopSender) {
+            // The partial file goes with the broken transfer.
+            EXPECT_EQ(pair.waitForEnd(id, 15000).rfind("error: ", 0), 0u);
+            EXPECT_FALSE(boost::filesystem::exists(pair.receiverRoot() + "/long.tmp"));
+        }
+    }
+}
+
 } // namespace
