@@ -1,7 +1,7 @@
 #include "apiclient/FileSrcData.h"
 
 #include "api/valuetestsupport.h"
-#include "arch/jsontestsupport.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 

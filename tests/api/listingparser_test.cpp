@@ -1,7 +1,7 @@
 #include "apiclient/ListingParser.h"
 
 #include "arch/JsonReader.h"
-#include "arch/jsontestsupport.h"
+#include "support/logcapture.h"
 #include "tests/support/base64encode.h"
 
 #include <gtest/gtest.h>
