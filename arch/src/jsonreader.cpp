@@ -124,7 +124,8 @@ private:
         size_t i = 0;
         for (; i < length && i < 8; ++i)
             prefix = prefix << 8 | static_cast<unsigned char>(text[i]);
-        return i == 8 ? prefix : prefix << (8 * (8 - i));
+        // An empty key has nothing to shift (a shift by 64 bits is undefined).
+        return (i == 0 || i == 8) ? prefix : prefix << (8 * (8 - i));
     }
 
     std::string_view keyOf(const Pending& member) const
