@@ -1,5 +1,6 @@
 #include "arch/src/jsonchunkmemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -24,12 +25,20 @@ void* JsonChunkMemory::do_allocate(size_t bytes, size_t alignment)
     // Large requests (a long sequence's element list) get a chunk of their own and leave the
     // current chunk in use.
     mChunks.reserve(mChunks.size() + 1);
-    size_t chunkSize = bytes > sChunkSize / 4 ? bytes : sChunkSize;
+    if (bytes > sChunkSize / 4) {
+        auto* chunk = static_cast<std::byte*>(::operator new(bytes));
+        mChunks.push_back(chunk);
+        return chunk;
+    }
+    // Chunks double from a small first one: most documents are short replies, for which a large
+    // block costs more to obtain and to give back than the whole parse.
+    while (mNextChunkSize < bytes)
+        mNextChunkSize *= 2;
+    size_t chunkSize = mNextChunkSize;
+    mNextChunkSize = std::min(mNextChunkSize * 2, sChunkSize);
     auto* chunk = static_cast<std::byte*>(::operator new(chunkSize));
     mChunks.push_back(chunk);
-    if (chunkSize == sChunkSize) {
-        mNext = chunk + bytes;
-        mLeft = sChunkSize - bytes;
-    }
+    mNext = chunk + bytes;
+    mLeft = chunkSize - bytes;
     return chunk;
 }

@@ -96,6 +96,16 @@ TEST(JsonReader, DuplicateKeyKeepsTheLaterValue)
     EXPECT_EQ(reader.root()->size(), 1u);
     EXPECT_EQ(reader.root()->child("k").child("x").asUInt(), 2u);
 
+    // Members are sorted when their mapping ends: the last of each key still wins, and every
+    // repeat is reported once.
+    JsonReader many;
+    ASSERT_TRUE(many.parse(R"({"b": 1, "a": 1, "b": 2, "a": 2, "b": 3, "c": {"x": 1, "x": 2}})"));
+    EXPECT_EQ(log.take().size(), 4u);
+    EXPECT_EQ(many.root()->size(), 3u);
+    EXPECT_EQ(many.root()->child("a").asUInt(), 2u);
+    EXPECT_EQ(many.root()->child("b").asUInt(), 3u);
+    EXPECT_EQ(many.root()->child("c").child("x").asUInt(), 2u);
+
     JsonReader strict;
     strict.setThrowOnError(true);
     ASSERT_TRUE(strict.parse("[1]"));
