@@ -139,6 +139,10 @@ bool Expander::addFolder(const std::string& dest, const std::string& srcWire, co
     }
     ::closedir(folder);
     if (names.empty()) {
+        // Inclusion patterns choose files; an empty folder below the source comes along only
+        // when it matches them itself.
+        if (!relative.empty() && !included(source.include, relative))
+            return true;
         ManifestEntry entry;
         entry.destPath = dest;
         entry.srcPath = srcWire;

@@ -49,7 +49,15 @@ TEST(TransferTest, OneFileArrivesWholeUnderTheSameId)
     const std::string id = pair.start(request, &error);
     ASSERT_FALSE(id.empty()) << error;
 
-    ASSERT_EQ(pair.waitForEnd(id, 20000), "complete");
+    APIResponse waited;
+    ASSERT_TRUE(pair.senderApi().sendWaitForTransfer(id, &waited)) << waited.message;
+    EXPECT_EQ(statusOf(waited), "complete");
+    APIResponse list;
+    ASSERT_TRUE(pair.senderApi().sendGetTransfers(&list));
+    ASSERT_EQ(list.returnValue.size(), 1u);
+    std::string listedId;
+    list.returnValue.childAt(0).get("transferId", listedId);
+    EXPECT_EQ(listedId, id);
     const APIResponse item = pair.sendItem(id, true);
     uint64_t acked = 0;
     uint64_t total = 0;
@@ -489,6 +497,10 @@ TEST(TransferTest, ControlCommandsOnBothSides)
     ASSERT_TRUE(pair.senderApi().sendFailTransfer(id, &reason));
     EXPECT_TRUE(pair.senderApi().sendDeleteTransfer(id));
     EXPECT_FALSE(pair.senderApi().sendGetTransfer(id, nullptr, &response));
+    for (int i = 0; i < 100 && statusOf(*pair.recvItem(id)) != "error"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(pair.receiverApi().recvDeleteTransfer(id));
+    EXPECT_FALSE(pair.recvItem(id));
 
     APIResponse log;
     ASSERT_TRUE(pair.senderApi().getEventLog(nullptr, nullptr, &log));
@@ -591,6 +603,97 @@ TEST(TransferTest, StoppingEitherInstanceMidTransferEndsCleanly)
             EXPECT_FALSE(boost::filesystem::exists(pair.receiverRoot() + "/long.tmp"));
         }
     }
+}
+
+TEST(TransferTest, DestinationAndManifestRecordsAsTheClientReadsThem)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    namespace fs = boost::filesystem;
+    fs::create_directories(pair.senderRoot() + "/src/sub");
+    fs::create_directories(pair.senderRoot() + "/src/hollow");
+    writeFile(pair.senderRoot() + "/src/a.mp4", 100, 1);
+    writeFile(pair.senderRoot() + "/src/b.txt", 200, 2);
+    writeFile(pair.senderRoot() + "/src/sub/c.mp4", 300, 3);
+    API& api = pair.senderApi();
+
+    // Destinations.
+    APIResponse response;
+    const uint16_t port = 40000;
+    ASSERT_TRUE(api.sendCreateDestination("127.0.0.2", nullptr, &port, nullptr, nullptr, nullptr, nullptr, &response))
+        << response.message;
+    std::string destinationId;
+    response.returnValue.get("destinationId", destinationId);
+    ASSERT_FALSE(destinationId.empty());
+    const std::string tcp = "tcp";
+    ASSERT_TRUE(api.sendUpdateTransferDefaults(destinationId, &tcp, &response)) << response.message;
+    ASSERT_TRUE(api.sendGetDestination(destinationId, &response)) << response.message;
+    bool registered = false;
+    uint64_t destinationPort = 0;
+    std::string transport;
+    response.returnValue.get("receiverRegistered", registered);
+    response.returnValue.get("destinationPort", destinationPort);
+    if (const qv::JsonNode* defaults = response.returnValue.childByKey("transferDefaults"))
+        defaults->get("transport", transport);
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(destinationPort, 40000u);
+    EXPECT_EQ(transport, "tcp");
+    EXPECT_EQ(firstDestination(api), destinationId);
+
+    // Another user sees none of it.
+    SharedApi other = pair.sender().connect();
+    ASSERT_TRUE(other->login(test_support::plainUser().name, test_support::plainUser().password));
+    EXPECT_FALSE(other->sendGetDestination(destinationId, &response));
+    EXPECT_EQ(firstDestination(*other), "");
+
+    EXPECT_TRUE(api.sendDeleteDestination(destinationId));
+    EXPECT_FALSE(api.sendGetDestination(destinationId, &response));
+
+    // A folder with patterns: the .mp4 files only, and nothing from the empty folder.
+    auto mappings = std::make_shared<FileDestMapping>();
+    FileSrcData folder = sourcePath("/data/src");
+    folder.include = {"*.mp4"};
+    (*mappings)[RemotePath("/data/dst")] = folder;
+    ASSERT_TRUE(api.sendCreateManifest(mappings, nullptr, &response)) << response.message;
+    std::string manifestId;
+    response.returnValue.get("manifestId", manifestId);
+    ASSERT_TRUE(api.sendWaitForManifest(manifestId, &response)) << response.message;
+    EXPECT_EQ(number(response, "totalFiles"), 2u);
+    EXPECT_EQ(number(response, "totalSize"), 400u);
+
+    ASSERT_TRUE(api.sendGetManifestFiles(manifestId, nullptr, &response)) << response.message;
+    const qv::JsonNode* files = response.returnValue.childByKey("fileMappings");
+    ASSERT_TRUE(files && files->size() == 2);
+    std::set<std::string> destinations;
+    for (uint64_t i = 0; i < files->size(); ++i) {
+        std::string dest;
+        files->childAt(i).get("destPath", dest);
+        destinations.insert(dest);
+        FileSrcData read;
+        readFileSrcData(files->childAt(i), read);
+        EXPECT_EQ(read.flags, FileSrcData::File);
+    }
+    EXPECT_EQ(destinations, (std::set<std::string> {"/data/dst/a.mp4", "/data/dst/sub/c.mp4"}));
+    const uint64_t one = 1;
+    ASSERT_TRUE(api.sendGetManifestFiles(manifestId, &one, &response));
+    EXPECT_EQ(response.returnValue.childByKey("fileMappings")->size(), 1u);
+
+    // The download-link form names server paths and where they go below the link.
+    ASSERT_TRUE(api.sendCreateManifestFromPaths({{"/data/src/b.txt", "b.txt"}}, &response)) << response.message;
+    std::string linkManifest;
+    response.returnValue.get("manifestId", linkManifest);
+    const uint32_t newest = 1;
+    ASSERT_TRUE(api.sendGetManifests(&newest, &response));
+    ASSERT_EQ(response.returnValue.size(), 1u);
+    std::string listed;
+    response.returnValue.childAt(0).get("manifestId", listed);
+    EXPECT_EQ(listed, linkManifest);
+    ASSERT_TRUE(api.sendGetManifest(linkManifest, &response));
+    EXPECT_EQ(number(response, "totalSize"), 200u);
+
+    EXPECT_TRUE(api.sendDeleteManifest(manifestId, &response));
+    EXPECT_FALSE(api.sendGetManifest(manifestId, &response));
+    EXPECT_FALSE(other->sendGetManifest(linkManifest, &response));
 }
 
 } // namespace
