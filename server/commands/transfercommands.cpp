@@ -91,6 +91,8 @@ CommandResult createTransfer(CommandContext& context)
     const std::string urgency = parameters.optionalString("urgency").value_or("medium");
     settings.flags = static_cast<uint32_t>(
         parameters.optionalUnsigned("transferFlags", UINT32_MAX).value_or(kTransferReadSource | kTransferWriteDestination));
+    // Checkpoints and the file time resolution mean nothing to this server's engine; the keys
+    // are still checked for their type.
     parameters.optionalUnsigned("checkpointFrequencySeconds", UINT32_MAX);
     settings.userName = parameters.optionalString("userName").value_or("");
     settings.token = parameters.optionalString("token").value_or("");

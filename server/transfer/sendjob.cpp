@@ -83,7 +83,7 @@ public:
 private:
     bool connectAndLogIn();
     bool sendEntry(size_t index);
-    bool streamFile(size_t index, int fd, uint64_t size, bool generated, std::string* sourceError);
+    bool streamFile(int fd, uint64_t size, bool generated, std::string* sourceError);
     bool waitForAcks(uint64_t allowedBacklog);
     bool readReply(JsonReader& reader, bool returnOnAck = false);
     void sendAbort();
@@ -298,7 +298,7 @@ bool SendJob::fileFailed(size_t index, uint32_t flag, const std::string& message
     return false;
 }
 
-bool SendJob::streamFile(size_t index, int fd, uint64_t size, bool generated, std::string* sourceError)
+bool SendJob::streamFile(int fd, uint64_t size, bool generated, std::string* sourceError)
 {
     char* data = mBuffer.data() + 4;
     uint64_t offset = 0;
@@ -334,7 +334,6 @@ bool SendJob::streamFile(size_t index, int fd, uint64_t size, bool generated, st
         if (!waitForAcks(kWindow))
             return false;
     }
-    (void)index;
     return true;
 }
 
@@ -346,7 +345,7 @@ bool SendJob::sendEntry(size_t index)
     uint64_t size = entry.size;
     uint64_t mtime = entry.mtimeus;
     if (!entry.emptyDir && readSource) {
-        const SandboxResult source = mContext.sandbox->resolveForReading(entry.srcPath, true);
+        const SandboxResult source = mTransfer.sourceSandbox->resolveForReading(entry.srcPath, true);
         if (!source.ok)
             return fileFailed(index, kFileReadError, source.message);
         fd = ::open(source.path.localPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -408,7 +407,7 @@ bool SendJob::sendEntry(size_t index)
 
     std::string sourceError;
     mInFile = true;
-    if (!streamFile(index, fd, size, !readSource, &sourceError))
+    if (!streamFile(fd, size, !readSource, &sourceError))
         return false;
     if (!sourceError.empty()) {
         const std::string message = "Cannot read \"" + entry.srcPath + "\": " + sourceError;

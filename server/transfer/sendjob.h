@@ -1,7 +1,5 @@
 #pragma once
 
-#include "server/sandbox.h"
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,8 +10,6 @@ class SendTransfer;
 // What a sending job needs besides its transfer.
 struct SendJobContext {
     std::string serverId;
-    // The transfer owner's roots, for reading the sources.
-    std::shared_ptr<const SandboxResolver> sandbox;
     // The server's outgoing bandwidth limit, shared by all transfers.
     RateLimiter* serverLimiter = nullptr;
     // Called once the transfer has reached its final state.

@@ -443,7 +443,6 @@ void TransferManager::startJob(const std::shared_ptr<SendTransfer>& transfer)
     });
     SendJobContext context;
     context.serverId = mServerId;
-    context.sandbox = transfer->sourceSandbox;
     context.serverLimiter = &mOutgoingLimiter;
     context.finished = [this, transfer] { jobFinished(transfer); };
     transfer->thread = std::thread([transfer, context = std::move(context)] { runSendJob(*transfer, context); });
