@@ -74,8 +74,11 @@ bool TransferManager::start(std::string* error)
         *error = "No TLS for the receive port: " + tlsError;
         return false;
     }
-    if (!mReceiver.start(options.apiAddress, port, tls, error))
-        return false;
+    // A receive port that is taken leaves this server able to send, not dead: the reason goes to
+    // the log and the server reports no receive port.
+    std::string receiveError;
+    if (!mReceiver.start(options.apiAddress, port, tls, &receiveError))
+        LOG_ERROR("Not receiving transfers: %s", receiveError.c_str());
     applyBandwidthLimits();
     mTicker.start(kTickInterval, [this] { tick(); });
     return true;

@@ -29,7 +29,7 @@ public:
     TransferManager(const TransferManager&) = delete;
     TransferManager& operator=(const TransferManager&) = delete;
 
-    // Opens the receive port and starts the scheduler.
+    // Opens the receive port (a failure there is logged, not fatal) and starts the scheduler.
     bool start(std::string* error);
     void stop();
     uint16_t receiverPort() const { return mReceiver.port(); }

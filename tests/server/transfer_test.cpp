@@ -2,6 +2,7 @@
 #include "transfertestpair.h"
 
 #include "apiclient/API.h"
+#include "apiclient/ServerInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -694,6 +695,31 @@ TEST(TransferTest, DestinationAndManifestRecordsAsTheClientReadsThem)
     EXPECT_TRUE(api.sendDeleteManifest(manifestId, &response));
     EXPECT_FALSE(api.sendGetManifest(manifestId, &response));
     EXPECT_FALSE(other->sendGetManifest(linkManifest, &response));
+}
+
+// The receive port is the one asked for on the command line; a port that is taken leaves the
+// instance serving (and sending), reporting no receive port.
+TEST(TransferTest, ReceivePortFromTheCommandLine)
+{
+    test_support::StandInServer first;
+    std::string error;
+    ASSERT_TRUE(first.start(&error)) << error;
+    SharedApi api = first.connect();
+    APIResponse response;
+    ASSERT_TRUE(api->getServerInfo(&response));
+    ServerInfo info;
+    readServerInfo(response.returnValue, info);
+    ASSERT_NE(info.receiverPort, 0);
+
+    test_support::StandInOptions options;
+    options.extraArguments = {"--recv-tcp-port", std::to_string(info.receiverPort)};
+    test_support::StandInServer second(options);
+    ASSERT_TRUE(second.start(&error)) << error;
+    ASSERT_TRUE(second.connect()->getServerInfo(&response));
+    ServerInfo secondInfo;
+    readServerInfo(response.returnValue, secondInfo);
+    EXPECT_EQ(secondInfo.receiverPort, 0);
+    EXPECT_NE(second.logText().find("Not receiving transfers"), std::string::npos);
 }
 
 } // namespace
