@@ -84,7 +84,11 @@ JsonNode& JsonNode::operator=(JsonNode&& other) noexcept
 
 JsonNode::~JsonNode()
 {
-    destroyContent();
+    // Most nodes of a document are scalars, with nothing below them to release.
+    if (mKind == Scalar || mKind == Undefined)
+        mText.~basic_string();
+    else
+        destroyContent();
 }
 
 void JsonNode::constructContent(std::pmr::memory_resource* memory)
