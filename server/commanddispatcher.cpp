@@ -24,16 +24,16 @@ const qv::JsonNode& emptyParameters()
     return sEmpty;
 }
 
-std::optional<CommandResult> refusal(const CommandSpec& spec, const Session& session)
+std::optional<CommandResult> refusal(const CommandSpec& entry, const Session& session)
 {
-    if (spec.access == CommandAccess::Anyone)
+    if (entry.access == CommandAccess::Anyone)
         return std::nullopt;
     const Session::State state = session.state();
     if (!state.user)
-        return CommandResult::failure("Please log in first: \"" + spec.name + "\" needs a logged-in user.",
+        return CommandResult::failure("Please log in first: \"" + entry.name + "\" needs a logged-in user.",
                                       "InsufficientPermissions");
-    if (spec.access == CommandAccess::Superuser && !state.superuser)
-        return CommandResult::failure("\"" + spec.name + "\" needs the superuser role.", "InsufficientPermissions");
+    if (entry.access == CommandAccess::Superuser && !state.superuser)
+        return CommandResult::failure("\"" + entry.name + "\" needs the superuser role.", "InsufficientPermissions");
     return std::nullopt;
 }
 
@@ -66,46 +66,46 @@ CommandDispatcher::Reply CommandDispatcher::dispatch(const std::string& requestT
         reply.text = responseText(CommandResult::failure("Invalid request: \"parameters\" must be an object."));
         return reply;
     }
-    const CommandSpec* spec = mRegistry.find(command);
-    if (!spec) {
+    const CommandSpec* entry = mRegistry.find(command);
+    if (!entry) {
         LOG_WARNING("Unknown command \"%s\" from %s", command.c_str(), session->clientAddress().c_str());
         reply.text = responseText(CommandResult::failure("Unknown command: \"" + command + "\".", "UnknownCommand"));
         return reply;
     }
     LOG_VERBOSE("Command %s from %s", command.c_str(), session->clientAddress().c_str());
-    if (std::optional<CommandResult> refused = refusal(*spec, *session)) {
+    if (std::optional<CommandResult> refused = refusal(*entry, *session)) {
         reply.text = responseText(*refused);
         return reply;
     }
     auto context = std::make_shared<CommandContext>(mServer, session, command,
                                                     parameters ? qv::JsonNode(*parameters) : emptyParameters());
-    const CommandResult result = spec->async ? startAsync(*spec, context) : runCommand(*spec, *context);
+    const CommandResult result = entry->async ? startAsync(*entry, context) : runCommand(*entry, *context);
     reply.text = responseText(result);
     reply.endsServer = result.endsServer;
     return reply;
 }
 
-CommandResult CommandDispatcher::runCommand(const CommandSpec& spec, CommandContext& context)
+CommandResult CommandDispatcher::runCommand(const CommandSpec& entry, CommandContext& context)
 {
-    applyTestDelay(spec.name);
+    applyTestDelay(entry.name);
     try {
-        return spec.handler(context);
+        return entry.handler(context);
     } catch (const qv::JsonRuntimeError& error) {
         return CommandResult::failure(std::string("Invalid parameters: ") + error.what());
     } catch (const qv::JsonOutOfBoundsError& error) {
         return CommandResult::failure(std::string("Invalid parameters: ") + error.what());
     } catch (const std::exception& error) {
-        LOG_ERROR("Command %s failed: %s", spec.name.c_str(), error.what());
+        LOG_ERROR("Command %s failed: %s", entry.name.c_str(), error.what());
         return CommandResult::failure(std::string("The command failed: ") + error.what());
     }
 }
 
-CommandResult CommandDispatcher::startAsync(const CommandSpec& spec, std::shared_ptr<CommandContext> context)
+CommandResult CommandDispatcher::startAsync(const CommandSpec& entry, std::shared_ptr<CommandContext> context)
 {
     AsyncRequests& requests = mServer.asyncRequests();
     const uint64_t id = requests.create(context->session().connectionId());
-    const bool queued = mWorkers.submit([this, &spec, context, id] {
-        const CommandResult result = runCommand(spec, *context);
+    const bool queued = mWorkers.submit([this, &entry, context, id] {
+        const CommandResult result = runCommand(entry, *context);
         mServer.asyncRequests().complete(id, result.success, responseText(result));
     });
     if (!queued) {

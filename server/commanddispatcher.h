@@ -27,8 +27,8 @@ public:
     Reply dispatch(const std::string& requestText, const std::shared_ptr<Session>& session);
 
 private:
-    CommandResult runCommand(const CommandSpec& spec, CommandContext& context);
-    CommandResult startAsync(const CommandSpec& spec, std::shared_ptr<CommandContext> context);
+    CommandResult runCommand(const CommandSpec& entry, CommandContext& context);
+    CommandResult startAsync(const CommandSpec& entry, std::shared_ptr<CommandContext> context);
     void applyTestDelay(const std::string& command);
 
     const CommandRegistry& mRegistry;

@@ -2,11 +2,11 @@
 
 #include "arch/Logger.h"
 
-void CommandRegistry::add(CommandSpec spec)
+void CommandRegistry::add(CommandSpec entry)
 {
-    ZX_ASSERT_TEXT(!mCommands.count(spec.name), spec.name.c_str());
-    const std::string name = spec.name;
-    mCommands[name] = std::move(spec);
+    ZX_ASSERT_TEXT(!mCommands.count(entry.name), entry.name.c_str());
+    const std::string name = entry.name;
+    mCommands[name] = std::move(entry);
 }
 
 const CommandSpec* CommandRegistry::find(const std::string& name) const

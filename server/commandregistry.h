@@ -31,7 +31,7 @@ struct CommandSpec {
 // afterwards.
 class CommandRegistry {
 public:
-    void add(CommandSpec spec);
+    void add(CommandSpec entry);
     const CommandSpec* find(const std::string& name) const;
     size_t size() const { return mCommands.size(); }
 
