@@ -291,7 +291,6 @@ bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::str
             if (mChannel.receiveMessage(reason, &error))
                 reason.root()->get("message", message);
             if (length == DataChannel::kAbort) {
-                mWriter.finish();
                 end("error", message.empty() ? "The sender gave up the transfer." : message);
                 return false;
             }
@@ -305,7 +304,6 @@ bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::str
         std::vector<char> buffer = mWriter.takeBuffer(length);
         if (!mChannel.receiveBytes(buffer.data(), length)) {
             mWriter.giveBack(std::move(buffer));
-            mWriter.finish();
             end("error", "Lost the connection to the sender.");
             return false;
         }
@@ -320,13 +318,10 @@ bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::str
                 mTransfer->control.sleepFor(wait);
         }
         if (!sendAckIfDue(false)) {
-            mWriter.finish();
             end("error", "Lost the connection to the sender.");
             return false;
         }
     }
-    if (const int error = mWriter.finish(); error && fileError->empty())
-        *fileError = fileErrorMessage(error, wirePath);
     return true;
 }
 
@@ -375,6 +370,10 @@ bool ReceiveSession::receiveFile(const qv::JsonNode& header)
 
     std::string fileError;
     const bool ok = consumeChunks(fd, wirePath, &fileError);
+    // Every queued piece is on disk (or has failed) before the descriptor goes, whichever way
+    // the file ended.
+    if (const int error = mWriter.finish(); error && fileError.empty())
+        fileError = fileErrorMessage(error, wirePath);
     if (fd >= 0) {
         uint64_t mtime = 0;
         if (ok && fileError.empty() && (mTransfer->info.flags & kTransferKeepTimes) && header.get("mtimeus", mtime)) {
