@@ -42,18 +42,12 @@ bool ApiServer::start(std::string* error)
     if (!makeTlsContext(error) || !openListener(error))
         return false;
     mState.setApiControlPort(mPort);
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        *error = std::string("Cannot create a pipe: ") + std::strerror(errno);
-        return false;
-    }
-    mWakeRead = pipeEnds[0];
-    mWakeWrite = pipeEnds[1];
-
     const ServerOptions& options = mState.options();
     if (options.preEstablishedConnection >= 0)
         addConnection(Socket(options.preEstablishedConnection), true);
-    mAcceptThread = std::thread(&ApiServer::acceptLoop, this);
+    if (!mAcceptLoop.start(mListener, "connections", [this](Socket socket) { addConnection(std::move(socket), false); },
+                           error))
+        return false;
     mTicker.start(kTickInterval, [this] { tick(); });
 
     zx::NetAddress local;
@@ -99,31 +93,6 @@ bool ApiServer::openListener(std::string* error)
     }
     mPort = local.port();
     return true;
-}
-
-void ApiServer::acceptLoop()
-{
-    pollfd fds[2] = {{mListener.handle(), POLLIN, 0}, {mWakeRead, POLLIN, 0}};
-    for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            LOG_ERROR("Accepting connections stopped: %s", std::strerror(errno));
-            return;
-        }
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int accepted = ::accept4(mListener.handle(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (accepted < 0) {
-            // Out of descriptors and the like: wait a moment instead of spinning.
-            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
-                ::poll(nullptr, 0, 100);
-            continue;
-        }
-        addConnection(Socket(accepted), false);
-    }
 }
 
 void ApiServer::addConnection(Socket socket, bool inherited)
@@ -175,12 +144,7 @@ void ApiServer::stop()
 {
     mState.requestStop();
     mTicker.stop();
-    if (mAcceptThread.joinable()) {
-        const char wake = 1;
-        while (::write(mWakeWrite, &wake, 1) < 0 && errno == EINTR) {
-        }
-        mAcceptThread.join();
-    }
+    mAcceptLoop.stop();
     mDiscovery.stop();
     std::list<std::shared_ptr<ClientConnection>> connections;
     {
@@ -193,9 +157,4 @@ void ApiServer::stop()
     connections.clear();
     mWorkers.stop();
     mListener.close();
-    for (int* fd : {&mWakeRead, &mWakeWrite}) {
-        if (*fd != -1)
-            ::close(*fd);
-        *fd = -1;
-    }
 }

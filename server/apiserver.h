@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/acceptloop.h"
 #include "server/commanddispatcher.h"
 #include "server/commandregistry.h"
 #include "server/discoveryresponder.h"
@@ -37,7 +38,6 @@ public:
 private:
     bool openListener(std::string* error);
     bool makeTlsContext(std::string* error);
-    void acceptLoop();
     void addConnection(Socket socket, bool inherited);
     void tick();
     std::shared_ptr<ClientConnection> takeFinished();
@@ -48,9 +48,7 @@ private:
     ApiSecurityContextRef mTlsContext;
     Socket mListener;
     uint16_t mPort = 0;
-    int mWakeRead = -1;
-    int mWakeWrite = -1;
-    std::thread mAcceptThread;
+    AcceptLoop mAcceptLoop;
     DiscoveryResponder mDiscovery;
     PeriodicThread mTicker;
 

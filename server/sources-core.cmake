@@ -1,4 +1,5 @@
 list(APPEND SERVER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/acceptloop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apiserver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/asyncrequests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientconnection.cpp

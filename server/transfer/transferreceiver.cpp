@@ -46,41 +46,14 @@ bool TransferReceiver::start(const std::string& address, uint16_t port, ApiSecur
     zx::NetAddress bound;
     mListener.localAddress(&bound);
     mPort = bound.port();
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        *error = std::string("Cannot create a pipe: ") + std::strerror(errno);
+    auto onAccepted = [this](Socket socket) {
+        reap();
+        serve(std::move(socket));
+    };
+    if (!mAcceptLoop.start(mListener, "transfers", onAccepted, error))
         return false;
-    }
-    mWakeRead = pipeEnds[0];
-    mWakeWrite = pipeEnds[1];
-    mAcceptThread = std::thread(&TransferReceiver::acceptLoop, this);
     LOG_INFO("Receiving transfers on %s", bound.text().c_str());
     return true;
-}
-
-void TransferReceiver::acceptLoop()
-{
-    pollfd fds[2] = {{mListener.handle(), POLLIN, 0}, {mWakeRead, POLLIN, 0}};
-    for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            LOG_ERROR("Accepting transfers stopped: %s", std::strerror(errno));
-            return;
-        }
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int accepted = ::accept4(mListener.handle(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (accepted < 0) {
-            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
-                ::poll(nullptr, 0, 100);
-            continue;
-        }
-        reap();
-        serve(Socket(accepted));
-    }
 }
 
 void TransferReceiver::serve(Socket socket)
@@ -132,12 +105,7 @@ void TransferReceiver::reap()
 
 void TransferReceiver::stop()
 {
-    if (mAcceptThread.joinable()) {
-        const char wake = 1;
-        while (::write(mWakeWrite, &wake, 1) < 0 && errno == EINTR) {
-        }
-        mAcceptThread.join();
-    }
+    mAcceptLoop.stop();
     std::list<std::shared_ptr<Connection>> connections;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -149,9 +117,4 @@ void TransferReceiver::stop()
     for (const auto& connection : connections)
         connection->thread.join();
     mListener.close();
-    for (int* fd : {&mWakeRead, &mWakeWrite}) {
-        if (*fd != -1)
-            ::close(*fd);
-        *fd = -1;
-    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/acceptloop.h"
 #include "server/transfer/receivesession.h"
 
 #include "apisocket/ApiSecurityContext.h"
@@ -39,16 +40,13 @@ private:
         std::atomic<bool> done {false};
     };
 
-    void acceptLoop();
     void serve(Socket socket);
 
     ReceiveContext mContext;
     ApiSecurityContextRef mTls;
     Socket mListener;
     uint16_t mPort = 0;
-    int mWakeRead = -1;
-    int mWakeWrite = -1;
-    std::thread mAcceptThread;
+    AcceptLoop mAcceptLoop;
     std::mutex mMutex;
     std::list<std::shared_ptr<Connection>> mConnections;
     bool mStopping = false;
