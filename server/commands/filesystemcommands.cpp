@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,16 @@ CommandResult refusal(const SandboxResult& resolved)
 CommandResult notGranted()
 {
     return CommandResult::failure("The link used for this login does not allow this.", "InsufficientPermissions");
+}
+
+// Nothing when the caller is logged in and its login grants the permission; else the refusal.
+std::optional<CommandResult> refuseUnlessAllowed(const UserAccess& access, uint64_t permission)
+{
+    if (!access.ok())
+        return refusal(access);
+    if (!access.allows(permission))
+        return notGranted();
+    return std::nullopt;
 }
 
 CommandResult fileFailure(int error, const std::string& wirePath)
@@ -68,10 +79,8 @@ CommandResult lsAsync(CommandContext& context)
     if (!parameters.ok())
         return CommandResult::failure(parameters.error());
     const UserAccess access = accessOf(context);
-    if (!access.ok())
-        return refusal(access);
-    if (!access.allows(kListPermission))
-        return notGranted();
+    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kListPermission))
+        return *refused;
 
     // The folder's contents follow a link to a folder; the entry itself is described as it is.
     const SandboxResult resolved = access.sandbox().resolveForReading(path, !directory);
@@ -174,10 +183,8 @@ CommandResult lsListAsync(CommandContext& context)
     if (!hashType.empty() && !isSupportedHashType(hashType))
         return CommandResult::failure("Unsupported checksum type \"" + hashType + "\".");
     const UserAccess access = accessOf(context);
-    if (!access.ok())
-        return refusal(access);
-    if (!access.allows(kListPermission))
-        return notGranted();
+    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kListPermission))
+        return *refused;
 
     std::vector<PathListing> listings;
     for (const std::string& path : paths)
@@ -216,10 +223,8 @@ CommandResult duAsync(CommandContext& context)
     if (!parameters.ok())
         return CommandResult::failure(parameters.error());
     const UserAccess access = accessOf(context);
-    if (!access.ok())
-        return refusal(access);
-    if (!access.allows(kListPermission))
-        return notGranted();
+    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kListPermission))
+        return *refused;
     const SandboxResult resolved = access.sandbox().resolveForReading(path, true);
     if (!resolved.ok)
         return refusal(resolved);
@@ -242,10 +247,8 @@ CommandResult mkdirAsync(CommandContext& context)
     if (!parameters.ok())
         return CommandResult::failure(parameters.error());
     const UserAccess access = accessOf(context);
-    if (!access.ok())
-        return refusal(access);
-    if (!access.allows(kMakeFolderPermission))
-        return notGranted();
+    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kMakeFolderPermission))
+        return *refused;
     const SandboxResult resolved = access.sandbox().resolveForCreating(path);
     if (!resolved.ok)
         return refusal(resolved);
@@ -263,10 +266,8 @@ CommandResult mkFileAsync(CommandContext& context)
     if (!parameters.ok())
         return CommandResult::failure(parameters.error());
     const UserAccess access = accessOf(context);
-    if (!access.ok())
-        return refusal(access);
-    if (!access.allows(kUploadPermission))
-        return notGranted();
+    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kUploadPermission))
+        return *refused;
     const SandboxResult resolved = access.sandbox().resolveForCreating(path);
     if (!resolved.ok)
         return refusal(resolved);
@@ -298,10 +299,8 @@ CommandResult rmAsync(CommandContext& context)
     if (!parameters.ok())
         return CommandResult::failure(parameters.error());
     const UserAccess access = accessOf(context);
-    if (!access.ok())
-        return refusal(access);
-    if (!access.allows(kDeletePermission))
-        return notGranted();
+    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kDeletePermission))
+        return *refused;
     const SandboxResult resolved = access.sandbox().resolveForReading(path, false);
     if (!resolved.ok)
         return refusal(resolved);
@@ -321,10 +320,8 @@ CommandResult mvAsync(CommandContext& context)
     if (!parameters.ok())
         return CommandResult::failure(parameters.error());
     const UserAccess access = accessOf(context);
-    if (!access.ok())
-        return refusal(access);
-    if (!access.allows(kRenamePermission))
-        return notGranted();
+    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kRenamePermission))
+        return *refused;
     const SandboxResult source = access.sandbox().resolveForReading(path, false);
     if (!source.ok)
         return refusal(source);
