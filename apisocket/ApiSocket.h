@@ -68,6 +68,8 @@ public:
 
     bool sendAll(const void* data, size_t length);
     bool receiveExact(void* buffer, size_t length);
+    // Reads whatever is available, at most length bytes; -1 on failure or end of stream.
+    long receiveSome(void* buffer, size_t length);
 
     // The server certificate of a TLS connection as PEM; empty text for a plain connection.
     bool peerCertificatePem(std::string* pem) const;
@@ -102,8 +104,6 @@ private:
     bool readFramePayload(std::string* target, uint64_t length, bool masked);
     // A control frame inside a fragmented message; -1 when the message goes on.
     int handleInterleavedControl(unsigned opcode, bool fin, uint64_t length, bool masked);
-    // Reads whatever is available, at most length bytes; -1 on failure or end of stream.
-    long receiveSome(void* buffer, size_t length);
 
     Socket mHandle;
     SSL* mSsl = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -148,5 +149,15 @@ void DataChannel::shutdown()
 
 void DataChannel::close()
 {
+    mSocket.close();
+}
+
+void DataChannel::closeAfterPeer(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    mSocket.socket().setReceiveTimeout(timeoutMs);
+    char sink[16384];
+    while (std::chrono::steady_clock::now() < deadline && mSocket.receiveSome(sink, sizeof sink) > 0) {
+    }
     mSocket.close();
 }

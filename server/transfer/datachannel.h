@@ -22,6 +22,8 @@ public:
     // Send and receive buffer of both ends (fixed, not left to the system's tuning).
     static constexpr int kSocketBuffer = 8 << 20;
     static constexpr int kConnectTimeoutMs = 10000;
+    // How long a side that gives up waits for the peer to read its reason and close.
+    static constexpr int kLingerMs = 2000;
 
     // Sender side. timeoutMs bounds the connect and every later read.
     bool connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error);
@@ -42,6 +44,9 @@ public:
     // From another thread: makes blocked reads and writes fail.
     void shutdown();
     void close();
+    // Closes after the peer has closed (or timeoutMs has passed), dropping what it still sends:
+    // closing with its data unread resets the connection, and the peer could lose our last message.
+    void closeAfterPeer(int timeoutMs);
     const zx::NetAddress& peer() const { return mSocket.peer(); }
 
 private:

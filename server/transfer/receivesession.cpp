@@ -458,6 +458,7 @@ void ReceiveSession::run()
     if (mTransfer->control.cancelled()) {
         end("error", mTransfer->control.cancelReason());
         mChannel.sendMessage(messageText("abort", {{"message", mTransfer->control.cancelReason()}}));
+        mChannel.closeAfterPeer(DataChannel::kLingerMs);
     }
 }
 

@@ -503,6 +503,7 @@ void SendJob::run()
         } else {
             // Tell the receiver why, so both sides show the same reason.
             sendAbort();
+            mChannel.closeAfterPeer(DataChannel::kLingerMs);
         }
     }
     mTransfer.attachChannel(nullptr);

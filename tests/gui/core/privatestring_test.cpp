@@ -42,7 +42,9 @@ TEST(PrivateString, RoundTrips)
     for (const auto& text : texts) {
         QByteArray form = PrivateString::encryptString(text);
         EXPECT_EQ(form.size(), int(text.size()) + 29);
-        EXPECT_EQ(form.indexOf(QByteArray::fromStdString(text)), -1);
+        // A single byte turns up in random ciphertext by chance; longer texts must not.
+        if (text.size() > 1)
+            EXPECT_EQ(form.indexOf(QByteArray::fromStdString(text)), -1);
         EXPECT_EQ(PrivateString::decrypt(form), text);
     }
     EXPECT_EQ(PrivateString::decrypt(PrivateString::encryptQString(QString::fromUtf8("gr\xC3\xBC\xC3\x9F"))),
