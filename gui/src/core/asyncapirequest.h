@@ -1,7 +1,7 @@
 #pragma once
 
 #include "apiclient/API.h"
-#include "locations/logincredentials.h"
+#include "values/logincredentials.h"
 
 #include <QMutex>
 #include <QThread>

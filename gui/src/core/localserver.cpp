@@ -3,11 +3,11 @@
 #include "apiclient/TransportRoute.h"
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
-#include "core/privatestring.h"
-#include "widgets/dialogbanner.h"
-#include "widgets/dialoggeometry.h"
-#include "widgets/messagedialog.h"
-#include "widgets/scrollablepropertywidget.h"
+#include "values/privatestring.h"
+#include "widgets/dialogs/dialogbanner.h"
+#include "widgets/dialogs/dialoggeometry.h"
+#include "widgets/dialogs/messagedialog.h"
+#include "widgets/dialogs/scrollablepropertywidget.h"
 #include "widgets/src/application.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "apiclient/API.h"
 #include "apiclient/SendRate.h"
 #include "arch/Mutex.h"
-#include "locations/logincredentials.h"
+#include "values/logincredentials.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "widgets/privatelineedit.h"
 
-#include "core/privatestring.h"
+#include "values/privatestring.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,44 +1,9 @@
 # Shared widgets of the client. One source file per line.
 list(APPEND GUI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/throbbericonbutton.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bytesize.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/formatduration.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tooltiptext.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/graphdataset.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/graphreduction.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/graphaxis.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/graphdownsampleddataset.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/graphdecimation.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/graphflagruns.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/graphwidget.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ratetext.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/validator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/namevalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/filenamevalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ratevalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/durationvalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/intvalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/stringlengthvalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/portvalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/emailvalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/locationnamevalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sharedlinkvalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/netsharepathvalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/s3pathvalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sandboxnamevalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/netshareusernamevalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/commaseparatedextensionsvalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/nonemptyvalidator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/commaseparatedpathandextensionsvalidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decoratedlineedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/multistate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/privatelineedit.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dialoggeometry.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/decoratedlineedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statuswidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/throbbericonbutton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/validatedlineedit.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dialogbanner.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/scrollablepropertywidget.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/smalldialogframe.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/messagedialog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/overwritedialog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gettextdialog.cpp
 )

@@ -2,7 +2,7 @@
 
 #include "widgets/decoratedlineedit.h"
 #include "widgets/src/apptheme.h"
-#include "widgets/validator.h"
+#include "widgets/validators/validator.h"
 
 #include <QAction>
 #include <QClipboard>

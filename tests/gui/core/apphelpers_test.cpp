@@ -1,5 +1,5 @@
 #include "core/apphelpers.h"
-#include "core/statusmessage.h"
+#include "values/statusmessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/asyncapirequest.h"
 
 #include "arch/Logger.h"
-#include "core/privatestring.h"
+#include "values/privatestring.h"
 
 #include "support/logcapture.h"
 

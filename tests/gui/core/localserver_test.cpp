@@ -3,7 +3,7 @@
 #include "apiclient/TransportRoute.h"
 #include "arch/Process.h"
 #include "core/embeddedserverlaunch.h"
-#include "core/privatestring.h"
+#include "values/privatestring.h"
 
 #include <gtest/gtest.h>
 

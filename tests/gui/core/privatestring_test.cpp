@@ -1,4 +1,4 @@
-#include "core/privatestring.h"
+#include "values/privatestring.h"
 
 #include "arch/Logger.h"
 

@@ -1,4 +1,4 @@
-#include "core/statuswidget.h"
+#include "widgets/statuswidget.h"
 
 #include "widgets/src/apptheme.h"
 

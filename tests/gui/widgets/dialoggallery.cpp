@@ -1,14 +1,14 @@
 // Shows each small dialog over a parent window in the dark and the light theme and saves a
 // screenshot of each as PNG. Run it under a display server, e.g.
 //   xvfb-run -s "-screen 0 1280x800x24" build/bin/dialoggallery <output folder>
-#include "widgets/dialogbanner.h"
-#include "widgets/gettextdialog.h"
-#include "widgets/messagedialog.h"
-#include "widgets/overwritedialog.h"
-#include "widgets/dialoggeometry.h"
-#include "widgets/portvalidator.h"
-#include "widgets/scrollablepropertywidget.h"
-#include "widgets/stringlengthvalidator.h"
+#include "widgets/dialogs/dialogbanner.h"
+#include "widgets/dialogs/gettextdialog.h"
+#include "widgets/dialogs/messagedialog.h"
+#include "widgets/dialogs/overwritedialog.h"
+#include "widgets/dialogs/dialoggeometry.h"
+#include "widgets/validators/portvalidator.h"
+#include "widgets/dialogs/scrollablepropertywidget.h"
+#include "widgets/validators/stringlengthvalidator.h"
 #include "widgets/validatedlineedit.h"
 #include "widgets/src/application.h"
 

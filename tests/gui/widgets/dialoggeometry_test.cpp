@@ -1,4 +1,4 @@
-#include "widgets/dialoggeometry.h"
+#include "widgets/dialogs/dialoggeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "arch/Logger.h"
-#include "widgets/dialogbanner.h"
-#include "widgets/filenamevalidator.h"
-#include "widgets/gettextdialog.h"
-#include "widgets/messagedialog.h"
-#include "widgets/overwritedialog.h"
-#include "widgets/scrollablepropertywidget.h"
+#include "widgets/dialogs/dialogbanner.h"
+#include "widgets/validators/filenamevalidator.h"
+#include "widgets/dialogs/gettextdialog.h"
+#include "widgets/dialogs/messagedialog.h"
+#include "widgets/dialogs/overwritedialog.h"
+#include "widgets/dialogs/scrollablepropertywidget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "widgets/graphaxis.h"
-#include "widgets/graphdataset.h"
-#include "widgets/graphdecimation.h"
-#include "widgets/graphdownsampleddataset.h"
-#include "widgets/graphflagruns.h"
-#include "widgets/graphreduction.h"
+#include "widgets/graph/graphaxis.h"
+#include "widgets/graph/graphdataset.h"
+#include "widgets/graph/graphdecimation.h"
+#include "widgets/graph/graphdownsampleddataset.h"
+#include "widgets/graph/graphflagruns.h"
+#include "widgets/graph/graphreduction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "widgets/graphwidget.h"
+#include "widgets/graph/graphwidget.h"
 
 #include "arch/Logger.h"
 

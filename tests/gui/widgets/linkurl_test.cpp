@@ -1,4 +1,4 @@
-#include "locations/linkurl.h"
+#include "values/linkurl.h"
 
 #include <gtest/gtest.h>
 

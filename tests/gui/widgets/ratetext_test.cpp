@@ -1,4 +1,4 @@
-#include "widgets/ratetext.h"
+#include "widgets/texts/ratetext.h"
 
 #include <gtest/gtest.h>
 

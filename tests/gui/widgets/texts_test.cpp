@@ -1,6 +1,6 @@
-#include "widgets/bytesize.h"
-#include "widgets/formatduration.h"
-#include "widgets/tooltiptext.h"
+#include "widgets/texts/bytesize.h"
+#include "widgets/texts/formatduration.h"
+#include "widgets/texts/tooltiptext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "widgets/decoratedlineedit.h"
-#include "widgets/stringlengthvalidator.h"
+#include "widgets/validators/stringlengthvalidator.h"
 #include "widgets/validatedlineedit.h"
 
 #include <gtest/gtest.h>

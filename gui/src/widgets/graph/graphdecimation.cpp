@@ -1,0 +1,65 @@
+#include "widgets/graph/graphdecimation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace graph {
+
+namespace {
+
+// End (exclusive) of the run of points from first on that fall into one pixel column.
+std::size_t columnEnd(const std::vector<QPointF>& points, std::size_t first)
+{
+    const double column = std::floor(points[first].x());
+    std::size_t end = first + 1;
+    while (end < points.size() && std::floor(points[end].x()) == column)
+        ++end;
+    return end;
+}
+
+} // namespace
+
+std::vector<QPointF> decimateColumns(const std::vector<QPointF>& points)
+{
+    std::vector<QPointF> kept;
+    kept.reserve(std::min<std::size_t>(points.size(), 4096));
+    std::size_t first = 0;
+    while (first < points.size()) {
+        const std::size_t last = columnEnd(points, first) - 1;
+        std::size_t low = first;
+        std::size_t high = first;
+        for (std::size_t k = first + 1; k <= last; ++k) {
+            if (points[k].y() < points[low].y())
+                low = k;
+            if (points[k].y() > points[high].y())
+                high = k;
+        }
+        std::size_t chosen[] = {first, std::min(low, high), std::max(low, high), last};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i == 0 || chosen[i] != chosen[i - 1])
+                kept.push_back(points[chosen[i]]);
+        }
+        first = last + 1;
+    }
+    return kept;
+}
+
+std::vector<QPointF> columnTops(const std::vector<QPointF>& points)
+{
+    std::vector<QPointF> tops;
+    std::size_t first = 0;
+    while (first < points.size()) {
+        const std::size_t end = columnEnd(points, first);
+        double top = points[first].y();
+        for (std::size_t k = first + 1; k < end; ++k)
+            top = std::min(top, points[k].y());
+        tops.emplace_back(points[first].x(), top);
+        if (end - first > 1)
+            tops.emplace_back(points[end - 1].x(), top);
+        first = end;
+    }
+    return tops;
+}
+
+} // namespace graph

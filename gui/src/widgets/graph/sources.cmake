@@ -1,0 +1,10 @@
+# Shared widgets of the client: the graph and its data.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/graphaxis.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphdataset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphdecimation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphdownsampleddataset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphflagruns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphreduction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphwidget.cpp
+)
