@@ -4,4 +4,5 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/asyncapirequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/embeddedserverlaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/localserver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statushub.cpp
 )

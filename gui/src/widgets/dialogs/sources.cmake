@@ -7,4 +7,5 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/overwritedialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scrollablepropertywidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smalldialogframe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modaldimmer.cpp
 )
