@@ -229,6 +229,9 @@ private:
     Mutex mCallLock;
     bool mLockCalls = false;
     bool mCompress = true;
+    // The login whose success lifts the small message limit of a connection not yet logged in.
+    uint64_t mLoginRequestId = 0;
+    bool mLoginPending = false;
     bool mTlsOnLoopback = false;
 };
 

@@ -37,6 +37,8 @@ public:
 
     // Received native frames and inflated messages above this size are protocol errors.
     static constexpr size_t kDefaultMessageLimit = size_t(256) << 20;
+    // The limit while the peer has not logged in: enough for any login exchange.
+    static constexpr size_t kPreLoginMessageLimit = size_t(1) << 20;
     // Messages of WebSocket mode, either way.
     static constexpr size_t kWebSocketMessageLimit = 0x20000;
     // Longest wait for a TLS handshake on a socket that has no receive time-out of its own.
@@ -95,6 +97,8 @@ public:
 private:
     int sendNative(const std::string& message, bool compress);
     int receiveNative(std::string* message);
+    // Appends exactly length bytes, growing the string as they arrive.
+    bool receiveGrowing(std::string* target, size_t length);
     int sendWebSocket(const std::string& message, int type);
     int receiveWebSocket(std::string* message);
     int answerUpgrade();

@@ -91,6 +91,9 @@ bool ClientConnection::establish()
 void ClientConnection::serve()
 {
     for (;;) {
+        // Until a login, no peer gets to make the server hold more than a small request.
+        mSocket.setMessageLimit(mSession->loggedIn() ? ApiSocket::kDefaultMessageLimit
+                                                     : ApiSocket::kPreLoginMessageLimit);
         std::string request;
         const int received = mSocket.receiveMessage(&request);
         if (received == ApiSocket::Result::SwitchedToWebSocket || received == ApiSocket::Result::PingAnswered)

@@ -126,6 +126,9 @@ void API::secureSocket(Socket& socket, const std::string& trustedPem, bool lockC
     if (!socket.isValid() || !socket.peerAddress(&peer))
         throwApiError(error);
     mSocket.adopt(std::move(socket), peer);
+    // Replies stay small until a login; the shared connection of the embedded server starts logged in.
+    mSocket.setMessageLimit(lockCalls ? ApiSocket::kDefaultMessageLimit : ApiSocket::kPreLoginMessageLimit);
+    mLoginPending = false;
     if (!(peer.isLoopback() && !mTlsOnLoopback))
         mSocket.attachContext(context);
 

@@ -84,7 +84,12 @@ bool API::callAsync(const std::string& request, uint64_t& requestId, APIResponse
 
 bool API::getRequestResult(uint64_t requestId, APIResponse* response)
 {
-    return call(requestIdRequest("getRequestResult", requestId, mCompress), response);
+    const bool success = call(requestIdRequest("getRequestResult", requestId, mCompress), response);
+    if (success && mLoginPending && requestId == mLoginRequestId) {
+        mLoginPending = false;
+        mSocket.setMessageLimit(ApiSocket::kDefaultMessageLimit);
+    }
+    return success;
 }
 
 bool API::getRequestStatus(uint64_t requestId, APIResponse* response)

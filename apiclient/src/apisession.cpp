@@ -33,7 +33,12 @@ bool API::authAsync(const std::string* userName, const std::string* password, co
     writeOptional(writer, "password", password);
     writeOptional(writer, "token", token);
     writeOptional(writer, "tokenSession", tokenSession);
-    return callAsync(finishRequest(writer), requestId, response);
+    const bool accepted = callAsync(finishRequest(writer), requestId, response);
+    if (accepted) {
+        mLoginRequestId = requestId;
+        mLoginPending = true;
+    }
+    return accepted;
 }
 
 bool API::login(const std::string& userName, const std::string& password, APIResponse* response)

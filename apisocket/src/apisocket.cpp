@@ -22,6 +22,38 @@ constexpr size_t kFirstWrite = 4096;
 constexpr size_t kHeaderSize = 10;
 constexpr size_t kLengthDigits = 8;
 constexpr uint64_t kMaxFrameLength = 0xFFFFFFFFu;
+// Payloads are read and inflated in steps of this size, so memory follows the bytes that came.
+constexpr size_t kReceiveChunk = 64 * 1024;
+// Deflate cannot shrink data by more than about 1032:1; an announcement beyond that is a lie.
+constexpr uint64_t kMaxInflateRatio = 1040;
+
+// Inflates a zlib stream that must produce exactly `expected` bytes, growing the output as it goes.
+bool inflateBounded(const char* data, size_t length, size_t expected, std::string* out)
+{
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    stream.avail_in = static_cast<uInt>(length);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        const size_t produced = out->size();
+        // One byte beyond the announcement is room enough to notice a stream that runs long.
+        const size_t step = std::min(kReceiveChunk, expected + 1 - produced);
+        out->resize(produced + step);
+        stream.next_out = reinterpret_cast<Bytef*>(out->data() + produced);
+        stream.avail_out = static_cast<uInt>(step);
+        rc = ::inflate(&stream, Z_NO_FLUSH);
+        out->resize(produced + step - stream.avail_out);
+        if (out->size() > expected || (rc == Z_BUF_ERROR && stream.avail_in == 0))
+            break;
+        if (rc == Z_BUF_ERROR)
+            rc = Z_OK;
+    }
+    const bool complete = rc == Z_STREAM_END && out->size() == expected;
+    inflateEnd(&stream);
+    return complete;
+}
 
 void writeLength(char* target, uint32_t length)
 {
@@ -224,11 +256,12 @@ int ApiSocket::receiveNative(std::string* message)
     if (length > mMessageLimit)
         return Result::ProtocolError;
 
-    // A plain payload goes straight into the caller's string, reusing its capacity.
+    // A plain payload goes straight into the caller's string, reusing its capacity. It grows as
+    // bytes arrive, so an announcement alone reserves nothing.
     std::string scratch;
     std::string& payload = message && !compressed ? *message : scratch;
-    payload.resize(length);
-    if (!receiveExact(payload.data(), length)) {
+    payload.clear();
+    if (!receiveGrowing(&payload, length)) {
         payload.clear();
         return Result::IoFailure;
     }
@@ -238,20 +271,28 @@ int ApiSocket::receiveNative(std::string* message)
     uint32_t inflatedLength = 0;
     if (length < kLengthDigits || !parseLength(payload.data(), &inflatedLength))
         return Result::ProtocolError;
-    if (inflatedLength > mMessageLimit)
+    const uint64_t streamLength = length - kLengthDigits;
+    if (inflatedLength > mMessageLimit || inflatedLength > streamLength * kMaxInflateRatio)
         return Result::ProtocolError;
     std::string inflated;
-    inflated.resize(inflatedLength);
-    uLongf produced = inflatedLength;
-    // A stream that inflates to more than announced fails here with Z_BUF_ERROR.
-    int rc = ::uncompress(reinterpret_cast<Bytef*>(inflated.data()), &produced,
-                          reinterpret_cast<const Bytef*>(payload.data() + kLengthDigits),
-                          length - kLengthDigits);
-    if (rc != Z_OK || produced != inflatedLength)
+    if (!inflateBounded(payload.data() + kLengthDigits, streamLength, inflatedLength, &inflated))
         return Result::ProtocolError;
     if (message)
         *message = std::move(inflated);
     return Result::Done;
+}
+
+bool ApiSocket::receiveGrowing(std::string* target, size_t length)
+{
+    size_t received = 0;
+    while (received < length) {
+        const size_t chunk = std::min(kReceiveChunk, length - received);
+        target->resize(received + chunk);
+        if (!receiveExact(target->data() + received, chunk))
+            return false;
+        received += chunk;
+    }
+    return true;
 }
 
 bool ApiSocket::sendAll(const void* data, size_t length)

@@ -135,3 +135,53 @@ TEST(ApiConnection, DisconnectFromAnotherThreadWakesABlockedRead)
     socket.close();
     EXPECT_FALSE(socket.isOpen());
 }
+
+namespace {
+
+std::string frameOf(const std::string& payload)
+{
+    return frameHeader("VM", static_cast<uint32_t>(payload.size())) + payload;
+}
+
+// Answers each request in turn with the given replies, then waits for the client to go.
+void answerInTurn(ApiSocket& server, const std::vector<std::string>& replies)
+{
+    for (const std::string& reply : replies) {
+        std::string request;
+        if (server.receiveMessage(&request) != ApiSocket::Result::Done)
+            return;
+        server.sendAll(reply.data(), reply.size());
+    }
+    std::string rest;
+    server.receiveMessage(&rest);
+}
+
+} // namespace
+
+TEST(ApiConnection, LargeRepliesOnlyAfterALogin)
+{
+    const std::string large = frameOf("{\"success\":true,\"message\":\"" + std::string(2 << 20, 'x') + "\"}");
+    const std::string loginAccepted = frameOf("{\"success\":true,\"message\":\"\",\"return\":{\"requestId\":7}}");
+    const std::string loggedIn = frameOf("{\"success\":true,\"message\":\"\"}");
+
+    {
+        Socket listener = listenOn(kLoopback, 0);
+        const uint16_t port = portOf(listener);
+        ServerThread server(std::move(listener), nullptr, [&](ApiSocket& s) { answerInTurn(s, {large}); });
+        API api("VM", "VZ");
+        api.connect("127.0.0.1", port, 10, "");
+        EXPECT_THROW(api.getServerInfo(), APIError);
+    }
+    {
+        Socket listener = listenOn(kLoopback, 0);
+        const uint16_t port = portOf(listener);
+        ServerThread server(std::move(listener), nullptr,
+                            [&](ApiSocket& s) { answerInTurn(s, {loginAccepted, loggedIn, large}); });
+        API api("VM", "VZ");
+        api.connect("127.0.0.1", port, 10, "");
+        ASSERT_TRUE(api.login("user", "password"));
+        zx::velmorant::APIResponse response;
+        EXPECT_TRUE(api.getServerInfo(&response));
+        EXPECT_EQ(response.message.size(), size_t(2 << 20));
+    }
+}

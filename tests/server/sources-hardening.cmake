@@ -1,0 +1,4 @@
+list(APPEND SERVER_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/hostilepeer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hostilepeers_test.cpp
+)
