@@ -15,6 +15,10 @@ namespace {
 
 bool sInitialized = false;
 
+constexpr const char* kTls12Ciphers = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                      "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                      "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
 struct BioFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
@@ -146,6 +150,12 @@ bool ApiSecurityContext::createTlsContext()
     }
     int minimum = mIsClient ? TLS1_2_VERSION : serverMinimumVersion();
     if (!SSL_CTX_set_min_proto_version(context, minimum)) {
+        SSL_CTX_free(context);
+        LOG_ERROR("Failed to create TLS context: %s", tlsErrorReason().c_str());
+        return false;
+    }
+    // TLS 1.2 only with forward secrecy and authenticated encryption; TLS 1.3 suites are all of that.
+    if (SSL_CTX_set_cipher_list(context, kTls12Ciphers) != 1) {
         SSL_CTX_free(context);
         LOG_ERROR("Failed to create TLS context: %s", tlsErrorReason().c_str());
         return false;

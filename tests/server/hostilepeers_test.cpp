@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/ssl.h>
+
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +66,43 @@ TEST(HostilePeers, HugeAnnouncementsAndBombsCostOnlyTheBytesThatArrive)
     // 50 MiB arrived; announced were 12.5 GiB and the bombs would have inflated to as much again.
     EXPECT_LT(grownKb, 400 * 1024);
 #endif
+}
+
+// A TLS 1.2 handshake offering only the given suites; true when the server accepts one.
+bool tls12HandshakeWith(const StandInServer& server, const char* ciphers)
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_security_level(context, 0);
+    const bool offered = SSL_CTX_set_cipher_list(context, ciphers) == 1;
+    SSL* ssl = SSL_new(context);
+    const int fd = rawTcpConnect(server.address(), server.port());
+    SSL_set_fd(ssl, fd);
+    const bool accepted = offered && fd >= 0 && SSL_connect(ssl) == 1;
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    if (fd >= 0)
+        ::close(fd);
+    return accepted;
+}
+
+TEST(HostilePeers, Tls12OnlyWithForwardSecrecyAndAuthenticatedEncryption)
+{
+    auto server = startServer({.address = "127.0.0.2"});
+    struct Case {
+        const char* ciphers;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"ECDHE-ECDSA-AES128-SHA", false},    // CBC
+        {"ECDHE-ECDSA-AES256-SHA384", false}, // CBC
+        {"AES128-GCM-SHA256", false},         // no forward secrecy
+        {"AES128-SHA", false},
+        {"ECDHE-ECDSA-AES128-GCM-SHA256", true},
+        {"ECDHE-ECDSA-CHACHA20-POLY1305", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tls12HandshakeWith(*server, c.ciphers), c.accepted) << c.ciphers;
 }
 
 } // namespace
