@@ -7,6 +7,7 @@
 #include "apiclient/APIResponse.h"
 #include "arch/Logger.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -15,6 +16,8 @@ namespace {
 // A TLS handshake that has not finished by then is given up.
 constexpr int kHandshakeTimeoutMs = 30000;
 constexpr int kKeepAliveSeconds = 60;
+// A peer that takes no bytes for this long is gone; its writes fail instead of blocking for ever.
+constexpr time_t kSendTimeoutSeconds = 20;
 
 } // namespace
 
@@ -83,6 +86,8 @@ bool ClientConnection::establish()
     // Clients may stay idle for as long as they like once connected.
     const timeval noTimeout {};
     ::setsockopt(mHandle, SOL_SOCKET, SO_RCVTIMEO, &noTimeout, sizeof noTimeout);
+    const timeval sendTimeout {kSendTimeoutSeconds, 0};
+    ::setsockopt(mHandle, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
     LOG_VERBOSE("Connection %llu from %s (%s)", static_cast<unsigned long long>(mId), peer.text().c_str(),
                 mSocket.isTls() ? "TLS" : "plain");
     return true;
@@ -130,6 +135,11 @@ void ClientConnection::sendHeartbeatIfDue(std::chrono::steady_clock::time_point 
     // it would hold up the heartbeats of every other connection.
     std::unique_lock<std::mutex> lock(mWriteMutex, std::try_to_lock);
     if (!lock.owns_lock() || !mBusy || now - mLastSend < kHeartbeatInterval)
+        return;
+    // The ticker serves every connection: it writes only where the bytes fit at once, so a peer
+    // that stopped reading cannot hold it up (the connection's send time-out ends that peer).
+    pollfd writable {mHandle, POLLOUT, 0};
+    if (::poll(&writable, 1, 0) != 1 || !(writable.revents & POLLOUT))
         return;
     mLastSend = now;
     if (mSocket.sendMessage(zx::velmorant::heartbeatMessage, false, ApiSocket::MessageType::Text) != ApiSocket::Result::Done)

@@ -310,6 +310,9 @@ bool ApiSocket::sendAll(const void* data, size_t length)
                 remaining -= rc;
             } else if (!BIO_test_flags(SSL_get_wbio(mSsl), BIO_FLAGS_SHOULD_RETRY)) {
                 return false;
+            } else if (!mHandle.isNonBlocking() && socketErrorCode(errno) == SocketError::WouldBlock) {
+                // A blocking socket that says "would block" has hit its send time-out.
+                return false;
             }
         }
         return true;

@@ -9,7 +9,10 @@
 
 #include <openssl/ssl.h>
 
+#include <chrono>
 #include <memory>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -103,6 +106,39 @@ TEST(HostilePeers, Tls12OnlyWithForwardSecrecyAndAuthenticatedEncryption)
     };
     for (const Case& c : cases)
         EXPECT_EQ(tls12HandshakeWith(*server, c.ciphers), c.accepted) << c.ciphers;
+}
+
+long settledThreads(pid_t pid, long expected, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    long threads = test_support::processThreads(pid);
+    while (threads != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        threads = test_support::processThreads(pid);
+    }
+    return threads;
+}
+
+TEST(HostilePeers, APeerThatStopsReadingIsLetGo)
+{
+    auto server = startServer();
+    SharedApi bystander = server->connect();
+    ASSERT_TRUE(bystander->login(plainUser().name, plainUser().password));
+    const long threads = test_support::processThreads(server->pid());
+
+    // Requests without ever reading a reply, until neither side's buffers take more.
+    HostilePeer peer(*server);
+    const std::string request = nativeFrame("{\"request\":\"getServerInfo\"}");
+    const int fd = peer.socket().socket().handle();
+    for (int i = 0; i < 1000000; ++i) {
+        if (::send(fd, request.data(), request.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+            break;
+    }
+    // Its connection thread gives up on the writes and ends; everyone else is served meanwhile.
+    APIResponse response;
+    EXPECT_TRUE(bystander->getThirdPartyLicenses(&response)) << response.message;
+    EXPECT_EQ(settledThreads(server->pid(), threads, 120), threads);
+    EXPECT_TRUE(bystander->getServerInfo(&response)) << response.message;
 }
 
 } // namespace
