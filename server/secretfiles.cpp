@@ -8,15 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/filesystem.hpp>
-
 bool makePrivateFolder(const std::string& folder, std::string* error)
 {
-    boost::system::error_code code;
-    boost::filesystem::create_directories(folder, code);
-    if (code) {
-        *error = "Cannot create folder " + folder + ": " + code.message();
-        return false;
+    // Every folder made on the way is private from the start; folders that exist keep their mode.
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string prefix = folder.substr(0, end);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+            *error = "Cannot create folder " + prefix + ": " + std::strerror(errno);
+            return false;
+        }
+        if (end == std::string::npos)
+            break;
     }
     if (::chmod(folder.c_str(), 0700) != 0) {
         *error = "Cannot protect folder " + folder + ": " + std::strerror(errno);

@@ -10,7 +10,9 @@
 #include <openssl/ssl.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -139,6 +141,21 @@ TEST(HostilePeers, APeerThatStopsReadingIsLetGo)
     EXPECT_TRUE(bystander->getThirdPartyLicenses(&response)) << response.message;
     EXPECT_EQ(settledThreads(server->pid(), threads, 120), threads);
     EXPECT_TRUE(bystander->getServerInfo(&response)) << response.message;
+}
+
+TEST(HostilePeers, StateFoldersAreMadePrivate)
+{
+    char scratch[] = "/tmp/velmorant-private-XXXXXX";
+    ASSERT_NE(::mkdtemp(scratch), nullptr);
+    const std::string state = std::string(scratch) + "/new/state";
+    auto server = startServer({.extraArguments = {"--encryption-state-dir", state + "/identity"}});
+    for (const std::string& folder : {std::string(scratch) + "/new", state, state + "/identity"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    server.reset();
+    std::filesystem::remove_all(scratch);
 }
 
 } // namespace
