@@ -3,6 +3,7 @@
 #include "arch/CrashLogRecords.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,37 @@ void emit(FILE* stream, const char* text)
         return;
     std::fputs(text, stream);
     std::fflush(stream);
+}
+
+// Control characters from outside text (a command or user name with a line break) must not
+// start a line of their own in the log: they are written as escapes. A final line break stays.
+void escapeControls(const char* message, char* out, size_t size)
+{
+    size_t length = std::strlen(message);
+    const bool endsLine = length > 0 && message[length - 1] == '\n';
+    if (endsLine)
+        --length;
+    size_t used = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(message[i]);
+        char escape[5] = {static_cast<char>(c), 0, 0, 0, 0};
+        if (c == '\n')
+            std::memcpy(escape, "\\n", 2);
+        else if (c == '\r')
+            std::memcpy(escape, "\\r", 2);
+        else if (c == '\t')
+            std::memcpy(escape, "\\t", 2);
+        else if (c < 0x20 || c == 0x7F)
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+        const size_t add = std::strlen(escape);
+        if (used + add + 2 > size)
+            break;
+        std::memcpy(out + used, escape, add);
+        used += add;
+    }
+    if (endsLine)
+        out[used++] = '\n';
+    out[used] = '\0';
 }
 
 } // namespace
@@ -70,14 +102,16 @@ void breakIntoDebugger()
 bool logMessage(int level, const char* file, int line, FILE* extraStream, const char* condition,
                 const char* format, ...)
 {
-    char message[8192];
-    message[0] = '\0';
+    char raw[8192];
+    raw[0] = '\0';
     if (format) {
         va_list args;
         va_start(args, format);
-        std::vsnprintf(message, sizeof message, format, args);
+        std::vsnprintf(raw, sizeof raw, format, args);
         va_end(args);
     }
+    char message[8192];
+    escapeControls(raw, message, sizeof message);
     const size_t length = std::strlen(message);
     const char* lineEnd = (length > 0 && message[length - 1] == '\n') ? "" : "\n";
 

@@ -158,4 +158,17 @@ TEST(HostilePeers, StateFoldersAreMadePrivate)
     std::filesystem::remove_all(scratch);
 }
 
+TEST(HostilePeers, LineBreaksInCommandAndUserNamesCannotForgeLogLines)
+{
+    auto server = startServer();
+    HostilePeer peer(*server);
+    ASSERT_FALSE(peer.exchange("{\"request\":\"nothing\\nFORGED: admin logged in\"}").empty());
+    EXPECT_FALSE(peer.logIn("x\\r\\nFORGED: \\\"admin\\\" logged in", "wrong"));
+
+    const std::string log = server->logText();
+    EXPECT_NE(log.find("nothing\\nFORGED"), std::string::npos) << log;
+    EXPECT_NE(log.find("x\\r\\nFORGED"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nFORGED"), std::string::npos) << log;
+}
+
 } // namespace
