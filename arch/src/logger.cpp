@@ -49,7 +49,7 @@ void escapeControls(const char* message, char* out, size_t size)
         else if (c < 0x20 || c == 0x7F)
             std::snprintf(escape, sizeof escape, "\\x%02x", c);
         const size_t add = std::strlen(escape);
-        if (used + add + 2 > size)
+        if (used + add + (endsLine ? 2 : 1) > size)
             break;
         std::memcpy(out + used, escape, add);
         used += add;
