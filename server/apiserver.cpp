@@ -17,6 +17,11 @@ namespace {
 
 constexpr size_t kWorkerThreads = 4;
 constexpr size_t kMaxConnections = 1000;
+// Connections that have not logged in yet never hold more slots than this, so logged-in users
+// and the client's own connection always find room.
+constexpr size_t kMaxPendingConnections = 256;
+// Handshake and login together, from the moment of accepting.
+constexpr std::chrono::seconds kLoginDeadline {30};
 constexpr std::chrono::milliseconds kTickInterval {250};
 
 bool isLoopbackOnly(const Socket& socket)
@@ -100,7 +105,7 @@ void ApiServer::addConnection(Socket socket, bool inherited)
     std::lock_guard<std::mutex> lock(mConnectionsMutex);
     if (mStopped)
         return;
-    if (mConnections.size() >= kMaxConnections) {
+    if (!inherited && !makeRoomForNewcomer()) {
         LOG_WARNING("Too many connections; one more was refused.");
         return;
     }
@@ -110,6 +115,31 @@ void ApiServer::addConnection(Socket socket, bool inherited)
                                                          std::move(tls), mDispatcher, mState);
     connection->start();
     mConnections.push_back(std::move(connection));
+}
+
+bool ApiServer::makeRoomForNewcomer()
+{
+    // The list is in order of arrival: the first connection without a login is the oldest one.
+    ClientConnection* oldestPending = nullptr;
+    size_t open = 0;
+    size_t pending = 0;
+    for (const auto& connection : mConnections) {
+        if (connection->closing())
+            continue;
+        ++open;
+        if (!connection->loggedIn()) {
+            ++pending;
+            if (!oldestPending)
+                oldestPending = connection.get();
+        }
+    }
+    if (pending < kMaxPendingConnections && open < kMaxConnections)
+        return true;
+    // Rather than locking newcomers out, a peer that has had longest to log in makes room.
+    if (!oldestPending)
+        return false;
+    oldestPending->shutdown();
+    return true;
 }
 
 std::shared_ptr<ClientConnection> ApiServer::takeFinished()
@@ -136,8 +166,11 @@ void ApiServer::tick()
         open.assign(mConnections.begin(), mConnections.end());
     }
     const auto now = std::chrono::steady_clock::now();
-    for (const auto& connection : open)
+    for (const auto& connection : open) {
+        if (!connection->closing() && now - connection->started() > kLoginDeadline && !connection->loggedIn())
+            connection->shutdown();
         connection->sendHeartbeatIfDue(now);
+    }
 }
 
 void ApiServer::stop()

@@ -39,6 +39,7 @@ private:
     bool openListener(std::string* error);
     bool makeTlsContext(std::string* error);
     void addConnection(Socket socket, bool inherited);
+    bool makeRoomForNewcomer();
     void tick();
     std::shared_ptr<ClientConnection> takeFinished();
 

@@ -13,7 +13,8 @@
 
 namespace {
 
-// A TLS handshake that has not finished by then is given up.
+// A TLS handshake that has not finished by then is given up (the server's login deadline
+// bounds handshake and login together as well).
 constexpr int kHandshakeTimeoutMs = 30000;
 constexpr int kKeepAliveSeconds = 60;
 // A peer that takes no bytes for this long is gone; its writes fail instead of blocking for ever.
@@ -27,10 +28,16 @@ ClientConnection::ClientConnection(uint64_t id, Socket socket, bool inherited, A
     , mHandle(socket.handle())
     , mPendingSocket(std::move(socket))
     , mInherited(inherited)
+    , mStarted(std::chrono::steady_clock::now())
     , mTlsContext(std::move(tlsContext))
     , mDispatcher(dispatcher)
     , mServer(server)
 {
+    zx::NetAddress peer;
+    mPendingSocket.peerAddress(&peer);
+    mSession = std::make_shared<Session>(mId, peer.text(), mInherited);
+    if (mInherited)
+        mSession->logIn(mServer.localUser());
 }
 
 ClientConnection::~ClientConnection()
@@ -49,8 +56,14 @@ void ClientConnection::shutdown()
     // By descriptor, so that it also breaks a handshake in progress; the lock keeps the number
     // from being reused by another connection in the meantime.
     std::lock_guard<std::mutex> lock(mCloseMutex);
+    mShutDownRequested = true;
     if (!mClosed)
         ::shutdown(mHandle, SHUT_RDWR);
+}
+
+bool ClientConnection::loggedIn() const
+{
+    return mSession->loggedIn();
 }
 
 void ClientConnection::run()
@@ -69,18 +82,13 @@ void ClientConnection::run()
 
 bool ClientConnection::establish()
 {
-    zx::NetAddress peer;
-    mPendingSocket.peerAddress(&peer);
-    mSession = std::make_shared<Session>(mId, peer.text(), mInherited);
-    if (mInherited)
-        mSession->logIn(mServer.localUser());
     if (!mInherited)
         mPendingSocket.setKeepAlive(kKeepAliveSeconds);
     mPendingSocket.setNoDelay(true);
     mPendingSocket.setReceiveTimeout(kHandshakeTimeoutMs);
     std::string error;
     if (!mSocket.acceptConnection(std::move(mPendingSocket), mTlsContext, &error)) {
-        LOG_WARNING("Connection from %s refused: %s", peer.text().c_str(), error.c_str());
+        LOG_WARNING("Connection from %s refused: %s", mSession->clientAddress().c_str(), error.c_str());
         return false;
     }
     // Clients may stay idle for as long as they like once connected.
@@ -88,7 +96,7 @@ bool ClientConnection::establish()
     ::setsockopt(mHandle, SOL_SOCKET, SO_RCVTIMEO, &noTimeout, sizeof noTimeout);
     const timeval sendTimeout {kSendTimeoutSeconds, 0};
     ::setsockopt(mHandle, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-    LOG_VERBOSE("Connection %llu from %s (%s)", static_cast<unsigned long long>(mId), peer.text().c_str(),
+    LOG_VERBOSE("Connection %llu from %s (%s)", static_cast<unsigned long long>(mId), mSession->clientAddress().c_str(),
                 mSocket.isTls() ? "TLS" : "plain");
     return true;
 }

@@ -31,6 +31,9 @@ public:
     // From another thread: makes a blocked read or write fail so that the thread ends.
     void shutdown();
     bool finished() const { return mFinished; }
+    bool closing() const { return mShutDownRequested || mFinished; }
+    bool loggedIn() const;
+    std::chrono::steady_clock::time_point started() const { return mStarted; }
     uint64_t id() const { return mId; }
 
     void sendHeartbeatIfDue(std::chrono::steady_clock::time_point now);
@@ -45,6 +48,7 @@ private:
     const int mHandle; // for shutdown(); valid until mClosed
     Socket mPendingSocket;
     const bool mInherited;
+    const std::chrono::steady_clock::time_point mStarted;
     ApiSecurityContextRef mTlsContext;
     CommandDispatcher& mDispatcher;
     ServerState& mServer;
@@ -57,5 +61,6 @@ private:
     std::mutex mCloseMutex;
     bool mClosed = false; // guarded by mCloseMutex
     std::atomic<bool> mFinished {false};
+    std::atomic<bool> mShutDownRequested {false};
     std::thread mThread;
 };

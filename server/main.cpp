@@ -16,10 +16,13 @@
 
 #include <openssl/rand.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +106,18 @@ void writePortFile(const ServerOptions& options, uint16_t port)
     if (!makePrivateFolder(options.durableStateDir, &error)
         || !writePrivateFile(options.durableStateDir + "/api-port", std::to_string(port) + "\n", &error))
         LOG_WARNING("%s", error.c_str());
+}
+
+// Every connection takes a descriptor; the usual soft limit of 1,024 is far below what a server
+// is allowed (the hard limit).
+void raiseOpenFileLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            LOG_WARNING("Cannot raise the open-file limit: %s", std::strerror(errno));
+    }
 }
 
 sigset_t stopSignals()
@@ -206,6 +221,7 @@ int main(int argc, char** argv)
     const sigset_t signals = stopSignals();
     ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    raiseOpenFileLimit();
     ApiSecurityContext::initialize();
     const int code = serve(options);
     ApiSecurityContext::shutdown();

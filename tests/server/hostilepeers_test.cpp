@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <thread>
@@ -169,6 +171,54 @@ TEST(HostilePeers, LineBreaksInCommandAndUserNamesCannotForgeLogLines)
     EXPECT_NE(log.find("nothing\\nFORGED"), std::string::npos) << log;
     EXPECT_NE(log.find("x\\r\\nFORGED"), std::string::npos) << log;
     EXPECT_EQ(log.find("\nFORGED"), std::string::npos) << log;
+}
+
+// The soft open-file limit of a process, from its /proc limits; -1 when unreadable.
+long softOpenFileLimit(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Max open files", 0) == 0)
+            return std::stol(line.substr(26));
+    }
+    return -1;
+}
+
+TEST(HostilePeers, IdleConnectionsNeverLockOutANewClientAndAreClosedAtTheirDeadline)
+{
+    constexpr int kIdle = 1100;
+    rlimit ours {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &ours), 0);
+    if (ours.rlim_max < kIdle + 200)
+        GTEST_SKIP() << "the hard open-file limit is too low for this test";
+    // The server starts with the usual soft limit of 1,024 and must raise it itself; the test
+    // raises its own for the idle connections it holds.
+    rlimit usual = ours;
+    usual.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    auto server = startServer();
+    ours.rlim_cur = ours.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &ours), 0);
+    EXPECT_EQ(softOpenFileLimit(server->pid()), static_cast<long>(ours.rlim_max));
+
+    std::vector<int> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        idle.push_back(rawTcpConnect(server->address(), server->port()));
+        ASSERT_GE(idle.back(), 0) << i;
+    }
+    SharedApi api = server->connect();
+    ASSERT_TRUE(api->login(plainUser().name, plainUser().password));
+    APIResponse response;
+    EXPECT_TRUE(api->getServerInfo(&response)) << response.message;
+    for (int fd : idle)
+        ::close(fd);
+
+    // Handshake and login have one deadline in all, however the peer trickles its bytes.
+    HostilePeer slow(*server);
+    slow.sendRaw("VM");
+    EXPECT_TRUE(slow.closedByServer(120000));
+    EXPECT_TRUE(api->getServerInfo(&response)) << response.message;
 }
 
 } // namespace
