@@ -1,5 +1,7 @@
 #include "server/transfer/datachannel.h"
 
+#include "server/transfer/keyproof.h"
+
 #include "arch/JsonReader.h"
 
 #include <algorithm>
@@ -28,7 +30,8 @@ void DataChannel::setBuffers(const Socket& socket)
     ::setsockopt(socket.handle(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
-bool DataChannel::connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error)
+bool DataChannel::connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error,
+                          const std::string& pinnedPublicKey)
 {
     zx::NetAddress target;
     std::string resolveError;
@@ -74,6 +77,14 @@ bool DataChannel::connect(const std::string& address, uint16_t port, int timeout
     std::string handshakeError;
     if (!mSocket.Establish("VM", "VZ", true, &handshakeError)) {
         *error = "Cannot secure the data connection to " + target.text() + ": " + handshakeError;
+        return false;
+    }
+    std::string certificate;
+    if (mSocket.isTls() && !pinnedPublicKey.empty()
+        && !(mSocket.peerCertificatePem(&certificate) && certificateHasKey(certificate, pinnedPublicKey))) {
+        *error = "The destination " + target.text() + " presented a certificate without the public key the "
+            "destination names.";
+        mSocket.close();
         return false;
     }
     mSocket.setMessageLimit(kMessageLimit);

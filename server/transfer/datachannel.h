@@ -9,8 +9,9 @@ class JsonReader;
 
 // The connection between a sending and a receiving server. Control messages are JSON texts in
 // the API's native frames; file contents follow as chunks of a 4-byte big-endian length and the
-// bytes. Plain towards 127.0.0.1, TLS to any other address (the receiver's identity is proven by
-// a signed challenge, not by its certificate).
+// bytes. Plain towards 127.0.0.1, TLS to any other address. The receiver proves its key by a
+// signed challenge; where the key is pinned, its TLS certificate must carry that key as well, so
+// that a relay in the middle cannot pass the proof on and read what follows.
 class DataChannel {
 public:
     // Chunk lengths with a meaning of their own.
@@ -25,8 +26,10 @@ public:
     // How long a side that gives up waits for the peer to read its reason and close.
     static constexpr int kLingerMs = 2000;
 
-    // Sender side. timeoutMs bounds the connect and every later read.
-    bool connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error);
+    // Sender side. timeoutMs bounds the connect and every later read. With a pinned public key
+    // (base64 DER), a TLS peer must present a certificate with that key before anything is sent.
+    bool connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error,
+                 const std::string& pinnedPublicKey = {});
     // Receiver side: takes an accepted connection (tls null for plain).
     bool accept(Socket&& socket, ApiSecurityContextRef tls, std::string* error);
 

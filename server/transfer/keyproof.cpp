@@ -1,5 +1,6 @@
 #include "server/transfer/keyproof.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -14,6 +15,7 @@ struct Free {
     void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
     void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
     void operator()(BIO* p) const { BIO_free(p); }
+    void operator()(X509* p) const { X509_free(p); }
 };
 
 std::string encode(const unsigned char* data, size_t length)
@@ -88,4 +90,19 @@ bool verifyChallenge(const std::string& publicKey, const std::string& challenge,
     return EVP_DigestVerify(context.get(), signatureBytes.data(), signatureBytes.size(),
                             reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size())
         == 1;
+}
+
+bool certificateHasKey(const std::string& certificatePem, const std::string& publicKey)
+{
+    std::vector<unsigned char> pinned;
+    if (!decode(publicKey, &pinned))
+        return false;
+    std::unique_ptr<BIO, Free> bio(BIO_new_mem_buf(certificatePem.data(), static_cast<int>(certificatePem.size())));
+    std::unique_ptr<X509, Free> certificate(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    unsigned char* der = nullptr;
+    const int length = certificate ? i2d_PUBKEY(X509_get0_pubkey(certificate.get()), &der) : -1;
+    const bool same = length > 0 && static_cast<size_t>(length) == pinned.size()
+        && CRYPTO_memcmp(der, pinned.data(), pinned.size()) == 0;
+    OPENSSL_free(der);
+    return same;
 }

@@ -14,3 +14,6 @@ std::string signChallenge(const std::string& keyPem, const std::string& challeng
 
 // True when signature is challenge signed by the key whose DER form publicKey holds (base64).
 bool verifyChallenge(const std::string& publicKey, const std::string& challenge, const std::string& signature);
+
+// True when the certificate (PEM) carries the public key whose DER form publicKey holds (base64).
+bool certificateHasKey(const std::string& certificatePem, const std::string& publicKey);

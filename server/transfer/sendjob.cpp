@@ -156,7 +156,8 @@ bool SendJob::connectAndLogIn()
         ? static_cast<int>(std::min(mTransfer.settings.timeoutSeconds * 1000.0, 86400000.0))
         : kDefaultTimeoutMs;
     std::string error;
-    if (!mChannel.connect(destination.address, destination.port, timeoutMs, &error)) {
+    if (!mChannel.connect(destination.address, destination.port, timeoutMs, &error,
+                          destination.authenticate ? destination.publicKey : std::string())) {
         fail(error);
         return false;
     }

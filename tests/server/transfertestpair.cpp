@@ -102,8 +102,10 @@ std::string TransferPair::start(const TransferRequest& request, std::string* err
     APIResponse response;
     const bool authenticate = true;
     const SendRate rate(request.destinationRateKbps);
-    if (!mSenderApi->sendCreateDestination(mReceiver->address(), request.destinationRateKbps > 0 ? &rate : nullptr,
-                                           &mReceiverPort, &authenticate, &mReceiverKey, nullptr, nullptr, &response)) {
+    const std::string address = request.destinationAddress.empty() ? mReceiver->address() : request.destinationAddress;
+    const uint16_t port = request.destinationPort ? request.destinationPort : mReceiverPort;
+    if (!mSenderApi->sendCreateDestination(address, request.destinationRateKbps > 0 ? &rate : nullptr, &port,
+                                           &authenticate, &mReceiverKey, nullptr, nullptr, &response)) {
         *error = "Failed to create destination: " + response.message;
         return std::string();
     }

@@ -30,6 +30,9 @@ struct TransferRequest {
     std::optional<uint32_t> flags;
     std::string password; // empty: the receiving user's right one
     double destinationRateKbps = 0;
+    // Where the destination points instead of the receiver's data port (a relay), when set.
+    std::string destinationAddress;
+    uint16_t destinationPort = 0;
 };
 
 // Two running instances: a sender on 127.0.0.1 (plain) and a receiver on 127.0.0.2 (TLS), each
