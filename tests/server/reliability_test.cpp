@@ -81,9 +81,9 @@ TEST(Reliability, FiftyClientsOfAThousandCommandsEach)
 
     EXPECT_EQ(settledThreads(pid, startThreads), startThreads);
     const long endResident = test_support::processResidentKb(pid);
-#if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer keeps freed memory in quarantine, so resident memory says nothing there;
-    // its leak checker reports leaks when the server ends instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers keep freed memory and shadow state, so resident memory says nothing there;
+    // AddressSanitizer's leak checker reports leaks when the server ends instead.
 #else
     EXPECT_LT(endResident, startResident + kResidentMarginKb) << "start " << startResident << " kB";
 #endif
