@@ -7,7 +7,7 @@
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
 
-#include <openssl/crypto.h>
+#include <unistd.h>
 
 using zx::velmorant::SandboxMapping;
 
@@ -162,9 +162,8 @@ void readSandboxMappings(const qv::JsonNode* node, std::map<std::string, Sandbox
     }
 }
 
-std::string configText(const ServerConfig& config)
+void writeConfig(JsonWriter& writer, const ServerConfig& config)
 {
-    JsonWriter writer;
     writer.StartObject();
     writer.Key("externalAddress");
     writer.String(config.externalAddress);
@@ -188,11 +187,6 @@ std::string configText(const ServerConfig& config)
     writeStrings(writer, "reverseReceivers", {config.reverseReceivers.begin(), config.reverseReceivers.end()});
     writeStrings(writer, "registrations", config.registrations);
     writer.EndObject();
-    std::string text = writer.getString();
-    // The writer's own buffer holds the mapping secrets too; it is plain heap memory that the
-    // writer frees unwiped.
-    OPENSSL_cleanse(const_cast<char*>(writer.getString()), text.size());
-    return text;
 }
 
 } // namespace
@@ -204,15 +198,13 @@ ConfigStore::ConfigStore(std::string folder) : mFolder(std::move(folder))
 
 void ConfigStore::load()
 {
-    std::string text;
     const std::string path = mFolder + "/" + fileName();
-    if (mFolder.empty() || !readWholeFile(path, &text))
+    if (mFolder.empty() || ::access(path.c_str(), F_OK) != 0)
         return;
     JsonReader reader;
-    const bool parsed = reader.parse(text);
-    zx::velmorant::wipeSecret(text);
+    const bool parsed = readPrivateJson(path, reader);
     const qv::JsonNode* root = reader.root();
-    if (!parsed || !root || root->kind() != qv::JsonNode::Mapping) {
+    if (!parsed || root->kind() != qv::JsonNode::Mapping) {
         LOG_WARNING("The saved configuration %s cannot be read; starting with defaults.", path.c_str());
         return;
     }
@@ -243,10 +235,9 @@ void ConfigStore::load()
 
 bool ConfigStore::save(const ServerConfig& config, std::string* error) const
 {
-    std::string text = configText(config);
-    const bool saved = makePrivateFolder(mFolder, error) && writePrivateFile(mFolder + "/" + fileName(), text, error);
-    zx::velmorant::wipeSecret(text);
-    return saved;
+    JsonWriter writer;
+    writeConfig(writer, config);
+    return writePrivateJson(mFolder, fileName(), writer, error);
 }
 
 ServerConfig ConfigStore::snapshot() const

@@ -10,6 +10,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kDigestIterations = 20000;
@@ -128,14 +130,11 @@ TokenStore::TokenStore(std::string folder) : mFolder(std::move(folder))
 
 void TokenStore::load()
 {
-    std::string text;
     const std::string path = mFolder + "/" + fileName();
-    if (mFolder.empty() || !readWholeFile(path, &text))
+    if (mFolder.empty() || ::access(path.c_str(), F_OK) != 0)
         return;
     JsonReader reader;
-    const bool parsed = reader.parse(text);
-    OPENSSL_cleanse(text.data(), text.size());
-    const qv::JsonNode* tokens = parsed && reader.root() ? reader.root()->childByKey("tokens") : nullptr;
+    const qv::JsonNode* tokens = readPrivateJson(path, reader) ? reader.root()->childByKey("tokens") : nullptr;
     if (!tokens || tokens->kind() != qv::JsonNode::Sequence) {
         LOG_WARNING("The saved tokens %s cannot be read; starting without tokens.", path.c_str());
         return;
@@ -158,10 +157,7 @@ bool TokenStore::save(const std::map<std::string, TokenRecord>& tokens, std::str
         writeRecord(writer, record);
     writer.EndArray();
     writer.EndObject();
-    std::string text = writer.getString();
-    OPENSSL_cleanse(const_cast<char*>(writer.getString()), text.size());
-    const bool saved = makePrivateFolder(mFolder, error) && writePrivateFile(mFolder + "/" + fileName(), text, error);
-    OPENSSL_cleanse(text.data(), text.size());
+    const bool saved = writePrivateJson(mFolder, fileName(), writer, error);
     if (!saved) {
         LOG_ERROR("Cannot save the tokens: %s", error->c_str());
         *error = "The tokens could not be saved.";

@@ -23,34 +23,15 @@
 
 namespace {
 
-UserAccess accessOf(CommandContext& context)
+// The caller's roots; refuses the command unless its login grants permission.
+UserAccess accessOf(CommandContext& context, uint64_t permission)
 {
-    return UserAccess::forSession(context.server(), context.session().state());
-}
-
-CommandResult refusal(const UserAccess& access)
-{
-    return CommandResult::failure(access.message(), access.errorType());
+    return UserAccess::granting(context.server(), context.session().state(), permission);
 }
 
 CommandResult refusal(const SandboxResult& resolved)
 {
     return CommandResult::failure(resolved.message, resolved.errorType);
-}
-
-CommandResult notGranted()
-{
-    return CommandResult::failure("The link used for this login does not allow this.", "InsufficientPermissions");
-}
-
-// Nothing when the caller is logged in and its login grants the permission; else the refusal.
-std::optional<CommandResult> refuseUnlessAllowed(const UserAccess& access, uint64_t permission)
-{
-    if (!access.ok())
-        return refusal(access);
-    if (!access.allows(permission))
-        return notGranted();
-    return std::nullopt;
 }
 
 CommandResult fileFailure(int error, const std::string& wirePath)
@@ -76,11 +57,8 @@ CommandResult lsAsync(CommandContext& context)
     const std::string path = parameters.requiredString("path");
     const bool directory = parameters.requiredBool("directory");
     const bool binary = parameters.optionalString("resultAs").value_or("") == "binary";
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kListPermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kListPermission);
 
     // The folder's contents follow a link to a folder; the entry itself is described as it is.
     const SandboxResult resolved = access.sandbox().resolveForReading(path, !directory);
@@ -109,9 +87,7 @@ CommandResult lsAsync(CommandContext& context)
 
 CommandResult lsRootsAsync(CommandContext& context)
 {
-    const UserAccess access = accessOf(context);
-    if (!access.ok())
-        return refusal(access);
+    const UserAccess access = accessOf(context, 0);
     std::vector<ListingEntry> entries;
     for (const SandboxRoot& root : access.sandbox().roots()) {
         ListingEntry entry;
@@ -178,13 +154,10 @@ CommandResult lsListAsync(CommandContext& context)
     const std::vector<std::string> paths = parameters.requiredStrings("pathList");
     const bool statOnly = parameters.optionalBool("statOnly").value_or(false);
     const std::string hashType = parameters.optionalString("calculateHashType").value_or("");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (!hashType.empty() && !isSupportedHashType(hashType))
         return CommandResult::failure("Unsupported checksum type \"" + hashType + "\".");
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kListPermission))
-        return *refused;
+    const UserAccess access = accessOf(context, kListPermission);
 
     std::vector<PathListing> listings;
     for (const std::string& path : paths)
@@ -220,11 +193,8 @@ CommandResult duAsync(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string path = parameters.requiredString("path");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kListPermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kListPermission);
     const SandboxResult resolved = access.sandbox().resolveForReading(path, true);
     if (!resolved.ok)
         return refusal(resolved);
@@ -244,11 +214,8 @@ CommandResult mkdirAsync(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string path = parameters.requiredString("path");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kMakeFolderPermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kMakeFolderPermission);
     const SandboxResult resolved = access.sandbox().resolveForCreating(path);
     if (!resolved.ok)
         return refusal(resolved);
@@ -263,11 +230,8 @@ CommandResult mkFileAsync(CommandContext& context)
     const std::string path = parameters.requiredString("path");
     const uint64_t size = parameters.requiredUnsigned("size", uint64_t(INT64_MAX));
     const bool modifyExisting = parameters.optionalBool("modifyExisting").value_or(false);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kUploadPermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kUploadPermission);
     const SandboxResult resolved = access.sandbox().resolveForCreating(path);
     if (!resolved.ok)
         return refusal(resolved);
@@ -296,11 +260,8 @@ CommandResult rmAsync(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string path = parameters.requiredString("path");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kDeletePermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kDeletePermission);
     const SandboxResult resolved = access.sandbox().resolveForReading(path, false);
     if (!resolved.ok)
         return refusal(resolved);
@@ -317,11 +278,8 @@ CommandResult mvAsync(CommandContext& context)
     CommandParameters parameters(context.parameters());
     const std::string path = parameters.requiredString("path");
     const std::string newPath = parameters.requiredString("newPath");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kRenamePermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kRenamePermission);
     const SandboxResult source = access.sandbox().resolveForReading(path, false);
     if (!source.ok)
         return refusal(source);

@@ -7,6 +7,7 @@
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
+#include "arch/Secret.h"
 #include "arch/Time.h"
 
 #include <openssl/crypto.h>
@@ -224,11 +225,10 @@ bool SendJob::connectAndLogIn()
     login.EndObject();
     std::string loginText = login.getString();
     // The password is not needed again; it does not stay in memory for the transfer's life.
-    OPENSSL_cleanse(mTransfer.settings.password.data(), mTransfer.settings.password.size());
-    mTransfer.settings.password.clear();
+    qv::wipeSecret(mTransfer.settings.password);
     JsonReader welcome;
     const bool sent = mChannel.sendMessage(loginText);
-    OPENSSL_cleanse(loginText.data(), loginText.size());
+    qv::wipeSecret(loginText);
     if (!sent || !readReply(welcome)) {
         fail("The destination ended the connection during login.");
         return false;

@@ -2,11 +2,11 @@
 
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
+#include "arch/Secret.h"
 
 #include <QRandomGenerator>
 
 #include <boost/container_hash/hash.hpp>
-#include <openssl/crypto.h>
 
 #include <chrono>
 #include <mutex>
@@ -29,12 +29,6 @@ std::unordered_set<uint64_t> gWranglerLogins(8);
 // Every request whose thread may still run; the application waits for them at its end.
 std::mutex gLiveLock;
 std::set<AsyncAPIRequest*> gLiveRequests;
-
-void wipe(std::string& text)
-{
-    OPENSSL_cleanse(text.data(), text.size());
-    text.clear();
-}
 
 } // namespace
 
@@ -201,7 +195,7 @@ void AsyncAPIRequest::authorizeWithToken()
     mAuthorized = mApi->authAsync(nullptr, password.empty() ? nullptr : &password, &token,
                                   mTokenSession.empty() ? nullptr : &mTokenSession, requestId, &response)
                   && mApi->getRequestResult(requestId, &response);
-    wipe(password);
+    qv::wipeSecret(password);
     if (!mAuthorized) {
         mResult = AuthorizationFailed;
         mMessage = response.message;
@@ -233,7 +227,7 @@ void AsyncAPIRequest::authorizeWithPassword()
     uint64_t requestId = 0;
     mAuthorized = mApi->authAsync(&user, &password, nullptr, nullptr, requestId, &response)
                   && mApi->getRequestResult(requestId, &response);
-    wipe(password);
+    qv::wipeSecret(password);
     if (!mAuthorized) {
         mResult = AuthorizationFailed;
         mMessage = response.message;

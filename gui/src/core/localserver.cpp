@@ -3,6 +3,7 @@
 #include "apiclient/TransportRoute.h"
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
+#include "arch/Secret.h"
 #include "values/privatestring.h"
 #include "widgets/dialogs/dialogbanner.h"
 #include "widgets/dialogs/dialoggeometry.h"
@@ -16,7 +17,6 @@
 #include <QScreen>
 #include <QTimerEvent>
 
-#include <openssl/crypto.h>
 
 using zx::velmorant::API;
 using zx::velmorant::APIError;
@@ -75,7 +75,7 @@ void LocalServer::readServerInfo()
     if (!user->get("authed", authed) || !authed || !user->get("userName", userName) || !user->get("localAuthKey", key))
         return;
     mLocalCredentials = LoginCredentials(false, userName, std::string(), PrivateString::encryptString(key));
-    OPENSSL_cleanse(key.data(), key.size());
+    qv::wipeSecret(key);
     user->get("userId", mUserId);
     user->get("permissions", mPermissions);
 }
