@@ -83,41 +83,15 @@ bool removeAt(int parentFd, const char* name, int* error)
     return ok;
 }
 
-// Opens the folder that holds localPath and hands out the last element's name.
-int openParent(const std::string& localPath, std::string* name, int* error)
-{
-    const size_t slash = localPath.rfind('/');
-    const std::string parent = slash == 0 ? "/" : localPath.substr(0, slash);
-    *name = localPath.substr(slash + 1);
-    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        *error = errno;
-    return fd;
-}
-
 } // namespace
 
-bool treeSize(const std::string& localPath, uint64_t* size, int* error)
+bool treeSize(int folderFd, const std::string& name, uint64_t* size, int* error)
 {
     *size = 0;
-    if (localPath == "/")
-        return sizeAt(AT_FDCWD, "/", size, error);
-    std::string name;
-    const int parentFd = openParent(localPath, &name, error);
-    if (parentFd < 0)
-        return false;
-    const bool ok = sizeAt(parentFd, name.c_str(), size, error);
-    ::close(parentFd);
-    return ok;
+    return sizeAt(folderFd, name.c_str(), size, error);
 }
 
-bool removeTree(const std::string& localPath, int* error)
+bool removeTree(int folderFd, const std::string& name, int* error)
 {
-    std::string name;
-    const int parentFd = openParent(localPath, &name, error);
-    if (parentFd < 0)
-        return false;
-    const bool ok = removeAt(parentFd, name.c_str(), error);
-    ::close(parentFd);
-    return ok;
+    return removeAt(folderFd, name.c_str(), error);
 }

@@ -16,14 +16,14 @@
 
 namespace {
 
-int32_t accessBits(const std::string& path)
+int32_t accessBits(int folderFd, const std::string& name)
 {
     int32_t bits = 0;
-    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0)
+    if (::faccessat(folderFd, name.c_str(), R_OK, AT_EACCESS) == 0)
         bits |= 4;
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+    if (::faccessat(folderFd, name.c_str(), W_OK, AT_EACCESS) == 0)
         bits |= 2;
-    if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0)
+    if (::faccessat(folderFd, name.c_str(), X_OK, AT_EACCESS) == 0)
         bits |= 1;
     return bits;
 }
@@ -90,11 +90,11 @@ const EVP_MD* digestFor(const std::string& type)
 
 } // namespace
 
-bool describeEntry(const std::string& localPath, const std::string& rootPath, std::string name, ListingEntry* entry,
-                   int* error)
+bool describeEntry(int folderFd, const std::string& entryName, const std::string& localPath,
+                   const std::string& rootPath, std::string name, ListingEntry* entry, int* error)
 {
     struct stat info {};
-    if (::lstat(localPath.c_str(), &info) != 0) {
+    if (::fstatat(folderFd, entryName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         *error = errno;
         return false;
     }
@@ -102,7 +102,7 @@ bool describeEntry(const std::string& localPath, const std::string& rootPath, st
     entry->name = std::move(name);
     if (!S_ISLNK(info.st_mode)) {
         fillFromStat(info, entry);
-        entry->access = accessBits(localPath);
+        entry->access = accessBits(folderFd, entryName);
         return true;
     }
     entry->type = kEntryLink;
@@ -113,23 +113,28 @@ bool describeEntry(const std::string& localPath, const std::string& rootPath, st
     struct stat targetInfo {};
     if (!target.empty() && ::stat(target.c_str(), &targetInfo) == 0) {
         fillFromStat(targetInfo, entry);
-        entry->access = accessBits(target);
+        entry->access = accessBits(AT_FDCWD, target);
     }
     return true;
 }
 
-bool listFolder(const std::string& localFolder, const std::string& rootPath, std::vector<ListingEntry>* entries,
-                int* error)
+int openFolderAt(int folderFd, const std::string& name, int* error)
 {
-    const int fd = ::open(localFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         *error = errno;
-        return false;
-    }
-    DIR* dir = ::fdopendir(fd);
+    return fd;
+}
+
+bool listFolder(int folderFd, const std::string& localFolder, const std::string& rootPath,
+                std::vector<ListingEntry>* entries, int* error)
+{
+    const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
     if (!dir) {
         *error = errno;
-        ::close(fd);
+        if (copy >= 0)
+            ::close(copy);
         return false;
     }
     std::vector<std::string> names;
@@ -148,7 +153,7 @@ bool listFolder(const std::string& localFolder, const std::string& rootPath, std
         int ignored = 0;
         const std::string path = prefix + name;
         // An entry removed while the folder is read is simply not listed.
-        if (describeEntry(path, rootPath, std::move(name), &entry, &ignored))
+        if (describeEntry(folderFd, name, path, rootPath, name, &entry, &ignored))
             entries->push_back(std::move(entry));
     }
     return true;
@@ -211,14 +216,14 @@ bool isSupportedHashType(const std::string& type)
     return digestFor(type) != nullptr;
 }
 
-bool fileDigest(const std::string& localPath, const std::string& type, std::string* hex, int* error)
+bool fileDigest(int folderFd, const std::string& name, const std::string& type, std::string* hex, int* error)
 {
     const EVP_MD* md = digestFor(type);
     if (!md) {
         *error = EINVAL;
         return false;
     }
-    const int fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         *error = errno;
         return false;

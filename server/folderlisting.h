@@ -24,15 +24,19 @@ struct ListingEntry {
     int32_t access = 0;   // 4 read, 2 write, 1 execute
 };
 
-// Describes the object at localPath without following a link there. A link shows its target's
-// kind and size only when the target lies inside rootPath; one that leads out shows as a bare
-// link with no access. False with errno's value in *error when the object cannot be read.
-bool describeEntry(const std::string& localPath, const std::string& rootPath, std::string name, ListingEntry* entry,
-                   int* error);
+// Describes the object `entryName` in the open folder folderFd without following a link there
+// (localPath names it for the link check). A link shows its target's kind and size only when the
+// target lies inside rootPath; one that leads out shows as a bare link with no access. False
+// with errno's value in *error when the object cannot be read.
+bool describeEntry(int folderFd, const std::string& entryName, const std::string& localPath,
+                   const std::string& rootPath, std::string name, ListingEntry* entry, int* error);
 
-// The entries of a folder (without "." and ".."), in name order.
-bool listFolder(const std::string& localFolder, const std::string& rootPath, std::vector<ListingEntry>* entries,
-                int* error);
+// Opens the folder `name` inside the open folder folderFd for reading, never through a link.
+int openFolderAt(int folderFd, const std::string& name, int* error);
+
+// The entries of an open folder (without "." and ".."), in name order; the descriptor stays open.
+bool listFolder(int folderFd, const std::string& localFolder, const std::string& rootPath,
+                std::vector<ListingEntry>* entries, int* error);
 
 // The listing node {"path", "filelist"} (binary rows, base64) or {"path", "files"}. Rows are
 // separated by line feeds, so a folder holding a name with a line break is always sent in the
@@ -48,5 +52,6 @@ void writeEntryObject(JsonWriter& writer, const ListingEntry& entry, bool withFe
 const std::vector<std::string>& supportedHashTypes();
 bool isSupportedHashType(const std::string& type);
 
-// Lower-case hex digest of a file's content; false with errno's value in *error.
-bool fileDigest(const std::string& localPath, const std::string& type, std::string* hex, int* error);
+// Lower-case hex digest of the file `name` in the open folder folderFd (never through a link);
+// false with errno's value in *error.
+bool fileDigest(int folderFd, const std::string& name, const std::string& type, std::string* hex, int* error);

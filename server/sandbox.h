@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/helddescriptor.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +18,17 @@ struct SandboxRoot {
 
 // A wire path turned into a local one that lies inside one of the roots.
 struct SandboxPath {
-    std::string localPath;
-    std::string wirePath; // normalised: "/<root>/a/b", or the root's own "/<root>/"
+    std::string localPath; // for messages and the listing's own names; never opened again
+    std::string wirePath;  // normalised: "/<root>/a/b", or the root's own "/<root>/"
     SandboxRoot root;
     bool isRoot = false;
+    // The folder that holds the named thing, opened below the root one element at a time without
+    // following any link, and the thing's name in it ("." for a root itself). File operations act
+    // through this descriptor, so a folder swapped for a link after the check leads nowhere.
+    std::shared_ptr<const HeldDescriptor> folder;
+    std::string name;
+
+    int folderFd() const { return folder ? folder->fd() : -1; }
 };
 
 struct SandboxResult {
@@ -31,12 +41,11 @@ struct SandboxResult {
 // The one place that decides which local file a wire path names. Every file the server reads,
 // writes, lists or removes on behalf of a user goes through here, so that nothing outside the
 // user's roots is ever touched: ".." is refused outright, absolute paths resolve only below a
-// root, and a path whose canonical form (all symbolic links followed) is not inside its root is
-// refused.
+// root, and no symbolic link is followed on the way to the last element.
 //
-// The checks run on the path as it is now; callers open the result with O_NOFOLLOW on the last
-// element where they create or replace something, so that a link planted there afterwards is not
-// followed either.
+// The result holds the folder of the last element open; callers act relative to it (openat,
+// unlinkat, mkdirat, renameat) with O_NOFOLLOW / AT_SYMLINK_NOFOLLOW on the last element, so that
+// what was checked is what is used.
 class SandboxResolver {
 public:
     explicit SandboxResolver(std::vector<SandboxRoot> roots);
@@ -44,8 +53,8 @@ public:
     const std::vector<SandboxRoot>& roots() const { return mRoots; }
 
     // An existing file or folder. With followLink a symbolic link as the last element is followed
-    // (its target must lie inside the root); without it the result names the link itself, as
-    // removing, moving or describing a link needs.
+    // (its target must lie inside the root, and the result names the target); without it the
+    // result names the link itself, as removing, moving or describing a link needs.
     SandboxResult resolveForReading(const std::string& wirePath, bool followLink) const;
 
     // A file or folder about to be made (or replaced): its parent folder must exist inside a root;
@@ -63,6 +72,9 @@ private:
     };
     bool split(const std::string& wirePath, Lexical* lexical, SandboxResult* result) const;
     SandboxResult finish(const Lexical& lexical, std::string localPath) const;
+    // The root's folder and the folder holding the last of names (opened without links).
+    SandboxResult openFolders(const Lexical& lexical, const std::string& wirePath, int* rootFd) const;
+    SandboxResult followLink(const Lexical& lexical, int rootFd, const std::string& wirePath) const;
 
     std::vector<SandboxRoot> mRoots;
 };

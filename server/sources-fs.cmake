@@ -3,6 +3,7 @@ list(APPEND SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/configstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filetree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folderlisting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/helddescriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jsonsecrets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sandbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tokenstore.cpp

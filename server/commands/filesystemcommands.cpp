@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,12 +71,15 @@ CommandResult lsAsync(CommandContext& context)
     int error = 0;
     if (directory) {
         ListingEntry entry;
-        if (!describeEntry(target.localPath, target.root.localPath, wireName(target), &entry, &error))
+        if (!describeEntry(target.folderFd(), target.name, target.localPath, target.root.localPath, wireName(target),
+                           &entry, &error))
             return fileFailure(error, path);
         entries.push_back(std::move(entry));
         listedPath = target.isRoot ? std::string() : wireParent(target.wirePath);
-    } else if (!listFolder(target.localPath, target.root.localPath, &entries, &error)) {
-        return fileFailure(error, path);
+    } else {
+        const HeldDescriptor folder(openFolderAt(target.folderFd(), target.name, &error));
+        if (folder.fd() < 0 || !listFolder(folder.fd(), target.localPath, target.root.localPath, &entries, &error))
+            return fileFailure(error, path);
     }
     return CommandResult::ok([listedPath, entries = std::move(entries), binary](JsonWriter& writer) {
         writer.StartObject();
@@ -92,7 +96,8 @@ CommandResult lsRootsAsync(CommandContext& context)
     for (const SandboxRoot& root : access.sandbox().roots()) {
         ListingEntry entry;
         int error = 0;
-        if (root.available && describeEntry(root.localPath, root.localPath, root.wirePath(), &entry, &error))
+        if (root.available
+            && describeEntry(AT_FDCWD, root.localPath, root.localPath, root.localPath, root.wirePath(), &entry, &error))
             entries.push_back(std::move(entry));
     }
     return CommandResult::ok([entries = std::move(entries)](JsonWriter& writer) {
@@ -123,27 +128,31 @@ PathListing listPath(const UserAccess& access, const std::string& path, bool sta
     const SandboxPath& target = resolved.path;
     ListingEntry self;
     int error = 0;
-    if (!describeEntry(target.localPath, target.root.localPath, wireName(target), &self, &error)) {
+    if (!describeEntry(target.folderFd(), target.name, target.localPath, target.root.localPath, wireName(target), &self,
+                       &error)) {
         listing.error = fileErrorMessage(error, path);
         return listing;
     }
-    std::string folder;
+    std::unique_ptr<HeldDescriptor> folder;
     if (statOnly || !(self.type & kEntryFolder)) {
         listing.entries.push_back(std::move(self));
-    } else if (listFolder(target.localPath, target.root.localPath, &listing.entries, &error)) {
-        folder = target.localPath;
     } else {
-        listing.error = fileErrorMessage(error, path);
-        return listing;
+        folder = std::make_unique<HeldDescriptor>(openFolderAt(target.folderFd(), target.name, &error));
+        if (folder->fd() < 0
+            || !listFolder(folder->fd(), target.localPath, target.root.localPath, &listing.entries, &error)) {
+            listing.error = fileErrorMessage(error, path);
+            return listing;
+        }
     }
     if (hashType.empty())
         return listing;
     for (ListingEntry& entry : listing.entries) {
         if (!(entry.type & kEntryFile) || (entry.type & kEntryNeverShown))
             continue;
-        const std::string local = folder.empty() ? target.localPath : folder + "/" + entry.name;
-        if (!fileDigest(local, hashType, &entry.hash, &error))
-            listing.error = fileErrorMessage(error, folder.empty() ? path : path + "/" + entry.name);
+        const bool ok = folder ? fileDigest(folder->fd(), entry.name, hashType, &entry.hash, &error)
+                               : fileDigest(target.folderFd(), target.name, hashType, &entry.hash, &error);
+        if (!ok)
+            listing.error = fileErrorMessage(error, folder ? path + "/" + entry.name : path);
     }
     return listing;
 }
@@ -200,7 +209,7 @@ CommandResult duAsync(CommandContext& context)
         return refusal(resolved);
     uint64_t size = 0;
     int error = 0;
-    if (!treeSize(resolved.path.localPath, &size, &error))
+    if (!treeSize(resolved.path.folderFd(), resolved.path.name, &size, &error))
         return fileFailure(error, path);
     return CommandResult::ok([size](JsonWriter& writer) {
         writer.StartObject();
@@ -219,7 +228,7 @@ CommandResult mkdirAsync(CommandContext& context)
     const SandboxResult resolved = access.sandbox().resolveForCreating(path);
     if (!resolved.ok)
         return refusal(resolved);
-    if (::mkdir(resolved.path.localPath.c_str(), 0777) != 0)
+    if (::mkdirat(resolved.path.folderFd(), resolved.path.name.c_str(), 0777) != 0)
         return fileFailure(errno, path);
     return CommandResult::ok();
 }
@@ -235,13 +244,14 @@ CommandResult mkFileAsync(CommandContext& context)
     const SandboxResult resolved = access.sandbox().resolveForCreating(path);
     if (!resolved.ok)
         return refusal(resolved);
-    const std::string& local = resolved.path.localPath;
+    const int folder = resolved.path.folderFd();
+    const char* name = resolved.path.name.c_str();
     // Never through a link planted at the last element.
     const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(local.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    int fd = ::openat(folder, name, flags | O_CREAT | O_EXCL, 0666);
     const bool created = fd >= 0;
     if (!created && errno == EEXIST && modifyExisting)
-        fd = ::open(local.c_str(), flags);
+        fd = ::openat(folder, name, flags);
     if (fd < 0)
         return fileFailure(errno == ELOOP ? EEXIST : errno, path);
     // The size is made by extending the file, so a large test file takes no room until written.
@@ -249,7 +259,7 @@ CommandResult mkFileAsync(CommandContext& context)
         const int error = errno;
         ::close(fd);
         if (created)
-            ::unlink(local.c_str());
+            ::unlinkat(folder, name, 0);
         return fileFailure(error, path);
     }
     ::close(fd);
@@ -268,7 +278,7 @@ CommandResult rmAsync(CommandContext& context)
     if (resolved.path.isRoot)
         return CommandResult::failure("\"" + path + "\" is a root folder; it cannot be removed.");
     int error = 0;
-    if (!removeTree(resolved.path.localPath, &error))
+    if (!removeTree(resolved.path.folderFd(), resolved.path.name, &error))
         return fileFailure(error, path);
     return CommandResult::ok();
 }
@@ -289,7 +299,7 @@ CommandResult mvAsync(CommandContext& context)
     if (!target.ok)
         return refusal(target);
     // Never replaces what is already there.
-    if (::renameat2(AT_FDCWD, source.path.localPath.c_str(), AT_FDCWD, target.path.localPath.c_str(),
+    if (::renameat2(source.path.folderFd(), source.path.name.c_str(), target.path.folderFd(), target.path.name.c_str(),
                     RENAME_NOREPLACE)
         != 0) {
         const int error = errno;

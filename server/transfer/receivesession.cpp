@@ -78,12 +78,14 @@ bool makeFolders(const SandboxResolver& sandbox, const std::string& wirePath, bo
             *error = folder.message;
             return false;
         }
-        if (::mkdir(folder.path.localPath.c_str(), 0755) != 0 && errno != EEXIST) {
+        const int parent = folder.path.folderFd();
+        const char* name = folder.path.name.c_str();
+        if (::mkdirat(parent, name, 0755) != 0 && errno != EEXIST) {
             *error = fileErrorMessage(errno, prefix);
             return false;
         }
         struct stat info {};
-        if (::lstat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) {
             // A link here would lead out of the checked path; only real folders are entered.
             *error = "Not a folder: \"" + prefix + "\"";
             return false;
@@ -247,7 +249,7 @@ int ReceiveSession::openTarget(const std::string& wirePath, const qv::JsonNode& 
         return -1;
     }
     struct stat existing {};
-    const bool exists = ::lstat(target.path.localPath.c_str(), &existing) == 0;
+    const bool exists = ::fstatat(target.path.folderFd(), target.path.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISLNK(existing.st_mode)) {
         *error = "Will not write through the symbolic link \"" + wirePath + "\"";
         return -1;
@@ -264,8 +266,8 @@ int ReceiveSession::openTarget(const std::string& wirePath, const qv::JsonNode& 
     }
     bool executable = false;
     header.get("executable", executable);
-    const int fd = ::open(target.path.localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          executable ? 0755 : 0644);
+    const int fd = ::openat(target.path.folderFd(), target.path.name.c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, executable ? 0755 : 0644);
     if (fd < 0)
         *error = fileErrorMessage(errno, wirePath);
     return fd;
@@ -388,7 +390,7 @@ bool ReceiveSession::receiveFile(const qv::JsonNode& header)
         if (!ok || !fileError.empty()) {
             const SandboxResult target = mSandbox->resolveForCreating(wirePath);
             if (target.ok)
-                ::unlink(target.path.localPath.c_str());
+                ::unlinkat(target.path.folderFd(), target.path.name.c_str(), 0);
         }
     }
     if (!ok)

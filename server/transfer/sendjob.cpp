@@ -349,7 +349,8 @@ bool SendJob::sendEntry(size_t index)
         const SandboxResult source = mTransfer.sourceSandbox->resolveForReading(entry.srcPath, true);
         if (!source.ok)
             return fileFailed(index, kFileReadError, source.message);
-        fd = ::open(source.path.localPath.c_str(), O_RDONLY | O_CLOEXEC);
+        // Through the folder the sandbox holds: a link swapped in meanwhile is not followed.
+        fd = ::openat(source.path.folderFd(), source.path.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info {};
         if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             const int error = fd < 0 ? errno : EISDIR;
