@@ -5,6 +5,7 @@ list(APPEND SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transfer/keyproof.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/manifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/objectid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/partialfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/ratelimiter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/receivesession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/recvtransfer.cpp

@@ -3,6 +3,7 @@
 #include "server/transfer/asyncfilewriter.h"
 #include "server/transfer/datachannel.h"
 #include "server/transfer/keyproof.h"
+#include "server/transfer/partialfiles.h"
 #include "server/transfer/ratelimiter.h"
 #include "server/transfer/recvtransfer.h"
 #include "server/transfer/sendtransfer.h"
@@ -96,7 +97,11 @@ bool makeFolders(const SandboxResolver& sandbox, const std::string& wirePath, bo
 
 class ReceiveSession {
 public:
-    ReceiveSession(DataChannel& channel, const ReceiveContext& context) : mChannel(channel), mContext(context) {}
+    ReceiveSession(DataChannel& channel, const ReceiveContext& context)
+        : mChannel(channel), mContext(context), mPartials(context.server->options().durableStateDir + "/partial")
+    {
+    }
+    ~ReceiveSession() { discardTemporary(); }
 
     void run();
 
@@ -109,12 +114,19 @@ private:
     bool sendAckIfDue(bool force);
     bool waitWhileSuspended();
     void end(const std::string& status, const std::string& message);
+    // Puts a complete file in the target's place; false with the reason otherwise.
+    bool commitTemporary(const std::string& wirePath, std::string* error);
+    void discardTemporary();
 
     DataChannel& mChannel;
     const ReceiveContext& mContext;
     std::shared_ptr<RecvTransfer> mTransfer;
     std::unique_ptr<SandboxResolver> mSandbox;
     AsyncFileWriter mWriter;
+    PartialFiles mPartials;
+    // The file being received: its target (folder held open) and the temporary it arrives in.
+    SandboxPath mTarget;
+    std::string mTemporary;
     uint64_t mLastAck = 0;
     std::chrono::steady_clock::time_point mLastAckTime {};
 };
@@ -266,11 +278,47 @@ int ReceiveSession::openTarget(const std::string& wirePath, const qv::JsonNode& 
     }
     bool executable = false;
     header.get("executable", executable);
-    const int fd = ::openat(target.path.folderFd(), target.path.name.c_str(),
-                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, executable ? 0755 : 0644);
-    if (fd < 0)
+    // The file arrives under a hidden name next to its target and replaces it only when whole,
+    // so an interrupted transfer neither destroys the old file nor leaves a partial one in its place.
+    mTarget = target.path;
+    mTemporary = PartialFiles::newName();
+    const std::string& local = mTarget.localPath;
+    const std::string folder = local.substr(0, local.rfind('/'));
+    if (mTemporary.empty() || !mPartials.note(mTemporary, folder + "/" + mTemporary, error)) {
+        if (error->empty())
+            *error = "Cannot make a temporary name for \"" + wirePath + "\"";
+        mTemporary.clear();
+        return -1;
+    }
+    const int fd = ::openat(mTarget.folderFd(), mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            executable ? 0755 : 0644);
+    if (fd < 0) {
         *error = fileErrorMessage(errno, wirePath);
+        mPartials.forget(mTemporary);
+        mTemporary.clear();
+    }
     return fd;
+}
+
+bool ReceiveSession::commitTemporary(const std::string& wirePath, std::string* error)
+{
+    const bool moved = ::renameat(mTarget.folderFd(), mTemporary.c_str(), mTarget.folderFd(), mTarget.name.c_str()) == 0;
+    if (!moved)
+        *error = fileErrorMessage(errno, wirePath);
+    else {
+        mPartials.forget(mTemporary);
+        mTemporary.clear();
+    }
+    return moved;
+}
+
+void ReceiveSession::discardTemporary()
+{
+    if (mTemporary.empty())
+        return;
+    ::unlinkat(mTarget.folderFd(), mTemporary.c_str(), 0);
+    mPartials.forget(mTemporary);
+    mTemporary.clear();
 }
 
 bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::string* fileError)
@@ -365,6 +413,7 @@ bool ReceiveSession::receiveFile(const qv::JsonNode& header)
     if (!mChannel.sendMessage(ready.getString())) {
         if (fd >= 0)
             ::close(fd);
+        discardTemporary();
         end("error", "Lost the connection to the sender.");
         return false;
     }
@@ -386,12 +435,9 @@ bool ReceiveSession::receiveFile(const qv::JsonNode& header)
         }
         if (::close(fd) != 0 && fileError.empty())
             fileError = fileErrorMessage(errno, wirePath);
-        // A file that did not arrive whole is not left behind looking complete.
-        if (!ok || !fileError.empty()) {
-            const SandboxResult target = mSandbox->resolveForCreating(wirePath);
-            if (target.ok)
-                ::unlinkat(target.path.folderFd(), target.path.name.c_str(), 0);
-        }
+        if (ok && fileError.empty())
+            commitTemporary(wirePath, &fileError);
+        discardTemporary();
     }
     if (!ok)
         return false;

@@ -1,5 +1,6 @@
 #include "server/transfer/transfermanager.h"
 
+#include "server/transfer/partialfiles.h"
 #include "server/transfer/sendjob.h"
 
 #include "server/serverstate.h"
@@ -74,6 +75,8 @@ bool TransferManager::start(std::string* error)
         *error = "No TLS for the receive port: " + tlsError;
         return false;
     }
+    // Files a crash left half-received are removed before anything new arrives.
+    PartialFiles(options.durableStateDir + "/partial").removeLeftovers();
     // A receive port that is taken leaves this server able to send, not dead: the reason goes to
     // the log and the server reports no receive port.
     std::string receiveError;

@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -135,6 +140,86 @@ TEST(HostileTransfers, ARelayWithItsOwnCertificateGetsNoCredential)
     EXPECT_EQ(end.rfind("error: ", 0), 0u) << end;
     EXPECT_EQ(relay.seen().find(adminUser().password), std::string::npos) << relay.seen();
     EXPECT_EQ(relay.seen().find("login"), std::string::npos) << relay.seen();
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Names in folder that start with the receiver's temporary prefix.
+int partialFilesIn(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().filename().string().rfind(".velmorant-part-", 0) == 0 ? 1 : 0;
+    return count;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return condition();
+}
+
+uint64_t bytesAcked(TransferPair& pair, const std::string& id)
+{
+    uint64_t bytes = 0;
+    pair.sendItem(id).returnValue.get("bytesAcked", bytes);
+    return bytes;
+}
+
+// A long generated file written over keep.bin on the receiver, at 20 MB/s; returns once bytes flow.
+std::string startOverwrite(TransferPair& pair)
+{
+    std::ofstream(pair.receiverRoot() + "/keep.bin") << "the old content";
+    TransferRequest request;
+    FileSrcData generated;
+    generated.src = RemotePath("/data/veltest.tmp");
+    generated.flags = FileSrcData::File;
+    generated.size = uint64_t(10) << 30;
+    (*request.mappings)[RemotePath("/data/keep.bin")] = generated;
+    request.flags = 2; // generated on the sender, written on the receiver
+    request.destinationRateKbps = 160000;
+    std::string error;
+    const std::string id = pair.start(request, &error);
+    EXPECT_FALSE(id.empty()) << error;
+    EXPECT_TRUE(waitUntil([&] { return bytesAcked(pair, id) >= (4u << 20); }, 30));
+    return id;
+}
+
+TEST(HostileTransfers, AnOverwriteCutShortKeepsTheOldFile)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    startOverwrite(pair);
+    EXPECT_EQ(partialFilesIn(pair.receiverRoot()), 1);
+    ASSERT_EQ(::kill(pair.sender().pid(), SIGKILL), 0);
+
+    // The receiver gives the file up: the temporary goes, the old file stays as it was.
+    EXPECT_TRUE(waitUntil([&] { return partialFilesIn(pair.receiverRoot()) == 0; }, 60));
+    EXPECT_EQ(readAll(pair.receiverRoot() + "/keep.bin"), "the old content");
+}
+
+TEST(HostileTransfers, TemporariesLeftByACrashGoAtTheNextStart)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    startOverwrite(pair);
+    ASSERT_EQ(::kill(pair.receiver().pid(), SIGKILL), 0);
+    EXPECT_EQ(partialFilesIn(pair.receiverRoot()), 1);
+    EXPECT_EQ(readAll(pair.receiverRoot() + "/keep.bin"), "the old content");
+
+    test_support::StandInServer again({.address = "127.0.0.2",
+                                       .stateDir = pair.receiver().stateDir(),
+                                       .extraArguments = {"--root", "data=" + pair.receiverRoot()}});
+    std::string error;
+    ASSERT_TRUE(again.start(&error)) << error;
+    EXPECT_EQ(partialFilesIn(pair.receiverRoot()), 0);
+    EXPECT_EQ(readAll(pair.receiverRoot() + "/keep.bin"), "the old content");
 }
 
 } // namespace
