@@ -76,6 +76,7 @@ void ClientConnection::run()
         mPendingSocket.close();
         mClosed = true;
     }
+    mSession->endConnection();
     mServer.asyncRequests().dropOwner(mId);
     mFinished = true;
 }

@@ -21,6 +21,9 @@ public:
     const std::shared_ptr<Session>& sharedSession() const { return mSession; }
     const std::string& command() const { return mCommand; }
     const qv::JsonNode& parameters() const { return mParameters; }
+    // True once nobody waits for the result: the connection went or the server is stopping.
+    // Long work asks now and then and gives up.
+    bool abandoned() const;
 
 private:
     ServerState& mServer;

@@ -106,7 +106,10 @@ CommandResult CommandDispatcher::startAsync(const CommandSpec& entry, std::share
 {
     AsyncRequests& requests = mServer.asyncRequests();
     const uint64_t id = requests.create(context->session().connectionId());
-    const bool queued = mWorkers.submit([this, &entry, context, id] {
+    const Session::State state = context->session().state();
+    const std::string owner = state.user ? "user:" + state.user->name
+                                         : "connection:" + std::to_string(context->session().connectionId());
+    const bool queued = mWorkers.submit(owner, [this, &entry, context, id] {
         const CommandResult result = runCommand(entry, *context);
         mServer.asyncRequests().complete(id, result.success, responseText(result));
     });

@@ -29,8 +29,12 @@ bool folderNames(int folderFd, std::vector<std::string>* names, int* error)
     return true;
 }
 
-bool sizeAt(int parentFd, const char* name, uint64_t* total, int* error)
+bool sizeAt(int parentFd, const char* name, uint64_t* total, int* error, const std::function<bool()>& stop)
 {
+    if (stop && stop()) {
+        *error = ECANCELED;
+        return false;
+    }
     struct stat info {};
     if (::fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         *error = errno;
@@ -48,7 +52,7 @@ bool sizeAt(int parentFd, const char* name, uint64_t* total, int* error)
     std::vector<std::string> names;
     bool ok = folderNames(fd, &names, error);
     for (size_t i = 0; ok && i < names.size(); ++i)
-        ok = sizeAt(fd, names[i].c_str(), total, error);
+        ok = sizeAt(fd, names[i].c_str(), total, error, stop);
     ::close(fd);
     return ok;
 }
@@ -85,10 +89,10 @@ bool removeAt(int parentFd, const char* name, int* error)
 
 } // namespace
 
-bool treeSize(int folderFd, const std::string& name, uint64_t* size, int* error)
+bool treeSize(int folderFd, const std::string& name, uint64_t* size, int* error, const std::function<bool()>& stop)
 {
     *size = 0;
-    return sizeAt(folderFd, name.c_str(), size, error);
+    return sizeAt(folderFd, name.c_str(), size, error, stop);
 }
 
 bool removeTree(int folderFd, const std::string& name, int* error)

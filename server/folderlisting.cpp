@@ -216,7 +216,8 @@ bool isSupportedHashType(const std::string& type)
     return digestFor(type) != nullptr;
 }
 
-bool fileDigest(int folderFd, const std::string& name, const std::string& type, std::string* hex, int* error)
+bool fileDigest(int folderFd, const std::string& name, const std::string& type, std::string* hex, int* error,
+                const std::function<bool()>& stop)
 {
     const EVP_MD* md = digestFor(type);
     if (!md) {
@@ -232,6 +233,11 @@ bool fileDigest(int folderFd, const std::string& name, const std::string& type, 
     bool ok = context && EVP_DigestInit_ex(context, md, nullptr) == 1;
     std::vector<unsigned char> buffer(1 << 20);
     while (ok) {
+        if (stop && stop()) {
+            *error = ECANCELED;
+            ok = false;
+            break;
+        }
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,4 +55,6 @@ bool isSupportedHashType(const std::string& type);
 
 // Lower-case hex digest of the file `name` in the open folder folderFd (never through a link);
 // false with errno's value in *error.
-bool fileDigest(int folderFd, const std::string& name, const std::string& type, std::string* hex, int* error);
+// stop, asked between reads, ends it early with ECANCELED.
+bool fileDigest(int folderFd, const std::string& name, const std::string& type, std::string* hex, int* error,
+                const std::function<bool()>& stop = {});

@@ -2,6 +2,7 @@
 
 #include "server/userstore.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -36,10 +37,15 @@ public:
     void setSuperuser();
     void setWrangler();
 
+    // The connection has gone: work it started is no longer wanted.
+    void endConnection() { mConnectionEnded = true; }
+    bool connectionEnded() const { return mConnectionEnded; }
+
 private:
     const uint64_t mConnectionId;
     const std::string mClientAddress;
     const bool mInherited;
+    std::atomic<bool> mConnectionEnded {false};
     mutable std::mutex mMutex;
     State mState;
 };

@@ -1,6 +1,8 @@
 #include "server/workerpool.h"
 
-WorkerPool::WorkerPool(size_t threadCount)
+#include <algorithm>
+
+WorkerPool::WorkerPool(size_t threadCount) : mShare(std::max<size_t>(1, threadCount / 2))
 {
     for (size_t i = 0; i < threadCount; ++i)
         mThreads.emplace_back(&WorkerPool::run, this);
@@ -11,13 +13,13 @@ WorkerPool::~WorkerPool()
     stop();
 }
 
-bool WorkerPool::submit(std::function<void()> job)
+bool WorkerPool::submit(const std::string& owner, std::function<void()> job)
 {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mStopping)
             return false;
-        mJobs.push_back(std::move(job));
+        mJobs.push_back({owner, std::move(job)});
     }
     mWake.notify_one();
     return true;
@@ -37,18 +39,40 @@ void WorkerPool::stop()
     }
 }
 
+bool WorkerPool::takeRunnable(std::string* owner, std::function<void()>* job)
+{
+    for (auto it = mJobs.begin(); it != mJobs.end(); ++it) {
+        const auto running = mRunning.find(it->owner);
+        if (running == mRunning.end() || running->second < mShare) {
+            *owner = std::move(it->owner);
+            *job = std::move(it->run);
+            mJobs.erase(it);
+            ++mRunning[*owner];
+            return true;
+        }
+    }
+    return false;
+}
+
 void WorkerPool::run()
 {
     for (;;) {
+        std::string owner;
         std::function<void()> job;
         {
             std::unique_lock<std::mutex> lock(mMutex);
-            mWake.wait(lock, [this] { return mStopping || !mJobs.empty(); });
+            mWake.wait(lock, [&] { return mStopping || takeRunnable(&owner, &job); });
             if (mStopping)
                 return;
-            job = std::move(mJobs.front());
-            mJobs.pop_front();
         }
         job();
+        job = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (--mRunning[owner] == 0)
+                mRunning.erase(owner);
+        }
+        // A job held back for its owner's share may run now.
+        mWake.notify_all();
     }
 }

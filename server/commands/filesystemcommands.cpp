@@ -116,7 +116,8 @@ struct PathListing {
 
 // One element of "lsList": the path itself (statOnly, or a file) or a folder's contents, each
 // file with its checksum when one was asked for.
-PathListing listPath(const UserAccess& access, const std::string& path, bool statOnly, const std::string& hashType)
+PathListing listPath(const UserAccess& access, const std::string& path, bool statOnly, const std::string& hashType,
+                     const std::function<bool()>& stop)
 {
     PathListing listing;
     listing.path = path;
@@ -149,8 +150,8 @@ PathListing listPath(const UserAccess& access, const std::string& path, bool sta
     for (ListingEntry& entry : listing.entries) {
         if (!(entry.type & kEntryFile) || (entry.type & kEntryNeverShown))
             continue;
-        const bool ok = folder ? fileDigest(folder->fd(), entry.name, hashType, &entry.hash, &error)
-                               : fileDigest(target.folderFd(), target.name, hashType, &entry.hash, &error);
+        const bool ok = folder ? fileDigest(folder->fd(), entry.name, hashType, &entry.hash, &error, stop)
+                               : fileDigest(target.folderFd(), target.name, hashType, &entry.hash, &error, stop);
         if (!ok)
             listing.error = fileErrorMessage(error, folder ? path + "/" + entry.name : path);
     }
@@ -169,8 +170,9 @@ CommandResult lsListAsync(CommandContext& context)
     const UserAccess access = accessOf(context, kListPermission);
 
     std::vector<PathListing> listings;
-    for (const std::string& path : paths)
-        listings.push_back(listPath(access, path, statOnly, hashType));
+    const auto stop = [&context] { return context.abandoned(); };
+    for (size_t i = 0; i < paths.size() && !context.abandoned(); ++i)
+        listings.push_back(listPath(access, paths[i], statOnly, hashType, stop));
     return CommandResult::ok([listings = std::move(listings)](JsonWriter& writer) {
         writer.StartObject();
         writer.Key("lsList");
@@ -209,7 +211,7 @@ CommandResult duAsync(CommandContext& context)
         return refusal(resolved);
     uint64_t size = 0;
     int error = 0;
-    if (!treeSize(resolved.path.folderFd(), resolved.path.name, &size, &error))
+    if (!treeSize(resolved.path.folderFd(), resolved.path.name, &size, &error, [&context] { return context.abandoned(); }))
         return fileFailure(error, path);
     return CommandResult::ok([size](JsonWriter& writer) {
         writer.StartObject();

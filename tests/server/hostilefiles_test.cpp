@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <future>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdio.h>
@@ -12,6 +15,7 @@
 #include <unistd.h>
 
 using namespace fs_test;
+using test_support::adminUser;
 using test_support::plainUser;
 
 namespace {
@@ -69,6 +73,39 @@ TEST(HostileFiles, ALinkSwappedInDuringDeletesAndCreatesNeverLeadsOut)
     RecordProperty("made", std::to_string(made));
     EXPECT_GT(removed, 0);
     EXPECT_GT(made, 0);
+}
+
+TEST(HostileFiles, OneUsersChecksumsNeitherLockOthersOutNorOutlastSigterm)
+{
+    TempTree tree;
+    tree.folder("data");
+    auto server = startServing(tree.path("data"));
+    SharedApi hog = logIn(*server, plainUser());
+    APIResponse response = runAsync(*hog, [&](uint64_t& id, APIResponse* r) {
+        return hog->mkFileAsync("/data/huge", uint64_t(1) << 40, id, nullptr, r);
+    });
+    ASSERT_TRUE(response.success) << response.message;
+
+    // More checksums of a 1 TB (sparse) file than the server has workers, from one user.
+    const std::string sha1 = "sha1";
+    for (int i = 0; i < 6; ++i) {
+        uint64_t id = 0;
+        ASSERT_TRUE(hog->lsListAsync({"/data/huge"}, id, nullptr, &sha1, &response)) << response.message;
+    }
+    // Someone else logs in and works meanwhile.
+    auto other = std::async(std::launch::async, [&] {
+        SharedApi api = logIn(*server, adminUser());
+        return listFolder(*api, "/data/").success;
+    });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+
+    // The checksums still run; SIGTERM ends the server all the same, within seconds.
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(server->pid(), SIGTERM), 0);
+    EXPECT_EQ(server->waitForExit(60000), 0);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    RecordProperty("sigtermMs", std::to_string(took.count()));
 }
 
 } // namespace
