@@ -103,48 +103,48 @@ CommandResult lsRootsAsync(CommandContext& context)
     });
 }
 
-struct PathListing {
-    std::string path;
-    std::string error;
-    std::vector<ListingEntry> entries;
-};
-
-// One element of "lsList": the path itself (statOnly, or a file) or a folder's contents, each
-// file with its checksum when one was asked for.
-PathListing listPath(const UserAccess& access, const std::string& path, bool statOnly, const std::string& hashType)
+// The entries of one element of "lsList": the path itself (statOnly, or a file) or a folder's
+// contents, each file with its checksum when one was asked for. Returns the error text, if any.
+std::string listEntries(const UserAccess& access, const std::string& path, bool statOnly, const std::string& hashType,
+                        std::vector<ListingEntry>* entries)
 {
-    PathListing listing;
-    listing.path = path;
     const SandboxResult resolved = access.sandbox().resolveForReading(path, true);
-    if (!resolved.ok) {
-        listing.error = resolved.message;
-        return listing;
-    }
+    if (!resolved.ok)
+        return resolved.message;
     const SandboxPath& target = resolved.path;
     ListingEntry self;
     int error = 0;
-    if (!describeEntry(target.localPath, target.root.localPath, wireName(target), &self, &error)) {
-        listing.error = fileErrorMessage(error, path);
-        return listing;
-    }
+    if (!describeEntry(target.localPath, target.root.localPath, wireName(target), &self, &error))
+        return fileErrorMessage(error, path);
     std::string folder;
-    if (statOnly || !(self.type & kEntryFolder)) {
-        listing.entries.push_back(std::move(self));
-    } else if (listFolder(target.localPath, target.root.localPath, &listing.entries, &error)) {
+    if (statOnly || !(self.type & kEntryFolder))
+        entries->push_back(std::move(self));
+    else if (listFolder(target.localPath, target.root.localPath, entries, &error))
         folder = target.localPath;
-    } else {
-        listing.error = fileErrorMessage(error, path);
-        return listing;
-    }
+    else
+        return fileErrorMessage(error, path);
+    std::string failure;
     if (hashType.empty())
-        return listing;
-    for (ListingEntry& entry : listing.entries) {
+        return failure;
+    for (ListingEntry& entry : *entries) {
         if (!(entry.type & kEntryFile) || (entry.type & kEntryNeverShown))
             continue;
         const std::string local = folder.empty() ? target.localPath : folder + "/" + entry.name;
         if (!fileDigest(local, hashType, &entry.hash, &error))
-            listing.error = fileErrorMessage(error, folder.empty() ? path : path + "/" + entry.name);
+            failure = fileErrorMessage(error, folder.empty() ? path : path + "/" + entry.name);
     }
+    return failure;
+}
+
+zx::velmorant::FileListing listPath(const UserAccess& access, const std::string& path, bool statOnly,
+                                    const std::string& hashType)
+{
+    zx::velmorant::FileListing listing;
+    listing.path = path;
+    std::vector<ListingEntry> entries;
+    listing.error = listEntries(access, path, statOnly, hashType, &entries);
+    listing.files.assign(entries.begin(), entries.end());
+    listing.supportedHashType = supportedHashTypes();
     return listing;
 }
 
@@ -159,31 +159,15 @@ CommandResult lsListAsync(CommandContext& context)
         return CommandResult::failure("Unsupported checksum type \"" + hashType + "\".");
     const UserAccess access = accessOf(context, kListPermission);
 
-    std::vector<PathListing> listings;
+    std::vector<zx::velmorant::FileListing> listings;
     for (const std::string& path : paths)
         listings.push_back(listPath(access, path, statOnly, hashType));
     return CommandResult::ok([listings = std::move(listings)](JsonWriter& writer) {
         writer.StartObject();
         writer.Key("lsList");
         writer.StartArray();
-        for (const PathListing& listing : listings) {
-            writer.StartObject();
-            writer.Key("path");
-            writer.String(listing.path);
-            writer.Key("error");
-            writer.String(listing.error);
-            writer.Key("files");
-            writer.StartArray();
-            for (const ListingEntry& entry : listing.entries)
-                writeEntryObject(writer, entry, false);
-            writer.EndArray();
-            writer.Key("supportedHashType");
-            writer.StartArray();
-            for (const std::string& type : supportedHashTypes())
-                writer.String(type);
-            writer.EndArray();
-            writer.EndObject();
-        }
+        for (const zx::velmorant::FileListing& listing : listings)
+            zx::velmorant::writeFileListing(writer, listing);
         writer.EndArray();
         writer.EndObject();
     });
