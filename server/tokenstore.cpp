@@ -2,6 +2,7 @@
 
 #include "server/secretfiles.h"
 
+#include "apiclient/ApiRequest.h"
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
@@ -64,39 +65,6 @@ const char* kindName(TokenKind kind)
     return kind == TokenKind::Api ? "api" : "shared";
 }
 
-void writeRecord(JsonWriter& writer, const TokenRecord& r)
-{
-    writer.StartObject();
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"token", &r.token},           {"owner", &r.owner},       {"ownerId", &r.ownerId},
-        {"description", &r.description}, {"passwordSalt", &r.passwordSalt}, {"passwordDigest", &r.passwordDigest},
-        {"webLinkId", &r.webLinkId},   {"manifestId", &r.manifestId}, {"path", &r.path}};
-    for (const auto& [name, value] : texts) {
-        writer.Key(name);
-        writer.String(*value);
-    }
-    writer.Key("kind");
-    writer.String(kindName(r.kind));
-    writer.Key("creationTime");
-    writer.Uint64(r.creationTime);
-    writer.Key("expiryTime");
-    writer.Uint64(r.expiryTime);
-    writer.Key("permissions");
-    writer.Uint64(r.permissions);
-    writer.Key("downloadCount");
-    writer.Uint(r.downloadCount);
-    writer.Key("downloadLimit");
-    writer.Uint(r.downloadLimit);
-    writer.Key("userData");
-    writer.StartObject();
-    for (const auto& [key, value] : r.userData) {
-        writer.Key(key);
-        writer.String(value);
-    }
-    writer.EndObject();
-    writer.EndObject();
-}
-
 TokenRecord readRecord(const qv::JsonNode& node)
 {
     TokenRecord r;
@@ -122,6 +90,44 @@ TokenRecord readRecord(const qv::JsonNode& node)
 }
 
 } // namespace
+
+void writeTokenRecord(JsonWriter& writer, const TokenRecord& r, TokenRecordForm form)
+{
+    const bool stored = form == TokenRecordForm::Stored;
+    writer.StartObject();
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"token", &r.token}, {"description", &r.description}, {"owner", &r.owner},
+        {"webLinkId", &r.webLinkId}, {"manifestId", &r.manifestId}, {"path", &r.path}};
+    for (const auto& [name, value] : texts) {
+        writer.Key(name);
+        writer.String(*value);
+    }
+    if (stored) {
+        const std::pair<const char*, const std::string*> secrets[] = {
+            {"ownerId", &r.ownerId}, {"passwordSalt", &r.passwordSalt}, {"passwordDigest", &r.passwordDigest}};
+        for (const auto& [name, value] : secrets) {
+            writer.Key(name);
+            writer.String(*value);
+        }
+        writer.Key("kind");
+        writer.String(kindName(r.kind));
+    } else {
+        writer.Key("passwordRequired");
+        writer.Bool(r.passwordRequired());
+    }
+    writer.Key("creationTime");
+    writer.Uint64(r.creationTime);
+    writer.Key("expiryTime");
+    writer.Uint64(r.expiryTime);
+    writer.Key("permissions");
+    writer.Uint64(r.permissions);
+    writer.Key("downloadCount");
+    writer.Uint(r.downloadCount);
+    writer.Key("downloadLimit");
+    writer.Uint(r.downloadLimit);
+    zx::velmorant::writeStringMap(writer, "userData", r.userData);
+    writer.EndObject();
+}
 
 TokenStore::TokenStore(std::string folder) : mFolder(std::move(folder))
 {
@@ -154,7 +160,7 @@ bool TokenStore::save(const std::map<std::string, TokenRecord>& tokens, std::str
     writer.Key("tokens");
     writer.StartArray();
     for (const auto& [token, record] : tokens)
-        writeRecord(writer, record);
+        writeTokenRecord(writer, record, TokenRecordForm::Stored);
     writer.EndArray();
     writer.EndObject();
     const bool saved = writePrivateJson(mFolder, fileName(), writer, error);

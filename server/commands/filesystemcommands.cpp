@@ -108,53 +108,51 @@ CommandResult lsRootsAsync(CommandContext& context)
     });
 }
 
-struct PathListing {
-    std::string path;
-    std::string error;
-    std::vector<ListingEntry> entries;
-};
-
-// One element of "lsList": the path itself (statOnly, or a file) or a folder's contents, each
-// file with its checksum when one was asked for.
-PathListing listPath(const UserAccess& access, const std::string& path, bool statOnly, const std::string& hashType,
-                     const std::function<bool()>& stop)
+// The entries of one element of "lsList": the path itself (statOnly, or a file) or a folder's
+// contents, each file with its checksum when one was asked for. Returns the error text, if any.
+std::string listEntries(const UserAccess& access, const std::string& path, bool statOnly, const std::string& hashType,
+                        const std::function<bool()>& stop, std::vector<ListingEntry>* entries)
 {
-    PathListing listing;
-    listing.path = path;
     const SandboxResult resolved = access.sandbox().resolveForReading(path, true);
-    if (!resolved.ok) {
-        listing.error = resolved.message;
-        return listing;
-    }
+    if (!resolved.ok)
+        return resolved.message;
     const SandboxPath& target = resolved.path;
     ListingEntry self;
     int error = 0;
     if (!describeEntry(target.folderFd(), target.name, target.localPath, target.root.localPath, wireName(target), &self,
-                       &error)) {
-        listing.error = fileErrorMessage(error, path);
-        return listing;
-    }
+                       &error))
+        return fileErrorMessage(error, path);
     std::unique_ptr<HeldDescriptor> folder;
     if (statOnly || !(self.type & kEntryFolder)) {
-        listing.entries.push_back(std::move(self));
+        entries->push_back(std::move(self));
     } else {
         folder = std::make_unique<HeldDescriptor>(openFolderAt(target.folderFd(), target.name, &error));
-        if (folder->fd() < 0
-            || !listFolder(folder->fd(), target.localPath, target.root.localPath, &listing.entries, &error)) {
-            listing.error = fileErrorMessage(error, path);
-            return listing;
-        }
+        if (folder->fd() < 0 || !listFolder(folder->fd(), target.localPath, target.root.localPath, entries, &error))
+            return fileErrorMessage(error, path);
     }
+    std::string failure;
     if (hashType.empty())
-        return listing;
-    for (ListingEntry& entry : listing.entries) {
+        return failure;
+    for (ListingEntry& entry : *entries) {
         if (!(entry.type & kEntryFile) || (entry.type & kEntryNeverShown))
             continue;
         const bool ok = folder ? fileDigest(folder->fd(), entry.name, hashType, &entry.hash, &error, stop)
                                : fileDigest(target.folderFd(), target.name, hashType, &entry.hash, &error, stop);
         if (!ok)
-            listing.error = fileErrorMessage(error, folder ? path + "/" + entry.name : path);
+            failure = fileErrorMessage(error, folder ? path + "/" + entry.name : path);
     }
+    return failure;
+}
+
+zx::velmorant::FileListing listPath(const UserAccess& access, const std::string& path, bool statOnly,
+                                    const std::string& hashType, const std::function<bool()>& stop)
+{
+    zx::velmorant::FileListing listing;
+    listing.path = path;
+    std::vector<ListingEntry> entries;
+    listing.error = listEntries(access, path, statOnly, hashType, stop, &entries);
+    listing.files.assign(entries.begin(), entries.end());
+    listing.supportedHashType = supportedHashTypes();
     return listing;
 }
 
@@ -169,7 +167,7 @@ CommandResult lsListAsync(CommandContext& context)
         return CommandResult::failure("Unsupported checksum type \"" + hashType + "\".");
     const UserAccess access = accessOf(context, kListPermission);
 
-    std::vector<PathListing> listings;
+    std::vector<zx::velmorant::FileListing> listings;
     const auto stop = [&context] { return context.abandoned(); };
     for (size_t i = 0; i < paths.size() && !context.abandoned(); ++i)
         listings.push_back(listPath(access, paths[i], statOnly, hashType, stop));
@@ -177,24 +175,8 @@ CommandResult lsListAsync(CommandContext& context)
         writer.StartObject();
         writer.Key("lsList");
         writer.StartArray();
-        for (const PathListing& listing : listings) {
-            writer.StartObject();
-            writer.Key("path");
-            writer.String(listing.path);
-            writer.Key("error");
-            writer.String(listing.error);
-            writer.Key("files");
-            writer.StartArray();
-            for (const ListingEntry& entry : listing.entries)
-                writeEntryObject(writer, entry, false);
-            writer.EndArray();
-            writer.Key("supportedHashType");
-            writer.StartArray();
-            for (const std::string& type : supportedHashTypes())
-                writer.String(type);
-            writer.EndArray();
-            writer.EndObject();
-        }
+        for (const zx::velmorant::FileListing& listing : listings)
+            zx::velmorant::writeFileListing(writer, listing);
         writer.EndArray();
         writer.EndObject();
     });

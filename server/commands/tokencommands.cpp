@@ -84,38 +84,6 @@ uint64_t expiryFrom(uint64_t creationTime, uint64_t seconds)
     return seconds == 0 ? 0 : creationTime + seconds * 1000000u;
 }
 
-void writeTokenRecord(JsonWriter& writer, const TokenRecord& r)
-{
-    writer.StartObject();
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"token", &r.token}, {"description", &r.description}, {"owner", &r.owner},
-        {"webLinkId", &r.webLinkId}, {"manifestId", &r.manifestId}, {"path", &r.path}};
-    for (const auto& [name, value] : texts) {
-        writer.Key(name);
-        writer.String(*value);
-    }
-    writer.Key("creationTime");
-    writer.Uint64(r.creationTime);
-    writer.Key("expiryTime");
-    writer.Uint64(r.expiryTime);
-    writer.Key("permissions");
-    writer.Uint64(r.permissions);
-    writer.Key("downloadCount");
-    writer.Uint(r.downloadCount);
-    writer.Key("downloadLimit");
-    writer.Uint(r.downloadLimit);
-    writer.Key("passwordRequired");
-    writer.Bool(r.passwordRequired());
-    writer.Key("userData");
-    writer.StartObject();
-    for (const auto& [key, value] : r.userData) {
-        writer.Key(key);
-        writer.String(value);
-    }
-    writer.EndObject();
-    writer.EndObject();
-}
-
 CommandResult created(const TokenRecord& record)
 {
     return CommandResult::ok([token = record.token, expiry = record.expiryTime](JsonWriter& writer) {
@@ -204,7 +172,7 @@ CommandResult listTokens(CommandContext& context, TokenKind kind)
     return CommandResult::ok([records = std::move(records)](JsonWriter& writer) {
         writer.StartArray();
         for (const TokenRecord& record : records)
-            writeTokenRecord(writer, record);
+            writeTokenRecord(writer, record, TokenRecordForm::Listed);
         writer.EndArray();
     });
 }

@@ -4,6 +4,7 @@
 #include "server/transfer/keyproof.h"
 #include "server/transfer/sendtransfer.h"
 
+#include "apiclient/ApiRequest.h"
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
@@ -215,13 +216,7 @@ bool SendJob::connectAndLogIn()
     login.Uint(settings.flags);
     login.Key("totalBytes");
     login.Uint64(mTransfer.totalBytes());
-    login.Key("userData");
-    login.StartObject();
-    for (const auto& [key, value] : settings.userData) {
-        login.Key(key);
-        login.String(value);
-    }
-    login.EndObject();
+    zx::velmorant::writeStringMap(login, "userData", settings.userData);
     login.EndObject();
     std::string loginText = login.getString();
     // The password is not needed again; it does not stay in memory for the transfer's life.

@@ -30,6 +30,21 @@ std::unordered_set<uint64_t> gWranglerLogins(8);
 std::mutex gLiveLock;
 std::set<AsyncAPIRequest*> gLiveRequests;
 
+// The decrypted password of a login, wiped however the login ends (an APIError included).
+class PlainPassword {
+public:
+    explicit PlainPassword(const LoginCredentials& credentials) : mText(credentials.plainPassword()) {}
+    ~PlainPassword() { qv::wipeSecret(mText); }
+    PlainPassword(const PlainPassword&) = delete;
+    PlainPassword& operator=(const PlainPassword&) = delete;
+
+    const std::string& text() const { return mText; }
+    bool empty() const { return mText.empty(); }
+
+private:
+    std::string mText;
+};
+
 } // namespace
 
 AsyncAPIRequest::AsyncAPIRequest(std::string name, std::string host, uint16_t port, const LoginCredentials& credentials,
@@ -188,14 +203,12 @@ uint64_t AsyncAPIRequest::wranglerKey() const
 void AsyncAPIRequest::authorizeWithToken()
 {
     mTokenSession = mCredentials.tokenSession();
-    std::string password = mCredentials.plainPassword();
-    const std::string& token = mCredentials.user();
     APIResponse response;
-    uint64_t requestId = 0;
-    mAuthorized = mApi->authAsync(nullptr, password.empty() ? nullptr : &password, &token,
-                                  mTokenSession.empty() ? nullptr : &mTokenSession, requestId, &response)
-                  && mApi->getRequestResult(requestId, &response);
-    qv::wipeSecret(password);
+    {
+        const PlainPassword password(mCredentials);
+        mAuthorized = mApi->loginWithToken(mCredentials.user(), password.empty() ? nullptr : &password.text(),
+                                           mTokenSession.empty() ? nullptr : &mTokenSession, &response);
+    }
     if (!mAuthorized) {
         mResult = AuthorizationFailed;
         mMessage = response.message;
@@ -221,13 +234,11 @@ void AsyncAPIRequest::authorizeWithPassword()
         mMessage = "Cannot authorize: missing credentials.";
         return;
     }
-    std::string password = mCredentials.plainPassword();
-    const std::string& user = mCredentials.user();
     APIResponse response;
-    uint64_t requestId = 0;
-    mAuthorized = mApi->authAsync(&user, &password, nullptr, nullptr, requestId, &response)
-                  && mApi->getRequestResult(requestId, &response);
-    qv::wipeSecret(password);
+    {
+        const PlainPassword password(mCredentials);
+        mAuthorized = mApi->login(mCredentials.user(), password.text(), &response);
+    }
     if (!mAuthorized) {
         mResult = AuthorizationFailed;
         mMessage = response.message;
