@@ -14,3 +14,11 @@ const CommandSpec* CommandRegistry::find(const std::string& name) const
     const auto found = mCommands.find(name);
     return found == mCommands.end() ? nullptr : &found->second;
 }
+
+std::vector<std::string> CommandRegistry::names() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : mCommands)
+        names.push_back(name);
+    return names;
+}

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class CommandContext;
 
@@ -34,6 +35,8 @@ public:
     void add(CommandSpec entry);
     const CommandSpec* find(const std::string& name) const;
     size_t size() const { return mCommands.size(); }
+    // Every command name, in order.
+    std::vector<std::string> names() const;
 
 private:
     std::map<std::string, CommandSpec> mCommands;
