@@ -49,6 +49,19 @@ CommandResult tokenNotFound()
     return CommandResult::failure(kTokenNotFound, kTokenNotFoundType);
 }
 
+CommandResult outcomeResult(TokenStore::Outcome outcome, const std::string& error)
+{
+    switch (outcome) {
+    case TokenStore::Outcome::Done:
+        return CommandResult::ok();
+    case TokenStore::Outcome::NotFound:
+        return tokenNotFound();
+    case TokenStore::Outcome::Failed:
+        break;
+    }
+    return CommandResult::failure(error);
+}
+
 // The account behind a command; refuses the command without one, and for token logins, which
 // manage no links.
 Session::State linkManager(CommandContext& context)
@@ -186,30 +199,16 @@ CommandResult deleteToken(CommandContext& context, TokenKind kind)
     if (!visibleToken(context, token, kind))
         return tokenNotFound();
     std::string error;
-    switch (context.server().tokens().remove(token, &error)) {
-    case TokenStore::Outcome::Done:
-        return CommandResult::ok();
-    case TokenStore::Outcome::NotFound:
-        return tokenNotFound();
-    case TokenStore::Outcome::Failed:
-        break;
-    }
-    return CommandResult::failure(error);
+    const TokenStore::Outcome outcome = context.server().tokens().remove(token, &error);
+    return outcomeResult(outcome, error);
 }
 
 CommandResult changeToken(CommandContext& context, const std::string& token,
                           const std::function<void(TokenRecord&)>& change)
 {
     std::string error;
-    switch (context.server().tokens().update(token, change, &error)) {
-    case TokenStore::Outcome::Done:
-        return CommandResult::ok();
-    case TokenStore::Outcome::NotFound:
-        return tokenNotFound();
-    case TokenStore::Outcome::Failed:
-        break;
-    }
-    return CommandResult::failure(error);
+    const TokenStore::Outcome outcome = context.server().tokens().update(token, change, &error);
+    return outcomeResult(outcome, error);
 }
 
 CommandResult updateToken(CommandContext& context, TokenKind kind)
