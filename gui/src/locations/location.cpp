@@ -121,6 +121,11 @@ std::string Location::hostIdentityForCheck() const
     return mHostIdentity.toStdString();
 }
 
+zx::velmorant::CertificateCheck Location::certificateCheck() const
+{
+    return mVerifyHostIdentity ? zx::velmorant::CertificateCheck::Verify : zx::velmorant::CertificateCheck::Skip;
+}
+
 void Location::touch()
 {
     const QDateTime now = QDateTime::currentDateTime();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apiclient/API.h"
 #include "apiclient/SendRate.h"
 #include "apiclient/TransferIds.h"
 #include "values/logincredentials.h"
@@ -50,6 +51,8 @@ public:
 
     // The pinned identity to hand to a connection: empty skips the check, " " trusts nothing.
     std::string hostIdentityForCheck() const;
+    // Skip for an empty identity (no check), else Verify against hostIdentityForCheck().
+    zx::velmorant::CertificateCheck certificateCheck() const;
 
     // Stamps the update time, and the creation user and time when they are missing.
     void touch();

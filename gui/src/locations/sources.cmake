@@ -5,4 +5,5 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/locationmodelstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationnamevalidatorx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pairlocationrequest.cpp
 )
