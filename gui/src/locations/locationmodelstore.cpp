@@ -381,7 +381,8 @@ bool LocationModel::writeSettings(QSettings& settings)
         writeSettingsArray(maps, settings, kLocations, 1, -1);
         if (maps.size() == 1)
             settings.setValue(QStringLiteral("locations/size"), 0);
-        settings.sync();
+        // The store file is replaced atomically, so the new list and the removal of the parked
+        // copy reach it in one flush.
         settings.remove(kBackup);
     }
     settings.sync();
