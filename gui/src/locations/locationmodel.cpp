@@ -4,6 +4,7 @@
 #include "core/embeddedserverlaunch.h"
 #include "core/localserver.h"
 #include "core/statushub.h"
+#include "locations/locationdialog.h"
 #include "widgets/dialogs/modaldimmer.h"
 #include "widgets/src/application.h"
 #include "widgets/texts/ratetext.h"
@@ -14,7 +15,7 @@
 #include <cassert>
 
 LocationModel* LocationModel::sSingleton = nullptr;
-LocationModel::EditorFunction LocationModel::sEditor;
+LocationModel::EditorFunction LocationModel::sEditor = &LocationDialog::runEditor;
 
 namespace {
 

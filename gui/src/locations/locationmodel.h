@@ -56,8 +56,8 @@ public:
     static constexpr int IdRole = Qt::UserRole + 1;
     static constexpr int NavigationRole = Qt::UserRole + 2;
 
-    // The editor (LocationDialog::runEditor): location, current name, result, editing, parent;
-    // returns 1 when the user saved.
+    // The editor, LocationDialog::runEditor unless replaced (tests): location, current name,
+    // result, editing, parent; returns 1 when the user saved.
     using EditorFunction = std::function<int(const Location&, const QString&, Location*, int, QWidget*)>;
     static void setEditorFunction(EditorFunction editor);
 

@@ -1,8 +1,10 @@
 # The Locations: record, model, proxy, store and export files, pairing.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/certificatesummary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/focuswatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/identityfetcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/location.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationmodelstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationproxymodel.cpp
