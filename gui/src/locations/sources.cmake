@@ -1,6 +1,7 @@
 # The Locations: record, model, proxy, store and export files, pairing.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/certificatesummary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connectlinkdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focuswatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/identityfetcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/location.cpp

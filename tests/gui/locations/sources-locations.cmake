@@ -7,6 +7,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pairlocationrequest_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setlocationidentitydialog_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationdialog_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connectlinkdialog_test.cpp
 )
 # Pairing runs against real stand-in servers.
 cmake_language(DEFER CALL add_dependencies gui_locations_tests velmorant-embedded-server)
