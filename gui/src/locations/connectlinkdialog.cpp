@@ -56,6 +56,7 @@ ConnectLinkDialog::ConnectLinkDialog(QWidget* parent, const QString& link, const
 
     mFrame = new ScrollablePropertyWidget(QStringLiteral("Connect Link"), this);
     mFrame->mContentLayout->addWidget(ui->MessageSection);
+    mFrame->setScrollAreaMinimumSize(ui->MessageSection->sizeHint());
     mFrame->finishScroll();
     setLayout(mFrame->mMainLayout);
     restoreDialogGeometry(this, parent, QSize(), QSize());
