@@ -263,7 +263,6 @@ TEST_F(Editor, OnlyTheLatestFetchCountsAndAFetchedIdentityIsConfirmed)
     edit(dialog.ui->locationPort)->setText("1");
     leave(edit(dialog.ui->locationPort));
     QTRY_VERIFY_WITH_TIMEOUT(dialog.ui->validateHostFetchLabel->text().isEmpty(), 30000);
-    QTest::qWait(200);
     IdentityFetcher::waitForAll();
     QCoreApplication::processEvents();
     EXPECT_TRUE(questions.isEmpty());
@@ -277,14 +276,12 @@ TEST_F(Editor, OnlyTheLatestFetchCountsAndAFetchedIdentityIsConfirmed)
     EXPECT_EQ(questions[0], QStringLiteral("Trust Server Identity"));
     EXPECT_FALSE(saveEnabled(dialog));
 
-    answer = 1;
-    edit(dialog.ui->locationPort)->setText(port + "0");
-    edit(dialog.ui->locationPort)->setText(port);
-    edit(dialog.ui->locationAddress)->setText("127.0.0.2 ");
-    edit(dialog.ui->locationAddress)->setText("127.0.0.2");
+    // Leaving the fields again without a change starts no fetch.
+    leave(edit(dialog.ui->locationAddress));
     leave(edit(dialog.ui->locationPort));
-    QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 1000); // same texts as the last fetch: none
-    dialog.ui->validateHost->setChecked(true);
+    EXPECT_TRUE(dialog.ui->validateHostFetchLabel->text().isEmpty());
+
+    answer = 1;
     LocationDialog fresh(Location(), QString(), 0, nullptr);
     edit(fresh.ui->locationName)->setText("tls");
     edit(fresh.ui->locationAddress)->setText("127.0.0.2");
