@@ -2,6 +2,7 @@
 
 #include "core/localserver.h"
 #include "locations/certificatesummary.h"
+#include "locations/editordialogsize.h"
 #include "locations/focuswatcher.h"
 #include "locations/identityfetcher.h"
 #include "locations/locationmodel.h"
@@ -107,8 +108,7 @@ LocationDialog::LocationDialog(const Location& location, const QString& currentN
     mFieldStates = new MultiState(6, this);
 
     buildFrame();
-    restoreDialogGeometry(this, parent, QSize(600, 520), QSize());
-    restoreDialogGeometry(this, parent, QSize(650, 700), QSize());
+    placeEditorDialog(this, parent);
     connect(ui->configureServerButton, &QToolButton::clicked, this, &LocationDialog::requestConfig);
 
     makeValidators(currentName);

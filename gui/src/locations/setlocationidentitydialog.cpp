@@ -2,6 +2,7 @@
 
 #include "apisocket/ApiSecurityContext.h"
 #include "locations/certificatesummary.h"
+#include "locations/editordialogsize.h"
 #include "locations/identityfetcher.h"
 #include "ui_setlocationidentitydialog.h"
 #include "widgets/dialogs/dialoggeometry.h"
@@ -32,8 +33,7 @@ SetLocationIdentityDialog::SetLocationIdentityDialog(QWidget* parent, const Loca
     setLayout(mFrame->mMainLayout);
     ui->setIdentityBannerTitle->setTextFormat(Qt::PlainText);
     ui->setIdentityBannerTitle->setContentsMargins(16, 8, 16, 0);
-    restoreDialogGeometry(this, parent, QSize(600, 520), QSize());
-    restoreDialogGeometry(this, parent, QSize(650, 700), QSize());
+    placeEditorDialog(this, parent);
 
     QPushButton* ok = ui->buttons->button(QDialogButtonBox::Ok);
     QPushButton* cancel = ui->buttons->button(QDialogButtonBox::Cancel);

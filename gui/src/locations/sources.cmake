@@ -2,6 +2,7 @@
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/certificatesummary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connectlinkdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editordialogsize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focuswatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/identityfetcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/location.cpp
