@@ -180,7 +180,8 @@ TEST_F(Editor, CancelAsksOnlyAboutValidChanges)
         Location result;
         driveEditor([](LocationDialog& dialog) {
             // Retyping the same password is no change; a new address is.
-            dialog.ui->locationPassword->setText("pw");
+            QTest::keyClicks(dialog.ui->locationPassword, "pw");
+            EXPECT_EQ(PrivateString::decrypt(dialog.ui->locationPassword->encryptedValue()), "pw");
             EXPECT_FALSE(dialog.hasChanges());
             edit(dialog.ui->locationAddress)->setText("10.0.0.5");
             dialog.ui->buttons->button(QDialogButtonBox::Cancel)->click();
@@ -292,6 +293,26 @@ TEST_F(Editor, OnlyTheLatestFetchCountsAndAFetchedIdentityIsConfirmed)
     fresh.fillLocation(saved);
     EXPECT_EQ(saved.mHostIdentity.toStdString(), server.certificatePem());
     EXPECT_TRUE(saved.mVerifyHostIdentity);
+}
+
+TEST_F(Editor, TheModelMakesNewLocationsThroughTheEditor)
+{
+    LocationModel::setEditorFunction(&LocationDialog::runEditor);
+    driveEditor([](LocationDialog& dialog) {
+        edit(dialog.ui->locationName)->setText("made");
+        edit(dialog.ui->locationAddress)->setText("localhost");
+        dialog.ui->locationUsername->setText("carol");
+        QTest::keyClicks(dialog.ui->locationPassword, "secret");
+        dialog.ui->buttons->button(QDialogButtonBox::Save)->click();
+        return false;
+    });
+    ASSERT_TRUE(mModel->newLocation());
+    ASSERT_EQ(mModel->rowCount(), 3);
+    const Location* made = mModel->findById(mModel->index(2, 0).data(LocationModel::IdRole).toUuid());
+    EXPECT_EQ(made->mName, QStringLiteral("made"));
+    EXPECT_EQ(made->mLogin.plainPassword(), "secret");
+    EXPECT_FALSE(made->mVerifyHostIdentity);
+    EXPECT_EQ(store()->value("locations/2/name").toString(), QStringLiteral("made"));
 }
 
 } // namespace

@@ -4,6 +4,12 @@
 #include "values/sendratestream.h"
 
 #include "support/logcapture.h"
+#include "widgets/dialogs/exportsettingsdialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <QDir>
 #include <QFile>
@@ -334,6 +340,22 @@ TEST_F(ExportFiles, FailuresAreReportedAndNotCounted)
     ASSERT_TRUE(QDir(mExport.path()).mkdir("velmorant-server-h.ini"));
     EXPECT_EQ(mModel->exportLocationsTo({location.mId, QUuid::createUuid()}, mExport.path(), false), 0);
     EXPECT_EQ(errors.count(), 2);
+}
+
+TEST_F(ExportFiles, ExportAsksForTheFolderAndRemembersIt)
+{
+    const Location location = remote("server", "h");
+    mModel->appendLocation(location);
+    store()->setValue("application/exportLocationsPath", mExport.path());
+    QTimer::singleShot(0, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<ExportSettingsDialog*>(widget))
+                dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+        }
+    });
+    mModel->exportLocations({location.mId});
+    EXPECT_EQ(exported(), QStringList{"velmorant-server-h.ini"});
+    EXPECT_EQ(store()->value("application/exportLocationsPath").toString(), mExport.path());
 }
 
 TEST_F(ExportFiles, ImportReplacesFullMatchesAndRenamesNameClashes)
