@@ -262,6 +262,7 @@ void LocationDialog::loadFields()
     if (token) {
         ui->locationAuthLabel->setText(tr("Password"));
         ui->authSpacer->changeSize(0, 0, QSizePolicy::Ignored, QSizePolicy::Ignored);
+        ui->horizontalLayout_auth->invalidate();
     }
 
     ui->autoBandwidth->setChecked(mLocation.mAutoBandwidth);
