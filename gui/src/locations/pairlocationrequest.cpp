@@ -125,14 +125,14 @@ void PairLocationRequest::pair(zx::velmorant::API& remote, zx::velmorant::API& l
     }
     if (mStopRequested)
         return;
-    response = {};
-    if (local.recvAddRegistration(locationHostPort(), &response))
+    zx::velmorant::APIResponse registration;
+    if (local.recvAddRegistration(locationHostPort(), &registration))
         LOG_INFO("Paired with %s: this machine is now reachable from it, and transfers from it will traverse this "
                  "machine's NAT without configuration.",
                  remoteName().c_str());
     else
         LOG_INFO("Not pairing with %s: this machine's server would not register with it (%s).", remoteName().c_str(),
-                 response.message.c_str());
+                 registration.message.c_str());
 }
 
 void PairLocationRequest::unpair(zx::velmorant::API* remote, zx::velmorant::API& local, const std::string& key)
@@ -144,8 +144,8 @@ void PairLocationRequest::unpair(zx::velmorant::API* remote, zx::velmorant::API&
         LOG_DEBUG("No registration with %s to remove (%s).", locationHostPort().c_str(), response.message.c_str());
     if (!remote)
         return;
-    response = {};
-    if (!remote->sendRevokeReverseReceiver(key, &response))
+    zx::velmorant::APIResponse revocation;
+    if (!remote->sendRevokeReverseReceiver(key, &revocation))
         LOG_DEBUG("%s did not withdraw this machine's authorization (%s).", remoteName().c_str(),
-                  response.message.c_str());
+                  revocation.message.c_str());
 }
