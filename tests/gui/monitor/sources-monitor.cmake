@@ -4,4 +4,5 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transferstatus_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersmodel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersproxies_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfersmonitor_test.cpp
 )
