@@ -1,0 +1,165 @@
+// The monitor against stand-in instances that really transfer.
+#include "gui/locations/locationfixture.h"
+#include "server/transfertestpair.h"
+
+#include "core/asyncapirequest.h"
+#include "monitor/transfersmonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using transfer_test::TransferPair;
+using transfer_test::TransferRequest;
+using zx::velmorant::FileSrcData;
+using zx::velmorant::RemotePath;
+
+// Waits for a condition while the event loop runs; false when the limit passed first.
+bool waitFor(const std::function<bool()>& condition, int limitMs = 30000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+class MonitorStandIn : public LocationModelFixture {
+protected:
+    void TearDown() override
+    {
+        monitor.reset();
+        AsyncAPIRequest::stopAllAndWait();
+        LocationModelFixture::TearDown();
+    }
+
+    Location locationOf(test_support::StandInServer& server, const QString& name)
+    {
+        Location location = remote(name, QString::fromStdString(server.address()), server.port(),
+                                   test_support::adminUser().name, test_support::adminUser().password);
+        location.mVerifyHostIdentity = server.address() != "127.0.0.1";
+        if (location.mVerifyHostIdentity)
+            location.mHostIdentity = QString::fromStdString(server.certificatePem());
+        mModel->appendLocation(location);
+        return location;
+    }
+
+    // A generated file moved at a capped rate, so that the transfer runs for a few seconds.
+    static TransferRequest generated(uint64_t bytes, double rateKbps)
+    {
+        TransferRequest request;
+        FileSrcData source;
+        source.src = RemotePath("/data/veltest.tmp");
+        source.flags = FileSrcData::File;
+        source.size = bytes;
+        (*request.mappings)[RemotePath("/data/monitored.bin")] = source;
+        request.flags = 2;
+        request.destinationRateKbps = rateKbps;
+        return request;
+    }
+
+    std::shared_ptr<TransfersMonitor> monitor;
+};
+
+} // namespace
+
+TEST_F(MonitorStandIn, AWatchedTransferIsPublishedOnceAndEndsOnce)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location sender = locationOf(pair.sender(), "Sender");
+    const Location receiver = locationOf(pair.receiver(), "Receiver");
+    monitor = std::make_shared<TransfersMonitor>();
+    QSignalSpy added(monitor.get(), &TransfersMonitor::serverAddedToMonitor);
+    ASSERT_TRUE(monitor->monitorLocation(sender.mId));
+    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(monitor->servers().size(), 2u);
+
+    std::string error;
+    const std::string id = pair.start(generated(12 * 1000 * 1000, 32000), &error);
+    ASSERT_FALSE(id.empty()) << error;
+    monitor->watchTransfer(sender.mId, id);
+    QSignalSpy finished(monitor.get(), &TransfersMonitor::transferFinished);
+    QSignalSpy manifests(monitor.get(), &TransfersMonitor::manifestFilesAvailable);
+
+    ASSERT_TRUE(waitFor([&] { return monitor->hasTransfer(id) && monitor->hasRecvTransfer(id); }));
+    const auto published = monitor->transfers();
+    EXPECT_EQ(std::count_if(published->begin(), published->end(), [&](const auto& t) { return t->transferId == id; }),
+              1);
+    EXPECT_EQ(monitor->transfer(id)->reportingServer.locationId, sender.mId);
+    EXPECT_EQ(monitor->transfer(id)->name(), "test transfer");
+    EXPECT_EQ(monitor->recvTransfer(id)->reportingServer.locationId, receiver.mId);
+
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return manifests.count() > 0; }));
+    QTest::qWait(3000); // a few more polls: the end is not announced again
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][1].value<monitor::Status>(), monitor::Complete);
+    EXPECT_EQ(finished[0][2].toUuid(), sender.mId);
+    const auto files = manifests.last()[2].value<monitor::ManifestFilesRef>();
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->size(), 1u);
+    EXPECT_EQ(files->front().fileSize, 12u * 1000 * 1000);
+    EXPECT_TRUE(monitor->transfer(id)->manifest.filesObtained);
+}
+
+TEST_F(MonitorStandIn, ALostPollConnectionMarksExactlyItsRowsNotResponding)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location sender = locationOf(pair.sender(), "Sender");
+    const Location receiver = locationOf(pair.receiver(), "Receiver");
+    monitor = std::make_shared<TransfersMonitor>();
+    ASSERT_TRUE(monitor->monitorLocation(sender.mId));
+    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
+
+    std::string error;
+    const std::string id = pair.start(generated(400 * 1000 * 1000, 8000), &error);
+    ASSERT_FALSE(id.empty()) << error;
+    ASSERT_TRUE(waitFor([&] {
+        return monitor->transferStatus(id) == monitor::Sending && monitor->hasRecvTransfer(id);
+    }));
+
+    pair.sender().stop();
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(id) == monitor::NotResponding; }));
+    EXPECT_NE(monitor->recvTransferStatus(id), monitor::NotResponding) << "the receiver's own row is not copied";
+    EXPECT_EQ(monitor->recvTransfer(id)->reportingServer.locationId, receiver.mId);
+}
+
+TEST_F(MonitorStandIn, LocationsWithOneLoginShareAConnection)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location first = locationOf(pair.receiver(), "First");
+    const Location second = locationOf(pair.receiver(), "Second");
+    Location unchecked = remote("Unchecked", QString::fromStdString(pair.receiver().address()), pair.receiver().port(),
+                                test_support::adminUser().name, test_support::adminUser().password);
+    unchecked.mVerifyHostIdentity = false;
+    mModel->appendLocation(unchecked);
+    monitor = std::make_shared<TransfersMonitor>();
+    QSignalSpy added(monitor.get(), &TransfersMonitor::serverAddedToMonitor);
+    ASSERT_TRUE(monitor->monitorLocation(first.mId));
+    ASSERT_TRUE(monitor->monitorLocation(second.mId));
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(monitor->servers().size(), 1u) << "same address, port, login and identity";
+    ASSERT_TRUE(monitor->monitorLocation(unchecked.mId));
+    EXPECT_EQ(monitor->servers().size(), 2u) << "a connection opened with the identity check is not shared without it";
+
+    monitor->stopMonitoringLocation(first.mId);
+    EXPECT_EQ(monitor->servers().size(), 2u);
+    EXPECT_TRUE(monitor->isMonitoring(second.mId));
+    EXPECT_EQ(monitor->servers().at(monitor::makeMonitorId(second))->locationId, second.mId)
+        << "rebuilt from the Location that is left";
+}
