@@ -163,3 +163,70 @@ TEST_F(MonitorStandIn, LocationsWithOneLoginShareAConnection)
     EXPECT_EQ(monitor->servers().at(monitor::makeMonitorId(second))->locationId, second.mId)
         << "rebuilt from the Location that is left";
 }
+
+TEST_F(MonitorStandIn, CancelAndActiveDelete)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location sender = locationOf(pair.sender(), "Sender");
+    monitor = std::make_shared<TransfersMonitor>();
+    ASSERT_TRUE(monitor->monitorLocation(sender.mId));
+    QSignalSpy canceled(monitor.get(), &TransfersMonitor::transferCanceled);
+    QSignalSpy deleted(monitor.get(), &TransfersMonitor::transferDeleted);
+
+    std::string error;
+    const std::string first = pair.start(generated(400 * 1000 * 1000, 8000), &error);
+    ASSERT_FALSE(first.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(first) == monitor::Sending; }));
+    monitor->cancelTransfer(first);
+    ASSERT_EQ(canceled.count(), 1);
+    EXPECT_EQ(canceled[0][1].value<monitor::Status>(), monitor::Sending) << "the status before the command";
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(first) == monitor::Error; }));
+    EXPECT_NE(monitor->transfer(first)->errorMessage.find(cancellationMessage), std::string::npos);
+    monitor->suspendTransfer(first);
+    EXPECT_EQ(canceled.count(), 1);
+
+    const std::string second = pair.start(generated(400 * 1000 * 1000, 8000), &error);
+    ASSERT_FALSE(second.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(second) == monitor::Sending; }));
+    monitor->deleteTransfer(second);
+    EXPECT_FALSE(monitor->hasTransfer(second)) << "hidden at once";
+    ASSERT_EQ(deleted.count(), 1);
+    EXPECT_EQ(deleted[0][1].value<monitor::Status>(), monitor::Sending);
+    EXPECT_EQ(deleted[0][2].toUuid(), sender.mId) << "the Locations are taken before the transfer is withdrawn";
+    ASSERT_TRUE(waitFor([&] {
+        zx::velmorant::APIResponse response;
+        return !pair.senderApi().sendGetTransfer(second, nullptr, &response);
+    })) << "suspended, then deleted once a poll showed it inactive";
+    QTest::qWait(2500);
+    EXPECT_FALSE(monitor->hasTransfer(second));
+}
+
+TEST(TransferCommands, ALostConnectionKeepsTheCommandsQueued)
+{
+    test_support::StandInServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    const LoginCredentials login(false, test_support::adminUser().name, "",
+                                 PrivateString::encryptString(test_support::adminUser().password));
+    auto request = makeTransferCommandRequest(server.address(), server.port(), login, std::string(),
+                                              zx::velmorant::CertificateCheck::Skip);
+    request->startOnce();
+    ASSERT_TRUE(waitFor([&] { return request->isConnected(); }));
+    server.stop();
+    request->failTransfer("a");
+    request->suspendTransfer("b");
+    request->deleteTransfer("c");
+    ASSERT_TRUE(waitFor([&] {
+        const auto queued = request->queuedCommands();
+        return !queued.empty() && queued.front().retried;
+    }));
+    const auto queued = request->queuedCommands();
+    ASSERT_EQ(queued.size(), 3u) << "the failed command once more, the untried ones after it";
+    EXPECT_EQ(queued[0].code, TransferCommandRequest::SendFail);
+    EXPECT_EQ(queued[1].code, TransferCommandRequest::SendSuspend);
+    EXPECT_EQ(queued[2].transferId, "c");
+    request.reset();
+    AsyncAPIRequest::stopAllAndWait();
+}
