@@ -159,7 +159,8 @@ private:
     void mergeServerRows(monitor::MonitorId key, const monitor::TransfersRef& transfers,
                          const monitor::RecvTransfersRef& recvTransfers);
     void dropServerRows(monitor::MonitorId key, bool purgeWatched);
-    void publishTransfers();
+    // Brings the published maps up to date for the ids one connection's poll touched.
+    void publishTransfers(const std::vector<TransferId>& touched, const std::vector<TransferId>& touchedRecv);
     template <typename Row>
     monitor::MonitorId chooseReportingServer(const std::map<monitor::MonitorId, std::shared_ptr<Row>>& rows) const;
     void settlePendingDeletes(monitor::MonitorId key, const std::unordered_set<TransferId>& ids);
@@ -178,6 +179,9 @@ private:
     std::unordered_map<TransferId, std::map<monitor::MonitorId, std::shared_ptr<monitor::Transfer>>> mServerRows;
     std::unordered_map<TransferId, std::map<monitor::MonitorId, std::shared_ptr<monitor::RecvTransfer>>>
         mRecvServerRows;
+    // The ids each connection listed in its last poll result.
+    std::unordered_map<monitor::MonitorId, std::unordered_set<TransferId>> mConnectionIds;
+    std::unordered_map<monitor::MonitorId, std::unordered_set<TransferId>> mRecvConnectionIds;
     std::vector<TransferId> mPrunedRecv;
     std::vector<Arrival> mVanished;
     TransferMap mTransfers;

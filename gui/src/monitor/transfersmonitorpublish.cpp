@@ -6,34 +6,32 @@
 
 namespace {
 
-template <typename Map>
-bool sameRecords(const Map& current, const Map& fresh)
+// Removes key's row from each of ids; an id left without rows goes, after onGone.
+template <typename RowsById, typename OnGone>
+void removeRowsOf(RowsById& rowsById, monitor::MonitorId key, const std::vector<std::string>& ids, OnGone onGone)
 {
-    if (current.size() != fresh.size())
-        return false;
-    for (const auto& [id, record] : fresh) {
-        const auto it = current.find(id);
-        if (it == current.end() || it->second != record)
-            return false;
-    }
-    return true;
-}
-
-// Removes key's row from the ids that pass keep (all ids when keep is null); ids left without
-// rows go, after onGone.
-template <typename RowsById, typename Keep, typename OnGone>
-void removeRowsOf(RowsById& rowsById, monitor::MonitorId key, Keep keep, OnGone onGone)
-{
-    for (auto it = rowsById.begin(); it != rowsById.end();) {
-        if (!keep(it->first))
-            it->second.erase(key);
+    for (const std::string& id : ids) {
+        const auto it = rowsById.find(id);
+        if (it == rowsById.end())
+            continue;
+        it->second.erase(key);
         if (it->second.empty()) {
-            onGone(it->first);
-            it = rowsById.erase(it);
-        } else {
-            ++it;
+            onGone(id);
+            rowsById.erase(it);
         }
     }
+}
+
+// The ids of previous that are not in seen.
+std::vector<std::string> dropped(const std::unordered_set<std::string>& previous,
+                                 const std::unordered_set<std::string>& seen)
+{
+    std::vector<std::string> ids;
+    for (const std::string& id : previous) {
+        if (!seen.count(id))
+            ids.push_back(id);
+    }
+    return ids;
 }
 
 bool isActive(uint32_t status)
@@ -109,21 +107,36 @@ void TransfersMonitor::mergeServerRows(monitor::MonitorId key, const monitor::Tr
         mRecvServerRows[row->transferId][key] = row;
         seenIn.insert(row->transferId);
     }
+    std::vector<TransferId> touched = dropped(mConnectionIds[key], seenOut);
+    std::vector<TransferId> touchedRecv = dropped(mRecvConnectionIds[key], seenIn);
     const auto nothing = [](const TransferId&) {};
-    removeRowsOf(mServerRows, key, [&](const TransferId& id) { return seenOut.count(id) > 0; }, nothing);
-    removeRowsOf(mRecvServerRows, key, [&](const TransferId& id) { return seenIn.count(id) > 0; }, nothing);
-    publishTransfers();
+    removeRowsOf(mServerRows, key, touched, nothing);
+    removeRowsOf(mRecvServerRows, key, touchedRecv, nothing);
+    touched.insert(touched.end(), seenOut.begin(), seenOut.end());
+    touchedRecv.insert(touchedRecv.end(), seenIn.begin(), seenIn.end());
+    mConnectionIds[key] = std::move(seenOut);
+    mRecvConnectionIds[key] = std::move(seenIn);
+    publishTransfers(touched, touchedRecv);
 }
 
 void TransfersMonitor::dropServerRows(monitor::MonitorId key, bool purgeWatched)
 {
-    const auto none = [](const TransferId&) { return false; };
-    removeRowsOf(mServerRows, key, none, [&](const TransferId& id) {
+    std::vector<TransferId> touched;
+    std::vector<TransferId> touchedRecv;
+    if (const auto it = mConnectionIds.find(key); it != mConnectionIds.end()) {
+        touched.assign(it->second.begin(), it->second.end());
+        mConnectionIds.erase(it);
+    }
+    if (const auto it = mRecvConnectionIds.find(key); it != mRecvConnectionIds.end()) {
+        touchedRecv.assign(it->second.begin(), it->second.end());
+        mRecvConnectionIds.erase(it);
+    }
+    removeRowsOf(mServerRows, key, touched, [&](const TransferId& id) {
         if (purgeWatched)
             mSeenWatched.erase(id);
     });
-    removeRowsOf(mRecvServerRows, key, none, [](const TransferId&) {});
-    publishTransfers();
+    removeRowsOf(mRecvServerRows, key, touchedRecv, [](const TransferId&) {});
+    publishTransfers(touched, touchedRecv);
 }
 
 // A live connection beats one that is not, an elevated login an ordinary one, and otherwise
@@ -150,20 +163,48 @@ TransfersMonitor::chooseReportingServer(const std::map<monitor::MonitorId, std::
     return best ? best->key : 0;
 }
 
-void TransfersMonitor::publishTransfers()
+// Brings the published entry of each touched id up to date in place: a record that is still the
+// chosen one stays, so a poll that brings nothing new marks no snapshot for rebuilding.
+template <typename Published, typename RowsById, typename Pending, typename Choose, typename OnRemoved>
+bool updatePublished(Published& published, const RowsById& rowsById, const Pending& pending,
+                     const std::vector<std::string>& touched, Choose choose, OnRemoved onRemoved)
 {
-    TransferMap newOut;
-    for (const auto& [id, rows] : mServerRows) {
-        if (!mPendingDeletes.count(id))
-            newOut[id] = rows.at(chooseReportingServer(rows));
+    bool changed = false;
+    for (const std::string& id : touched) {
+        const auto rows = rowsById.find(id);
+        const auto entry = published.find(id);
+        if (rows == rowsById.end() || pending.count(id)) {
+            if (entry != published.end()) {
+                onRemoved(id);
+                published.erase(entry);
+                changed = true;
+            }
+            continue;
+        }
+        const auto& chosen = rows->second.at(choose(rows->second));
+        if (entry == published.end()) {
+            published.emplace(id, chosen);
+            changed = true;
+        } else if (entry->second != chosen) {
+            entry->second = chosen;
+            changed = true;
+        }
     }
-    RecvTransferMap newIn;
-    for (const auto& [id, rows] : mRecvServerRows) {
-        if (!mPendingRecvDeletes.count(id))
-            newIn[id] = rows.at(chooseReportingServer(rows));
-    }
+    return changed;
+}
+
+void TransfersMonitor::publishTransfers(const std::vector<TransferId>& touched,
+                                        const std::vector<TransferId>& touchedRecv)
+{
+    const auto choose = [this](const auto& rows) { return chooseReportingServer(rows); };
+    if (updatePublished(mTransfers, mServerRows, mPendingDeletes, touched, choose, [](const TransferId&) {}))
+        mTransfersChanged = true;
+    if (updatePublished(mRecvTransfers, mRecvServerRows, mPendingRecvDeletes, touchedRecv, choose,
+                        [this](const TransferId& id) { mPrunedRecv.push_back(id); }))
+        mRecvTransfersChanged = true;
+
     for (auto it = mWatchedTransfers.begin(); it != mWatchedTransfers.end();) {
-        if (newOut.count(it->id)) {
+        if (mTransfers.count(it->id)) {
             mSeenWatched.insert(it->id);
         } else if (mSeenWatched.erase(it->id)) {
             const auto arrival = mArrivals.find(it->id);
@@ -175,23 +216,11 @@ void TransfersMonitor::publishTransfers()
         }
         ++it;
     }
-    std::erase_if(mAnnounced, [&](const TransferId& id) { return !newOut.count(id); });
+    std::erase_if(mAnnounced, [&](const TransferId& id) { return !mTransfers.count(id); });
     std::erase_if(mArrivals, [&](const auto& entry) {
-        return !newOut.count(entry.first) && !newIn.count(entry.first)
+        return !mTransfers.count(entry.first) && !mRecvTransfers.count(entry.first)
             && !mWatchedTransfers.count(WatchedTransfer{QUuid(), entry.first});
     });
-    if (!sameRecords(mTransfers, newOut)) {
-        mTransfers = std::move(newOut);
-        mTransfersChanged = true;
-    }
-    if (!sameRecords(mRecvTransfers, newIn)) {
-        for (const auto& [id, record] : mRecvTransfers) {
-            if (!newIn.count(id))
-                mPrunedRecv.push_back(id);
-        }
-        mRecvTransfers = std::move(newIn);
-        mRecvTransfersChanged = true;
-    }
 }
 
 void TransfersMonitor::settlePendingDeletes(monitor::MonitorId key, const std::unordered_set<TransferId>& ids)
@@ -261,17 +290,20 @@ void TransfersMonitor::reportVanishedTransfers()
 void TransfersMonitor::announceArrivals()
 {
     const QDateTime watermark = mArrivalWatermark;
-    std::vector<std::shared_ptr<monitor::Transfer>> published;
-    {
-        QMutexLocker locker(&mMutex);
-        published.reserve(mTransfers.size());
-        for (const auto& [id, t] : mTransfers)
-            published.push_back(t);
+    // Only this thread changes the published map; the few candidates are taken out before any
+    // signal goes, since a receiver may give a command that changes it.
+    // Raw times for the walk over every record: the same tests as on the date-times, cheaper.
+    const uint64_t watermarkMs = static_cast<uint64_t>(watermark.toMSecsSinceEpoch());
+    std::vector<std::shared_ptr<monitor::Transfer>> candidates;
+    for (const auto& [id, t] : mTransfers) {
+        const bool started = t->startTime != kUnsetTime;
+        if ((!started && !mAnnounced.count(id)) || (started && t->startTime / 1000 > watermarkMs))
+            candidates.push_back(t);
     }
-    for (const auto& t : published) {
+    for (const auto& t : candidates) {
         const TransferId& id = t->transferId;
         const QDateTime& start = t->metrics.start;
-        if (!start.isValid() && !mAnnounced.count(id)) {
+        if (!start.isValid()) {
             const QDateTime requested = microsToDateTime(t->requestTime);
             if (!requested.isValid() || requested > mStartTime) {
                 mAnnounced.insert(id);
@@ -279,8 +311,6 @@ void TransfersMonitor::announceArrivals()
             }
             continue;
         }
-        if (!start.isValid() || start <= watermark)
-            continue;
         mAnnounced.erase(id);
         mArrivalWatermark = std::max(mArrivalWatermark, start);
         LocationPair locations;
