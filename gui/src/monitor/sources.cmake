@@ -17,6 +17,9 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transferstatus.cpp
 )
 list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/eventlog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/eventlogrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/eventlogwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/manifestfilesrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/monitorid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfercommandrequest.cpp

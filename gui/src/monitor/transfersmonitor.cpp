@@ -28,6 +28,7 @@ void registerMonitorMetaTypes()
     qRegisterMetaType<monitor::RecvTransfersRef>("monitor::RecvTransfersRef");
     qRegisterMetaType<monitor::ManifestFilesRef>("monitor::ManifestFilesRef");
     qRegisterMetaType<monitor::Status>("monitor::Status");
+    qRegisterMetaType<monitor::EventLogRef>("monitor::EventLogRef");
 }
 
 TransfersMonitor::Server::~Server()
@@ -35,6 +36,7 @@ TransfersMonitor::Server::~Server()
     // Each release stops its thread and disposes of the request once it has finished.
     transfersRequest.reset();
     manifestFilesRequest.reset();
+    eventLogRequest.reset();
     commandRequest.reset();
 }
 
@@ -84,6 +86,7 @@ TransfersMonitor::~TransfersMonitor()
     for (auto& [key, server] : mServers) {
         for (QObject* request : {static_cast<QObject*>(server->transfersRequest.get()),
                                  static_cast<QObject*>(server->manifestFilesRequest.get()),
+                                 static_cast<QObject*>(server->eventLogRequest.get()),
                                  static_cast<QObject*>(server->commandRequest.get())})
             disconnect(request, nullptr, this, nullptr);
     }
@@ -94,6 +97,12 @@ TransfersMonitor::Server* TransfersMonitor::serverOf(monitor::MonitorId key) con
 {
     const auto it = mServers.find(key);
     return it == mServers.end() ? nullptr : it->second.get();
+}
+
+void TransfersMonitor::watchEventLog(const monitor::Transfer& transfer)
+{
+    if (const Server* server = serverOf(transfer.reportingServer.monitorId))
+        server->eventLogRequest->watchTransfer(transfer.transferId);
 }
 
 TransferCommandRequest* TransfersMonitor::commandQueue(monitor::MonitorId key) const
@@ -140,6 +149,9 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
     auto server = std::make_shared<Server>();
     server->commandRequest = makeTransferCommandRequest(connection.address, connection.port, connection.credentials,
                                                         connection.identity, connection.check);
+    server->eventLogRequest = makeRequest(new EventLogRequest(connection.address, connection.port,
+                                                              connection.credentials, connection.identity,
+                                                              connection.check, weak_from_this()));
     server->manifestFilesRequest = makeRequest(new ManifestFilesRequest(
         connection.address, connection.port, connection.credentials, connection.identity, connection.check));
     server->transfersRequest =
@@ -157,11 +169,14 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
             Qt::QueuedConnection);
     connect(server->manifestFilesRequest.get(), &ManifestFilesRequest::manifestFilesAvailable, this,
             &TransfersMonitor::onManifestFilesAvailable, Qt::QueuedConnection);
+    connect(server->eventLogRequest.get(), &EventLogRequest::eventLogUpdate, this, &TransfersMonitor::eventLogUpdate,
+            Qt::QueuedConnection);
     connect(server->commandRequest.get(), &TransferCommandRequest::transportPushNote, this,
             [this](const QString& note) { emit statusWarning(StatusMessage(note)); }, Qt::QueuedConnection);
 
     for (AsyncAPIRequest* request : {static_cast<AsyncAPIRequest*>(server->transfersRequest.get()),
                                      static_cast<AsyncAPIRequest*>(server->manifestFilesRequest.get()),
+                                     static_cast<AsyncAPIRequest*>(server->eventLogRequest.get()),
                                      static_cast<AsyncAPIRequest*>(server->commandRequest.get())}) {
         request->setWranglerMode(true);
         request->startOnce();
@@ -223,6 +238,7 @@ bool TransfersMonitor::removeServer(monitor::MonitorId key)
     const Server& server = *it->second;
     disconnect(server.transfersRequest.get(), nullptr, this, nullptr);
     disconnect(server.manifestFilesRequest.get(), nullptr, this, nullptr);
+    disconnect(server.eventLogRequest.get(), nullptr, this, nullptr);
     disconnect(server.commandRequest.get(), nullptr, this, nullptr);
     mServers.erase(it);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apiclient/TransferIds.h"
+#include "monitor/eventlogrequest.h"
 #include "monitor/manifestfilesrequest.h"
 #include "monitor/monitorid.h"
 #include "monitor/recvtransfer.h"
@@ -37,6 +38,7 @@ public:
     struct Server {
         std::shared_ptr<TransfersRequest> transfersRequest;
         std::shared_ptr<ManifestFilesRequest> manifestFilesRequest;
+        std::shared_ptr<EventLogRequest> eventLogRequest;
         std::shared_ptr<TransferCommandRequest> commandRequest;
         std::string serverId;
         uint64_t loginFingerprint = 0;
@@ -97,6 +99,9 @@ public:
     void loadHistory(QSettings& settings);
     void saveHistory(QSettings& settings);
     void fetchManifestFiles(const std::shared_ptr<monitor::Transfer>& transfer);
+    // Starts reading the event log of the record's transfer on its connection; nothing when the
+    // connection is not monitored.
+    void watchEventLog(const monitor::Transfer& transfer);
 
     // Commands (GUI thread).
     void suspendTransfer(const TransferId& id);
@@ -127,6 +132,7 @@ signals:
                           QUuid recvLocationId);
     void manifestFilesAvailable(zx::velmorant::TransferId transferId, zx::velmorant::ManifestId manifestId,
                                 monitor::ManifestFilesRef manifestFiles);
+    void eventLogUpdate(zx::velmorant::TransferId id, monitor::EventLogRef eventLog);
     void transferDeleted(zx::velmorant::TransferId id, monitor::Status status, QUuid sendLocationId);
     void transferSuspended(zx::velmorant::TransferId id, QUuid sendLocationId);
     void transferResumed(zx::velmorant::TransferId id, QUuid sendLocationId);

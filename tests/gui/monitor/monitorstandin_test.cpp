@@ -99,6 +99,8 @@ TEST_F(MonitorStandIn, AWatchedTransferIsPublishedOnceAndEndsOnce)
     EXPECT_EQ(monitor->transfer(id)->reportingServer.locationId, sender.mId);
     EXPECT_EQ(monitor->transfer(id)->name(), "test transfer");
     EXPECT_EQ(monitor->recvTransfer(id)->reportingServer.locationId, receiver.mId);
+    QSignalSpy eventLogs(monitor.get(), &TransfersMonitor::eventLogUpdate);
+    monitor->watchEventLog(*monitor->transfer(id));
 
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 60000));
     ASSERT_TRUE(waitFor([&] { return manifests.count() > 0; }));
@@ -111,6 +113,13 @@ TEST_F(MonitorStandIn, AWatchedTransferIsPublishedOnceAndEndsOnce)
     ASSERT_EQ(files->size(), 1u);
     EXPECT_EQ(files->front().fileSize, 12u * 1000 * 1000);
     EXPECT_TRUE(monitor->transfer(id)->manifest.filesObtained);
+
+    ASSERT_TRUE(waitFor([&] {
+        return eventLogs.count() > 0 && !eventLogs.last()[1].value<monitor::EventLogRef>()->events.empty();
+    }));
+    const auto log = eventLogs.last()[1].value<monitor::EventLogRef>();
+    EXPECT_EQ(eventLogs.last()[0].value<std::string>(), id);
+    EXPECT_FALSE(log->bytesTransferred.raw.points.empty());
 }
 
 TEST_F(MonitorStandIn, ALostPollConnectionMarksExactlyItsRowsNotResponding)

@@ -5,6 +5,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transfersmodel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersproxies_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersmonitor_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/eventlog_test.cpp
 )
 # Stand-in instances that really transfer.
 list(APPEND GUI_TEST_SOURCES
