@@ -204,3 +204,46 @@ TEST(MonitorHistory, KeepsTheLastHundredInOrder)
     EXPECT_FALSE(settings.contains("history/size"));
     EXPECT_TRUE(settings.childGroups().isEmpty());
 }
+
+TEST(MonitorRequests, PacingFollowsTheRowCount)
+{
+    const std::tuple<size_t, bool, uint32_t> cases[] = {
+        {0, false, 1000000},   {99, false, 1000000}, {100, false, 1500000}, {499, false, 1500000},
+        {500, false, 2000000}, {5000, false, 2000000}, {3, true, 5000000},   {800, true, 5000000},
+    };
+    for (const auto& [rows, spokenFor, interval] : cases)
+        EXPECT_EQ(TransfersRequest::pollIntervalFor(rows, spokenFor), interval) << rows << " " << spokenFor;
+}
+
+TEST(MonitorRequests, ManifestPathsJoinTheDestinationFolder)
+{
+    EXPECT_EQ(ManifestFilesRequest::joinDestination("/data/", "a/b"), "/data/a/b");
+    EXPECT_EQ(ManifestFilesRequest::joinDestination("/data", "a/b"), "/data/a/b");
+    EXPECT_EQ(ManifestFilesRequest::joinDestination("", "a/b"), "a/b");
+}
+
+TEST(MonitorRequests, ConnectionsAreSharedOnlyWhenEverythingMatches)
+{
+    monitor::ServerConnection a;
+    a.address = "10.0.0.1";
+    a.port = 8886;
+    a.credentials = LoginCredentials(false, "ann", "", QByteArray());
+    a.identity = "PEM";
+    monitor::ServerConnection b = a;
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(monitor::makeMonitorId(a), monitor::makeMonitorId(b));
+    const std::function<void(monitor::ServerConnection&)> changes[] = {
+        [](auto& c) { c.address = "10.0.0.2"; },
+        [](auto& c) { c.port = 8887; },
+        [](auto& c) { c.credentials = LoginCredentials(true, "ann", "", QByteArray()); },
+        [](auto& c) { c.credentials = LoginCredentials(false, "ann", "session", QByteArray()); },
+        [](auto& c) { c.identity = " "; },
+        [](auto& c) { c.check = zx::velmorant::CertificateCheck::Skip; },
+    };
+    for (const auto& change : changes) {
+        monitor::ServerConnection other = a;
+        change(other);
+        EXPECT_FALSE(a == other);
+        EXPECT_NE(monitor::makeMonitorId(a), monitor::makeMonitorId(other));
+    }
+}
