@@ -158,9 +158,8 @@ void BM_PublishByReset(benchmark::State& state)
     }
 }
 
-void BM_RefilterBySearchText(benchmark::State& state)
+void selectAll(TransfersProxyModel& proxy)
 {
-    Chain& c = chain();
     std::set<QString> destinations, sources, users;
     for (const Location& l : gLocations) {
         destinations.insert(l.mAddress);
@@ -168,12 +167,19 @@ void BM_RefilterBySearchText(benchmark::State& state)
     }
     for (int u = 0; u < 7; ++u)
         users.insert(QStringLiteral("user%1").arg(u));
-    c.outFilter.setDestinations(destinations);
-    c.outFilter.setSources(sources);
-    c.outFilter.setStatuses({QStringLiteral("in progress")});
-    c.outFilter.setUrgencies({QStringLiteral("medium")});
-    c.outFilter.setUsers(users);
-    c.outFilter.setFilterEnabled(true);
+    proxy.setDestinations(destinations);
+    proxy.setSources(sources);
+    proxy.setStatuses({QStringLiteral("in progress")});
+    proxy.setUrgencies({QStringLiteral("medium")});
+    proxy.setUsers(users);
+    proxy.setFilterEnabled(true);
+}
+
+// The whole combined list follows: rows leave and enter the sorted list and the view.
+void BM_RefilterBySearchText(benchmark::State& state)
+{
+    Chain& c = chain();
+    selectAll(c.outFilter);
     QCoreApplication::processEvents();
     int i = 0;
     for (auto _ : state) {
@@ -184,11 +190,26 @@ void BM_RefilterBySearchText(benchmark::State& state)
     QCoreApplication::processEvents();
 }
 
+// The filtering proxy alone, as the transfers summary or a single-direction view has it.
+void BM_RefilterProxyAlone(benchmark::State& state)
+{
+    Chain& c = chain();
+    TransfersProxyModel proxy;
+    proxy.setSourceModel(&c.out);
+    selectAll(proxy);
+    int i = 0;
+    for (auto _ : state) {
+        proxy.setSearchText(++i % 2 ? QStringLiteral("transfer 1") : QStringLiteral("server"));
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PublishByRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishByReset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefilterBySearchText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefilterProxyAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -19,10 +19,9 @@ QString locationAddressMatching(const std::string& first, const std::string& sec
     const QString a = QString::fromStdString(first);
     const QString b = QString::fromStdString(second);
     for (int row = 0; row < model->rowCount(); ++row) {
-        const QUuid id = model->data(model->index(row, 0), LocationModel::IdRole).toUuid();
-        const Location* location = model->findById(id);
-        if (location && (location->address() == a || location->address() == b))
-            return location->address();
+        const QString address = model->data(model->index(row, LocationModel::AddressColumn)).toString();
+        if (address == a || address == b)
+            return address;
     }
     return {};
 }
