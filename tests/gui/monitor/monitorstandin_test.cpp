@@ -239,3 +239,69 @@ TEST(TransferCommands, ALostConnectionKeepsTheCommandsQueued)
     request.reset();
     AsyncAPIRequest::stopAllAndWait();
 }
+
+TEST(TransferCommands, TransportPushRules)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    TransferRequest request;
+    FileSrcData source;
+    source.src = RemotePath("/data/veltest.tmp");
+    source.flags = FileSrcData::File;
+    source.size = 1000;
+    (*request.mappings)[RemotePath("/data/small.bin")] = source;
+    request.flags = 2;
+    std::string error;
+    const std::string id = pair.start(request, &error);
+    ASSERT_FALSE(id.empty()) << error;
+    std::string destinationId;
+    pair.sendItem(id).returnValue.get("destinationId", destinationId);
+    ASSERT_FALSE(destinationId.empty());
+    const auto destinationTransport = [&] {
+        zx::velmorant::APIResponse response;
+        std::string transport;
+        if (pair.senderApi().sendGetDestination(destinationId, &response)) {
+            if (const qv::JsonNode* defaults = response.returnValue.childByKey("transferDefaults"))
+                defaults->get("transport", transport);
+        }
+        return transport;
+    };
+    const std::string before = destinationTransport();
+
+    const LoginCredentials login(false, test_support::adminUser().name, "",
+                                 PrivateString::encryptString(test_support::adminUser().password));
+    auto commands = makeTransferCommandRequest(pair.sender().address(), pair.sender().port(), login, std::string(),
+                                               zx::velmorant::CertificateCheck::Skip);
+    QSignalSpy notes(commands.get(), &TransferCommandRequest::transportPushNote);
+    commands->startOnce();
+
+    TransferCommandRequest::TransportPush push;
+    push.locationName = "Receiver";
+    push.address = pair.receiver().address();
+    push.port = pair.receiver().port();
+    push.identity = pair.receiver().certificatePem();
+    push.transport = "tcp";
+    push.apiVersion = 45; // predates "tcp"
+    commands->pushTransport(destinationId, push);
+    push.transport = "";
+    push.apiVersion = 60; // "udp" over an empty default: nothing to send
+    commands->pushTransport(destinationId, push);
+    push.transport = "tcp"; // the receiver's TCP data port is its receive port: applied
+    commands->pushTransport(destinationId, push);
+    ASSERT_TRUE(waitFor([&] { return destinationTransport() == "tcp"; }));
+    EXPECT_EQ(notes.count(), 0);
+    EXPECT_NE(before, "tcp");
+
+    // A peer whose TCP data port is not the destination's port: stays on QUIC and says why.
+    push.address = pair.sender().address();
+    push.port = pair.sender().port();
+    push.identity.clear();
+    push.check = zx::velmorant::CertificateCheck::Skip;
+    commands->pushTransport(destinationId, push);
+    ASSERT_TRUE(waitFor([&] { return notes.count() > 0; }));
+    const QString note = notes[0][0].toString();
+    EXPECT_TRUE(note.startsWith("\"Receiver\" listens for TCP transfers on port")) << note.toStdString();
+    ASSERT_TRUE(waitFor([&] { return destinationTransport() == "udp"; }));
+    commands.reset();
+    AsyncAPIRequest::stopAllAndWait();
+}
