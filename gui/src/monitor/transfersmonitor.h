@@ -199,8 +199,10 @@ private:
     std::unordered_map<std::string, QUuid> mAddressLocations;
 
 public:
-    // Filled by the send and receive page on the GUI thread.
-    std::unordered_set<WatchedTransfer, WatchedTransferHash> mWatchedTransfers;
+    // Filled by the send and receive page on the GUI thread; the transfer views know it by its
+    // second name.
+    std::unordered_set<WatchedTransfer, WatchedTransferHash> mWatched;
+    std::unordered_set<WatchedTransfer, WatchedTransferHash>& mWatchedTransfers = mWatched;
 
 private:
     std::unordered_set<TransferId> mSeenWatched;

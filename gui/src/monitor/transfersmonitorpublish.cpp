@@ -203,7 +203,7 @@ void TransfersMonitor::publishTransfers(const std::vector<TransferId>& touched,
                         [this](const TransferId& id) { mPrunedRecv.push_back(id); }))
         mRecvTransfersChanged = true;
 
-    for (auto it = mWatchedTransfers.begin(); it != mWatchedTransfers.end();) {
+    for (auto it = mWatched.begin(); it != mWatched.end();) {
         if (mTransfers.count(it->id)) {
             mSeenWatched.insert(it->id);
         } else if (mSeenWatched.erase(it->id)) {
@@ -211,7 +211,7 @@ void TransfersMonitor::publishTransfers(const std::vector<TransferId>& touched,
             mVanished.push_back(arrival != mArrivals.end()
                                     ? Arrival{it->id, arrival->second.first, arrival->second.second}
                                     : Arrival{it->id, it->sendLocationId, QUuid()});
-            it = mWatchedTransfers.erase(it);
+            it = mWatched.erase(it);
             continue;
         }
         ++it;
@@ -219,7 +219,7 @@ void TransfersMonitor::publishTransfers(const std::vector<TransferId>& touched,
     std::erase_if(mAnnounced, [&](const TransferId& id) { return !mTransfers.count(id); });
     std::erase_if(mArrivals, [&](const auto& entry) {
         return !mTransfers.count(entry.first) && !mRecvTransfers.count(entry.first)
-            && !mWatchedTransfers.count(WatchedTransfer{QUuid(), entry.first});
+            && !mWatched.count(WatchedTransfer{QUuid(), entry.first});
     });
 }
 
@@ -325,7 +325,7 @@ void TransfersMonitor::announceArrivals()
 
 void TransfersMonitor::reportWatchedEnds()
 {
-    const std::vector<WatchedTransfer> watched(mWatchedTransfers.begin(), mWatchedTransfers.end());
+    const std::vector<WatchedTransfer> watched(mWatched.begin(), mWatched.end());
     for (const WatchedTransfer& w : watched) {
         const std::shared_ptr<monitor::Transfer> record = transfer(w.id);
         if (record->transferId.empty() || record->status > monitor::Error)
@@ -333,7 +333,7 @@ void TransfersMonitor::reportWatchedEnds()
         const LocationPair locations = transferLocations(w.id);
         emit transferFinished(w.id, record->status, locations.first, locations.second);
         mSeenWatched.erase(w.id);
-        mWatchedTransfers.erase(w);
+        mWatched.erase(w);
         fetchManifestFiles(record);
     }
 }
@@ -452,7 +452,7 @@ void TransfersMonitor::rememberArrival(const TransferId& id, const QUuid& sendLo
 
 void TransfersMonitor::watchTransfer(const QUuid& sendLocationId, const TransferId& id)
 {
-    mWatchedTransfers.insert({sendLocationId, id});
+    mWatched.insert({sendLocationId, id});
 }
 
 std::vector<std::tuple<TransfersMonitor::TransferId, QUuid, QUuid>> TransfersMonitor::history() const

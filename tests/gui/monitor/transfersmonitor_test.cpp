@@ -112,7 +112,7 @@ TEST_F(MonitorMerge, WatchedTransfersEndOnce)
     poll(1, {});
     poll(1, {});
     EXPECT_EQ(finished.count(), 2) << "each ends once; one never seen keeps waiting";
-    EXPECT_EQ(monitor->mWatchedTransfers.size(), 1u);
+    EXPECT_EQ(monitor->mWatched.size(), 1u);
 }
 
 TEST_F(MonitorMerge, PendingArrivalsAreAnnouncedOnce)
