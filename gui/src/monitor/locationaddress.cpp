@@ -1,0 +1,27 @@
+#include "monitor/locationaddress.h"
+
+#include "locations/locationmodel.h"
+
+QString locationAddressById(const QUuid& id)
+{
+    const LocationModel* model = LocationModel::sSingleton;
+    if (!model || id.isNull())
+        return {};
+    const Location* location = model->findById(id);
+    return location ? location->address() : QString();
+}
+
+QString locationAddressMatching(const std::string& first, const std::string& second)
+{
+    const LocationModel* model = LocationModel::sSingleton;
+    if (!model)
+        return {};
+    const QString a = QString::fromStdString(first);
+    const QString b = QString::fromStdString(second);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString address = model->data(model->index(row, LocationModel::AddressColumn)).toString();
+        if (address == a || address == b)
+            return address;
+    }
+    return {};
+}
