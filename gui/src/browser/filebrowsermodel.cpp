@@ -352,7 +352,7 @@ bool FileBrowserModel::listDirectory(const RemotePath& folder, std::vector<FileE
     }
 }
 
-bool FileBrowserModel::sendAndWait(bool accepted, uint64_t requestId, APIResponse& response)
+bool FileBrowserModel::sendAndWait(bool accepted, const uint64_t& requestId, APIResponse& response)
 {
     return accepted && mApi->getRequestResult(requestId, &response);
 }

@@ -136,7 +136,9 @@ private:
     void warn(const QString& text);
     void reportFailure(const zx::velmorant::RemotePath& path, const QString& what, const std::string& why);
     void finishNavigation();
-    bool sendAndWait(bool accepted, uint64_t requestId, zx::velmorant::APIResponse& response);
+    // Redeems an asynchronous command. The id is taken by reference: it is read only after the
+    // command that fills it (an argument of the same call) has run.
+    bool sendAndWait(bool accepted, const uint64_t& requestId, zx::velmorant::APIResponse& response);
     std::string wirePath(const zx::velmorant::RemotePath& path, unsigned options) const;
 
     std::unique_ptr<FileBrowserItem> mRootItem;
