@@ -157,6 +157,14 @@ QVariant FileBrowserModel::data(const QModelIndex& index, int role) const
     }
 }
 
+std::string_view FileBrowserModel::shownName(const QModelIndex& index) const
+{
+    const FileBrowserItem& item = *itemFor(index);
+    if ((item.entry.type & FileEntry::RootFolder) && item.parent == mRootItem.get())
+        return item.entry.path.genericString();
+    return nameOf(item.entry.path);
+}
+
 QVariant FileBrowserModel::displayData(const FileBrowserItem& item, int column) const
 {
     const FileEntry& entry = item.entry;
@@ -164,7 +172,7 @@ QVariant FileBrowserModel::displayData(const FileBrowserItem& item, int column) 
     case NameColumn:
         if ((entry.type & FileEntry::RootFolder) && item.parent == mRootItem.get())
             return pathText(entry.path);
-        return QString::fromStdString(std::string(nameOf(entry.path)));
+        return QString::fromUtf8(nameOf(entry.path).data(), qsizetype(nameOf(entry.path).size()));
     case SizeColumn:
         if ((entry.type & (FileEntry::Folder | FileEntry::RootFolder))
             && (item.sizeState & kSizeStoredBits) != kSizeStoredBits)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The item model of one Location's remote file tree. The top level is the current folder (or
@@ -53,6 +54,10 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     void fetchMore(const QModelIndex& parent) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The entry of a valid index of this model, and its name as the name column shows it (UTF-8).
+    const zx::velmorant::FileEntry& entryAt(const QModelIndex& index) const { return itemFor(index)->entry; }
+    std::string_view shownName(const QModelIndex& index) const;
 
     // Listing
     void clear();

@@ -73,6 +73,14 @@ TEST(FileBrowserProxyModel, SortsFoldersFilesRootsThenNames)
     EXPECT_EQ(std::vector<std::string>(byTime.end() - 3, byTime.end()),
               (std::vector<std::string>{"B.txt", "c.txt", "a.txt"}));
 
+    // Text order is QString's: a character above U+FFFF (a surrogate pair) sorts before U+FFFD.
+    FileBrowserModel wide;
+    wide.insertEntries(QModelIndex(), {entry("/\xef\xbf\xbd", FileEntry::File), entry("/\xf0\x9f\x98\x80", FileEntry::File),
+                                       entry("/z", FileEntry::File)});
+    proxy.setSourceModel(&wide);
+    proxy.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(order(proxy), (std::vector<std::string>{"z", "\xf0\x9f\x98\x80", "\xef\xbf\xbd"}));
+
     FileBrowserModel roots;
     FileEntry root = entry("/r/", FileEntry::RootFolder);
     roots.insertEntries(QModelIndex(), {root, entry("/f", FileEntry::File), entry("/d", FileEntry::Folder)});
