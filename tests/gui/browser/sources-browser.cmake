@@ -12,6 +12,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_SOURCE_DIR}/tests/api/commandpeer.cpp
   ${CMAKE_SOURCE_DIR}/tests/api/transporttestsupport.cpp
 )
+include(${CMAKE_CURRENT_LIST_DIR}/browsergallery.cmake)
 # Stand-in instances serve these tests.
 cmake_language(DEFER CALL target_link_libraries gui_browser_tests PRIVATE test_support)
 cmake_language(DEFER CALL target_include_directories gui_browser_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/api)
