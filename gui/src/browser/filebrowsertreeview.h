@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 
@@ -139,7 +140,7 @@ private:
 
     QModelIndex mTopIndex;
     int mConnectionState = 0;
-    FileBrowserModel* mFileBrowserModel = nullptr;
+    QPointer<FileBrowserModel> mFileBrowserModel; // the registry owns it and may drop it first
     FileBrowserProxyModel* mProxyModel = nullptr;
     FileBrowserItemDelegate* mDelegate = nullptr;
     bool mPressed = false;

@@ -46,10 +46,12 @@ QWidget* captioned(QWidget* parent, const QString& caption, QWidget* content)
 bool shoot(zx::Application& app, AppTheme::Variant variant, browser_test::BrowserServer& fixture, const QString& path)
 {
     app.applyTheme(variant);
+    // The models outlive the window whose views show them.
+    FileBrowserModel model;
+    FileBrowserModel idle[4];
     QWidget window;
     auto* grid = new QGridLayout(&window);
 
-    FileBrowserModel model;
     model.setApi(fixture.login(), QUuid::createUuid());
     auto* browser = new FileBrowserTreeView;
     browser->setFileBrowserModel(&model);
@@ -64,7 +66,6 @@ bool shoot(zx::Application& app, AppTheme::Variant variant, browser_test::Browse
                               browser),
                     0, 0, 1, 2);
 
-    FileBrowserModel idle[4];
     const struct {
         int state;
         bool loading;
