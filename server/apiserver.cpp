@@ -173,6 +173,13 @@ void ApiServer::tick()
     }
 }
 
+void ApiServer::dropConnections()
+{
+    std::lock_guard<std::mutex> lock(mConnectionsMutex);
+    for (const auto& connection : mConnections)
+        connection->shutdown();
+}
+
 void ApiServer::stop()
 {
     mState.requestStop();
