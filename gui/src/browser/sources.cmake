@@ -1,0 +1,7 @@
+# File browser: the send side's lists, the breadcrumb bar and the drag-and-drop helpers.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/browserdragpayload.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filesdatafromurls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filesmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filesproxymodel.cpp
+)
