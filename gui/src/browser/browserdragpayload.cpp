@@ -3,6 +3,7 @@
 #include "apiclient/RemotePath.h"
 
 #include <QDataStream>
+#include <QDropEvent>
 #include <QIODevice>
 #include <QMimeData>
 
@@ -92,6 +93,17 @@ QList<QStringList> fromMimeData(const QMimeData* mime)
     if (!hasPayload(mime))
         return {};
     return decode(mime->data(QString::fromLatin1(kMimeType)));
+}
+
+bool isOwnDrag(const QDropEvent* event)
+{
+    return event->source() != nullptr;
+}
+
+void acceptDragEnter(QDragEnterEvent* event)
+{
+    if (isOwnDrag(event) && hasPayload(event->mimeData()))
+        event->acceptProposedAction();
 }
 
 QList<FilesData> toFilesData(const QList<QStringList>& rows, const boost::filesystem::path& folder, int minTexts)

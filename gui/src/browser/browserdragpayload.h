@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QMimeData;
 
 // The one drag format of the file browser: for each dragged row a list of eight texts (full
@@ -30,6 +32,14 @@ QList<QStringList> decode(const QByteArray& base64Text);
 QMimeData* toMimeData(const QList<QStringList>& rows);
 bool hasPayload(const QMimeData* mime);
 QList<QStringList> fromMimeData(const QMimeData* mime);
+
+// A drag that began in one of this program's own widgets. Drags from other programs have no
+// source; their rows are never taken.
+bool isOwnDrag(const QDropEvent* event);
+
+// The drag-enter rule of the drop zones (breadcrumb bar, padding under the tree): accept the
+// proposed action for our own payload from our own views; leave anything else ignored.
+void acceptDragEnter(QDragEnterEvent* event);
 
 // Items from payload rows. Rows with fewer than minTexts texts are skipped (7 reads mtimeus,
 // 6 leaves it unset). With a non-empty folder an item is listed as folder/<name of text 1>.

@@ -4,4 +4,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/filesdatafromurls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesproxymodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filessizelabel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filestreeview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filetreepaddinglabel.cpp
 )
