@@ -5,3 +5,6 @@ list(APPEND GUI_TEST_SOURCES
 list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/filesviews_test.cpp
 )
+list(APPEND GUI_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/breadcrumb_test.cpp
+)
