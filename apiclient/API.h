@@ -48,6 +48,9 @@ public:
 
     // Never throws; safe to call any number of times.
     void disconnect();
+    // Safe from another thread: shuts the connection down so that a command blocked in a read or
+    // write fails with APIError. Closing stays with the thread that uses the connection.
+    void interrupt();
     // Whether the socket is open and the peer has not closed it.
     bool connected();
     // Disconnects, then throws APIError with message.

@@ -140,6 +140,13 @@ void ApiServer::tick()
         connection->sendHeartbeatIfDue(now);
 }
 
+void ApiServer::dropConnections()
+{
+    std::lock_guard<std::mutex> lock(mConnectionsMutex);
+    for (const auto& connection : mConnections)
+        connection->shutdown();
+}
+
 void ApiServer::stop()
 {
     mState.requestStop();

@@ -32,6 +32,8 @@ public:
 
     bool start(std::string* error);
     void stop();
+    // Test knob: shuts every live connection down; the listener goes on accepting.
+    void dropConnections();
 
     uint16_t port() const { return mPort; }
 

@@ -112,16 +112,21 @@ sigset_t stopSignals()
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
+    // Not a stop: a test asks the instance to drop its live connections.
+    sigaddset(&set, SIGUSR1);
     return set;
 }
 
-void waitForStop(ServerState& state)
+void waitForStop(ServerState& state, ApiServer& server)
 {
     const sigset_t signals = stopSignals();
     const timespec slice {0, 100 * 1000 * 1000};
     while (!state.stopRequested()) {
         const int signal = ::sigtimedwait(&signals, nullptr, &slice);
-        if (signal > 0) {
+        if (signal == SIGUSR1) {
+            LOG_INFO("Dropping every live connection on signal %d", signal);
+            server.dropConnections();
+        } else if (signal > 0) {
             LOG_INFO("Stopping on signal %d", signal);
             return;
         }
@@ -172,7 +177,7 @@ int serve(const ServerOptions& options)
         return kExitFailure;
     }
     writePortFile(options, server.port());
-    waitForStop(state);
+    waitForStop(state, server);
     server.stop();
     transfers.stop();
     LOG_INFO("Stopped.");

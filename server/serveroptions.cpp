@@ -38,7 +38,8 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("root", po::value(&o.roots)->composing(), "a served root as name=path (repeatable)")
         ("api-version", po::value(&o.apiVersion), "API version to report (default 70)")
         ("test-delay", po::value(&delays)->composing(),
-         "test knob: command=milliseconds to wait before answering that command (repeatable)");
+         "test knob: command=milliseconds to wait before answering that command (repeatable)")
+        ("test-du-without-size", po::bool_switch(&o.duWithoutSize), "test knob: answer duAsync without \"du\"");
 
     po::options_description all;
     all.add(embedded).add(standalone);

@@ -29,6 +29,8 @@ struct ServerOptions {
     uint32_t apiVersion = 70;
     // Test knob: command name -> milliseconds to wait before answering it.
     std::map<std::string, int> commandDelays;
+    // Test knob: the answer to "duAsync" leaves out "du".
+    bool duWithoutSize = false;
 };
 
 // Exit code for a command line the server does not accept.

@@ -147,6 +147,11 @@ void API::disconnect()
     mSocket.close();
 }
 
+void API::interrupt()
+{
+    mSocket.shutdownConnection();
+}
+
 bool API::connected()
 {
     const Socket& socket = mSocket.socket();

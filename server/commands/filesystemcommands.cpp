@@ -232,10 +232,13 @@ CommandResult duAsync(CommandContext& context)
     int error = 0;
     if (!treeSize(resolved.path.localPath, &size, &error))
         return fileFailure(error, path);
-    return CommandResult::ok([size](JsonWriter& writer) {
+    const bool withoutSize = context.server().options().duWithoutSize;
+    return CommandResult::ok([size, withoutSize](JsonWriter& writer) {
         writer.StartObject();
-        writer.Key("du");
-        writer.Uint64(size);
+        if (!withoutSize) {
+            writer.Key("du");
+            writer.Uint64(size);
+        }
         writer.EndObject();
     });
 }

@@ -219,6 +219,12 @@ bool StandInServer::makeInheritedSockets(std::string* error)
     return true;
 }
 
+void StandInServer::dropConnections()
+{
+    if (mPid > 0)
+        ::kill(mPid, SIGUSR1);
+}
+
 std::vector<std::string> StandInServer::arguments() const
 {
     std::vector<std::string> argv = {executablePath(), "server", "--state-dir", mStateDir, "--users-file",

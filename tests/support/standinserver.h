@@ -58,6 +58,10 @@ public:
     const std::string& stateDir() const { return mStateDir; }
     std::string logText() const;
 
+    // Asks the instance to shut down every live API connection (it keeps listening); the
+    // connections end shortly after this returns.
+    void dropConnections();
+
     // The test's end of the inherited connection (a descriptor the caller then owns).
     int takeInheritedConnection();
 

@@ -62,7 +62,7 @@ BreadCrumbWidget::BreadCrumbWidget(QWidget* parent) : QWidget(parent)
     mRightmostButton = textButton(QStringLiteral("⇥"), QStringLiteral("rightmostButton"), toolTipText(8));
     connect(mBackButton, &QToolButton::clicked, this, &BreadCrumbWidget::navigateBack);
     connect(mForwardButton, &QToolButton::clicked, this, &BreadCrumbWidget::navigateForward);
-    connect(mRootsButton, &QToolButton::clicked, this, [this] { emit navigate(boost::filesystem::path()); });
+    connect(mRootsButton, &QToolButton::clicked, this, [this] { emit navigate(zx::velmorant::RemotePath()); });
     connect(mScrollLeftButton, &QToolButton::clicked, this, &BreadCrumbWidget::scrollLeft);
     connect(mRightmostButton, &QToolButton::clicked, this, &BreadCrumbWidget::showRightmost);
 
@@ -99,7 +99,7 @@ BreadCrumbWidget::BreadCrumbWidget(QWidget* parent) : QWidget(parent)
     outer->addWidget(inner);
 
     connect(mBar, &BreadCrumbBar::navigate, this,
-            [this](const QString& path) { emit navigate(boost::filesystem::path(path.toStdString())); });
+            [this](const QString& path) { emit navigate(zx::velmorant::RemotePath(path.toStdString())); });
     StatusHub* hub = StatusHub::instance();
     connect(this, &BreadCrumbWidget::statusMessage, hub, &StatusHub::statusMessage);
     connect(this, &BreadCrumbWidget::statusWarning, hub, &StatusHub::statusWarning);
@@ -127,11 +127,11 @@ QToolButton* BreadCrumbWidget::textButton(const QString& text, const QString& na
     return button;
 }
 
-void BreadCrumbWidget::setPath(const boost::filesystem::path& path)
+void BreadCrumbWidget::setPath(const zx::velmorant::RemotePath& path)
 {
     mPath = path;
     mStartDepth = -1;
-    mBar->setPath(QString::fromStdString(path.generic_string()));
+    mBar->setPath(QString::fromStdString(path.genericString()));
     updateCrumbs();
 }
 
@@ -146,7 +146,7 @@ void BreadCrumbWidget::updateCrumbs()
     QFont font = mLabel->font();
     font.setPointSizeF(AppTheme::scaledFontPoints(12));
     const QFontMetrics metrics(font);
-    const std::vector<Crumb> crumbs = makeCrumbs(QString::fromStdString(mPath.generic_string()));
+    const std::vector<Crumb> crumbs = makeCrumbs(QString::fromStdString(mPath.genericString()));
     const int separatorWidth = metrics.horizontalAdvance(QLatin1Char('/'));
     auto width = [&](const Crumb& crumb) {
         return metrics.horizontalAdvance(crumb.name) + (crumb.depth > 0 ? separatorWidth : 0);
@@ -240,7 +240,8 @@ void BreadCrumbWidget::handleDrop(const QMimeData* mime, Qt::KeyboardModifiers m
     // Files from outside the program are not sent from here.
     if (mime->hasUrls() || !ownDrag)
         return;
-    const QList<FilesData> items = BrowserDragPayload::toFilesData(BrowserDragPayload::fromMimeData(mime), mPath);
+    const QList<FilesData> items = BrowserDragPayload::toFilesData(BrowserDragPayload::fromMimeData(mime),
+                                                                    boost::filesystem::path(mPath.genericString()));
     if (!items.isEmpty())
         emit pathsDropped(items, modifiers);
 }

@@ -2,6 +2,8 @@
 
 #include "browser/filesdata.h"
 #include "values/statusmessage.h"
+// Not first: moc cannot parse <compare> as the first header it reads.
+#include "apiclient/RemotePath.h"
 
 #include <QWidget>
 
@@ -19,7 +21,7 @@ class BreadCrumbWidget : public QWidget {
 public:
     explicit BreadCrumbWidget(QWidget* parent = nullptr);
 
-    void setPath(const boost::filesystem::path& path);
+    void setPath(const zx::velmorant::RemotePath& path);
     void setNavigationEnabled(bool back, bool forward);
     BreadCrumbBar* bar() const { return mBar; }
 
@@ -27,7 +29,7 @@ public:
     void handleDrop(const QMimeData* mime, Qt::KeyboardModifiers modifiers, bool ownDrag);
 
 signals:
-    void navigate(boost::filesystem::path path);
+    void navigate(zx::velmorant::RemotePath path);
     void navigateBack();
     void navigateForward();
     void pathsDropped(QList<FilesData> paths, Qt::KeyboardModifiers modifier = Qt::NoModifier);
@@ -59,7 +61,7 @@ private:
     BreadCrumbBar* mBar;
     BreadCrumbLabel* mLabel;
     BreadCrumbEdit* mEdit;
-    boost::filesystem::path mPath;
+    zx::velmorant::RemotePath mPath; // the folder shown, empty for the list of roots
     int mAvailableWidth = 0;
     int mStartDepth = -1;      // -1: fit the end of the path
     int mShownStartDepth = -1; // first crumb of the last layout

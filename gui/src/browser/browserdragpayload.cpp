@@ -51,19 +51,19 @@ boost::filesystem::path logicalPathOf(const QString& relativeText, const boost::
 
 } // namespace
 
-QByteArray encode(const QList<QStringList>& rows)
+QString encode(const QList<QStringList>& rows)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream << rows;
-    return bytes.toBase64();
+    return QString::fromLatin1(bytes.toBase64());
 }
 
-QList<QStringList> decode(const QByteArray& base64Text)
+QList<QStringList> decode(const QString& text)
 {
-    if (base64Text.isEmpty() || base64Text.size() > kMaxTextBytes)
+    if (text.isEmpty() || text.size() > kMaxTextBytes)
         return {};
-    const auto decoded = QByteArray::fromBase64Encoding(base64Text, QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return {};
     QDataStream stream(*decoded);
@@ -79,7 +79,7 @@ QMimeData* toMimeData(const QList<QStringList>& rows)
     if (rows.isEmpty())
         return nullptr;
     auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kMimeType), encode(rows));
+    mime->setData(QString::fromLatin1(kMimeType), encode(rows).toLatin1());
     return mime;
 }
 
@@ -92,7 +92,10 @@ QList<QStringList> fromMimeData(const QMimeData* mime)
 {
     if (!hasPayload(mime))
         return {};
-    return decode(mime->data(QString::fromLatin1(kMimeType)));
+    const QByteArray data = mime->data(QString::fromLatin1(kMimeType));
+    if (data.size() > kMaxTextBytes)
+        return {};
+    return decode(QString::fromLatin1(data));
 }
 
 bool isOwnDrag(const QDropEvent* event)

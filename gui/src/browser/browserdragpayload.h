@@ -2,8 +2,8 @@
 
 #include "browser/filesdata.h"
 
-#include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 class QDragEnterEvent;
@@ -24,9 +24,9 @@ inline constexpr char kMimeType[] = "application/x-velmorant-browser-rows";
 // Bigger payloads are refused unread (a million rows is about 200 MB of text).
 inline constexpr qsizetype kMaxTextBytes = 64 * 1024 * 1024;
 
-QByteArray encode(const QList<QStringList>& rows);
+QString encode(const QList<QStringList>& rows);
 // Empty for text that does not decode, holds trailing garbage or exceeds the bound.
-QList<QStringList> decode(const QByteArray& base64Text);
+QList<QStringList> decode(const QString& text);
 
 // New mime data carrying the rows; null for no rows.
 QMimeData* toMimeData(const QList<QStringList>& rows);

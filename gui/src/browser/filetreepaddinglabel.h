@@ -2,6 +2,8 @@
 
 #include "browser/filesdata.h"
 #include "values/statusmessage.h"
+// Not first: moc cannot parse <compare> as the first header it reads.
+#include "apiclient/RemotePath.h"
 
 #include <QLabel>
 
@@ -14,7 +16,7 @@ class FileTreePaddingLabel : public QLabel {
 public:
     explicit FileTreePaddingLabel(QWidget* parent = nullptr);
 
-    void setPath(const boost::filesystem::path& path) { mFolder = path; }
+    void setPath(const zx::velmorant::RemotePath& path) { mFolder = path.genericString(); }
     const boost::filesystem::path& folder() const { return mFolder; }
     void setAcceptUrls(bool accept) { mAcceptUrls = accept; }
 

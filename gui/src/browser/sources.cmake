@@ -1,14 +1,22 @@
-# File browser: the send side's lists, the breadcrumb bar and the drag-and-drop helpers.
+# The file browser: connection thread, model, requests, the send side's lists, the breadcrumb bar.
 list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/apiconnectionthread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumbbar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumbedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumblabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumbwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/browserdragpayload.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filebrowseritem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filebrowsermodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filebrowsernavigation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filebrowseroperations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesdatafromurls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fileslistrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filesmodelsizerequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filessizelabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filestreeview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filetreepaddinglabel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listingcache.cpp
 )

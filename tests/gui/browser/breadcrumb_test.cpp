@@ -93,7 +93,7 @@ TEST_F(BreadCrumbTest, LinkNavigatesWithoutOpeningTheEditor)
     emit label->clicked();
     emit label->linkActivated("/data/");
     ASSERT_EQ(navigate.count(), 1);
-    EXPECT_EQ(navigate.at(0).at(0).value<fs::path>(), fs::path("/data/"));
+    EXPECT_EQ(navigate.at(0).at(0).value<zx::velmorant::RemotePath>(), zx::velmorant::RemotePath("/data/"));
     QTest::qWait(200);
     EXPECT_FALSE(widget.bar()->isEditing());
 }
@@ -116,7 +116,7 @@ TEST_F(BreadCrumbTest, EditModeConfirmsOnlyAChangedPath)
     bar->edit()->setText("/data/out");
     QTest::keyClick(bar->edit(), Qt::Key_Enter);
     ASSERT_EQ(navigate.count(), 1);
-    EXPECT_EQ(navigate.at(0).at(0).value<fs::path>(), fs::path("/data/out"));
+    EXPECT_EQ(navigate.at(0).at(0).value<zx::velmorant::RemotePath>(), zx::velmorant::RemotePath("/data/out"));
 }
 
 TEST_F(BreadCrumbTest, PopupKeepsTheEditorOtherFocusLossRestoresTheText)

@@ -321,13 +321,13 @@ TEST(BrowserPayload, OnlyThePrivateFormatDecodes)
     EXPECT_EQ(BrowserDragPayload::fromMimeData(mime.get()), rows);
 
     QMimeData foreign;
-    foreign.setText(QString::fromLatin1(BrowserDragPayload::encode(rows)));
+    foreign.setText(BrowserDragPayload::encode(rows));
     EXPECT_TRUE(BrowserDragPayload::fromMimeData(&foreign).isEmpty());
 
-    for (const QByteArray& junk : {QByteArray("hello world"), QByteArray("AAAA"), QByteArray("@@@@"),
-                                   BrowserDragPayload::encode(rows) + "AAAA"})
-        EXPECT_TRUE(BrowserDragPayload::decode(junk).isEmpty()) << junk.constData();
-    EXPECT_TRUE(BrowserDragPayload::decode(QByteArray(BrowserDragPayload::kMaxTextBytes + 4, 'A')).isEmpty());
+    for (const QString& junk : {QString("hello world"), QString("AAAA"), QString("@@@@"),
+                                BrowserDragPayload::encode(rows) + "AAAA"})
+        EXPECT_TRUE(BrowserDragPayload::decode(junk).isEmpty()) << junk.toStdString();
+    EXPECT_TRUE(BrowserDragPayload::decode(QString(BrowserDragPayload::kMaxTextBytes + 4, 'A')).isEmpty());
     EXPECT_EQ(BrowserDragPayload::toMimeData({}), nullptr);
 }
 

@@ -106,7 +106,7 @@ TEST_F(FilesTreeViewTest, TakesBrowserRowsOfSixTextsFromOwnDragsOnly)
 
     // Text from another program is never read as rows.
     QMimeData text;
-    text.setText(QString::fromLatin1(BrowserDragPayload::encode(rows)));
+    text.setText(BrowserDragPayload::encode(rows));
     view.handleDrop(&text, true);
     EXPECT_EQ(model.rowCount(), 2);
 }

@@ -1,0 +1,42 @@
+#include "browser/listingcache.h"
+
+#include "arch/Time.h"
+
+using zx::velmorant::FileEntry;
+using zx::velmorant::RemotePath;
+
+namespace {
+
+// "/a/b/" and "/a/b" are one folder.
+RemotePath keyOf(const RemotePath& path)
+{
+    return zx::velmorant::normalizePath(path, 0);
+}
+
+} // namespace
+
+ListingCache::ListingCache(Clock clock) : mClock(clock ? std::move(clock) : Clock(monotonicMicroseconds))
+{
+}
+
+bool ListingCache::lookup(const RemotePath& path, std::vector<FileEntry>& entries) const
+{
+    const auto found = mListings.find(keyOf(path));
+    if (found == mListings.end() || mClock() - found->second.stampUs > kLifetimeUs)
+        return false;
+    entries = found->second.entries;
+    return true;
+}
+
+std::vector<FileEntry>& ListingCache::entryFor(const RemotePath& path, size_t count)
+{
+    Listing& listing = mListings[keyOf(path)];
+    listing.entries.resize(count);
+    listing.stampUs = mClock();
+    return listing.entries;
+}
+
+void ListingCache::erase(const RemotePath& path)
+{
+    mListings.erase(keyOf(path));
+}
