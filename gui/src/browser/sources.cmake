@@ -8,6 +8,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/browserdragpayload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/browserdragpixmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/browserdrophandler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/browserhoverexpander.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowseritem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsermodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsernavigation.cpp

@@ -1,6 +1,7 @@
 #include "browser/browserdragpayload.h"
 #include "browser/browserdragpixmap.h"
 #include "browser/browserdrophandler.h"
+#include "browser/browserhoverexpander.h"
 #include "browser/filebrowsermodel.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <QUrl>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -265,6 +268,39 @@ TEST(BrowserDragPixmap, TwentyNamesAndTheRest)
     const QPixmap pixmap = paintDragPixmap(lines, QApplication::font(), Qt::white, 2.0);
     const QRect text = QFontMetrics(QApplication::font()).boundingRect(QRect(), Qt::AlignLeft, lines.join('\n'));
     EXPECT_EQ(pixmap.size(), QSize(text.width() + 40, text.height() + 24) * 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BrowserHoverExpander, RestingOnACollapsedFolderOpensItMovingOnRestarts)
+{
+    QStandardItemModel model(2, 1);
+    BrowserHoverExpander expander;
+    QSignalSpy expand(&expander, &BrowserHoverExpander::expandRequested);
+    const QModelIndex folder = model.index(0, 0);
+
+    expander.hoverFolder(folder, false, {10, 10}); // already open: nothing to wait for
+    EXPECT_FALSE(expander.isWaiting());
+
+    expander.hoverFolder(folder, true, {10, 10});
+    ASSERT_TRUE(expander.isWaiting());
+    expander.hoverFolder(folder, true, {12, 11}); // 3 px: the same rest
+    EXPECT_EQ(expander.hoverPosition(), QPoint(10, 10));
+    expander.hoverFolder(folder, true, {12, 12}); // 4 px: the wait starts again from here
+    EXPECT_EQ(expander.hoverPosition(), QPoint(12, 12));
+    EXPECT_TRUE(expander.isWaiting());
+
+    QTRY_COMPARE_WITH_TIMEOUT(expand.count(), 1, 10000);
+    EXPECT_EQ(expand.at(0).at(0).value<QPersistentModelIndex>(), QPersistentModelIndex(folder));
+    EXPECT_FALSE(expander.hoveredRow().isValid());
+
+    // A row that went away while the drag rested is not opened.
+    expander.hoverFolder(model.index(1, 0), true, {0, 0});
+    model.removeRow(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!expander.isWaiting(), 10000);
+    EXPECT_EQ(expand.count(), 1);
 }
 
 } // namespace
