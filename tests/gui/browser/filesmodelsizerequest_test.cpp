@@ -1,1 +1,118 @@
+#include "browser/filesmodelsizerequest.h"
+
+#include "browsertestsupport.h"
+
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+
+using browser_test::BrowserServer;
+using zx::velmorant::CertificateCheck;
+using zx::velmorant::RemotePath;
+
+namespace {
+
+std::shared_ptr<FilesModelSizeRequest> makeRequest(BrowserServer& fixture)
+{
+    return makeFilesModelSizeRequest(fixture.server().address(), fixture.server().port(),
+                                     browser_test::credentialsOf(browser_test::browserUser()), "",
+                                     CertificateCheck::Verify);
+}
+
+class SizeRequest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int row = 0; row < 4; ++row)
+            rows.appendRow(new QStandardItem(QString::number(row)));
+    }
+    QPersistentModelIndex row(int n) { return QPersistentModelIndex(rows.index(n, 0)); }
+
+    QStandardItemModel rows;
+};
+
+TEST(FilesModelSizeRequestHash, SeparatorsDoNotMatter)
+{
+    EXPECT_EQ(FilesModelSizeRequest::pathHash(RemotePath("/a/b")), FilesModelSizeRequest::pathHash(RemotePath("\\a\\b")));
+    EXPECT_NE(FilesModelSizeRequest::pathHash(RemotePath("/a/b")), FilesModelSizeRequest::pathHash(RemotePath("/a/c")));
+    // FNV-1a 64 of the empty text is its offset basis.
+    EXPECT_EQ(FilesModelSizeRequest::pathHash(RemotePath()), 14695981039346656037ull);
+}
+
+TEST_F(SizeRequest, EveryRowThatAskedIsAnswered)
+{
+    BrowserServer fixture({"127.0.0.1", false, 4, {}});
+    ASSERT_TRUE(fixture.started()) << fixture.error();
+    auto request = makeRequest(fixture);
+    QSignalSpy sizes(request.get(), &FilesModelSizeRequest::directorySize);
+    QSignalSpy errors(request.get(), &FilesModelSizeRequest::error);
+    QSignalSpy added(request.get(), &FilesModelSizeRequest::requestAdded);
+    request->enqueue(RemotePath("/data/in"), row(0));
+    request->enqueue(RemotePath("\\data\\in"), row(1));
+    request->enqueue(RemotePath("/data/missing"), row(2));
+    EXPECT_EQ(added.count(), 3);
+    request->startOnce();
+    QTRY_COMPARE_WITH_TIMEOUT(sizes.count() + errors.count(), 3, 30000);
+    ASSERT_EQ(sizes.count(), 2);
+    EXPECT_EQ(sizes[0][1].toULongLong(), 6u); // a.txt "hello" and .profile "x"
+    EXPECT_EQ(sizes[1][1].toULongLong(), 6u);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors[0][0].value<QPersistentModelIndex>(), row(2));
+    const std::string log = fixture.server().logText();
+    size_t count = 0;
+    for (size_t at = log.find("Command duAsync"); at != std::string::npos; at = log.find("Command duAsync", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << "the folder queued twice is sized once";
+}
+
+TEST_F(SizeRequest, AnAnswerWithoutSizeIsAnError)
+{
+    BrowserServer fixture({"127.0.0.1", false, 3, {"--test-du-without-size"}});
+    ASSERT_TRUE(fixture.started()) << fixture.error();
+    auto request = makeRequest(fixture);
+    QSignalSpy sizes(request.get(), &FilesModelSizeRequest::directorySize);
+    QSignalSpy errors(request.get(), &FilesModelSizeRequest::error);
+    request->enqueue(RemotePath("/data/in"), row(0));
+    request->startOnce();
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+    EXPECT_EQ(sizes.count(), 0);
+}
+
+TEST_F(SizeRequest, AFailedCycleAnswersItsFolder)
+{
+    BrowserServer fixture({"127.0.0.1", false, 4, {"--test-delay", "duAsync=5000"}});
+    ASSERT_TRUE(fixture.started()) << fixture.error();
+    auto request = makeRequest(fixture);
+    QSignalSpy errors(request.get(), &FilesModelSizeRequest::error);
+    request->enqueue(RemotePath("/data/in"), row(0));
+    request->startOnce();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fixture.server().logText().find("Command duAsync") != std::string::npos; }, 30000));
+    fixture.server().dropConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+    EXPECT_EQ(errors[0][0].value<QPersistentModelIndex>(), row(0));
+}
+
+TEST_F(SizeRequest, ClearAndStop)
+{
+    BrowserServer fixture;
+    ASSERT_TRUE(fixture.started()) << fixture.error();
+    auto request = makeRequest(fixture);
+    QSignalSpy removed(request.get(), &FilesModelSizeRequest::requestRemoved);
+    request->enqueue(RemotePath("/data/in"), row(0));
+    request->enqueue(RemotePath("/data/a"), row(1));
+    request->clear();
+    EXPECT_EQ(removed.count(), 2);
+
+    // A worker waiting on an empty queue ends as soon as it is stopped.
+    QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
+    request->startOnce();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return request->isConnected(); }, 30000));
+    request->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 30000);
+    EXPECT_EQ(completed[0][0].toInt(), int(AsyncAPIRequest::Cancelled));
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/asyncapirequest.h"
+#include "locations/location.h"
+
+#include <atomic>
+#include <string>
+
+// Pairs the embedded server with one remote Location (the remote authorises this machine's key,
+// the embedded server registers with the remote), or withdraws both halves. Its base connection
+// leads to the embedded server; the remote gets a temporary connection of its own.
+class PairLocationRequest : public AsyncAPIRequest {
+    Q_OBJECT
+public:
+    enum Operation { Pair = 0, Unpair = 1 };
+
+    PairLocationRequest(const Location& local, const Location& remote, Operation operation);
+
+    void stop() override;
+
+protected:
+    void request(zx::velmorant::API& api) override;
+
+private:
+    void pair(zx::velmorant::API& remote, zx::velmorant::API& local, const std::string& key);
+    void unpair(zx::velmorant::API* remote, zx::velmorant::API& local, const std::string& key);
+    bool identityChecked() const;
+    std::string locationHostPort() const;
+    std::string remoteName() const;
+
+    const Location::ID mLocalId;
+    const Location::ID mRemoteId;
+    const Location mLocalLocation;
+    const Location mRemoteLocation;
+    const int mOperation;
+    std::atomic<bool> mStopRequested{false};
+};
+
+// Logs in with a Location's credentials on a given connection; the results are not looked at.
+void loginToLocation(zx::velmorant::API& api, const LoginCredentials& credentials);
