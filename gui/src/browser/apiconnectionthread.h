@@ -1,11 +1,11 @@
 #pragma once
 
 #include "apiclient/API.h"
+#include "locations/location.h"
 #include "values/logincredentials.h"
 
 #include <QString>
 #include <QThread>
-#include <QUuid>
 
 #include <cstdint>
 #include <mutex>
@@ -22,7 +22,7 @@ public:
 
     // Set by the creator before start.
     void setMinimumApiVersion(int version) { mMinimumApiVersion = version; }
-    void setLocationId(const QUuid& id) { mLocationId = id; }
+    void setLocationId(const Location::ID& id) { mLocationId = id; }
     void setHost(const QString& host) { mHost = host; }
     void setPort(uint16_t port) { mPort = port; }
     void setCredentials(const LoginCredentials& credentials) { mCredentials = credentials; }
@@ -33,8 +33,8 @@ public:
     void stop();
 
 signals:
-    void connected(QUuid id, std::string serverUid, bool userSandboxed, zx::velmorant::SharedApi api);
-    void disconnected(QUuid id, QString reason);
+    void connected(Location::ID id, std::string serverUid, bool userSandboxed, zx::velmorant::SharedApi api);
+    void disconnected(Location::ID id, QString reason);
 
 protected:
     void run() override;
@@ -48,7 +48,7 @@ private:
     void interruptConnection();
 
     int mMinimumApiVersion = 0;
-    QUuid mLocationId;
+    Location::ID mLocationId;
     QString mHost;
     uint16_t mPort = 0;
     LoginCredentials mCredentials;

@@ -4,12 +4,12 @@
 #include "apiclient/FileEntry.h"
 #include "browser/filebrowseritem.h"
 #include "browser/listingcache.h"
+#include "locations/location.h"
 #include "values/statusmessage.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QPersistentModelIndex>
-#include <QUuid>
 
 #include <cstdint>
 #include <memory>
@@ -67,7 +67,7 @@ public:
     bool isBusy() const { return mBusy > 0; }
 
     // Navigation
-    bool setApi(zx::velmorant::SharedApi api, const QUuid& id);
+    bool setApi(zx::velmorant::SharedApi api, const Location::ID& id);
     void setConnectionState(int state);
     int connectionState() const { return mConnectionState; }
     bool setStartPath(const zx::velmorant::RemotePath& savedPath);
@@ -86,7 +86,7 @@ public:
     const std::vector<zx::velmorant::RemotePath>& forwardHistory() const { return mForwardHistory; }
     const std::vector<zx::velmorant::RemotePath>& roots() const { return mRoots; }
     uint32_t apiVersion() const { return mApiVersion; }
-    const QUuid& locationId() const { return mLocationId; }
+    const Location::ID& locationId() const { return mLocationId; }
 
     // Folder operations
     bool makeDirectory(const QModelIndex& parent, const zx::velmorant::RemotePath& parentFolder, const QString& name);
@@ -99,7 +99,7 @@ public:
     void reportDirectorySizeError(const QPersistentModelIndex& index);
 
 signals:
-    void apiDisconnected(QUuid id, QString reason);
+    void apiDisconnected(Location::ID id, QString reason);
     void navigationChanged(zx::velmorant::RemotePath path);
     void navigationHistoryChanged();
     void pathRenamed();
@@ -145,7 +145,7 @@ private:
     int mBusy = 0;
     zx::velmorant::SharedApi mApi;
     bool mDisconnectReported = false;
-    QUuid mLocationId;
+    Location::ID mLocationId;
     uint32_t mApiVersion = 0;
     std::vector<zx::velmorant::RemotePath> mRoots;
     std::vector<zx::velmorant::RemotePath> mBackHistory;

@@ -40,7 +40,7 @@ RemotePath FileBrowserModel::currentFolder() const
     return mBackHistory.empty() ? RemotePath() : mBackHistory.back();
 }
 
-bool FileBrowserModel::setApi(zx::velmorant::SharedApi api, const QUuid& id)
+bool FileBrowserModel::setApi(zx::velmorant::SharedApi api, const Location::ID& id)
 {
     mApi = std::move(api);
     mDisconnectReported = false;

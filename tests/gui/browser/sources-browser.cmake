@@ -5,6 +5,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsermodel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsernavigation_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowseroperations_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filebrowsertreeview_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileslistrequest_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesmodelsizerequest_test.cpp
   # A recording peer for checking the exact request texts.

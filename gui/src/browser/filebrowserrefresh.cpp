@@ -1,0 +1,163 @@
+// FileBrowserTreeView: the delayed, coalesced refresh and the tree state kept across it.
+
+#include "browser/filebrowsertreeview.h"
+
+#include "apiclient/FileEntry.h"
+#include "browser/filebrowsermodel.h"
+#include "browser/filebrowserproxymodel.h"
+#include "browser/indexordering.h"
+#include "core/apphelpers.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+using zx::velmorant::FileEntry;
+
+void FileBrowserTreeView::refresh()
+{
+    scheduleRefresh({});
+}
+
+void FileBrowserTreeView::refreshSelection()
+{
+    QModelIndexList folders = selectedNameIndexes();
+    reduceToTopmost(folders, true);
+    scheduleRefresh(folders);
+}
+
+void FileBrowserTreeView::scheduleRefresh(const QModelIndexList& folders)
+{
+    // A newer request replaces the pending one: a burst costs one reload.
+    mRefreshTimer.stop();
+    mPendingRefresh.clear();
+    viewport()->repaint();
+    for (const QModelIndex& folder : folders)
+        mPendingRefresh.append(QPersistentModelIndex(folder));
+    viewport()->repaint();
+    mRefreshTimer.start(kRefreshDelayMs);
+}
+
+void FileBrowserTreeView::performRefresh()
+{
+    if (!mFileBrowserModel)
+        return;
+    if (mFileBrowserModel->isBusy()) {
+        mRefreshTimer.start(kRefreshDelayMs);
+        return;
+    }
+    const ViewState state = saveViewState();
+    const QString announcement = QStringLiteral("%1: %2").arg(formatTime(QDateTime::currentDateTime()), tr("Refreshed"));
+    auto announce = [&](const QString& path) {
+        if (mSuppressRefreshMessage) {
+            mSuppressRefreshMessage = false;
+            return;
+        }
+        status(path.isEmpty() ? announcement : announcement + QStringLiteral(" '%1'").arg(path));
+    };
+    if (!mPendingRefresh.isEmpty()) {
+        QModelIndexList folders;
+        for (const QPersistentModelIndex& folder : mPendingRefresh) {
+            if (folder.isValid())
+                folders.append(folder);
+        }
+        std::sort(folders.begin(), folders.end(), deepestFirst);
+        const QList<QPersistentModelIndex> held(folders.begin(), folders.end());
+        for (const QPersistentModelIndex& folder : held) {
+            if (!folder.isValid() || !(folder.data(FileBrowserModel::FileTypeRole).toInt() & FileEntry::Folder))
+                continue;
+            announce(folder.data(FileBrowserModel::FilePathRole).toString());
+            mFileBrowserModel->refresh(mProxyModel->mapToSource(folder));
+        }
+    } else {
+        QString current = QString::fromStdString(mFileBrowserModel->currentFolder().string());
+        current.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        announce(current);
+        mFileBrowserModel->refresh(QModelIndex());
+    }
+    restoreViewState(state);
+    mRefreshTimer.stop();
+    mPendingRefresh.clear();
+    viewport()->repaint();
+}
+
+ViewState FileBrowserTreeView::saveViewState() const
+{
+    ViewState state;
+    for (const QModelIndex& index : selectedNameIndexes())
+        state.selectedNames.append(index.data(Qt::DisplayRole).toString());
+    saveExpandState(state.expandedPaths);
+    const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
+    if (current.isValid())
+        state.currentName = current.data(Qt::DisplayRole).toString();
+    return state;
+}
+
+void FileBrowserTreeView::restoreViewState(const ViewState& state)
+{
+    restoreExpandState(state.expandedPaths);
+    const Qt::MatchFlags flags = Qt::MatchFixedString | Qt::MatchCaseSensitive | Qt::MatchRecursive;
+    const QModelIndex start = mProxyModel->index(0, 0);
+    for (const QString& name : state.selectedNames) {
+        const QModelIndexList hits = mProxyModel->match(start, Qt::DisplayRole, name, 1, flags);
+        if (!hits.isEmpty())
+            selectionModel()->setCurrentIndex(hits.front(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (!state.currentName.isEmpty()) {
+        const QModelIndexList hits = mProxyModel->match(start, Qt::DisplayRole, state.currentName, 1, flags);
+        if (!hits.isEmpty())
+            selectionModel()->setCurrentIndex(hits.front(), QItemSelectionModel::Current | QItemSelectionModel::Rows);
+    }
+}
+
+void FileBrowserTreeView::saveExpandState(QStringList& paths) const
+{
+    appendExpandedPaths(QModelIndex(), paths);
+}
+
+void FileBrowserTreeView::appendExpandedPaths(const QModelIndex& parent, QStringList& paths) const
+{
+    // Only the rows of open folders can be open themselves.
+    const int rows = mProxyModel->rowCount(parent);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = mProxyModel->index(row, 0, parent);
+        if (!isExpanded(index))
+            continue;
+        paths.append(index.data(FileBrowserModel::FilePathRole).toString());
+        appendExpandedPaths(index, paths);
+    }
+}
+
+void FileBrowserTreeView::restoreExpandState(QStringList paths)
+{
+    paths.sort(Qt::CaseSensitive);
+    expandMatchingPaths(paths, mProxyModel->index(0, 0));
+}
+
+void FileBrowserTreeView::expandMatchingPaths(const QStringList& paths, const QModelIndex& start)
+{
+    const QPersistentModelIndex held(start);
+    for (const QString& path : paths) {
+        if (!held.isValid())
+            return;
+        const QModelIndexList hits = mProxyModel->match(held, FileBrowserModel::FilePathRole, path, 1,
+                                                        Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (hits.isEmpty())
+            continue;
+        const QPersistentModelIndex hit(hits.front());
+        expand(hit);
+        if (hit.isValid())
+            expandMatchingPaths(paths, mProxyModel->index(0, 0, hit));
+    }
+}
+
+void FileBrowserTreeView::expandSingleRootItem()
+{
+    if (mProxyModel->rowCount() != 1)
+        return;
+    const QModelIndex root = mProxyModel->index(0, 0);
+    expand(root);
+    const auto flags = QItemSelectionModel::Select | QItemSelectionModel::Current | QItemSelectionModel::Rows;
+    selectionModel()->select(root, flags);
+    selectionModel()->setCurrentIndex(root, flags);
+}
