@@ -11,6 +11,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/browserdrophandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/browserhoverexpander.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowseractions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filebrowserdragdrop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowseritem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowseritemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsermodel.cpp

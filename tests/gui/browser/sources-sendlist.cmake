@@ -2,6 +2,7 @@
 list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumb_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/browserdrop_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/browserviewdrop_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesmodel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesviews_test.cpp
 )
