@@ -274,8 +274,10 @@ QMimeData* FileBrowserModel::mimeData(const QModelIndexList& indexes) const
                      QString::number(uint64_t(entry.mtime)), QString::number(entry.mtimeus),
                      QString::number(entry.access)});
     }
+    // Under the program's private format only: no other program's text can pass for it.
     auto* mime = new QMimeData;
-    mime->setText(rows.isEmpty() ? QString() : BrowserDragPayload::encode(rows));
+    if (!rows.isEmpty())
+        mime->setData(QString::fromLatin1(BrowserDragPayload::kMimeType), BrowserDragPayload::encode(rows).toLatin1());
     return mime;
 }
 

@@ -42,6 +42,7 @@ FileBrowserTreeView::FileBrowserTreeView(QWidget* parent) : QTreeView(parent)
     connect(&mRefreshTimer, &QTimer::timeout, this, &FileBrowserTreeView::performRefresh);
     createShortcuts();
     updateShortcutStates();
+    setUpDragAndDrop();
 
     connect(header(), &QHeaderView::sectionCountChanged, this, &FileBrowserTreeView::configureHeader);
     connect(this, &QTreeView::expanded, this, &FileBrowserTreeView::onExpanded);
@@ -152,6 +153,7 @@ void FileBrowserTreeView::setFileBrowserModel(FileBrowserModel* model)
     connect(model, &FileBrowserModel::pathRenamed, this, &FileBrowserTreeView::refresh);
     connect(model, &FileBrowserModel::filesListLoad, this, &FileBrowserTreeView::onFilesListLoad);
     mProxyModel->setSourceModel(model);
+    attachDropHandler(model);
     emit navigationChanged(model->currentFolder());
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "values/statusmessage.h"
+#include "browser/filesdata.h"
 #include "browser/viewstate.h"
 #include "apiclient/RemotePath.h"
 
 #include <QFont>
 #include <QList>
+#include <QPixmap>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
@@ -13,6 +15,8 @@
 
 #include <array>
 
+class BrowserDropHandler;
+class BrowserHoverExpander;
 class FileBrowserItemDelegate;
 class FileBrowserModel;
 class FileBrowserProxyModel;
@@ -101,7 +105,14 @@ public:
     // The text painted instead of the tree, or empty when the tree is shown.
     QString emptyStateText() const;
 
+    // Drag and drop (filebrowserdragdrop.cpp)
+    BrowserDropHandler* dropHandler() const { return mDropHandler; }
+    const QPixmap& dragPixmap() const { return mDragPixmap; }
+    void buildDragPixmap();
+    void clearDropHighlight();
+
 signals:
+    void pathsDropped(QList<FilesData> paths, Qt::KeyboardModifiers modifier);
     void navigationChanged(zx::velmorant::RemotePath path);
     void uploadLinkRequested(QString paths);
     void watchfolderAutomationRequested(QString paths);
@@ -117,12 +128,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    void setUpDragAndDrop();
+    void attachDropHandler(FileBrowserModel* model);
+    BrowserDropHandler* syncedDropHandler() const;
     void createShortcuts();
     void onNavigationHistoryChanged();
     void onFilesListLoad(bool loading, size_t processedCount, size_t actualCount);
@@ -149,6 +168,9 @@ private:
     QFont mEmptyStateFont;
     bool mRefitEmptyStateFont = true;
     bool mAcceptsUrlDrops = false;
+    BrowserDropHandler* mDropHandler = nullptr;
+    BrowserHoverExpander* mHoverExpander = nullptr;
+    QPixmap mDragPixmap;
     bool mHomeFolderAvailable = false;
     QTimer mRefreshTimer;
     QList<QPersistentModelIndex> mPendingRefresh;

@@ -164,7 +164,8 @@ TEST(FileBrowserModel, DragPayloadRoundTrip)
     model.insertEntries(QModelIndex(), {entry("/f", FileEntry::File, 6, 12, 34)});
     std::unique_ptr<QMimeData> mime(model.mimeData({model.index(0, 0)}));
     ASSERT_TRUE(mime);
-    const QList<QStringList> rows = BrowserDragPayload::decode(mime->text());
+    EXPECT_FALSE(mime->hasText());
+    const QList<QStringList> rows = BrowserDragPayload::fromMimeData(mime.get());
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0], (QStringList{"/f", "/f", "4", "0", "12", "34", "34000000", "6"}));
     EXPECT_TRUE(BrowserDragPayload::decode("not a payload").isEmpty());

@@ -1,0 +1,10 @@
+#include "browser/breadcrumblabel.h"
+
+#include <QMouseEvent>
+
+void BreadCrumbLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
