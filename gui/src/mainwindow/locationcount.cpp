@@ -1,0 +1,6 @@
+#include "mainwindow/locationcount.h"
+
+int locationCount()
+{
+    return 0;
+}
