@@ -1,6 +1,8 @@
 #include "mainwindow/locationcount.h"
 
+#include "locations/locationmodel.h"
+
 int locationCount()
 {
-    return 0;
+    return LocationModel::sSingleton ? LocationModel::sSingleton->rowCount() : 0;
 }

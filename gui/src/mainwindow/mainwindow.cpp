@@ -2,6 +2,7 @@
 
 #include "core/localserver.h"
 #include "core/statushub.h"
+#include "locations/locationmodel.h"
 #include "mainwindow/aboutdialog.h"
 #include "mainwindow/darkeneffect.h"
 #include "mainwindow/navbarwidget.h"
@@ -271,6 +272,10 @@ void MainWindow::saveWindowState()
 void MainWindow::saveState()
 {
     saveWindowState();
+    if (LocationModel::sSingleton) {
+        QSettings settings;
+        LocationModel::sSingleton->writeSettings(settings);
+    }
     mNavBar->writeSettings();
 }
 
@@ -365,7 +370,10 @@ void MainWindow::handleLinkAction(const QString& link)
     if (!isOwnActionLink(link))
         return;
     const QStringList parts = link.split(QLatin1Char(':'));
-    if (parts[0] == QLatin1String("monitorTransfer")) {
+    if (parts[0] == QLatin1String("editLocation")) {
+        if (LocationModel::sSingleton)
+            LocationModel::sSingleton->editLocation(QUuid::fromString(parts[1]));
+    } else if (parts[0] == QLatin1String("monitorTransfer")) {
         mNavBar->showTransfersPanel();
         if (TransfersWidget* transfers = mNavBar->transfersWidget())
             transfers->selectTransfer(parts[1]);
@@ -387,12 +395,29 @@ void MainWindow::openDownloads()
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadsPageUrl), QUrl::TolerantMode));
 }
 
-// The link flows, the Location flows and the settings dialog are built with their dialogs.
+void MainWindow::showLocationsAfterAdding()
+{
+    const int page = mNavBar->currentPage();
+    if (page != NavBarWidget::LocationsPage && page != NavBarWidget::SendReceivePage)
+        mNavBar->showLocationsPanel();
+}
+
+void MainWindow::createNewLocation()
+{
+    if (LocationModel::sSingleton && LocationModel::sSingleton->newLocation())
+        showLocationsAfterAdding();
+}
+
+void MainWindow::importLocation()
+{
+    if (LocationModel::sSingleton && LocationModel::sSingleton->importLocations())
+        showLocationsAfterAdding();
+}
+
+// The link flows, discovery and the settings dialog are built with their dialogs.
 void MainWindow::handleUrl(const QUrl&) {}
 void MainWindow::openPasteLinkDialog() {}
 void MainWindow::downloadSharedFiles() {}
 void MainWindow::uploadToSharedPath() {}
-void MainWindow::createNewLocation() {}
-void MainWindow::importLocation() {}
 void MainWindow::discoverLocations() {}
 void MainWindow::showApplicationSettings() {}

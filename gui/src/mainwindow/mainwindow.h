@@ -98,6 +98,7 @@ private:
     void connectActions();
     void connectStatus();
     int activeLocalTransferCount() const;
+    void showLocationsAfterAdding();
 
     NavBarWidget* mNavBar = nullptr;
     StatusWidget* mStatusWidget = nullptr;

@@ -20,7 +20,7 @@ public:
         mConfigDir = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", mConfigDir->path().toLocal8Bit());
         QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Quorvel Inc. Tests"));
+        QCoreApplication::setOrganizationName(QStringLiteral("velmorant-mainwindow-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("Velmorant"));
         mApp = std::make_unique<zx::Application>(sArgc, sArgv, QStringLiteral(VELMORANT_TEST_RESOURCES));
         QResource::registerResource(QStringLiteral(VELMORANT_TEST_RESOURCES "/velmorant.rc"));
