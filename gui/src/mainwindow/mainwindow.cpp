@@ -4,13 +4,14 @@
 #include "core/statushub.h"
 #include "locations/locationmodel.h"
 #include "mainwindow/aboutdialog.h"
+#include "mainwindow/activetransfers.h"
 #include "mainwindow/darkeneffect.h"
 #include "mainwindow/navbarwidget.h"
 #include "mainwindow/ownlinks.h"
 #include "mainwindow/softwarelicensesdialog.h"
 #include "mainwindow/trayicon.h"
 #include "placeholders/transferstraywidget.h"
-#include "placeholders/transfersmodel.h"
+#include "monitor/transfersmodel.h"
 #include "placeholders/transferswidget.h"
 #include "widgets/dialogs/dialogbanner.h"
 #include "widgets/dialogs/dialoggeometry.h"
@@ -281,12 +282,19 @@ void MainWindow::saveState()
 
 int MainWindow::activeLocalTransferCount() const
 {
-    return 0;
+    // The transfers monitor's list of outgoing transfers feeds this once the monitor runs.
+    const std::vector<std::shared_ptr<monitor::Transfer>> transfers;
+    const std::string localUid = LocalServer::sSingleton ? LocalServer::sSingleton->serverUid() : std::string();
+    return countActiveLocalTransfers(transfers, localUid);
 }
 
 bool MainWindow::confirmExit()
 {
-    const int count = activeLocalTransferCount();
+    return askToExit(activeLocalTransferCount());
+}
+
+bool MainWindow::askToExit(int count)
+{
     if (count == 0)
         return true;
     MessageDialog dialog(tr("Exit Velmorant"),

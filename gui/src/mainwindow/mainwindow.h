@@ -35,6 +35,8 @@ public:
     void bringToFront();
     void minimizeToTray();
     bool confirmExit();
+    // True at once for no active transfers; otherwise asks whether to discard them.
+    bool askToExit(int activeTransfers);
     void quitRequested();
     void saveState();
     void saveWindowState();

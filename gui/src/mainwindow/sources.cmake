@@ -1,6 +1,7 @@
 # The main window, navigation bar and their pages, tray icon, about and licences boxes.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/aboutdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/activetransfers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientlicenses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/darkeneffect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icontoolbutton.cpp

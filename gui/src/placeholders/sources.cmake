@@ -8,6 +8,4 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transferswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placeholderpage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/transfersmodel.h
-  ${CMAKE_CURRENT_LIST_DIR}/recvtransfersmodel.h
 )
