@@ -10,3 +10,10 @@ list(APPEND GUI_TEST_SOURCES
 # The test application loads the drawn images and fonts from the run-time resource folder.
 cmake_language(DEFER CALL target_compile_definitions gui_mainwindow_tests PRIVATE
                VELMORANT_TEST_RESOURCES="${VELMORANT_RESOURCES_DIR}")
+
+# Screenshot program for the main window (not a test): run it under xvfb-run.
+if(NOT TARGET mainwindowgallery)
+  add_executable(mainwindowgallery ${CMAKE_CURRENT_LIST_DIR}/mainwindowgallery.cpp)
+  target_link_libraries(mainwindowgallery PRIVATE velmorant_gui)
+  target_compile_definitions(mainwindowgallery PRIVATE VELMORANT_GALLERY_RESOURCES="${VELMORANT_RESOURCES_DIR}")
+endif()
