@@ -32,6 +32,10 @@ LogWidget::LogWidget(QWidget* parent)
     connect(hub, &StatusHub::statusWarning, this, &LogWidget::logWarning);
     connect(hub, &StatusHub::statusError, this, &LogWidget::logError);
     connect(mTextView, &PlainTextEdit::linkActivated, this, &LogWidget::linkActivated);
+
+    mFlushTimer.setSingleShot(true);
+    mFlushTimer.setInterval(0);
+    connect(&mFlushTimer, &QTimer::timeout, this, &LogWidget::flushPendingLines);
 }
 
 void LogWidget::buildForm()
@@ -83,7 +87,7 @@ void LogWidget::appendMessage(int kind, const StatusMessage& msg)
 {
     if (msg.text.isEmpty())
         return;
-    QString line = (formatDateTime(QDateTime::currentDateTime()) + QLatin1Char(' ') + msg.text)
+    QString line = (timeStamp() + QLatin1Char(' ') + msg.text)
                        .simplified()
                        .toHtmlEscaped();
     if (msg.hasLink)
@@ -94,5 +98,29 @@ void LogWidget::appendMessage(int kind, const StatusMessage& msg)
         style = QStringLiteral("color:%1").arg(AppTheme::color("accent_3").name());
     else if (kind == Error)
         style = QStringLiteral("color:%1").arg(AppTheme::color("accent_4").name());
-    mTextView->appendHtml(QStringLiteral("<p style=\"white-space:pre-wrap;%1\">%2</p>").arg(style, line));
+    mPendingLines += QStringLiteral("<p style=\"white-space:pre-wrap;%1\">%2</p>").arg(style, line);
+    if (!mFlushTimer.isActive())
+        mFlushTimer.start();
+}
+
+void LogWidget::flushPendingLines()
+{
+    mFlushTimer.stop();
+    if (mPendingLines.isEmpty())
+        return;
+    mTextView->appendHtml(mPendingLines);
+    mPendingLines.clear();
+}
+
+QString LogWidget::timeStamp()
+{
+    // Formatting the date is the costly part of a line; it changes once a second.
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (second != mStampSecond || use24HourClock() != mStampClock24) {
+        mStampSecond = second;
+        mStampClock24 = use24HourClock();
+        mStampText = formatDateTime(now);
+    }
+    return mStampText;
 }

@@ -2,6 +2,8 @@
 
 #include "values/statusmessage.h"
 
+#include <QDateTime>
+#include <QTimer>
 #include <QWidget>
 
 class PlainTextEdit;
@@ -28,6 +30,9 @@ public:
     void logError(const StatusMessage& msg);
     void appendMessage(int kind, const StatusMessage& msg);
 
+    // Appends the lines that arrived since the last pass of the event loop.
+    void flushPendingLines();
+
     PlainTextEdit* textView() const { return mTextView; }
 
 signals:
@@ -35,9 +40,16 @@ signals:
 
 private:
     void buildForm();
+    QString timeStamp();
 
     QVBoxLayout* mVerticalLayout = nullptr;
     QFrame* mHeaderFrame = nullptr;
     QLabel* mHeaderLabel = nullptr;
     PlainTextEdit* mTextView = nullptr;
+    // Lines are appended once per pass of the event loop: one insertion for many messages.
+    QString mPendingLines;
+    QTimer mFlushTimer;
+    qint64 mStampSecond = -1;
+    bool mStampClock24 = false;
+    QString mStampText;
 };

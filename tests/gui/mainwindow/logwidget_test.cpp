@@ -37,6 +37,7 @@ TEST(LogWidget, LinesAreEscapedSimplifiedAndColouredByKind)
     StatusHub* hub = StatusHub::instance();
     emit hub->statusMessage(StatusMessage(QString()));
     emit hub->statusError(StatusMessage(QString()));
+    log.flushPendingLines();
     EXPECT_TRUE(log.textView()->toPlainText().isEmpty());
 
     StatusMessage spaced;
@@ -45,6 +46,7 @@ TEST(LogWidget, LinesAreEscapedSimplifiedAndColouredByKind)
     emit hub->statusNotification(StatusMessage(QStringLiteral("note")));
     emit hub->statusWarning(StatusMessage(QStringLiteral("careful")));
     emit hub->statusError(StatusMessage(QStringLiteral("broken")));
+    log.flushPendingLines();
 
     QTextDocument* doc = log.textView()->document();
     ASSERT_EQ(doc->blockCount(), 4);
@@ -61,8 +63,14 @@ TEST(LogWidget, KeepsTheNewestLinesUpToTheCap)
 {
     LogWidget log;
     const int total = LogWidget::kMaximumLines + 5;
-    for (int i = 0; i < total; ++i)
+    for (int i = 0; i < total; ++i) {
         log.logMessage(StatusMessage(QStringLiteral("line %1").arg(i)));
+        if (i % 1000 == 0)
+            QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.textView()->document()->lastBlock().text().endsWith(
+                                          QStringLiteral(" line %1").arg(total - 1)); },
+                                10000));
     QTextDocument* doc = log.textView()->document();
     EXPECT_EQ(doc->blockCount(), LogWidget::kMaximumLines);
     EXPECT_TRUE(doc->firstBlock().text().endsWith(QStringLiteral(" line 5")));
@@ -78,6 +86,7 @@ protected:
         mTarget = QStringLiteral("editLocation:%1").arg(QUuid::createUuid().toString());
         mLog.logMessage(StatusMessage(QStringLiteral("Location changed"), QStringLiteral("Edit"), mTarget));
         mLog.logMessage(StatusMessage(QStringLiteral("second line, long enough to release elsewhere")));
+        mLog.flushPendingLines();
         mView = mLog.textView();
         mLink = pointOf(mView, QStringLiteral("Edit"));
         ASSERT_EQ(mView->anchorAt(mLink), mTarget);
@@ -123,6 +132,7 @@ TEST(LogWidgetLinks, ActsOnlyOnTheProgramsOwnLinkForms)
     for (const QString& target : targets) {
         log.textView()->clear();
         log.logMessage(StatusMessage(QStringLiteral("text"), QStringLiteral("Go"), target));
+        log.flushPendingLines();
         const QPoint link = pointOf(log.textView(), QStringLiteral("Go"));
         ASSERT_EQ(log.textView()->anchorAt(link), target);
         QTest::mouseClick(log.textView()->viewport(), Qt::LeftButton, {}, link);
@@ -139,6 +149,7 @@ TEST(LogWidget, NewLinesTakeTheColourOfTheCurrentVariant)
     const QColor darkColour = AppTheme::color("accent_3");
     app->applyTheme(AppTheme::Light);
     log.logWarning(StatusMessage(QStringLiteral("light")));
+    log.flushPendingLines();
     const QColor lightColour = AppTheme::color("accent_3");
     app->applyTheme(AppTheme::Dark);
     ASSERT_NE(darkColour, lightColour);
