@@ -1,5 +1,5 @@
 // The log page receiving 100,000 status messages, with the page shown (offscreen, painted once
-// per pass of the event loop) and hidden, against the baseline of a bare QPlainTextEdit that
+// per pass of the event loop) and hidden, with 50 or 1,000 messages arriving per pass, against the baseline of a bare QPlainTextEdit that
 // appends the same lines as plain text under the same line cap. Reports microseconds per
 // message and the resident memory after 20,000 and after 100,000 messages: once the view holds
 // its 20,000 lines, memory should stay flat.
@@ -18,8 +18,6 @@
 namespace {
 
 constexpr int kMessages = 100000;
-// Messages that arrive within one pass of the event loop.
-constexpr int kMessagesPerPass = 50;
 
 double residentMegabytes()
 {
@@ -42,9 +40,11 @@ StatusMessage sample(int i)
 }
 
 // Sends the messages through the application's signal hub, as the program does.
+// Arguments: page shown (1) or hidden (0), messages that arrive within one pass of the event loop.
 template <typename Deliver>
 void flood(benchmark::State& state, QWidget& page, bool shown, Deliver deliver)
 {
+    const int messagesPerPass = int(state.range(1));
     page.resize(1000, 600);
     page.setVisible(shown);
     double afterCap = 0;
@@ -52,7 +52,7 @@ void flood(benchmark::State& state, QWidget& page, bool shown, Deliver deliver)
     timer.start();
     for (int i = 0; i < kMessages; ++i) {
         deliver(i);
-        if (i % kMessagesPerPass == kMessagesPerPass - 1)
+        if (i % messagesPerPass == messagesPerPass - 1)
             QCoreApplication::processEvents();
         if (i == LogWidget::kMaximumLines)
             afterCap = residentMegabytes();
@@ -97,8 +97,8 @@ void BM_PlainTextEditBaseline(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LogWidget)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainTextEditBaseline)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LogWidget)->ArgsProduct({{1, 0}, {50, 1000}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainTextEditBaseline)->ArgsProduct({{1, 0}, {50, 1000}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -114,13 +114,13 @@ void LogWidget::flushPendingLines()
 
 QString LogWidget::timeStamp()
 {
-    // Formatting the date is the costly part of a line; it changes once a second.
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 second = now.toSecsSinceEpoch();
+    // Formatting the local date is the costly part of a line (it consults the time zone); the
+    // text changes once a second.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     if (second != mStampSecond || use24HourClock() != mStampClock24) {
         mStampSecond = second;
         mStampClock24 = use24HourClock();
-        mStampText = formatDateTime(now);
+        mStampText = formatDateTime(QDateTime::fromSecsSinceEpoch(second));
     }
     return mStampText;
 }
