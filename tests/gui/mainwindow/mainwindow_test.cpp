@@ -16,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -326,4 +327,40 @@ TEST_F(MainWindowLocationsTest, WelcomeTextFollowsTheNumberOfLocations)
     bar->showWelcomePanel();
     EXPECT_EQ(label->text(), QStringLiteral("<h1>Welcome Back.</h1>"));
     EXPECT_FALSE(bar->findChild<QLabel*>(QStringLiteral("noteLabel"))->isVisible());
+}
+
+TEST(MainWindow, MenusHoldTheirActionsInOrder)
+{
+    clearTestSettings();
+    MainWindow window;
+    const auto entries = [](QMenu* menu) {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+        return texts;
+    };
+    EXPECT_EQ(entries(window.mFileMenu), QStringList{"actionQuit"});
+    EXPECT_EQ(entries(window.mLocationsMenu),
+              (QStringList{"actionNewLocation", "actionImportLocation", "actionDiscoverLocation", "-",
+                           "actionLocationManager", "-"}));
+    EXPECT_EQ(entries(window.mTransfersMenu),
+              (QStringList{"actionSendReceive", "-", "actionTransferMonitor", "-", "actionDownloadSharedFiles",
+                           "actionUploadToSharedPath", "actionSharedLinkManager", "-", "actionWatchFoldersManager"}));
+    EXPECT_EQ(entries(window.mViewMenu), QStringList{"actionShowLog"});
+    EXPECT_EQ(entries(window.mHelpMenu),
+              (QStringList{"actionSettings", "-", "actionDocumentation", "actionDownloads", "actionSupport",
+                           "actionWelcomePage", "-", "actionAbout"}));
+    EXPECT_EQ(window.mActionLocationManager->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    EXPECT_EQ(window.mActionTransferMonitor->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+    EXPECT_EQ(window.mActionShowLog->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    EXPECT_EQ(window.mActionWelcomePage->text(), QStringLiteral("&Welcome Page "));
+    EXPECT_TRUE(window.mActionTransferDetails->isCheckable());
+    EXPECT_FALSE(window.mActionTransferDetails->isEnabled());
+
+    window.mActionShowLog->trigger();
+    EXPECT_EQ(window.navBar()->currentPage(), NavBarWidget::LogPage);
+    window.mActionWelcomePage->trigger();
+    EXPECT_EQ(window.navBar()->currentPage(), NavBarWidget::WelcomePageIndex);
+    window.enableDownloadSharedFiles(false);
+    EXPECT_FALSE(window.mActionDownloadSharedFiles->isEnabled());
 }

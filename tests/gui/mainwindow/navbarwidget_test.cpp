@@ -198,3 +198,15 @@ TEST(IconToolButton, DisabledButtonKeepsItsImageOnHover)
     QCoreApplication::sendEvent(&button, &enter);
     EXPECT_EQ(button.icon().cacheKey(), normal);
 }
+
+TEST(NavBarWidget, WritesThePagesViewStateAtQuit)
+{
+    clearTestSettings();
+    NavBarWidget bar;
+    bar.writeSettings();
+    QSettings settings;
+    for (const char* key : {"WelcomePage/showAtStartup", "panelSplitter", "sendReceive/startTransferImmediately",
+                            "linksView/dlHeader", "linksView/ulHeader", "watchFoldersView/viewHeader"})
+        EXPECT_TRUE(settings.contains(QLatin1String(key))) << key;
+    EXPECT_EQ(settings.value(QStringLiteral("WelcomePage/showAtStartup")), QVariant(true));
+}

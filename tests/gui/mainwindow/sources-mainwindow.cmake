@@ -5,6 +5,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/navbarwidget_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/welcomepage_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/activetransfers_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/trayicon_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/softwarelicensesdialog_test.cpp
 )
 # The test application loads the drawn images and fonts from the run-time resource folder.
