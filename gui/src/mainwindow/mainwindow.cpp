@@ -12,6 +12,7 @@
 #include "mainwindow/trayicon.h"
 #include "placeholders/transferstraywidget.h"
 #include "monitor/transfersmodel.h"
+#include "monitor/transfersmonitor.h"
 #include "placeholders/transferswidget.h"
 #include "widgets/dialogs/dialogbanner.h"
 #include "widgets/dialogs/dialoggeometry.h"
@@ -282,10 +283,13 @@ void MainWindow::saveState()
 
 int MainWindow::activeLocalTransferCount() const
 {
-    // The transfers monitor's list of outgoing transfers feeds this once the monitor runs.
-    const std::vector<std::shared_ptr<monitor::Transfer>> transfers;
-    const std::string localUid = LocalServer::sSingleton ? LocalServer::sSingleton->serverUid() : std::string();
-    return countActiveLocalTransfers(transfers, localUid);
+    if (!TransfersMonitor::sSingleton || !LocalServer::sSingleton)
+        return 0;
+    const monitor::TransfersRef transfers = TransfersMonitor::sSingleton->transfers();
+    if (!transfers)
+        return 0;
+    // Transfer records name their servers by the servers' "serverId", not by their longer uid.
+    return countActiveLocalTransfers(*transfers, LocalServer::sSingleton->serverId());
 }
 
 bool MainWindow::confirmExit()

@@ -11,6 +11,7 @@
 #include "placeholders/sendreceivewidget.h"
 #include "placeholders/sharedlinkswidget.h"
 #include "monitor/transfersmodel.h"
+#include "monitor/transfersmonitor.h"
 #include "placeholders/transferssummarywidget.h"
 #include "placeholders/transferswidget.h"
 #include "placeholders/watchfolderswidget.h"
@@ -209,6 +210,9 @@ void NavBarWidget::createPages()
     if (QAbstractItemModel* previous = summaryProxy->sourceModel())
         previous->disconnect(mSummaryWidget);
     summaryProxy->setSourceModel(mTransfersModel);
+    if (TransfersMonitor::sSingleton)
+        connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transfersUpdate, mSummaryWidget,
+                &TransfersSummaryWidget::updateSummary);
 
     mPanelStack->addWidget(mTransfersWidget);
     mTransfersWidget->setModels(mTransfersModel, mRecvTransfersModel);
