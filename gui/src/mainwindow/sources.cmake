@@ -1,4 +1,5 @@
-# The main window, navigation bar and their pages, tray icon, about and licences boxes.
+# The main window, navigation bar and their pages, tray icon, about and licences boxes, and what
+# it shows on the application's behalf.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/aboutdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/activetransfers.cpp
@@ -6,6 +7,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/darkeneffect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icontoolbutton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationcount.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/localserverlostdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/navbarmenustyle.cpp
