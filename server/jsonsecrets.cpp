@@ -18,7 +18,7 @@ void wipeJsonStrings(const qv::JsonNode& node)
     case qv::JsonNode::Scalar:
         if (node.scalarTag() == qv::JsonNode::String) {
             // Nodes are never const objects themselves; the tree hands them out read-only.
-            qv::wipeSecret(const_cast<std::string&>(node.asString()));
+            qv::secureWipeString(const_cast<std::string&>(node.asString()));
         }
         break;
     default:

@@ -76,7 +76,7 @@ bool readPrivateJson(const std::string& path, JsonReader& reader)
     if (!readWholeFile(path, &text))
         return false;
     const bool parsed = reader.parse(text);
-    qv::wipeSecret(text);
+    qv::secureWipeString(text);
     return parsed && reader.root();
 }
 
@@ -86,6 +86,6 @@ bool writePrivateJson(const std::string& folder, const std::string& fileName, Js
     // The writer's buffer is plain heap memory that it would free unwiped.
     qv::wipeSecret(const_cast<char*>(writer.getString()), text.size());
     const bool saved = makePrivateFolder(folder, error) && writePrivateFile(folder + "/" + fileName, text, error);
-    qv::wipeSecret(text);
+    qv::secureWipeString(text);
     return saved;
 }

@@ -33,7 +33,7 @@ bool loadUsersFile(const std::string& path, UserStore& users, std::string* error
         entry->get("sandboxed", user.sandboxed);
         entry->get("permissions", user.permissions);
         users.addUser(user, password);
-        qv::wipeSecret(password);
+        qv::secureWipeString(password);
     }
     return true;
 }

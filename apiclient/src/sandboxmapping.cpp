@@ -138,10 +138,10 @@ SandboxMapping::S3Settings::~S3Settings()
 
 void SandboxMapping::S3Settings::wipeSecrets()
 {
-    qv::wipeSecret(accessKeyId);
-    qv::wipeSecret(secretKey);
-    qv::wipeSecret(sessionToken);
-    qv::wipeSecret(proxyPassword);
+    qv::secureWipeString(accessKeyId);
+    qv::secureWipeString(secretKey);
+    qv::secureWipeString(sessionToken);
+    qv::secureWipeString(proxyPassword);
 }
 
 SandboxMapping::Path::Path(std::string rootPath)
@@ -152,7 +152,7 @@ SandboxMapping::Path::Path(std::string rootPath)
 SandboxMapping::Path& SandboxMapping::Path::operator=(const Path& other)
 {
     if (this != &other) {
-        qv::wipeSecret(password);
+        qv::secureWipeString(password);
         PathFields::operator=(other);
     }
     return *this;
@@ -161,7 +161,7 @@ SandboxMapping::Path& SandboxMapping::Path::operator=(const Path& other)
 SandboxMapping::Path& SandboxMapping::Path::operator=(Path&& other) noexcept
 {
     if (this != &other) {
-        qv::wipeSecret(password);
+        qv::secureWipeString(password);
         PathFields::operator=(std::move(other));
     }
     return *this;
@@ -169,7 +169,7 @@ SandboxMapping::Path& SandboxMapping::Path::operator=(Path&& other) noexcept
 
 SandboxMapping::Path::~Path()
 {
-    qv::wipeSecret(password);
+    qv::secureWipeString(password);
 }
 
 void writeSandboxPath(JsonWriter& writer, const SandboxMapping::Path& path)

@@ -4,7 +4,7 @@
 
 namespace qv {
 
-void wipeSecret(std::string& secret)
+void secureWipeString(std::string& secret)
 {
     // The buffer holds capacity() + 1 bytes; the terminator is rewritten by clear().
     OPENSSL_cleanse(secret.data(), secret.capacity());

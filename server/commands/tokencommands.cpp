@@ -119,7 +119,7 @@ CommandResult createToken(CommandContext& context, TokenRecord record, uint64_t 
     TokenRecord stored;
     std::string error;
     const bool made = context.server().tokens().create(std::move(record), password, &stored, &error);
-    qv::wipeSecret(password);
+    qv::secureWipeString(password);
     if (!made)
         return CommandResult::failure(error);
     LOG_INFO("%s link created by \"%s\"", stored.kind == TokenKind::Api ? "Upload" : "Download", stored.owner.c_str());
@@ -139,7 +139,7 @@ CommandResult sendCreateSharedToken(CommandContext& context)
     std::string password = takePassword(context, parameters);
     parameters.check();
     if (record.manifestId.empty()) {
-        qv::wipeSecret(password);
+        qv::secureWipeString(password);
         return CommandResult::failure("A download link needs a manifest.");
     }
     record.permissions = kDownloadLinkPermissions;
@@ -161,14 +161,14 @@ CommandResult createAPIToken(CommandContext& context)
     std::string password = takePassword(context, parameters);
     parameters.check();
     if (!path) {
-        qv::wipeSecret(password);
+        qv::secureWipeString(password);
         return CommandResult::failure("A shared folder needs a path.");
     }
     const UserAccess access = UserAccess::forSession(context.server(), state);
     const SandboxResult folder = access.sandbox().resolveForReading(*path, true);
     struct stat info {};
     if (!folder.ok || ::stat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        qv::wipeSecret(password);
+        qv::secureWipeString(password);
         return folder.ok ? CommandResult::failure(fileErrorMessage(ENOTDIR, *path))
                          : CommandResult::failure(folder.message, folder.errorType);
     }
@@ -283,7 +283,7 @@ CommandResult logInWithToken(CommandContext& context)
     ServerState& server = context.server();
     const std::optional<TokenRecord> record = server.tokens().find(token);
     const bool opens = record && TokenStore::passwordMatches(*record, password);
-    qv::wipeSecret(password);
+    qv::secureWipeString(password);
     const std::string& address = context.session().clientAddress();
     if (!record) {
         LOG_WARNING("Link login with an unknown token from %s", address.c_str());

@@ -196,7 +196,7 @@ bool ReceiveSession::logIn()
     } else {
         state.user = server.users().authenticate(userName, password);
     }
-    qv::wipeSecret(password);
+    qv::secureWipeString(password);
     if (!state.user) {
         LOG_WARNING("Refused a transfer from %s: the login for \"%s\" failed.", info.sourceAddr.c_str(),
                     token.empty() ? userName.c_str() : "(token)");

@@ -220,10 +220,10 @@ bool SendJob::connectAndLogIn()
     login.EndObject();
     std::string loginText = login.getString();
     // The password is not needed again; it does not stay in memory for the transfer's life.
-    qv::wipeSecret(mTransfer.settings.password);
+    qv::secureWipeString(mTransfer.settings.password);
     JsonReader welcome;
     const bool sent = mChannel.sendMessage(loginText);
-    qv::wipeSecret(loginText);
+    qv::secureWipeString(loginText);
     if (!sent || !readReply(welcome)) {
         fail("The destination ended the connection during login.");
         return false;

@@ -239,7 +239,7 @@ TEST(SandboxMapping, secretsAreWipedWhenReplaced)
     std::string shortSecret = "pw";
     std::string taken = std::move(shortSecret);
     const char* buffer = shortSecret.data();
-    qv::wipeSecret(shortSecret);
+    qv::secureWipeString(shortSecret);
     EXPECT_TRUE(std::all_of(buffer, buffer + shortSecret.capacity(), [](char c) { return c == 0; }));
 
     SandboxMapping::Path path = s3Path();

@@ -21,7 +21,7 @@ TEST(Secret, WipeClearsTheWholeBufferAndKeepsIt)
         secret.resize(secret.size() / 2); // the cut-off bytes stay in the buffer
         const char* buffer = secret.data();
         const size_t capacity = secret.capacity();
-        qv::wipeSecret(secret);
+        qv::secureWipeString(secret);
         EXPECT_TRUE(secret.empty());
         EXPECT_EQ(secret.data(), buffer);
         EXPECT_TRUE(allZero(buffer, capacity)) << text.size();

@@ -1,5 +1,6 @@
 #include "browser/apiconnectionthread.h"
 
+#include "arch/Secret.h"
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
 

@@ -1,5 +1,6 @@
 #include "browser/fileslistrequest.h"
 
+#include "arch/Secret.h"
 #include "arch/Logger.h"
 
 using zx::velmorant::API;

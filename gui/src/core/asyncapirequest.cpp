@@ -34,7 +34,7 @@ std::set<AsyncAPIRequest*> gLiveRequests;
 class PlainPassword {
 public:
     explicit PlainPassword(const LoginCredentials& credentials) : mText(credentials.plainPassword()) {}
-    ~PlainPassword() { qv::wipeSecret(mText); }
+    ~PlainPassword() { qv::secureWipeString(mText); }
     PlainPassword(const PlainPassword&) = delete;
     PlainPassword& operator=(const PlainPassword&) = delete;
 

@@ -67,7 +67,7 @@ void LocalServer::readServerInfo()
     if (!user->get("authed", authed) || !authed || !user->get("userName", userName) || !user->get("localAuthKey", key))
         return;
     mLocalCredentials = LoginCredentials(false, userName, std::string(), PrivateString::encryptString(key));
-    qv::wipeSecret(key);
+    qv::secureWipeString(key);
     user->get("userId", mUserId);
     user->get("permissions", mPermissions);
 }

@@ -86,7 +86,7 @@ bool open(const unsigned char* key, const unsigned char* iv, int ivLength, const
                                      const_cast<unsigned char*>(tag)) == 1
               && EVP_DecryptFinal_ex(ctx.get(), out + length, &length) == 1;
     if (!ok) {
-        qv::wipeSecret(plain);
+        qv::secureWipeString(plain);
         ERR_clear_error();
     }
     return ok;
@@ -179,8 +179,8 @@ bool PrivateString::equal(const QByteArray& a, const QByteArray& b)
     std::string left = decrypt(a);
     std::string right = decrypt(b);
     bool same = left.size() == right.size() && CRYPTO_memcmp(left.data(), right.data(), left.size()) == 0;
-    qv::wipeSecret(left);
-    qv::wipeSecret(right);
+    qv::secureWipeString(left);
+    qv::secureWipeString(right);
     return same;
 }
 
