@@ -1,0 +1,45 @@
+#include "mainwindow/trayicon.h"
+
+#include "mainwindowtestapp.h"
+#include "placeholders/transferstraywidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QSignalSpy>
+
+TEST(TrayIcon, MenuActionsEmitTheirSignalsInOrder)
+{
+    QObject owner;
+    TrayIcon tray(&owner);
+    const QList<QAction*> actions = tray.menu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Show Velmorant"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Minimize to tray"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Quit Velmorant"));
+    EXPECT_EQ(tray.contextMenu(), tray.menu());
+
+    QSignalSpy show(&tray, &TrayIcon::trayIconMenuShow);
+    QSignalSpy minimize(&tray, &TrayIcon::trayIconMenuMinimize);
+    QSignalSpy exit(&tray, &TrayIcon::trayIconMenuExit);
+    for (QAction* action : actions)
+        action->trigger();
+    EXPECT_EQ(show.count() + minimize.count() + exit.count(), 3);
+    EXPECT_EQ(exit.count(), 1);
+}
+
+TEST(TrayIcon, OnlyASingleClickWithATrayTogglesThePopup)
+{
+    QObject owner;
+    TrayIcon tray(&owner);
+    const QSystemTrayIcon::ActivationReason reasons[] = {QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick,
+                                                         QSystemTrayIcon::Context};
+    for (auto reason : reasons) {
+        tray.onActivated(reason);
+        EXPECT_FALSE(tray.popup()->isVisible()) << reason;
+    }
+    tray.onActivated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(tray.popup()->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+    tray.onActivated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(tray.popup()->isVisible());
+}
