@@ -2,11 +2,11 @@
 
 #include "core/statushub.h"
 #include "mainwindow/aboutdialog.h"
-#include "mainwindow/icontoolbutton.h"
+#include "widgets/icontoolbutton.h"
 #include "mainwindow/logwidget.h"
 #include "mainwindow/navbarmenustyle.h"
 #include "mainwindow/welcomepage.h"
-#include "placeholders/locationeditorwidget.h"
+#include "locations/locationeditorwidget.h"
 #include "monitor/recvtransfersmodel.h"
 #include "placeholders/sendreceivewidget.h"
 #include "placeholders/sharedlinkswidget.h"
