@@ -91,6 +91,12 @@ void LocationDialog::setSideTripHandler(SideTripHandler handler)
     sideTripHandler() = std::move(handler);
 }
 
+void LocationDialog::runSideTrip(SideTrip trip, const Location& location, QWidget* parent)
+{
+    const SideTripHandler handler = sideTripHandler() ? sideTripHandler() : SideTripHandler(notBuiltYet);
+    handler(trip, location, parent);
+}
+
 void LocationDialog::setQuestionHook(QuestionHook hook)
 {
     questionHook() = std::move(hook);
@@ -473,7 +479,6 @@ int LocationDialog::runEditor(const Location& location, const QString& currentNa
                               QWidget* parent)
 {
     LocationDialog dialog(location, currentName, editing, parent);
-    const SideTripHandler trip = sideTripHandler() ? sideTripHandler() : SideTripHandler(notBuiltYet);
     int r = 0;
     while (true) {
         r = dialog.exec();
@@ -481,7 +486,7 @@ int LocationDialog::runEditor(const Location& location, const QString& currentNa
             dialog.mTestRequested = false;
             Location current;
             dialog.fillLocation(current);
-            trip(SideTrip::Test, current, &dialog);
+            runSideTrip(SideTrip::Test, current, &dialog);
         } else if (dialog.mIdentityRequested) {
             dialog.mIdentityRequested = false;
             dialog.runIdentityDialog();
@@ -489,14 +494,14 @@ int LocationDialog::runEditor(const Location& location, const QString& currentNa
             dialog.mConsoleRequested = false;
             Location current;
             dialog.fillLocation(current);
-            trip(SideTrip::Console, current, parent);
+            runSideTrip(SideTrip::Console, current, parent);
             break;
         } else if (dialog.mConfigRequested) {
             dialog.mConfigRequested = false;
             Location current;
             dialog.fillLocation(current);
             current.mId = dialog.mLocation.mId;
-            trip(SideTrip::Config, current, &dialog);
+            runSideTrip(SideTrip::Config, current, &dialog);
         } else {
             break;
         }

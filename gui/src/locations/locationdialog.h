@@ -31,6 +31,8 @@ public:
     enum class SideTrip { Test, Config, Console };
     using SideTripHandler = std::function<void(SideTrip trip, const Location& location, QWidget* parent)>;
     static void setSideTripHandler(SideTripHandler handler);
+    // Takes a side trip through the handler; the Location manager page uses it too.
+    static void runSideTrip(SideTrip trip, const Location& location, QWidget* parent);
 
     // Answers the editor's questions (the cancel question, trusting a fetched identity) instead of
     // showing them; for tests. Returns the dialog's result (1 Yes, 0 No).

@@ -1,6 +1,5 @@
 # Stand-ins for pages and parts of subsystems not built yet. One class per file pair.
 list(APPEND GUI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/locationeditorwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sendreceivewidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sharedlinkswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferssummarywidget.cpp

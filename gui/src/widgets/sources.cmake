@@ -1,6 +1,7 @@
 # Shared widgets of the client. One source file per line.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/decoratedlineedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/icontoolbutton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/multistate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/privatelineedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statuswidget.cpp

@@ -4,7 +4,7 @@
 #include "locations/locationmodel.h"
 #include "mainwindow/aboutdialog.h"
 #include "mainwindow/darkeneffect.h"
-#include "mainwindow/icontoolbutton.h"
+#include "widgets/icontoolbutton.h"
 #include "mainwindow/navbarwidget.h"
 #include "mainwindow/softwarelicensesdialog.h"
 #include "mainwindowtestapp.h"

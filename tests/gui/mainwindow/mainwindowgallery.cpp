@@ -1,9 +1,10 @@
-// Shows the main window on its welcome, Locations and log pages in the dark and the light theme
-// and saves a screenshot of each as PNG. Run it under a display server, e.g.
+// Shows the main window on its welcome, Locations (with a few sample Locations) and log pages in
+// the dark and the light theme and saves a screenshot of each as PNG. Run it under a display server, e.g.
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/mainwindowgallery <output folder>
 // Its settings live in Qt's test folder, never in the user's own.
 #include "core/statushub.h"
 #include "locations/locationmodel.h"
+#include "locations/locationproxymodel.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/navbarwidget.h"
 #include "widgets/src/application.h"
@@ -47,6 +48,31 @@ void emitSampleMessages()
     emit hub->statusError(StatusMessage(QStringLiteral("Archive: Failed to establish network connection.")));
 }
 
+void addSampleLocations(LocationModel& model)
+{
+    struct Sample {
+        const char* name;
+        const char* address;
+        uint16_t port;
+        const char* transport;
+    };
+    const Sample samples[] = {
+        {"Studio", "studio.example.net", 8886, "udp"},
+        {"Archive", "10.20.0.15", 9000, "tcp"},
+        {"Render farm", "render-01.example.net", 8886, "udp"},
+        {"A <b>name</b> & symbols", "nas.local", 8887, "udp"},
+    };
+    for (const Sample& sample : samples) {
+        Location location;
+        location.mName = QString::fromUtf8(sample.name);
+        location.mAddress = QString::fromUtf8(sample.address);
+        location.mApiControlPort = sample.port;
+        location.mTransport = QString::fromUtf8(sample.transport);
+        location.mServerVersion = QStringLiteral("4.2.1");
+        model.appendLocation(location);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +88,8 @@ int main(int argc, char** argv)
     QDir().mkpath(outputFolder);
 
     LocationModel locations;
+    LocationProxyModel sortedLocations;
+    addSampleLocations(locations);
     MainWindow window;
     window.resize(1100, 700);
     window.move(40, 40);

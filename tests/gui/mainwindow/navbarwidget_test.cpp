@@ -1,6 +1,6 @@
 #include "mainwindow/navbarwidget.h"
 
-#include "mainwindow/icontoolbutton.h"
+#include "widgets/icontoolbutton.h"
 #include "mainwindow/welcomepage.h"
 #include "mainwindowtestapp.h"
 #include "placeholders/transferssummarywidget.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/icontoolbutton.h"
+#include "widgets/icontoolbutton.h"
 
 #include "widgets/src/apptheme.h"
 
