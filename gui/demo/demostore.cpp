@@ -87,9 +87,8 @@ int main(int argc, char** argv)
         return 64;
     }
     PrivateString::loadKeyFile(QString::fromStdString(privateKeyFile()));
-    LocationModel model;
+    LocationModel model; // reads the store
     std::unique_ptr<QSettings> store = LocationModel::openStore();
-    model.readSettings(store.get());
     for (const DemoLocation& demo : demos) {
         std::string password;
         std::getline(std::cin, password);

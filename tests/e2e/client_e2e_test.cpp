@@ -59,6 +59,8 @@ TEST(ClientEndToEnd, StartHandOverAndQuitThroughTheCloseMessage)
     std::ifstream store(run.settingsFile());
     std::string text((std::istreambuf_iterator<char>(store)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("uuid="), std::string::npos) << text;
+    // The Location list is written at quit.
+    EXPECT_NE(text.find("[local]"), std::string::npos) << text;
     struct stat info {};
     ASSERT_EQ(::stat(run.settingsFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u);

@@ -11,8 +11,21 @@
 #include "core/localserver.h"
 #include "core/quitsignals.h"
 #include "core/statushub.h"
-#include "placeholders/laterrecords.h"
-#include "placeholders/monitorrecords.h"
+#include "locations/locationmodel.h"
+#include "locations/locationproxymodel.h"
+#include "mainwindow/mainwindow.h"
+#include "monitor/manifestinfo.h"
+#include "monitor/recvtransfer.h"
+#include "monitor/reportingserver.h"
+#include "monitor/transfer.h"
+#include "monitor/transferstatus.h"
+#include "placeholders/connectiontestresult.h"
+#include "placeholders/discoveredserver.h"
+#include "placeholders/eventlog.h"
+#include "placeholders/linktype.h"
+#include "placeholders/sharedlinkinfo.h"
+#include "placeholders/watchfolderentry.h"
+#include "placeholders/watchfoldermutableproperties.h"
 #include "placeholders/syncfolderscheduler.h"
 #include "placeholders/transfersmonitor.h"
 #include "values/logincredentials.h"
@@ -67,7 +80,7 @@ VelmorantApplication::VelmorantApplication(int& argc, char** argv, const QString
 {
     mQuitSignals = new QuitSignals(this);
     // A logout or Ctrl+C ends the run as Quit does, without its question.
-    connect(mQuitSignals, &QuitSignals::quitRequested, this, &QCoreApplication::quit);
+    connect(mQuitSignals, &QuitSignals::quitRequested, this, &VelmorantApplication::endRun);
 
     if (!clientEnd.isValid()) {
         LOG_ERROR("Bad pre-established socket for setting up local server.");
@@ -123,6 +136,8 @@ void VelmorantApplication::createSingletons(Socket& clientEnd)
             return;
         }
     }
+    new LocationModel(this);
+    new LocationProxyModel(this);
     if (!TransfersMonitor::sSingleton) {
         TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
         QSettings settings;
@@ -150,20 +165,22 @@ bool VelmorantApplication::setupAuxWindow(const QString& socketPath)
 
 void VelmorantApplication::raiseMainWindow()
 {
-    QMainWindow* window = mainWindow();
-    if (!window)
-        return;
-    window->show();
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->raise();
-    window->activateWindow();
+    if (auto* window = qobject_cast<MainWindow*>(mainWindow()))
+        window->bringToFront();
 }
 
 void VelmorantApplication::closeRequested()
 {
-    if (!mainWindow())
-        return;
-    quit();
+    auto* window = qobject_cast<MainWindow*>(mainWindow());
+    if (window && window->confirmExit())
+        endRun();
+}
+
+void VelmorantApplication::endRun()
+{
+    // Not quit(): that first asks every window to close, and the main window refuses (it goes
+    // to the tray). The state is saved on aboutToQuit all the same.
+    exit(0);
 }
 
 void VelmorantApplication::parseCommandLine(int argc, char** argv)

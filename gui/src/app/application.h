@@ -66,6 +66,7 @@ private:
     void createSingletons(Socket& clientEnd);
     void raiseMainWindow();
     void closeRequested();
+    void endRun();
 
     StatusHub* mHub = nullptr;
     InstanceChannel* mChannel = nullptr;

@@ -18,10 +18,10 @@
 #include "core/quitsignals.h"
 #include "core/startupsettings.h"
 #include "core/volumes.h"
+#include "mainwindow/mainwindow.h"
 #include "values/privatestring.h"
 #include "widgets/src/apptheme.h"
 
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QResource>
 #include <QSettings>
@@ -102,8 +102,7 @@ void logVolumes()
 
 int runMainWindow(VelmorantApplication& app, Clock::time_point started)
 {
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velmorant"));
+    MainWindow window;
     window.show();
     QTimer::singleShot(0, &app, [started] {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);

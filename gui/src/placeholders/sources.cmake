@@ -1,5 +1,14 @@
-# Stand-ins for subsystems not built yet; each goes when its real class lands.
+# Stand-ins for pages, services and parts of subsystems not built yet. One class per file pair;
+# each goes when its real class lands.
 list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/locationeditorwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sendreceivewidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sharedlinkswidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferssummarywidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferstraywidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferswidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfolderswidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/placeholderpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncfolderscheduler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersmonitor.cpp
 )

@@ -52,3 +52,41 @@ bool isLinkUrl(const QUrl& url, LinkAction action, int check)
         return !url.hasQuery();
     return true;
 }
+
+QUrl makeLinkUrl(LinkAction action, const QString& authority, uint16_t defaultPort, const QString& token,
+                 const QString& userName, const QString& password)
+{
+    QUrl url;
+    url.setScheme(kLinkScheme);
+    url.setAuthority(authority, QUrl::TolerantMode);
+    if (url.port() == -1)
+        url.setPort(defaultPort);
+    if (url.port() == 8886 || url.port() == 0)
+        url.setPort(-1);
+
+    switch (action) {
+    case LinkAction::Connect:
+        url.setPath(QStringLiteral("/connect"));
+        break;
+    case LinkAction::Download:
+        url.setPath(QStringLiteral("/download"));
+        break;
+    case LinkAction::Open:
+        url.setPath(QStringLiteral("/open"));
+        break;
+    case LinkAction::Unknown:
+        url.setPath(QString(), QUrl::DecodedMode);
+        break;
+    }
+
+    if (!token.isEmpty()) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("token"), token);
+        url.setQuery(query);
+    }
+    if (!userName.isEmpty())
+        url.setUserName(userName, QUrl::DecodedMode);
+    if (!password.isEmpty())
+        url.setPassword(password, QUrl::DecodedMode);
+    return url;
+}

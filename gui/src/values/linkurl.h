@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
+
 // The action of an application link, taken from its path.
 enum class LinkAction : int {
     Connect = 0,  // "/connect"
@@ -22,3 +24,9 @@ bool hasValidLinkToken(const QUrl& url);
 // True for a valid "velmorant" URL of the given action. Check 0 also wants a valid token,
 // check 1 wants no query at all; other values check nothing more.
 bool isLinkUrl(const QUrl& url, LinkAction action, int check);
+
+// A link of the given action: the authority (user, host and port, parsed tolerantly), the
+// default port when the authority has none, no port for 8886 or 0, the token as the one query
+// item when given, and the user name and password when given.
+QUrl makeLinkUrl(LinkAction action, const QString& authority, uint16_t defaultPort, const QString& token,
+                 const QString& userName, const QString& password);

@@ -6,7 +6,7 @@
 #include <string>
 
 // How to log in to one server. The password exists only in protected form; worker threads take
-// copies of this value.
+// copies of this value. The editor and the store assign the fields directly.
 class LoginCredentials {
 public:
     LoginCredentials() = default;
@@ -25,12 +25,12 @@ public:
 
     // Protected passwords are compared by what they protect.
     bool operator==(const LoginCredentials& other) const;
+    bool operator!=(const LoginCredentials& other) const { return !(*this == other); }
 
-private:
     bool mTokenAuth = false;
-    std::string mUser;
+    std::string mUser;         // in a token login, the token itself
     std::string mTokenSession;
-    QByteArray mPassword;
+    QByteArray mPassword;      // protected form (PrivateString)
 };
 
 Q_DECLARE_METATYPE(LoginCredentials)

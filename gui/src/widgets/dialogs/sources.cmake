@@ -2,6 +2,7 @@
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dialogbanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialoggeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exportsettingsdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gettextdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/messagedialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/overwritedialog.cpp

@@ -1,0 +1,14 @@
+#include "mainwindow/clientlicenses.h"
+
+#include "mainwindow/clientlicensetexts.h"
+
+const QMap<QString, QString>& clientLicenses()
+{
+    static const QMap<QString, QString> licences = [] {
+        QMap<QString, QString> map;
+        for (int i = 0; i < kClientLicenseTextCount; ++i)
+            map.insert(QString::fromUtf8(kClientLicenseTexts[i].name), QString::fromUtf8(kClientLicenseTexts[i].text));
+        return map;
+    }();
+    return licences;
+}

@@ -1,0 +1,78 @@
+#include "monitor/recvtransfersproxymodel.h"
+
+#include "monitor/recvtransfersmodel.h"
+#include "monitor/transferlistroles.h"
+
+RecvTransfersProxyModel::RecvTransfersProxyModel(QObject* parent)
+    : QSortFilterProxyModel(parent)
+{
+    setSortRole(TransferListRole::Sort);
+}
+
+RecvTransfersProxyModel::~RecvTransfersProxyModel() = default;
+
+void RecvTransfersProxyModel::setFilterEnabled(bool enabled)
+{
+    if (mFilterEnabled == enabled)
+        return;
+    mFilterEnabled = enabled;
+    invalidateFilter();
+}
+
+void RecvTransfersProxyModel::setSearchText(const QString& text)
+{
+    if (mSearchText == text)
+        return;
+    mSearchText = text;
+    invalidateFilter();
+}
+
+void RecvTransfersProxyModel::setDestinations(const std::set<QString>& values)
+{
+    replaceSet(mDestinations, values);
+}
+
+void RecvTransfersProxyModel::setSources(const std::set<QString>& values)
+{
+    replaceSet(mSources, values);
+}
+
+void RecvTransfersProxyModel::setStatuses(const std::set<QString>& values)
+{
+    replaceSet(mStatuses, values);
+}
+
+void RecvTransfersProxyModel::setUsers(const std::set<QString>& values)
+{
+    replaceSet(mUsers, values);
+}
+
+void RecvTransfersProxyModel::replaceSet(std::set<QString>& stored, const std::set<QString>& values)
+{
+    if (stored == values)
+        return;
+    stored = values;
+    invalidateFilter();
+}
+
+bool RecvTransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const auto* model = qobject_cast<const RecvTransfersModel*>(sourceModel());
+    if (!model || !mFilterEnabled)
+        return true;
+    const auto text = [&](int column) { return model->index(sourceRow, column, sourceParent).data().toString(); };
+    const std::pair<const std::set<QString>*, int> selections[] = {
+        {&mSources, 3}, {&mDestinations, 4}, {&mStatuses, 2}, {&mUsers, 8},
+    };
+    for (const auto& [values, column] : selections) {
+        if (values->empty() || !values->count(text(column)))
+            return false;
+    }
+    if (mSearchText.isEmpty())
+        return true;
+    for (int column : {0, 3, 4}) {
+        if (text(column).contains(mSearchText, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,83 @@
+#include "monitor/transfersproxymodel.h"
+
+#include "monitor/transferlistroles.h"
+#include "monitor/transfersmodel.h"
+
+TransfersProxyModel::TransfersProxyModel(QObject* parent)
+    : QSortFilterProxyModel(parent)
+{
+    setSortRole(TransferListRole::Sort);
+}
+
+TransfersProxyModel::~TransfersProxyModel() = default;
+
+void TransfersProxyModel::setFilterEnabled(bool enabled)
+{
+    if (mFilterEnabled == enabled)
+        return;
+    mFilterEnabled = enabled;
+    invalidateFilter();
+}
+
+void TransfersProxyModel::setSearchText(const QString& text)
+{
+    if (mSearchText == text)
+        return;
+    mSearchText = text;
+    invalidateFilter();
+}
+
+void TransfersProxyModel::setDestinations(const std::set<QString>& values)
+{
+    replaceSet(mDestinations, values);
+}
+
+void TransfersProxyModel::setSources(const std::set<QString>& values)
+{
+    replaceSet(mSources, values);
+}
+
+void TransfersProxyModel::setStatuses(const std::set<QString>& values)
+{
+    replaceSet(mStatuses, values);
+}
+
+void TransfersProxyModel::setUrgencies(const std::set<QString>& values)
+{
+    replaceSet(mUrgencies, values);
+}
+
+void TransfersProxyModel::setUsers(const std::set<QString>& values)
+{
+    replaceSet(mUsers, values);
+}
+
+void TransfersProxyModel::replaceSet(std::set<QString>& stored, const std::set<QString>& values)
+{
+    if (stored == values)
+        return;
+    stored = values;
+    invalidateFilter();
+}
+
+bool TransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const auto* model = qobject_cast<const TransfersModel*>(sourceModel());
+    if (!model || !mFilterEnabled)
+        return true;
+    const auto text = [&](int column) { return model->index(sourceRow, column, sourceParent).data().toString(); };
+    const std::pair<const std::set<QString>*, int> selections[] = {
+        {&mDestinations, 5}, {&mSources, 4}, {&mStatuses, 3}, {&mUrgencies, 13}, {&mUsers, 10},
+    };
+    for (const auto& [values, column] : selections) {
+        if (values->empty() || !values->count(text(column)))
+            return false;
+    }
+    if (mSearchText.isEmpty())
+        return true;
+    for (int column : {1, 4, 5}) {
+        if (text(column).contains(mSearchText, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}

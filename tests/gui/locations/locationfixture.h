@@ -1,0 +1,52 @@
+#pragma once
+
+#include "locations/location.h"
+#include "locations/locationmodel.h"
+#include "values/privatestring.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A Location model over its own temporary platform store.
+class LocationModelFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mDir.path());
+    }
+
+    void TearDown() override
+    {
+        mModel.reset();
+        LocationModel::setEditorFunction({});
+    }
+
+    // A store prepared before the model reads it.
+    std::unique_ptr<QSettings> store() const { return LocationModel::openStore(); }
+
+    LocationModel& makeModel()
+    {
+        mModel = std::make_unique<LocationModel>();
+        return *mModel;
+    }
+
+    static Location remote(const QString& name, const QString& address, uint16_t port = 8886,
+                           const std::string& user = "user", const std::string& password = "pw")
+    {
+        Location location;
+        location.mName = name;
+        location.mAddress = address;
+        location.mApiControlPort = port;
+        location.mLogin = LoginCredentials(false, user, "", password.empty() ? QByteArray()
+                                                                              : PrivateString::encryptString(password));
+        return location;
+    }
+
+    QTemporaryDir mDir;
+    std::unique_ptr<LocationModel> mModel;
+};

@@ -1,0 +1,379 @@
+#include "locationfixture.h"
+
+#include "core/apphelpers.h"
+#include "values/sendratestream.h"
+
+#include "support/logcapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool logged(const LogCapture& log, const std::string& part)
+{
+    for (const std::string& line : log.lines())
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+// Writes array entries 1..count under "locations" with the given size key (none when size < 0).
+void storeEntries(QSettings& settings, int first, int last, int size)
+{
+    for (int i = first; i <= last; ++i) {
+        const QString prefix = QStringLiteral("locations/%1/").arg(i);
+        settings.setValue(prefix + "name", QStringLiteral("entry%1").arg(i));
+        settings.setValue(prefix + "address", QStringLiteral("host%1").arg(i));
+        settings.setValue(prefix + "apiControlPort", 9000 + i);
+        settings.setValue(prefix + "id", QUuid::createUuid());
+    }
+    if (size >= 0)
+        settings.setValue("locations/size", size);
+    settings.sync();
+}
+
+using EmptyStore = LocationModelFixture;
+
+TEST_F(EmptyStore, LoadsLocalAndFirstWriteCreatesAPrivateStore)
+{
+    LogCapture log;
+    LocationModel& model = makeModel();
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(logged(log, "Locations store: loaded 0 location(s) of 0 stored entries, from 0 keys."));
+    EXPECT_FALSE(model.keepsStoredList());
+
+    auto settings = store();
+    ASSERT_TRUE(model.writeSettings(*settings));
+    settings.reset();
+    auto reread = store();
+    EXPECT_TRUE(reread->childGroups().contains("local"));
+    EXPECT_EQ(reread->value("locations/size").toInt(), 0);
+    EXPECT_TRUE(reread->contains("locations/size"));
+    EXPECT_FALSE(reread->childGroups().contains("locationsBackup"));
+    EXPECT_EQ(modeOf(reread->fileName()), 0600);
+    EXPECT_EQ(modeOf(QFileInfo(reread->fileName()).absolutePath()), 0700);
+}
+
+using StoreRoundTrip = LocationModelFixture;
+
+TEST_F(StoreRoundTrip, EveryStoredFieldComesBack)
+{
+    Location written = remote("server", "example.org", 9100, "alice", "secret");
+    written.mHostIdentity = QStringLiteral("-----BEGIN CERTIFICATE-----\nAAA\n-----END CERTIFICATE-----\n");
+    written.mPreviousLinkAddress = QStringLiteral("velmorant://example.org/connect");
+    written.mNavigation = "/data/in";
+    written.mUseCustomSymlinkOptions = true;
+    written.mSymlinkOptions = 0;
+    written.mTransferFlags = 6;
+    written.mTransport = QStringLiteral("tcp");
+    {
+        LocationModel& model = makeModel();
+        model.appendLocation(written);
+        model.setData(model.index(0, LocationModel::AutoBandwidthColumn), false);
+        model.setData(model.index(0, LocationModel::IncomingBandwidthColumn),
+                      QVariant::fromValue(zx::velmorant::SendRate(80000)));
+        ASSERT_TRUE(model.writeSettings(*store()));
+        mModel.reset();
+    }
+    LocationModel& model = makeModel();
+    ASSERT_EQ(model.rowCount(), 2);
+    const Location* read = model.findById(written.mId);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->mName, written.mName);
+    EXPECT_EQ(read->mApiControlPort, 9100);
+    EXPECT_EQ(read->mLogin, written.mLogin);
+    EXPECT_EQ(read->mLogin.mPassword, written.mLogin.mPassword);
+    EXPECT_EQ(read->mHostIdentity, written.mHostIdentity);
+    EXPECT_TRUE(read->mVerifyHostIdentity);
+    EXPECT_EQ(read->mPreviousLinkAddress, written.mPreviousLinkAddress);
+    EXPECT_EQ(read->mNavigation, written.mNavigation);
+    EXPECT_TRUE(read->mUseCustomSymlinkOptions);
+    EXPECT_EQ(read->mSymlinkOptions, 0u);
+    EXPECT_EQ(read->mTransferFlags, 6u);
+    EXPECT_EQ(read->mTransport, QStringLiteral("tcp"));
+    const Location* local = model.findById(Location::sLocalId);
+    EXPECT_FALSE(local->mAutoBandwidth);
+    EXPECT_EQ(local->mIncomingBandwidth.value, 80000);
+}
+
+using SizeMismatch = LocationModelFixture;
+
+TEST_F(SizeMismatch, ReadsTheEntriesThatExistAndWritesThemBack)
+{
+    storeEntries(*store(), 1, 3, 5);
+    LogCapture log;
+    LocationModel& model = makeModel();
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_TRUE(logged(log, "'size' claims 5 entries but the highest stored entry is 3; reading the 3 that exist."));
+    EXPECT_FALSE(model.keepsStoredList());
+    ASSERT_TRUE(model.writeSettings(*store()));
+    EXPECT_EQ(store()->value("locations/size").toInt(), 3);
+}
+
+using KeepStoredList = LocationModelFixture;
+
+TEST_F(KeepStoredList, HiddenEntriesSurviveEveryWrite)
+{
+    storeEntries(*store(), 1, 4, 2);
+    LogCapture log;
+    LocationModel& model = makeModel();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_TRUE(model.keepsStoredList());
+    EXPECT_TRUE(logged(log, "would be deleted by a write, so the stored list will be PRESERVED"));
+
+    model.appendLocation(remote("new", "h"));
+    model.setData(model.index(0, LocationModel::TransferFlagsColumn), 5u);
+    model.writeSettings(*store());
+    auto reread = store();
+    EXPECT_EQ(reread->value("locations/4/name").toString(), QStringLiteral("entry4"));
+    EXPECT_EQ(reread->value("locations/size").toInt(), 2);
+    EXPECT_EQ(reread->value("local/transferFlags").toUInt(), 5u);
+    EXPECT_TRUE(logged(log, "NOT writing the location list"));
+}
+
+TEST_F(KeepStoredList, EntriesWithoutSizeAreKeptAndDumpedWithoutSecrets)
+{
+    {
+        auto settings = store();
+        storeEntries(*settings, 1, 2, -1);
+        settings->setValue("locations/1/loginPassword", QByteArray("blob"));
+        settings->setValue("locations/2/tokenAuth", true);
+        settings->setValue("locations/2/loginUser", "QUAPRT.VINDEL.HOSBRAKUM");
+        settings->setValue("locations/2/name", "QUAPRT.VINDEL.HOSBRAKUM@host");
+        settings->setValue("locations/2/hostIdentity", "PEM");
+    }
+    LogCapture log;
+    LocationModel& model = makeModel();
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(model.keepsStoredList());
+    EXPECT_TRUE(logged(log, "but NO location could be read from it"));
+    EXPECT_TRUE(logged(log, "  locations/2/loginUser = <withheld>"));
+    EXPECT_TRUE(logged(log, "  locations/2/name = <withheld>"));
+    EXPECT_TRUE(logged(log, "  locations/1/loginPassword = <withheld>"));
+    EXPECT_TRUE(logged(log, "  locations/2/hostIdentity = <withheld>"));
+    EXPECT_TRUE(logged(log, "  locations/1/name = 'entry1'"));
+    EXPECT_FALSE(logged(log, "QUAPRT"));
+    EXPECT_FALSE(logged(log, "blob"));
+
+    model.writeSettings(*store());
+    EXPECT_EQ(store()->value("locations/2/address").toString(), QStringLiteral("host2"));
+}
+
+using BackupRestore = LocationModelFixture;
+
+TEST_F(BackupRestore, AParkedCopyReplacesAnUnreadableList)
+{
+    {
+        auto settings = store();
+        settings->setValue("locationsBackup/1/name", "parked");
+        settings->setValue("locationsBackup/1/address", "h");
+        settings->setValue("locationsBackup/size", 1);
+    }
+    LogCapture log;
+    LocationModel& model = makeModel();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("parked"));
+    EXPECT_TRUE(logged(log, "Restoring it over the stored list."));
+    EXPECT_FALSE(store()->childGroups().contains("locationsBackup"));
+}
+
+TEST_F(BackupRestore, ALoadedListDropsTheCopyAndAnEmptyCopyIsLeftAlone)
+{
+    {
+        auto settings = store();
+        storeEntries(*settings, 1, 1, 1);
+        settings->setValue("locationsBackup/1/name", "parked");
+        settings->setValue("locationsBackup/size", 1);
+    }
+    LocationModel& model = makeModel();
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("entry1"));
+    EXPECT_FALSE(store()->childGroups().contains("locationsBackup"));
+    mModel.reset();
+
+    {
+        auto settings = store();
+        settings->remove("locations");
+        settings->setValue("locationsBackup/1/name", "Local");
+        settings->setValue("locationsBackup/size", 1);
+    }
+    LogCapture log;
+    makeModel();
+    EXPECT_TRUE(logged(log, "holds 2 keys but no readable location"));
+    EXPECT_TRUE(store()->childGroups().contains("locationsBackup"));
+}
+
+using StoredEntries = LocationModelFixture;
+
+TEST_F(StoredEntries, UnusableNamesRepeatedIdsAndMissingKeys)
+{
+    const QUuid shared = QUuid::createUuid();
+    {
+        auto settings = store();
+        settings->setValue("locations/1/name", "Local");
+        settings->setValue("locations/2/name", "");
+        settings->setValue("locations/2/address", "x");
+        settings->setValue("locations/3/name", "first");
+        settings->setValue("locations/3/id", shared);
+        settings->setValue("locations/4/name", "second");
+        settings->setValue("locations/4/id", shared);
+        settings->setValue("locations/size", 4);
+    }
+    LogCapture log;
+    LocationModel& model = makeModel();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_TRUE(logged(log, "entry 1 of 4 is named 'Local'; skipped."));
+    EXPECT_TRUE(logged(log, "entry 2 of 4 has an empty name; skipped."));
+    EXPECT_TRUE(logged(log, "repeats the id of a location already loaded"));
+    EXPECT_TRUE(logged(log, "2 of 4 stored entries did not load and will not be written back."));
+    EXPECT_EQ(model.findById(shared)->mName, QStringLiteral("first"));
+    const Location* second = model.findById(model.index(2, 0).data(LocationModel::IdRole).toUuid());
+    EXPECT_NE(second->mId, shared);
+    EXPECT_EQ(second->mApiControlPort, 0);
+    EXPECT_EQ(second->mNavigation, boost::filesystem::path("/"));
+    // A missing key keeps the identity check on.
+    EXPECT_TRUE(second->mVerifyHostIdentity);
+}
+
+using StoreStatus = LocationModelFixture;
+
+TEST_F(StoreStatus, AnUnreadableStoreIsNotWrittenAndTheUserIsTold)
+{
+    auto settings = store();
+    const QString path = settings->fileName();
+    settings.reset();
+    ASSERT_TRUE(QDir().mkpath(path)); // the store's file is a folder: it can be neither read nor written
+    LocationModel& model = makeModel();
+    QSignalSpy errors(&model, &LocationModel::statusError);
+    auto broken = store();
+    EXPECT_FALSE(model.writeSettings(*broken));
+    EXPECT_EQ(errors.count(), 1);
+}
+
+// Import and export files.
+class ExportFiles : public LocationModelFixture {
+protected:
+    void SetUp() override
+    {
+        LocationModelFixture::SetUp();
+        ASSERT_TRUE(mExport.isValid());
+        makeModel();
+    }
+
+    QStringList exported() const { return QDir(mExport.path()).entryList(QDir::Files, QDir::Name); }
+
+    QTemporaryDir mExport;
+};
+
+TEST_F(ExportFiles, PasswordsOnlyOnRequestAndLocalWithoutCredentials)
+{
+    Location location = remote("server", "example.org", 9000, "alice", "secret");
+    mModel->appendLocation(location);
+    QSignalSpy messages(mModel.get(), &LocationModel::statusMessage);
+
+    EXPECT_EQ(mModel->exportLocationsTo({Location::sLocalId, location.mId}, mExport.path(), false), 2);
+    EXPECT_EQ(exported(), (QStringList{"velmorant-local.ini", "velmorant-server-example.org.ini"}));
+    QSettings without(mExport.filePath("velmorant-server-example.org.ini"), QSettings::IniFormat);
+    EXPECT_EQ(without.value("locations/size").toInt(), 1);
+    EXPECT_EQ(without.value("locations/1/loginUser").toString(), QStringLiteral("alice"));
+    EXPECT_FALSE(without.contains("locations/1/loginPassword"));
+    QSettings local(mExport.filePath("velmorant-local.ini"), QSettings::IniFormat);
+    EXPECT_FALSE(local.allKeys().join(",").contains("login"));
+    EXPECT_EQ(modeOf(mExport.filePath("velmorant-local.ini")), 0600);
+    EXPECT_EQ(messages.last().at(0).value<StatusMessage>().text, QStringLiteral("2 locations exported."));
+
+    EXPECT_EQ(mModel->exportLocationsTo({location.mId}, mExport.path(), true), 1);
+    QSettings with(mExport.filePath("velmorant-server-example.org.ini"), QSettings::IniFormat);
+    EXPECT_EQ(with.value("locations/1/loginPassword").toByteArray(), location.mLogin.mPassword);
+    EXPECT_EQ(messages.last().at(0).value<StatusMessage>().text, QStringLiteral("One location exported."));
+}
+
+TEST_F(ExportFiles, NamesStayInsideTheFolderAndNeverOverwriteEachOther)
+{
+    const Location escaping = remote("../../evil/x", "a/b", 8886);
+    const Location clashA = remote("a-b", "c");
+    const Location clashB = remote("a", "b-c");
+    const Location noAddress = remote("bare\nname", "");
+    for (const Location& location : {escaping, clashA, clashB, noAddress})
+        mModel->appendLocation(location);
+
+    EXPECT_EQ(mModel->exportLocationsTo({escaping.mId, clashA.mId, clashB.mId, noAddress.mId}, mExport.path(), false),
+              4);
+    const QStringList files = exported();
+    EXPECT_EQ(files.size(), 4);
+    EXPECT_TRUE(files.contains("velmorant-a-b-c.ini"));
+    EXPECT_TRUE(files.contains("velmorant-a-b-c_1.ini"));
+    EXPECT_TRUE(files.contains("velmorant-bare_name.ini"));
+    for (const QString& file : files)
+        EXPECT_FALSE(file.contains("..")) << file.toStdString();
+    EXPECT_EQ(QDir(mExport.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 0);
+}
+
+TEST_F(ExportFiles, FailuresAreReportedAndNotCounted)
+{
+    const Location location = remote("server", "h");
+    mModel->appendLocation(location);
+    QSignalSpy errors(mModel.get(), &LocationModel::statusError);
+    EXPECT_EQ(mModel->exportLocationsTo({location.mId}, mExport.filePath("missing"), false), 0);
+    EXPECT_EQ(errors.count(), 1);
+
+    // A folder in the way of the file: the write fails.
+    ASSERT_TRUE(QDir(mExport.path()).mkdir("velmorant-server-h.ini"));
+    EXPECT_EQ(mModel->exportLocationsTo({location.mId, QUuid::createUuid()}, mExport.path(), false), 0);
+    EXPECT_EQ(errors.count(), 2);
+}
+
+TEST_F(ExportFiles, ImportReplacesFullMatchesAndRenamesNameClashes)
+{
+    Location existing = remote("server", "example.org", 9000, "alice", "old");
+    mModel->appendLocation(existing);
+    Location sameName = remote("server", "other.org", 9000, "bob", "");
+    Location exact = existing;
+    exact.mId = QUuid::createUuid();
+    exact.mApiControlPort = 9100;
+    exact.mLogin.mPassword = PrivateString::encryptString("new");
+    exact.mVerifyHostIdentity = false;
+    Location local = Location::makeLocal();
+    local.mNavigation = "/imported";
+    local.mTransport = QStringLiteral("tcp");
+
+    for (const Location& location : {sameName, exact}) {
+        QSettings file(mExport.filePath(location.mAddress + ".ini"), QSettings::IniFormat);
+        QVariantMap map;
+        location.toVariantMap(map, false);
+        writeSettingsArray({map}, file, "locations", 0, 1);
+    }
+    {
+        QSettings file(mExport.filePath("local.ini"), QSettings::IniFormat);
+        QVariantMap map;
+        local.toVariantMap(map, false);
+        writeSettingsGroup(map, file, "local");
+    }
+    for (const QString& name : {"other.org.ini", "example.org.ini", "local.ini"}) {
+        QSettings file(mExport.filePath(name), QSettings::IniFormat);
+        mModel->readSettings(&file);
+    }
+    ASSERT_EQ(mModel->rowCount(), 3);
+    const Location* replaced = mModel->findById(existing.mId);
+    EXPECT_EQ(replaced->mApiControlPort, 9100);
+    EXPECT_EQ(replaced->mLogin.plainPassword(), "new");
+    EXPECT_FALSE(replaced->mVerifyHostIdentity);
+    EXPECT_EQ(mModel->data(mModel->index(2, 0)).toString(), QStringLiteral("server_1"));
+    EXPECT_EQ(mModel->findById(Location::sLocalId)->mNavigation, boost::filesystem::path("/imported"));
+    EXPECT_EQ(mModel->findById(Location::sLocalId)->mTransport, QStringLiteral("tcp"));
+}
+
+} // namespace

@@ -1,0 +1,329 @@
+#include "mainwindow/mainwindow.h"
+
+#include "core/statushub.h"
+#include "locations/locationmodel.h"
+#include "mainwindow/aboutdialog.h"
+#include "mainwindow/darkeneffect.h"
+#include "mainwindow/icontoolbutton.h"
+#include "mainwindow/navbarwidget.h"
+#include "mainwindow/softwarelicensesdialog.h"
+#include "mainwindowtestapp.h"
+#include "widgets/dialogs/modaldimmer.h"
+#include "widgets/src/application.h"
+#include "widgets/statuswidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+QRect availableArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Runs each step on the next modal dialog that is shown, one after another, while the caller's
+// own exec() loops run.
+class ModalScript : public QObject {
+public:
+    using Step = std::function<void(QWidget* dialog)>;
+
+    explicit ModalScript(QList<Step> steps) : mSteps(std::move(steps))
+    {
+        connect(&mTimer, &QTimer::timeout, this, &ModalScript::poll);
+        mTimer.start(20);
+    }
+    int done() const { return mDone; }
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == mLast || !modal->isVisible() || mDone >= mSteps.size())
+            return;
+        mLast = modal;
+        mSteps[mDone++](modal);
+    }
+
+    QList<Step> mSteps;
+    QTimer mTimer;
+    QWidget* mLast = nullptr;
+    int mDone = 0;
+};
+
+} // namespace
+
+TEST(MainWindow, FirstStartIsFittedIntoTheScreenWithTheMenuBar)
+{
+    clearTestSettings();
+    MainWindow window;
+    const QRect available = availableArea();
+    const QRect geometry = window.geometry();
+    EXPECT_EQ(geometry.width(), std::min(800, available.width() - 16));
+    EXPECT_EQ(geometry.height(), std::min(600, available.height() - 16));
+    EXPECT_TRUE(available.adjusted(8, 8, -8, -8).contains(geometry)) << geometry.x() << "," << geometry.y();
+    window.show();
+    EXPECT_TRUE(window.menuBar()->isVisible());
+    EXPECT_EQ(window.windowTitle(), QCoreApplication::applicationName());
+}
+
+TEST(MainWindow, StoredPlaceOutsideTheScreenEndsEightPixelsInside)
+{
+    const QRect available = availableArea();
+    struct Case {
+        QSize size;
+        QPoint pos;
+        QSize expectedSize;
+        QPoint expectedPos;
+    };
+    const Case cases[] = {
+        {{700, 500}, {available.right() - 100, available.top() + 40}, {700, 500},
+         {available.right() - 8 - 700 + 1, available.top() + 40}},
+        {{700, 500}, {available.left() - 50, available.bottom() - 20}, {700, 500},
+         {available.left() + 8, available.bottom() - 8 - 500 + 1}},
+        {{5000, 4000}, {0, 0}, {available.width() - 16, available.height() - 16},
+         {available.left() + 8, available.top() + 8}},
+    };
+    for (const Case& c : cases) {
+        clearTestSettings();
+        QSettings settings;
+        settings.setValue(QStringLiteral("MainWindow/size"), c.size);
+        settings.setValue(QStringLiteral("MainWindow/pos"), c.pos);
+        settings.sync();
+        MainWindow window;
+        EXPECT_EQ(window.size(), c.expectedSize);
+        EXPECT_EQ(window.geometry().topLeft(), c.expectedPos);
+    }
+}
+
+TEST(MainWindow, CloseKeepsTheWindowReachableAndBringToFrontRestoresIt)
+{
+    clearTestSettings();
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+    EXPECT_FALSE(window.close()) << "a close request never closes the main window";
+    EXPECT_TRUE(window.isMinimized());
+    // With a tray the window hides into it; without one it stays in the task bar, minimised.
+    EXPECT_EQ(window.isHidden(), QSystemTrayIcon::isSystemTrayAvailable());
+
+    window.bringToFront();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+}
+
+TEST(MainWindow, HiddenWindowDoesNotStoreTheMenuBarChoice)
+{
+    clearTestSettings();
+    MainWindow window;
+    window.show();
+    window.menuBar()->setVisible(false);
+    window.saveWindowState();
+    EXPECT_EQ(QSettings().value(QStringLiteral("MainWindow/menubar")), QVariant(false));
+    window.hide();
+    window.saveWindowState();
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("MainWindow/menubar")));
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("MainWindow/geometry")));
+}
+
+TEST(MainWindow, PacketLossWarningBelowOnePointFiveMegabytes)
+{
+    EXPECT_TRUE(MainWindow::packetLossWarningText(0).isEmpty());
+    EXPECT_TRUE(MainWindow::packetLossWarningText(1572864).isEmpty());
+    EXPECT_TRUE(MainWindow::packetLossWarningText(0xffffffffu).isEmpty());
+    EXPECT_EQ(MainWindow::packetLossWarningText(1572863),
+              QStringLiteral("Incoming transfers may report high packet loss: this machine's OS limits UDP receive "
+                             "buffers to 1535 KB, which is far below any correctly configured host. See the server "
+                             "log for the setting."));
+    EXPECT_TRUE(MainWindow::packetLossWarningText(212992).contains(QStringLiteral(" 208 KB")));
+}
+
+TEST(MainWindow, ShortcutsToggleBetweenSendReceiveAndTransfersOnly)
+{
+    clearTestSettings();
+    MainWindow window;
+    NavBarWidget* bar = window.navBar();
+    bar->showSendReceivePanel();
+    window.toggleSendReceiveTransfers();
+    EXPECT_EQ(bar->currentPage(), NavBarWidget::TransfersPage);
+    EXPECT_TRUE(bar->mTransfersButton->isChecked());
+    window.toggleSendReceiveTransfers();
+    EXPECT_EQ(bar->currentPage(), NavBarWidget::SendReceivePage);
+    bar->showLogPanel();
+    window.toggleSendReceiveTransfers();
+    EXPECT_EQ(bar->currentPage(), NavBarWidget::LogPage);
+}
+
+TEST(MainWindow, StatusSignalsReachTheStatusLineButNotificationsDoNot)
+{
+    clearTestSettings();
+    MainWindow window;
+    emit StatusHub::instance()->statusNotification(StatusMessage(QStringLiteral("Transfer complete! A")));
+    EXPECT_TRUE(window.statusWidget()->messageText().isEmpty());
+    emit window.statusWarning(StatusMessage(QStringLiteral("watch out")));
+    EXPECT_EQ(window.statusWidget()->messageText(), QStringLiteral("watch out"));
+}
+
+TEST(MainWindow, ScrimFollowsTheVariantAndTheOpenDialogs)
+{
+    clearTestSettings();
+    auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance());
+    EXPECT_EQ(DarkenEffect::scrimColour().alpha(), 178);
+    app->applyTheme(AppTheme::Light);
+    EXPECT_EQ(DarkenEffect::scrimColour().alpha(), 115);
+    EXPECT_EQ(DarkenEffect::scrimColour().rgb(), AppTheme::color("scrim").rgb());
+    app->applyTheme(AppTheme::Dark);
+
+    MainWindow window;
+    window.show();
+    EXPECT_FALSE(window.darkenEffect()->isEnabled());
+    {
+        ModalDimmer outer;
+        ModalDimmer inner;
+        EXPECT_TRUE(window.darkenEffect()->isEnabled());
+    }
+    EXPECT_FALSE(window.darkenEffect()->isEnabled());
+}
+
+TEST(MainWindow, AboutAndLicencesLoopWhileTheWindowStaysDimmed)
+{
+    clearTestSettings();
+    MainWindow window;
+    window.show();
+    QStringList seen;
+    bool dimmedThroughout = true;
+    const auto note = [&](QWidget* dialog) {
+        dimmedThroughout = dimmedThroughout && window.darkenEffect()->isEnabled();
+        seen << dialog->metaObject()->className();
+    };
+    const auto askForLicences = [&](QWidget* dialog) {
+        note(dialog);
+        emit static_cast<AboutDialog*>(dialog)->mLicenses->linkActivated(QStringLiteral("link"));
+    };
+    QString selected;
+    bool showsText = false;
+    const auto closeLicences = [&](QWidget* dialog) {
+        note(dialog);
+        auto* licences = static_cast<SoftwareLicensesDialog*>(dialog);
+        selected = licences->mLicenseTree->currentItem()->text(0);
+        showsText = licences->mLicenseText->toPlainText().contains(QStringLiteral("Apache License"));
+        licences->reject();
+    };
+    ModalScript script({askForLicences, closeLicences, askForLicences, closeLicences, [&](QWidget* dialog) {
+                            note(dialog);
+                            static_cast<AboutDialog*>(dialog)->mCloseButton->click();
+                        }});
+    window.showAbout();
+    EXPECT_EQ(script.done(), 5);
+    EXPECT_EQ(seen, (QStringList{"AboutDialog", "SoftwareLicensesDialog", "AboutDialog", "SoftwareLicensesDialog",
+                                 "AboutDialog"}));
+    EXPECT_TRUE(dimmedThroughout);
+    EXPECT_FALSE(window.darkenEffect()->isEnabled());
+    EXPECT_EQ(selected, QStringLiteral("OpenSSL (QtNetwork)"));
+    EXPECT_TRUE(showsText);
+}
+
+TEST(AboutDialog, VersionTexts)
+{
+    EXPECT_EQ(versionString(), QStringLiteral("3.0.0"));
+    EXPECT_EQ(buildString(0), QStringLiteral("dev"));
+    EXPECT_EQ(buildString(2651), QStringLiteral("2651"));
+    EXPECT_EQ(buildString(4294967295u), QStringLiteral("4294967295"));
+    AboutDialog about;
+    EXPECT_EQ(about.mVersion->text(), QStringLiteral("<big>Version 3.0.0</b> (2651)</big>"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} \\d{1,2} \\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(about.mBuild->text())
+                    .hasMatch())
+        << about.mBuild->text().toStdString();
+    EXPECT_FALSE(about.licensesRequested());
+}
+
+class MainWindowLocationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearTestSettings();
+        mModel = std::make_unique<LocationModel>();
+        LocationModel::setEditorFunction([this](const Location& location, const QString&, Location* result, int,
+                                                QWidget*) {
+            mEdited << location.mId;
+            *result = location;
+            if (result->mId.isNull())
+                result->mId = QUuid::createUuid();
+            result->mName = QStringLiteral("Added %1").arg(mEdited.size());
+            return mEditorResult;
+        });
+        mWindow = std::make_unique<MainWindow>();
+    }
+    void TearDown() override
+    {
+        mWindow.reset();
+        LocationModel::setEditorFunction({});
+        mModel.reset();
+    }
+
+    std::unique_ptr<LocationModel> mModel;
+    std::unique_ptr<MainWindow> mWindow;
+    QList<QUuid> mEdited;
+    int mEditorResult = 1;
+};
+
+TEST_F(MainWindowLocationsTest, StatusLinksActOnlyOnTwoPartOwnForms)
+{
+    const QUuid local = mModel->data(mModel->index(0), LocationModel::IdRole).toUuid();
+    NavBarWidget* bar = mWindow->navBar();
+    mWindow->handleLinkAction(QStringLiteral("monitorTransfer:7:extra"));
+    mWindow->handleLinkAction(QStringLiteral("editLocation:not-an-id"));
+    mWindow->handleLinkAction(QStringLiteral("openLocation:%1").arg(local.toString()));
+    EXPECT_TRUE(mEdited.isEmpty());
+    EXPECT_EQ(bar->currentPage(), NavBarWidget::WelcomePageIndex);
+
+    mWindow->handleLinkAction(QStringLiteral("editLocation:%1").arg(local.toString()));
+    EXPECT_EQ(mEdited, QList<QUuid>{local});
+    mWindow->handleLinkAction(QStringLiteral("monitorTransfer:7"));
+    EXPECT_EQ(bar->currentPage(), NavBarWidget::TransfersPage);
+}
+
+TEST_F(MainWindowLocationsTest, NewLocationShowsTheLocationsPageUnlessSendReceiveIsShown)
+{
+    NavBarWidget* bar = mWindow->navBar();
+    bar->showSendReceivePanel();
+    mWindow->createNewLocation();
+    EXPECT_EQ(bar->currentPage(), NavBarWidget::SendReceivePage);
+    bar->showLogPanel();
+    mWindow->createNewLocation();
+    EXPECT_EQ(bar->currentPage(), NavBarWidget::LocationsPage);
+    EXPECT_EQ(mModel->rowCount(), 3);
+
+    bar->showLogPanel();
+    mEditorResult = 0;
+    mWindow->createNewLocation();
+    EXPECT_EQ(bar->currentPage(), NavBarWidget::LogPage);
+}
+
+TEST_F(MainWindowLocationsTest, WelcomeTextFollowsTheNumberOfLocations)
+{
+    NavBarWidget* bar = mWindow->navBar();
+    mWindow->show();
+    auto* label = bar->findChild<QLabel*>(QStringLiteral("welcomeLabel"));
+    EXPECT_EQ(label->text(), QStringLiteral("<h1>Welcome to Velmorant.</h1>"));
+    bar->showLogPanel();
+    mWindow->createNewLocation();
+    bar->showWelcomePanel();
+    EXPECT_EQ(label->text(), QStringLiteral("<h1>Welcome Back.</h1>"));
+    EXPECT_FALSE(bar->findChild<QLabel*>(QStringLiteral("noteLabel"))->isVisible());
+}

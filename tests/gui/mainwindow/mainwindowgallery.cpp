@@ -1,0 +1,97 @@
+// Shows the main window on its welcome, Locations and log pages in the dark and the light theme
+// and saves a screenshot of each as PNG. Run it under a display server, e.g.
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/mainwindowgallery <output folder>
+// Its settings live in Qt's test folder, never in the user's own.
+#include "core/statushub.h"
+#include "locations/locationmodel.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/navbarwidget.h"
+#include "widgets/src/application.h"
+
+#include <QDir>
+#include <QResource>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 15; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+bool saveScreenshot(QWidget* window, const QString& path)
+{
+    const QRect area = window->frameGeometry();
+    const QPixmap shot = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    return !shot.isNull() && shot.save(path);
+}
+
+void emitSampleMessages()
+{
+    StatusHub* hub = StatusHub::instance();
+    emit hub->statusMessage(StatusMessage(QStringLiteral("Connected to Local")));
+    emit hub->statusNotification(
+        StatusMessage(QStringLiteral("Transfer complete! Local ➛ Studio | 12 files, 1.50 G bytes | time: 0:02:05")));
+    emit hub->statusWarning(StatusMessage(QStringLiteral("Studio: the server answers slowly"), QStringLiteral("Edit"),
+                                          QStringLiteral("editLocation:%1").arg(QUuid::createUuid().toString())));
+    emit hub->statusMessage(StatusMessage(QStringLiteral("A <b>name</b> with markup & symbols stays literal")));
+    emit hub->statusError(StatusMessage(QStringLiteral("Archive: Failed to establish network connection.")));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("velmorant-mainwindow-gallery"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmorant"));
+    zx::Application app(argc, argv, QStringLiteral(VELMORANT_GALLERY_RESOURCES));
+    QResource::registerResource(QStringLiteral(VELMORANT_GALLERY_RESOURCES "/velmorant.rc"));
+    QSettings().clear();
+
+    const QString outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    QDir().mkpath(outputFolder);
+
+    LocationModel locations;
+    MainWindow window;
+    window.resize(1100, 700);
+    window.move(40, 40);
+    window.show();
+    emitSampleMessages();
+
+    struct Page {
+        const char* name;
+        void (NavBarWidget::*show)();
+    };
+    const Page pages[] = {
+        {"welcome", &NavBarWidget::showWelcomePanel},
+        {"locations", &NavBarWidget::showLocationsPanel},
+        {"log", &NavBarWidget::showLogPanel},
+    };
+    int failures = 0;
+    for (const auto variant : {AppTheme::Dark, AppTheme::Light}) {
+        app.applyTheme(variant);
+        const char* variantName = variant == AppTheme::Dark ? "dark" : "light";
+        for (const Page& page : pages) {
+            (window.navBar()->*page.show)();
+            settle();
+            const QString path =
+                QStringLiteral("%1/mainwindow-%2-%3.png").arg(outputFolder, QLatin1String(page.name), QLatin1String(variantName));
+            if (!saveScreenshot(&window, path)) {
+                std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+                ++failures;
+            }
+        }
+    }
+    QSettings().clear();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,200 @@
+#include "mainwindow/navbarwidget.h"
+
+#include "mainwindow/icontoolbutton.h"
+#include "mainwindow/welcomepage.h"
+#include "mainwindowtestapp.h"
+#include "placeholders/transferssummarywidget.h"
+#include "widgets/src/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QTest>
+
+namespace {
+
+std::vector<bool> checkedButtons(const NavBarWidget& bar)
+{
+    return {bar.mSendReceiveButton->isChecked(), bar.mTransfersButton->isChecked(),
+            bar.mLocationsButton->isChecked()};
+}
+
+zx::Application* themedApp()
+{
+    return qobject_cast<zx::Application*>(QCoreApplication::instance());
+}
+
+} // namespace
+
+TEST(NavBarWidget, FirstStartShowsTheWelcomePageWithoutSummaryOrCheckedButton)
+{
+    clearTestSettings();
+    NavBarWidget bar;
+    bar.show();
+    EXPECT_EQ(bar.currentPage(), NavBarWidget::WelcomePageIndex);
+    EXPECT_FALSE(bar.mSummaryWidget->isVisible());
+    EXPECT_EQ(checkedButtons(bar), (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(bar.welcomePage()->mHideWelcomePage->isChecked());
+    EXPECT_FALSE(bar.mLocationsButton->isVisible());
+    EXPECT_EQ(bar.mVersionLabel->text(), QStringLiteral("3.0.0  Build #2651"));
+}
+
+TEST(NavBarWidget, HiddenWelcomePageStartsOnSendAndReceive)
+{
+    clearTestSettings();
+    {
+        NavBarWidget bar;
+        bar.welcomePage()->mHideWelcomePage->setChecked(true);
+        EXPECT_FALSE(bar.welcomePage()->mShowAtStartup);
+        bar.writeSettings();
+    }
+    NavBarWidget bar;
+    bar.show();
+    EXPECT_EQ(bar.currentPage(), NavBarWidget::SendReceivePage);
+    EXPECT_TRUE(bar.mSummaryWidget->isVisible());
+    EXPECT_EQ(checkedButtons(bar), (std::vector<bool>{true, false, false}));
+    EXPECT_TRUE(bar.welcomePage()->mHideWelcomePage->isChecked());
+}
+
+TEST(NavBarWidget, PageSwitchesSetStackSummaryAndButtons)
+{
+    clearTestSettings();
+    NavBarWidget bar;
+    bar.show();
+    struct Case {
+        void (NavBarWidget::*show)();
+        int page;
+        bool summary;
+        std::vector<bool> checked;
+    };
+    const Case cases[] = {
+        {&NavBarWidget::showTransfersPanel, 0, true, {false, true, false}},
+        {&NavBarWidget::showSendReceivePanel, 1, true, {true, false, false}},
+        {&NavBarWidget::showLocationsPanel, 2, true, {false, false, true}},
+        {&NavBarWidget::showSharedLinksPanel, 3, true, {false, false, false}},
+        {&NavBarWidget::showWelcomePanel, 4, false, {false, false, false}},
+        {&NavBarWidget::showLogPanel, 5, true, {false, false, false}},
+        {&NavBarWidget::showWatchFoldersPanel, 6, true, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        (bar.*c.show)();
+        EXPECT_EQ(bar.currentPage(), c.page);
+        EXPECT_EQ(bar.mSummaryWidget->isVisible(), c.summary) << c.page;
+        EXPECT_EQ(checkedButtons(bar), c.checked) << c.page;
+    }
+    EXPECT_EQ(bar.panelStack()->widget(2)->objectName(), QStringLiteral("locationEditorWidget"));
+    EXPECT_EQ(bar.panelStack()->widget(6)->objectName(), QStringLiteral("watchFoldersWidget"));
+}
+
+TEST(NavBarWidget, ButtonsAndEscapeSwitchPages)
+{
+    clearTestSettings();
+    NavBarWidget bar;
+    bar.show();
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar, 10000));
+    QTest::mouseClick(bar.mSendReceiveButton, Qt::LeftButton);
+    QTest::mouseClick(bar.mSendReceiveButton, Qt::LeftButton);
+    EXPECT_TRUE(bar.mSendReceiveButton->isChecked());
+    EXPECT_EQ(bar.currentPage(), NavBarWidget::SendReceivePage);
+
+    QTest::mouseClick(bar.mLogoButton, Qt::LeftButton);
+    EXPECT_EQ(bar.currentPage(), NavBarWidget::WelcomePageIndex);
+    EXPECT_FALSE(bar.mSummaryWidget->isVisible());
+    bar.showLogPanel();
+    EXPECT_TRUE(bar.mSummaryWidget->isVisible());
+
+    QTest::keyClick(&bar, Qt::Key_Escape);
+    EXPECT_EQ(bar.currentPage(), NavBarWidget::SendReceivePage);
+    QTest::mouseClick(bar.mSummaryWidget, Qt::LeftButton);
+    EXPECT_EQ(bar.currentPage(), NavBarWidget::TransfersPage);
+}
+
+TEST(NavBarWidget, MenuOffersPagesAndHelp)
+{
+    clearTestSettings();
+    NavBarWidget bar;
+    QStringList texts;
+    for (QAction* action : bar.mMenu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{"&Locations", "Shared Lin&ks", "&Watch Folders", "Lo&g", "-", "&Documentation",
+                                  "Latest &Software", "&Help", "-", "&About"}));
+    QSignalSpy about(&bar, &NavBarWidget::showAbout);
+    bar.mMenu->actions().at(3)->trigger();
+    EXPECT_EQ(bar.currentPage(), NavBarWidget::LogPage);
+    bar.mMenu->actions().last()->trigger();
+    EXPECT_EQ(about.count(), 1);
+}
+
+class ThemeToggleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearTestSettings();
+        themedApp()->applyTheme(AppTheme::Dark);
+        mBar = std::make_unique<NavBarWidget>();
+        mSpy = std::make_unique<QSignalSpy>(themedApp(), &zx::Application::themeChanged);
+    }
+    void TearDown() override { themedApp()->applyTheme(AppTheme::Dark); }
+
+    void waitForCommit() { QTRY_VERIFY_WITH_TIMEOUT(!mBar->mThemeTimer.isActive(), 10000); }
+    static QVariant storedVariant() { return QSettings().value(QStringLiteral("theme/variant")); }
+
+    std::unique_ptr<NavBarWidget> mBar;
+    std::unique_ptr<QSignalSpy> mSpy;
+};
+
+TEST_F(ThemeToggleTest, OneClickSwitchesAtOnceAndStoresTheVariant)
+{
+    mBar->mThemeButton->click();
+    EXPECT_EQ(AppTheme::currentVariant, AppTheme::Light);
+    EXPECT_EQ(storedVariant(), QVariant(1));
+    EXPECT_EQ(mBar->mThemeButton->toolTip(), QStringLiteral("Switch to the dark theme"));
+    waitForCommit();
+    EXPECT_EQ(mSpy->count(), 1);
+}
+
+TEST_F(ThemeToggleTest, TwoQuickClicksSwitchBackWhenTheDelayEnds)
+{
+    mBar->mThemeButton->click();
+    mBar->mThemeButton->click();
+    EXPECT_EQ(AppTheme::currentVariant, AppTheme::Light);
+    waitForCommit();
+    EXPECT_EQ(AppTheme::currentVariant, AppTheme::Dark);
+    EXPECT_EQ(storedVariant(), QVariant(0));
+    EXPECT_EQ(mSpy->count(), 2);
+}
+
+TEST_F(ThemeToggleTest, ThreeQuickClicksEndInOneSwitchAndOneWrite)
+{
+    mBar->mThemeButton->click();
+    QSettings().remove(QStringLiteral("theme/variant"));
+    mBar->mThemeButton->click();
+    mBar->mThemeButton->click();
+    waitForCommit();
+    EXPECT_EQ(AppTheme::currentVariant, AppTheme::Light);
+    EXPECT_EQ(mSpy->count(), 1);
+    EXPECT_FALSE(storedVariant().isValid()) << "nothing changed, so nothing is written";
+}
+
+TEST(IconToolButton, DisabledButtonKeepsItsImageOnHover)
+{
+    IconToolButton button;
+    button.setThemedIcon(QStringLiteral("Transfers"), QStringLiteral(":/application/transfer"), 28);
+    const qint64 normal = button.icon().cacheKey();
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_NE(button.icon().cacheKey(), normal);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&button, &leave);
+    EXPECT_EQ(button.icon().cacheKey(), normal);
+
+    button.setEnabled(false);
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(button.icon().cacheKey(), normal);
+}

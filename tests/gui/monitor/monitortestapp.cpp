@@ -1,0 +1,35 @@
+// One application object for the whole test binary: models, icons and queued signals need it.
+#include <gtest/gtest.h>
+
+#include "apisocket/ApiSecurityContext.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+
+namespace {
+
+class MonitorTestApp : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        if (!QApplication::instance())
+            mApp = new QApplication(sArgc, sArgv);
+        ApiSecurityContext::initialize();
+    }
+    void TearDown() override
+    {
+        delete mApp;
+        mApp = nullptr;
+    }
+
+private:
+    static inline int sArgc = 1;
+    static inline char sName[] = "gui_monitor_tests";
+    static inline char* sArgv[] = {sName, nullptr};
+    QApplication* mApp = nullptr;
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MonitorTestApp);
+
+} // namespace

@@ -1,0 +1,241 @@
+#include "recordtestdata.h"
+
+#include "monitor/alltransferscolumnproxy.h"
+#include "monitor/alltransfersproxymodel.h"
+#include "monitor/recvtransfersmodel.h"
+#include "monitor/recvtransfersproxymodel.h"
+#include "monitor/transferlistroles.h"
+#include "monitor/transfersmodel.h"
+#include "monitor/transfersproxymodel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QConcatenateTablesProxyModel>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+
+namespace {
+
+// The combined list as the transfers page builds it.
+struct Chain {
+    TransfersModel out;
+    RecvTransfersModel in;
+    TransfersProxyModel outFilter;
+    RecvTransfersProxyModel inFilter;
+    AllTransfersColumnProxy outColumns;
+    AllTransfersColumnProxy inColumns;
+    QConcatenateTablesProxyModel concatenation;
+    AllTransfersProxyModel all;
+
+    Chain()
+    {
+        outFilter.setSourceModel(&out);
+        inFilter.setSourceModel(&in);
+        outColumns.setOutgoing(true);
+        outColumns.setSourceModel(&outFilter);
+        inColumns.setSourceModel(&inFilter);
+        concatenation.addSourceModel(&outColumns);
+        concatenation.addSourceModel(&inColumns);
+        all.setOutgoingModel(&out);
+        all.setSourceModel(&concatenation);
+        all.setSortRole(TransferListRole::Sort);
+        all.setDynamicSortFilter(true);
+    }
+
+    QStringList ids() const
+    {
+        QStringList result;
+        for (int row = 0; row < all.rowCount(); ++row)
+            result << all.index(row, 0).data(TransferListRole::TransferId).toString();
+        return result;
+    }
+};
+
+// Counts filter passes, to see that a setter with an unchanged value re-filters nothing.
+class CountingProxy : public TransfersProxyModel {
+public:
+    mutable int passes = 0;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        ++passes;
+        return TransfersProxyModel::filterAcceptsRow(row, parent);
+    }
+};
+
+std::set<QString> all(const std::initializer_list<const char*> texts)
+{
+    std::set<QString> result;
+    for (const char* text : texts)
+        result.insert(text);
+    return result;
+}
+
+void selectEverything(TransfersProxyModel& proxy)
+{
+    proxy.setDestinations(all({"10.0.0.2"}));
+    proxy.setSources(all({"10.0.0.1"}));
+    proxy.setStatuses(all({"in progress", "waiting"}));
+    proxy.setUrgencies(all({"medium"}));
+    proxy.setUsers(all({""}));
+}
+
+} // namespace
+
+TEST(TransfersProxies, OutgoingFilterRules)
+{
+    TransfersModel model;
+    model.appendRow(recordtest::transfer("t1", "Alpha"));
+    auto described = recordtest::transfer("t2", "Beta");
+    described->userData["description"] = "alpha inside";
+    model.appendRow(described);
+    model.appendRow(recordtest::transfer("t3", "Gamma", monitor::Waiting));
+    CountingProxy proxy;
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    proxy.setSourceModel(&model);
+    EXPECT_EQ(proxy.rowCount(), 3) << "filter off: every row";
+
+    proxy.setFilterEnabled(true);
+    EXPECT_EQ(proxy.rowCount(), 0) << "every set empty";
+    selectEverything(proxy);
+    EXPECT_EQ(proxy.rowCount(), 3);
+    proxy.setUrgencies({});
+    EXPECT_EQ(proxy.rowCount(), 0) << "one empty set passes nothing";
+    proxy.setUrgencies(all({"medium"}));
+
+    proxy.setStatuses(all({"Waiting", "in progress"}));
+    EXPECT_EQ(proxy.rowCount(), 2) << "membership is exact";
+    proxy.setStatuses(all({"in progress", "waiting"}));
+
+    proxy.setSearchText("ALPHA");
+    EXPECT_EQ(proxy.rowCount(), 1) << "name matches in any case; description does not count";
+    proxy.setSearchText("waiting");
+    EXPECT_EQ(proxy.rowCount(), 0) << "status text does not count";
+    proxy.setSearchText("10.0.0.2");
+    EXPECT_EQ(proxy.rowCount(), 3) << "destination counts";
+
+    const int before = proxy.passes;
+    proxy.setSearchText("10.0.0.2");
+    proxy.setStatuses(all({"in progress", "waiting"}));
+    proxy.setFilterEnabled(true);
+    EXPECT_EQ(proxy.passes, before) << "unchanged values re-filter nothing";
+
+    proxy.setFilterEnabled(false);
+    EXPECT_EQ(proxy.rowCount(), 3);
+}
+
+TEST(TransfersProxies, IncomingFilterRules)
+{
+    RecvTransfersModel model;
+    auto a = recordtest::recvTransfer("r1", "Alpha");
+    a->senderUser = "ann";
+    model.appendRow(a);
+    RecvTransfersProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.setFilterEnabled(true);
+    proxy.setSources(all({"10.0.0.1"}));
+    proxy.setDestinations(all({"10.0.0.2"}));
+    proxy.setStatuses(all({"in progress"}));
+    EXPECT_EQ(proxy.rowCount(), 0);
+    proxy.setUsers(all({"ann"}));
+    EXPECT_EQ(proxy.rowCount(), 1) << "the user selection matches Src. User on incoming rows";
+    proxy.setSearchText("alp");
+    EXPECT_EQ(proxy.rowCount(), 1);
+    proxy.setSearchText("ann");
+    EXPECT_EQ(proxy.rowCount(), 0);
+}
+
+TEST(TransfersProxies, CombinedListShowsEachTransferOnce)
+{
+    Chain chain;
+    QAbstractItemModelTester tester(&chain.all, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    chain.out.appendRow(recordtest::transfer("shared", "S"));
+    chain.in.appendRow(recordtest::recvTransfer("shared", "S"));
+    chain.in.appendRow(recordtest::recvTransfer("only-in", "I"));
+    chain.in.appendRow(recordtest::recvTransfer("", "no id"));
+    EXPECT_EQ(chain.ids().size(), 3);
+    EXPECT_EQ(chain.ids().count("shared"), 1);
+
+    // Filtered out of the outgoing list, the shared transfer still hides its incoming row.
+    chain.outFilter.setFilterEnabled(true);
+    EXPECT_EQ(chain.ids(), QStringList({"only-in", ""}));
+
+    chain.out.removeRows(0, 1);
+    EXPECT_TRUE(chain.ids().contains("shared")) << "the incoming row comes back with the outgoing one gone";
+}
+
+TEST(TransfersProxies, ColumnMapping)
+{
+    Chain chain;
+    chain.out.appendRow(recordtest::transfer("t1", "Out"));
+    chain.in.appendRow(recordtest::recvTransfer("r1", "In"));
+    QAbstractItemModelTester tester(&chain.inColumns, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    EXPECT_EQ(chain.outColumns.columnCount(), 17);
+    const QModelIndex incoming = chain.inColumns.index(0, 0);
+    for (int column : {0, 12, 13}) {
+        const QModelIndex cell = chain.inColumns.index(0, column);
+        EXPECT_FALSE(cell.data().isValid()) << column;
+        EXPECT_FALSE(cell.data(TransferListRole::Sort).isValid()) << column;
+        EXPECT_EQ(cell.data(TransferListRole::TransferId).toString(), "r1");
+        EXPECT_EQ(cell.flags(), chain.inFilter.index(0, 0).flags());
+    }
+    EXPECT_EQ(incoming.data(TransferListRole::Incoming).toInt(), 1);
+    EXPECT_EQ(chain.outColumns.index(0, 5).data(TransferListRole::Incoming).toInt(), 0);
+    EXPECT_EQ(chain.inColumns.index(0, 1).data().toString(), "In");
+    EXPECT_EQ(chain.outColumns.index(0, 12).data().toString(), "medium");
+
+    EXPECT_FALSE(chain.outColumns.mapFromSource(chain.outFilter.index(0, 12)).isValid());
+    EXPECT_FALSE(chain.outColumns.mapFromSource(chain.outFilter.index(0, 18)).isValid());
+    EXPECT_FALSE(chain.inColumns.mapFromSource(chain.inFilter.index(0, 14)).isValid());
+    EXPECT_EQ(chain.outColumns.mapFromSource(chain.outFilter.index(0, 13)).column(), 12);
+
+    const QStringList expected = {"", "Name", "Description", "Status", "Source", "Destination", "Progress", "%",
+                                  "Size", "Src. User", "Dst. User", "Rate", "Urgency", "Transport", "Elapsed",
+                                  "ETA", "Start"};
+    for (int section = 0; section < 17; ++section) {
+        EXPECT_EQ(chain.inColumns.headerData(section, Qt::Horizontal).toString(), expected[section]) << section;
+        EXPECT_EQ(chain.outColumns.headerData(section, Qt::Horizontal).toString(), expected[section]) << section;
+    }
+}
+
+TEST(TransfersProxies, OneChangedCellRepaintsTheWholeCombinedRow)
+{
+    Chain chain;
+    chain.out.appendRow(recordtest::transfer("t1", "A"));
+    QSignalSpy changed(&chain.outColumns, &QAbstractItemModel::dataChanged);
+    emit chain.out.dataChanged(chain.out.index(0, 7), chain.out.index(0, 7), {Qt::DisplayRole});
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), chain.outColumns.index(0, 0));
+    EXPECT_EQ(changed[0][1].toModelIndex(), chain.outColumns.index(0, 16));
+    EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>({Qt::DisplayRole}));
+}
+
+// The combined view's selection must keep naming the same transfer when the filtered outgoing
+// list re-sorts: commands act on the selection.
+TEST(TransfersProxies, SelectionFollowsItsTransferAcrossAResort)
+{
+    Chain chain;
+    chain.out.appendRow(recordtest::transfer("a", "Alpha"));
+    chain.out.appendRow(recordtest::transfer("b", "Bravo"));
+    chain.out.appendRow(recordtest::transfer("c", "Charlie"));
+    chain.outFilter.setDynamicSortFilter(true);
+    QItemSelectionModel selection(&chain.all);
+    int row = chain.ids().indexOf("a");
+    ASSERT_GE(row, 0);
+    selection.select(chain.all.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QPersistentModelIndex remembered(chain.all.index(row, 3));
+
+    for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder, Qt::DescendingOrder}) {
+        chain.outFilter.sort(1, order);
+        const QModelIndexList rows = selection.selectedRows();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].data(TransferListRole::TransferId).toString(), "a");
+        EXPECT_EQ(remembered.data(TransferListRole::TransferId).toString(), "a");
+        EXPECT_EQ(remembered.column(), 3);
+        // The persistent index also still points at the row the view shows for that transfer.
+        EXPECT_EQ(chain.all.index(remembered.row(), 1).data().toString(), "Alpha");
+    }
+}
