@@ -3,7 +3,7 @@
 // launch includes a fixed 250 ms wait before the client checks that it still runs; it is
 // reported apart, so that the rest of the start-up shows on its own.
 //
-//   VELMORANT_BIN_DIR=build/bin build/bench/startup_bench
+//   VELMORANT_BIN_DIR=build/bin build/bin/startup_bench
 #include "support/clientrun.h"
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,7 @@
 //   velmorant-demo-store --name N --address A --port P --user U [--identity PEM-file] ...
 // Each --name starts a Location; its password is read from standard input, one line per
 // Location, so that it never appears on a command line.
+#include "app/application.h"
 #include "core/logfiles.h"
 #include "locations/location.h"
 #include "locations/locationmodel.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv)
         return 64;
     }
     PrivateString::loadKeyFile(QString::fromStdString(privateKeyFile()));
+    // Rates are stored as typed values: their stream operators must be known first.
+    registerMetaTypes();
     LocationModel model; // reads the store
     std::unique_ptr<QSettings> store = LocationModel::openStore();
     for (const DemoLocation& demo : demos) {
