@@ -117,25 +117,47 @@ TEST(ClientEndToEnd, NewInstanceNeitherHandsOverNorListens)
     EXPECT_EQ(ClientRun::waitForExit(extra, kLimitMs), 0);
 }
 
-TEST(ClientEndToEnd, ServerThatRejectsItsArgumentsGivesTheFailureBoxAndExitCode1)
+// The client looks for its server beside itself: a copy of it next to a stand-in script.
+std::string clientBesideServerScript(const ClientRun& run, const std::string& script)
 {
-    ClientRun run;
-    // The client looks for its server beside itself: a copy next to a server that exits 64.
     const fs::path bin = fs::path(run.root()) / "bin";
     fs::create_directories(bin / "server");
     fs::copy_file(ClientRun::clientProgram(), bin / "velmorant");
     const fs::path server = bin / "server" / "velmorant-embedded-server";
-    std::ofstream(server.string()) << "#!/bin/sh\nexit 64\n";
+    std::ofstream(server.string()) << script;
     fs::permissions(server, fs::owner_all);
+    return (bin / "velmorant").string();
+}
 
-    const pid_t client = run.start({}, (bin / "velmorant").string());
-    ASSERT_TRUE(run.waitForLog("Embedded server exited immediately (code 64)", kLimitMs)) << run.clientLogs();
-    EXPECT_TRUE(run.waitForLog("  Exit code 64 means it rejected an argument.", kLimitMs));
-    // The box waits for the user; a terminate signal closes it as a user's Abort would.
+// The box waits for the user; a terminate signal closes it as the user's Abort would.
+void expectFailureBoxAndExitCode1(ClientRun& run, pid_t client)
+{
     ::kill(client, SIGTERM);
     EXPECT_EQ(ClientRun::waitForExit(client, kLimitMs), 1);
     EXPECT_NE(run.clientLogs().find("Failed to launch local Velmorant server."), std::string::npos);
     EXPECT_EQ(run.clientLogs().find(kShown), std::string::npos);
+}
+
+TEST(ClientEndToEnd, ServerThatRejectsItsArgumentsGivesTheFailureBoxAndExitCode1)
+{
+    ClientRun run;
+    const pid_t client = run.start({}, clientBesideServerScript(run, "#!/bin/sh\nexit 64\n"));
+    ASSERT_TRUE(run.waitForLog("Embedded server exited immediately (code 64)", kLimitMs)) << run.clientLogs();
+    EXPECT_TRUE(run.waitForLog("  Exit code 64 means it rejected an argument.", kLimitMs));
+    expectFailureBoxAndExitCode1(run, client);
+}
+
+TEST(ClientEndToEnd, ServerThatDropsTheConnectionGivesTheFailureBoxAndExitCode1)
+{
+    // It keeps running but closes its end of the connection: making the handle fails.
+    ClientRun run;
+    const std::string script = "#!/bin/sh\n"
+                               "while [ $# -gt 0 ]; do [ \"$1\" = --pre-established-connection ] && fd=$2; shift; done\n"
+                               "eval \"exec $fd>&-\"\n"
+                               "exec sleep 60\n";
+    const pid_t client = run.start({}, clientBesideServerScript(run, script));
+    ASSERT_TRUE(run.waitForLog("Could not connect to the local server: ", kLimitMs)) << run.clientLogs();
+    expectFailureBoxAndExitCode1(run, client);
 }
 
 } // namespace
