@@ -34,6 +34,8 @@ void readFileListingEntry(const qv::JsonNode& node, FileListing::Entry& entry);
 
 // The object that readFileListing reads; "hash" is written only when it is not empty.
 void writeFileListing(JsonWriter& writer, const FileListing& listing);
+// The members of one entry, inside an object its caller opens (and may add to).
+void writeFileListingEntryMembers(JsonWriter& writer, const FileListing::Entry& entry);
 
 // A JSON array with one string per element, in order.
 void writeStringArray(JsonWriter& writer, const std::vector<std::string>& strings);

@@ -80,9 +80,6 @@ struct SandboxMapping {
     Roots roots;
 };
 
-// Overwrites a secret's whole buffer (spare capacity included) and empties it.
-void wipeSecret(std::string& secret);
-
 // A root: a string for a local path, an object of "type" "File" (share) or "S3".
 void writeSandboxPath(JsonWriter& writer, const SandboxMapping::Path& path);
 // One user's roots ("sandboxRoots"): {rootName: root, ...} in name order.

@@ -226,9 +226,6 @@ private:
 
 std::string_view scalarTagName(JsonNode::ScalarTag tag);
 
-// Overwrites a secret held in the string and frees its storage.
-void secureWipeString(std::string& text);
-
 // Typed reads. With this node's throw flag clear the member is stored and true returned; any
 // error is the member's own (logged, fallback value). With the flag set the store and the range
 // or non-empty check run in one guarded block: range errors leave unchanged, anything else is

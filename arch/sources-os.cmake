@@ -1,4 +1,5 @@
 list(APPEND ARCH_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/src/secret.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/textutil.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/systeminfo.cpp

@@ -90,6 +90,8 @@ CommandResult CommandDispatcher::runCommand(const CommandSpec& entry, CommandCon
     applyTestDelay(entry.name);
     try {
         return entry.handler(context);
+    } catch (const CommandRefusal& refusal) {
+        return refusal.result;
     } catch (const qv::JsonRuntimeError& error) {
         return CommandResult::failure(std::string("Invalid parameters: ") + error.what());
     } catch (const qv::JsonOutOfBoundsError& error) {

@@ -1,5 +1,7 @@
 #include "server/commandparameters.h"
 
+#include "server/commandresult.h"
+
 namespace {
 
 bool isScalar(const qv::JsonNode& node, qv::JsonNode::ScalarTag tag)
@@ -151,4 +153,10 @@ std::optional<double> CommandParameters::optionalDouble(const char* key)
     double value = 0;
     mNode.get(key, value);
     return value;
+}
+
+void CommandParameters::check() const
+{
+    if (!ok())
+        throw CommandRefusal{CommandResult::failure(mError)};
 }

@@ -9,7 +9,7 @@
 
 // Strict reads of one command's parameters. A required key that is missing, or any key whose
 // value is of the wrong kind, makes the first error; reads after it return empty values, so a
-// handler reads everything it needs and then checks ok() once.
+// handler reads everything it needs and then calls check() once.
 class CommandParameters {
 public:
     explicit CommandParameters(const qv::JsonNode& node) : mNode(node) {}
@@ -28,6 +28,8 @@ public:
     std::optional<double> optionalDouble(const char* key);
 
     bool ok() const { return mError.empty(); }
+    // Refuses the command (throws CommandRefusal) with the first error, if any.
+    void check() const;
     const std::string& error() const { return mError; }
 
 private:

@@ -23,5 +23,12 @@ struct CommandResult {
     static CommandResult raw(std::string response, bool success);
 };
 
+// Thrown by a handler's preamble (a wrong parameter, a caller without the right) to refuse the
+// command; the dispatcher answers with its result. Not an std::exception: a refusal is an answer,
+// not a fault to log.
+struct CommandRefusal {
+    CommandResult result;
+};
+
 // The response envelope of a result, as JSON text.
 std::string responseText(const CommandResult& result);

@@ -7,7 +7,7 @@
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
 
-#include <openssl/crypto.h>
+#include <unistd.h>
 
 using zx::velmorant::SandboxMapping;
 
@@ -22,40 +22,13 @@ void writeStrings(JsonWriter& writer, const char* key, const std::vector<std::st
     writer.EndArray();
 }
 
-void writeBandwidth(JsonWriter& writer, const BandwidthSettings& b)
+void writeRate(JsonWriter& writer, const char* key, double rate)
 {
-    writer.Key("bandwidthLimits");
-    writer.StartObject();
-    writer.Key("incomingLimitActive");
-    writer.Bool(b.incomingLimitActive);
-    writer.Key("outgoingLimitActive");
-    writer.Bool(b.outgoingLimitActive);
-    writer.Key("borrowIncoming");
-    writer.Bool(b.borrowIncoming);
-    writer.Key("borrowOutgoing");
-    writer.Bool(b.borrowOutgoing);
-    writer.Key("incomingMaxConnections");
-    writer.Uint(b.incomingMaxConnections);
-    writer.Key("incomingRateLimit");
-    writer.Double(b.incomingRateLimit);
-    writer.Key("outgoingRateLimit");
-    writer.Double(b.outgoingRateLimit);
-    writer.EndObject();
-}
-
-void writeScheduler(JsonWriter& writer, const SchedulerSettings& s)
-{
-    writer.Key("scheduler");
-    writer.StartObject();
-    writer.Key("maxConcurrentTransfers");
-    writer.Uint(s.maxConcurrentTransfers);
-    writer.Key("maxTransfersPerDestination");
-    writer.Uint(s.maxTransfersPerDestination);
-    writer.Key("maxConcurrentWeblinks");
-    writer.Uint(s.maxConcurrentWeblinks);
-    writer.Key("maxWeblinksPerDestination");
-    writer.Uint(s.maxWeblinksPerDestination);
-    writer.EndObject();
+    writer.Key(key);
+    if (rate < 0)
+        writer.Null();
+    else
+        writer.Double(rate);
 }
 
 void writeWranglers(JsonWriter& writer, const char* key, const std::map<std::string, WranglerEntry>& wranglers)
@@ -105,8 +78,9 @@ void readBandwidth(const qv::JsonNode& node, BandwidthSettings& b)
     node.get("borrowIncoming", b.borrowIncoming);
     node.get("borrowOutgoing", b.borrowOutgoing);
     node.get("incomingMaxConnections", b.incomingMaxConnections);
-    node.get("incomingRateLimit", b.incomingRateLimit);
-    node.get("outgoingRateLimit", b.outgoingRateLimit);
+    // No limit is written as null (older files: a negative number).
+    node.getOr("incomingRateLimit", b.incomingRateLimit, b.incomingRateLimit, -1.0);
+    node.getOr("outgoingRateLimit", b.outgoingRateLimit, b.outgoingRateLimit, -1.0);
 }
 
 void readScheduler(const qv::JsonNode& node, SchedulerSettings& s)
@@ -162,9 +136,8 @@ void readSandboxMappings(const qv::JsonNode* node, std::map<std::string, Sandbox
     }
 }
 
-std::string configText(const ServerConfig& config)
+void writeConfig(JsonWriter& writer, const ServerConfig& config)
 {
-    JsonWriter writer;
     writer.StartObject();
     writer.Key("externalAddress");
     writer.String(config.externalAddress);
@@ -177,8 +150,14 @@ std::string configText(const ServerConfig& config)
         zx::velmorant::writeSandboxMapping(writer, roots);
     }
     writer.EndObject();
-    writeBandwidth(writer, config.bandwidth);
-    writeScheduler(writer, config.scheduler);
+    writer.Key("bandwidthLimits");
+    writer.StartObject();
+    writeBandwidthMembers(writer, config.bandwidth);
+    writer.EndObject();
+    writer.Key("scheduler");
+    writer.StartObject();
+    writeSchedulerMembers(writer, config.scheduler);
+    writer.EndObject();
     writer.Key("wranglers");
     writer.StartObject();
     writeWranglers(writer, "users", config.wranglerUsers);
@@ -188,14 +167,37 @@ std::string configText(const ServerConfig& config)
     writeStrings(writer, "reverseReceivers", {config.reverseReceivers.begin(), config.reverseReceivers.end()});
     writeStrings(writer, "registrations", config.registrations);
     writer.EndObject();
-    std::string text = writer.getString();
-    // The writer's own buffer holds the mapping secrets too; it is plain heap memory that the
-    // writer frees unwiped.
-    OPENSSL_cleanse(const_cast<char*>(writer.getString()), text.size());
-    return text;
 }
 
 } // namespace
+
+void writeBandwidthMembers(JsonWriter& writer, const BandwidthSettings& b)
+{
+    const std::pair<const char*, bool> flags[] = {{"incomingLimitActive", b.incomingLimitActive},
+                                                  {"outgoingLimitActive", b.outgoingLimitActive},
+                                                  {"borrowIncoming", b.borrowIncoming},
+                                                  {"borrowOutgoing", b.borrowOutgoing}};
+    for (const auto& [flag, value] : flags) {
+        writer.Key(flag);
+        writer.Bool(value);
+    }
+    writer.Key("incomingMaxConnections");
+    writer.Uint(b.incomingMaxConnections);
+    writeRate(writer, "incomingRateLimit", b.incomingRateLimit);
+    writeRate(writer, "outgoingRateLimit", b.outgoingRateLimit);
+}
+
+void writeSchedulerMembers(JsonWriter& writer, const SchedulerSettings& s)
+{
+    const std::pair<const char*, uint32_t> limits[] = {{"maxConcurrentTransfers", s.maxConcurrentTransfers},
+                                                       {"maxTransfersPerDestination", s.maxTransfersPerDestination},
+                                                       {"maxConcurrentWeblinks", s.maxConcurrentWeblinks},
+                                                       {"maxWeblinksPerDestination", s.maxWeblinksPerDestination}};
+    for (const auto& [name, value] : limits) {
+        writer.Key(name);
+        writer.Uint(value);
+    }
+}
 
 ConfigStore::ConfigStore(std::string folder) : mFolder(std::move(folder))
 {
@@ -204,15 +206,13 @@ ConfigStore::ConfigStore(std::string folder) : mFolder(std::move(folder))
 
 void ConfigStore::load()
 {
-    std::string text;
     const std::string path = mFolder + "/" + fileName();
-    if (mFolder.empty() || !readWholeFile(path, &text))
+    if (mFolder.empty() || ::access(path.c_str(), F_OK) != 0)
         return;
     JsonReader reader;
-    const bool parsed = reader.parse(text);
-    zx::velmorant::wipeSecret(text);
+    const bool parsed = readPrivateJson(path, reader);
     const qv::JsonNode* root = reader.root();
-    if (!parsed || !root || root->kind() != qv::JsonNode::Mapping) {
+    if (!parsed || root->kind() != qv::JsonNode::Mapping) {
         LOG_WARNING("The saved configuration %s cannot be read; starting with defaults.", path.c_str());
         return;
     }
@@ -243,10 +243,9 @@ void ConfigStore::load()
 
 bool ConfigStore::save(const ServerConfig& config, std::string* error) const
 {
-    std::string text = configText(config);
-    const bool saved = makePrivateFolder(mFolder, error) && writePrivateFile(mFolder + "/" + fileName(), text, error);
-    zx::velmorant::wipeSecret(text);
-    return saved;
+    JsonWriter writer;
+    writeConfig(writer, config);
+    return writePrivateJson(mFolder, fileName(), writer, error);
 }
 
 ServerConfig ConfigStore::snapshot() const

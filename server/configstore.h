@@ -29,6 +29,13 @@ struct SchedulerSettings {
     uint32_t maxWeblinksPerDestination = 2;
 };
 
+class JsonWriter;
+
+// The members of each settings record, into an object the caller opens; a rate without a limit
+// is written as null.
+void writeBandwidthMembers(JsonWriter& writer, const BandwidthSettings& bandwidth);
+void writeSchedulerMembers(JsonWriter& writer, const SchedulerSettings& scheduler);
+
 struct WranglerEntry {
     std::string id;
     std::string name;

@@ -154,27 +154,12 @@ bool listFolder(const std::string& localFolder, const std::string& rootPath, std
     return true;
 }
 
-void writeEntryObject(JsonWriter& writer, const ListingEntry& entry, bool withFeature)
+void writeEntryObject(JsonWriter& writer, const ListingEntry& entry)
 {
     writer.StartObject();
-    writer.Key("name");
-    writer.String(entry.name);
-    writer.Key("hash");
-    writer.String(entry.hash);
-    writer.Key("type");
-    writer.Uint(entry.type);
-    if (withFeature) {
-        writer.Key("feature");
-        writer.Uint(entry.feature);
-    }
-    writer.Key("size");
-    writer.Uint64(entry.size);
-    writer.Key("mtime");
-    writer.Int64(entry.mtime);
-    writer.Key("mtimeus");
-    writer.Uint64(entry.mtimeus);
-    writer.Key("access");
-    writer.Int(entry.access);
+    zx::velmorant::writeFileListingEntryMembers(writer, entry);
+    writer.Key("feature");
+    writer.Uint(entry.feature);
     writer.EndObject();
 }
 
@@ -194,7 +179,7 @@ void writeListingNode(JsonWriter& writer, const std::string& path, const std::ve
         writer.Key("files");
         writer.StartArray();
         for (const ListingEntry& entry : entries)
-            writeEntryObject(writer, entry, true);
+            writeEntryObject(writer, entry);
         writer.EndArray();
     }
     writer.EndObject();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "apiclient/FileListing.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,16 +14,10 @@ constexpr uint16_t kEntryFolder = 0x2;
 constexpr uint16_t kEntryFile = 0x4;
 constexpr uint16_t kEntryNeverShown = 0x20;
 
-// One row of a listing, as the listing commands report it.
-struct ListingEntry {
-    std::string name;
-    std::string hash;
-    uint16_t type = 0;
+// One row of a listing, as the listing commands report it: the client's entry (mtime in seconds,
+// mtimeus in microseconds, access 4 read, 2 write, 1 execute) and the folder feature bits.
+struct ListingEntry : zx::velmorant::FileListing::Entry {
     uint16_t feature = 0;
-    uint64_t size = 0;
-    int64_t mtime = 0;    // seconds
-    uint64_t mtimeus = 0; // microseconds
-    int32_t access = 0;   // 4 read, 2 write, 1 execute
 };
 
 // Describes the object at localPath without following a link there. A link shows its target's
@@ -40,8 +36,8 @@ bool listFolder(const std::string& localFolder, const std::string& rootPath, std
 void writeListingNode(JsonWriter& writer, const std::string& path, const std::vector<ListingEntry>& entries,
                       bool binary);
 
-// One entry as a JSON object, with or without the folder feature bits.
-void writeEntryObject(JsonWriter& writer, const ListingEntry& entry, bool withFeature);
+// One entry as a JSON object, with the folder feature bits.
+void writeEntryObject(JsonWriter& writer, const ListingEntry& entry);
 
 // The checksum kinds the server computes: "sha1", "md5" and "s3" (the object-store tag of a
 // single-part upload, which is the MD5 of the content).

@@ -2,7 +2,7 @@
 
 #include "arch/JsonNode.h"
 
-#include <openssl/crypto.h>
+#include "arch/Secret.h"
 
 void wipeJsonStrings(const qv::JsonNode& node)
 {
@@ -18,8 +18,7 @@ void wipeJsonStrings(const qv::JsonNode& node)
     case qv::JsonNode::Scalar:
         if (node.scalarTag() == qv::JsonNode::String) {
             // Nodes are never const objects themselves; the tree hands them out read-only.
-            std::string& text = const_cast<std::string&>(node.asString());
-            OPENSSL_cleanse(text.data(), text.size());
+            qv::wipeSecret(const_cast<std::string&>(node.asString()));
         }
         break;
     default:

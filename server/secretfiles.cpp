@@ -1,5 +1,9 @@
 #include "server/secretfiles.h"
 
+#include "arch/JsonReader.h"
+#include "arch/JsonWriter.h"
+#include "arch/Secret.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -62,4 +66,24 @@ bool readWholeFile(const std::string& path, std::string* text)
     buffer << in.rdbuf();
     *text = buffer.str();
     return !in.bad();
+}
+
+bool readPrivateJson(const std::string& path, JsonReader& reader)
+{
+    std::string text;
+    if (!readWholeFile(path, &text))
+        return false;
+    const bool parsed = reader.parse(text);
+    qv::wipeSecret(text);
+    return parsed && reader.root();
+}
+
+bool writePrivateJson(const std::string& folder, const std::string& fileName, JsonWriter& writer, std::string* error)
+{
+    std::string text = writer.getString();
+    // The writer's buffer is plain heap memory that it would free unwiped.
+    qv::wipeSecret(const_cast<char*>(writer.getString()), text.size());
+    const bool saved = makePrivateFolder(folder, error) && writePrivateFile(folder + "/" + fileName, text, error);
+    qv::wipeSecret(text);
+    return saved;
 }

@@ -2,6 +2,7 @@
 
 #include "server/secretfiles.h"
 
+#include "apiclient/ApiRequest.h"
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
@@ -9,6 +10,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,39 +65,6 @@ const char* kindName(TokenKind kind)
     return kind == TokenKind::Api ? "api" : "shared";
 }
 
-void writeRecord(JsonWriter& writer, const TokenRecord& r)
-{
-    writer.StartObject();
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"token", &r.token},           {"owner", &r.owner},       {"ownerId", &r.ownerId},
-        {"description", &r.description}, {"passwordSalt", &r.passwordSalt}, {"passwordDigest", &r.passwordDigest},
-        {"webLinkId", &r.webLinkId},   {"manifestId", &r.manifestId}, {"path", &r.path}};
-    for (const auto& [name, value] : texts) {
-        writer.Key(name);
-        writer.String(*value);
-    }
-    writer.Key("kind");
-    writer.String(kindName(r.kind));
-    writer.Key("creationTime");
-    writer.Uint64(r.creationTime);
-    writer.Key("expiryTime");
-    writer.Uint64(r.expiryTime);
-    writer.Key("permissions");
-    writer.Uint64(r.permissions);
-    writer.Key("downloadCount");
-    writer.Uint(r.downloadCount);
-    writer.Key("downloadLimit");
-    writer.Uint(r.downloadLimit);
-    writer.Key("userData");
-    writer.StartObject();
-    for (const auto& [key, value] : r.userData) {
-        writer.Key(key);
-        writer.String(value);
-    }
-    writer.EndObject();
-    writer.EndObject();
-}
-
 TokenRecord readRecord(const qv::JsonNode& node)
 {
     TokenRecord r;
@@ -121,6 +91,44 @@ TokenRecord readRecord(const qv::JsonNode& node)
 
 } // namespace
 
+void writeTokenRecord(JsonWriter& writer, const TokenRecord& r, TokenRecordForm form)
+{
+    const bool stored = form == TokenRecordForm::Stored;
+    writer.StartObject();
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"token", &r.token}, {"description", &r.description}, {"owner", &r.owner},
+        {"webLinkId", &r.webLinkId}, {"manifestId", &r.manifestId}, {"path", &r.path}};
+    for (const auto& [name, value] : texts) {
+        writer.Key(name);
+        writer.String(*value);
+    }
+    if (stored) {
+        const std::pair<const char*, const std::string*> secrets[] = {
+            {"ownerId", &r.ownerId}, {"passwordSalt", &r.passwordSalt}, {"passwordDigest", &r.passwordDigest}};
+        for (const auto& [name, value] : secrets) {
+            writer.Key(name);
+            writer.String(*value);
+        }
+        writer.Key("kind");
+        writer.String(kindName(r.kind));
+    } else {
+        writer.Key("passwordRequired");
+        writer.Bool(r.passwordRequired());
+    }
+    writer.Key("creationTime");
+    writer.Uint64(r.creationTime);
+    writer.Key("expiryTime");
+    writer.Uint64(r.expiryTime);
+    writer.Key("permissions");
+    writer.Uint64(r.permissions);
+    writer.Key("downloadCount");
+    writer.Uint(r.downloadCount);
+    writer.Key("downloadLimit");
+    writer.Uint(r.downloadLimit);
+    zx::velmorant::writeStringMap(writer, "userData", r.userData);
+    writer.EndObject();
+}
+
 TokenStore::TokenStore(std::string folder) : mFolder(std::move(folder))
 {
     load();
@@ -128,14 +136,11 @@ TokenStore::TokenStore(std::string folder) : mFolder(std::move(folder))
 
 void TokenStore::load()
 {
-    std::string text;
     const std::string path = mFolder + "/" + fileName();
-    if (mFolder.empty() || !readWholeFile(path, &text))
+    if (mFolder.empty() || ::access(path.c_str(), F_OK) != 0)
         return;
     JsonReader reader;
-    const bool parsed = reader.parse(text);
-    OPENSSL_cleanse(text.data(), text.size());
-    const qv::JsonNode* tokens = parsed && reader.root() ? reader.root()->childByKey("tokens") : nullptr;
+    const qv::JsonNode* tokens = readPrivateJson(path, reader) ? reader.root()->childByKey("tokens") : nullptr;
     if (!tokens || tokens->kind() != qv::JsonNode::Sequence) {
         LOG_WARNING("The saved tokens %s cannot be read; starting without tokens.", path.c_str());
         return;
@@ -155,13 +160,10 @@ bool TokenStore::save(const std::map<std::string, TokenRecord>& tokens, std::str
     writer.Key("tokens");
     writer.StartArray();
     for (const auto& [token, record] : tokens)
-        writeRecord(writer, record);
+        writeTokenRecord(writer, record, TokenRecordForm::Stored);
     writer.EndArray();
     writer.EndObject();
-    std::string text = writer.getString();
-    OPENSSL_cleanse(const_cast<char*>(writer.getString()), text.size());
-    const bool saved = makePrivateFolder(mFolder, error) && writePrivateFile(mFolder + "/" + fileName(), text, error);
-    OPENSSL_cleanse(text.data(), text.size());
+    const bool saved = writePrivateJson(mFolder, fileName(), writer, error);
     if (!saved) {
         LOG_ERROR("Cannot save the tokens: %s", error->c_str());
         *error = "The tokens could not be saved.";

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class JsonWriter;
+
 // A download link is a shared token over a manifest; an upload link (shared folder) is an API
 // token over a path with a permission mask.
 enum class TokenKind { Shared, Api };
@@ -33,6 +35,11 @@ struct TokenRecord {
     bool passwordRequired() const { return !passwordDigest.empty(); }
     bool expired(uint64_t nowMicroseconds) const { return expiryTime != 0 && nowMicroseconds >= expiryTime; }
 };
+
+// Stored: everything the token file keeps (owner id, kind, passphrase salt and digest). Listed:
+// what link lists show, with "passwordRequired" in place of the passphrase digest.
+enum class TokenRecordForm { Stored, Listed };
+void writeTokenRecord(JsonWriter& writer, const TokenRecord& record, TokenRecordForm form);
 
 // The shared and API tokens of this server, kept in a 0600 file of the durable-state folder and
 // replaced atomically on every change. Tokens are credentials: nothing here logs one.

@@ -1,5 +1,6 @@
 #include "server/useraccess.h"
 
+#include "server/commandresult.h"
 #include "server/serverstate.h"
 
 #include "arch/Time.h"
@@ -25,6 +26,17 @@ std::vector<SandboxRoot> UserAccess::accountRoots(ServerState& server, const Use
     if (roots.empty() && !user.sandboxed)
         roots.push_back({"", "/"});
     return roots;
+}
+
+UserAccess UserAccess::granting(ServerState& server, const Session::State& state, uint64_t permission)
+{
+    UserAccess access = forSession(server, state);
+    if (!access.ok())
+        throw CommandRefusal{CommandResult::failure(access.message(), access.errorType())};
+    if (!access.allows(permission))
+        throw CommandRefusal{
+            CommandResult::failure("The link used for this login does not allow this.", "InsufficientPermissions")};
+    return access;
 }
 
 UserAccess UserAccess::forSession(ServerState& server, const Session::State& state)

@@ -27,6 +27,9 @@ constexpr uint64_t kUploadPermission = uint64_t(1) << 62;
 class UserAccess {
 public:
     static UserAccess forSession(ServerState& server, const Session::State& state);
+    // The same for a command: refuses it (throws CommandRefusal) when the session reaches no roots
+    // or its login does not grant permission.
+    static UserAccess granting(ServerState& server, const Session::State& state, uint64_t permission);
     // The same for credentials that arrive without a session (an incoming transfer, say).
     static UserAccess forAccount(ServerState& server, const UserRecord& user);
     static UserAccess forToken(ServerState& server, const std::string& token);

@@ -4,19 +4,18 @@
 #include "server/userstore.h"
 
 #include "arch/JsonReader.h"
+#include "arch/Secret.h"
+
+#include <unistd.h>
 
 bool loadUsersFile(const std::string& path, UserStore& users, std::string* error)
 {
-    std::string text;
-    if (!readWholeFile(path, &text)) {
+    if (::access(path.c_str(), R_OK) != 0) {
         *error = "Cannot read the users file " + path;
         return false;
     }
     JsonReader reader;
-    const bool parsed = reader.parse(text);
-    qv::secureWipeString(text);
-    const qv::JsonNode& root = *reader.root();
-    const qv::JsonNode* list = parsed ? root.childByKey("users") : nullptr;
+    const qv::JsonNode* list = readPrivateJson(path, reader) ? reader.root()->childByKey("users") : nullptr;
     if (!list || list->kind() != qv::JsonNode::Sequence) {
         *error = "The users file " + path + " holds no \"users\" list.";
         return false;
@@ -34,7 +33,7 @@ bool loadUsersFile(const std::string& path, UserStore& users, std::string* error
         entry->get("sandboxed", user.sandboxed);
         entry->get("permissions", user.permissions);
         users.addUser(user, password);
-        qv::secureWipeString(password);
+        qv::wipeSecret(password);
     }
     return true;
 }

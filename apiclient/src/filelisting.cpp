@@ -35,28 +35,33 @@ void writeFileListing(JsonWriter& writer, const FileListing& listing)
     writer.StartArray();
     for (const FileListing::Entry& entry : listing.files) {
         writer.StartObject();
-        writer.Key("name");
-        writer.String(entry.name);
-        if (!entry.hash.empty()) {
-            writer.Key("hash");
-            writer.String(entry.hash);
-        }
-        writer.Key("type");
-        writer.Uint(entry.type);
-        writer.Key("access");
-        writer.Int(entry.access);
-        writer.Key("size");
-        writer.Uint64(entry.size);
-        writer.Key("mtime");
-        writer.Int64(entry.mtime);
-        writer.Key("mtimeus");
-        writer.Uint64(entry.mtimeus);
+        writeFileListingEntryMembers(writer, entry);
         writer.EndObject();
     }
     writer.EndArray();
     writer.Key("supportedHashType");
     writeStringArray(writer, listing.supportedHashType);
     writer.EndObject();
+}
+
+void writeFileListingEntryMembers(JsonWriter& writer, const FileListing::Entry& entry)
+{
+    writer.Key("name");
+    writer.String(entry.name);
+    if (!entry.hash.empty()) {
+        writer.Key("hash");
+        writer.String(entry.hash);
+    }
+    writer.Key("type");
+    writer.Uint(entry.type);
+    writer.Key("access");
+    writer.Int(entry.access);
+    writer.Key("size");
+    writer.Uint64(entry.size);
+    writer.Key("mtime");
+    writer.Int64(entry.mtime);
+    writer.Key("mtimeus");
+    writer.Uint64(entry.mtimeus);
 }
 
 void writeStringArray(JsonWriter& writer, const std::vector<std::string>& strings)

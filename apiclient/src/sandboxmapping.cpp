@@ -3,8 +3,7 @@
 #include "arch/JsonNode.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
-
-#include <openssl/crypto.h>
+#include "arch/Secret.h"
 
 #include <stdexcept>
 #include <utility>
@@ -139,10 +138,10 @@ SandboxMapping::S3Settings::~S3Settings()
 
 void SandboxMapping::S3Settings::wipeSecrets()
 {
-    wipeSecret(accessKeyId);
-    wipeSecret(secretKey);
-    wipeSecret(sessionToken);
-    wipeSecret(proxyPassword);
+    qv::wipeSecret(accessKeyId);
+    qv::wipeSecret(secretKey);
+    qv::wipeSecret(sessionToken);
+    qv::wipeSecret(proxyPassword);
 }
 
 SandboxMapping::Path::Path(std::string rootPath)
@@ -153,7 +152,7 @@ SandboxMapping::Path::Path(std::string rootPath)
 SandboxMapping::Path& SandboxMapping::Path::operator=(const Path& other)
 {
     if (this != &other) {
-        wipeSecret(password);
+        qv::wipeSecret(password);
         PathFields::operator=(other);
     }
     return *this;
@@ -162,7 +161,7 @@ SandboxMapping::Path& SandboxMapping::Path::operator=(const Path& other)
 SandboxMapping::Path& SandboxMapping::Path::operator=(Path&& other) noexcept
 {
     if (this != &other) {
-        wipeSecret(password);
+        qv::wipeSecret(password);
         PathFields::operator=(std::move(other));
     }
     return *this;
@@ -170,14 +169,7 @@ SandboxMapping::Path& SandboxMapping::Path::operator=(Path&& other) noexcept
 
 SandboxMapping::Path::~Path()
 {
-    wipeSecret(password);
-}
-
-void wipeSecret(std::string& secret)
-{
-    // The buffer holds capacity() + 1 bytes; a moved-from short string keeps its old bytes there.
-    OPENSSL_cleanse(secret.data(), secret.capacity());
-    secret.clear();
+    qv::wipeSecret(password);
 }
 
 void writeSandboxPath(JsonWriter& writer, const SandboxMapping::Path& path)

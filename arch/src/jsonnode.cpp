@@ -2,7 +2,6 @@
 
 #include "arch/Logger.h"
 
-#include <openssl/crypto.h>
 
 #include <bit>
 #include <cinttypes>
@@ -466,13 +465,6 @@ uint64_t JsonNode::asUInt64() const
 {
     ZX_ASSERT_TEXT(Integer == mScalarTag || UnsignedInteger == mScalarTag, "Json::asUInt64(): Value type mismatch.");
     return mValue;
-}
-
-void secureWipeString(std::string& text)
-{
-    if (!text.empty())
-        OPENSSL_cleanse(text.data(), text.size());
-    std::string().swap(text);
 }
 
 } // namespace qv

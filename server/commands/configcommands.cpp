@@ -33,8 +33,7 @@ CommandResult setExternalAddress(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string address = parameters.requiredString("externalAddress");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     return applyChange(context, [&](ServerConfig& config, std::string*) {
         config.externalAddress = address;
         return true;
@@ -52,8 +51,7 @@ CommandResult setTransportRoutes(CommandContext& context)
             return CommandResult::failure("Invalid parameter \"routes\": objects with \"prefix\" and \"transport\" expected.");
         CommandParameters route(*item);
         TransportRoute entry{route.requiredString("prefix"), route.requiredString("transport")};
-        if (!route.ok())
-            return CommandResult::failure(route.error());
+        route.check();
         read.push_back(std::move(entry));
     }
     return applyChange(context, [&](ServerConfig& config, std::string*) {
@@ -101,8 +99,7 @@ CommandResult setSandboxMapping(CommandContext& context)
     CommandParameters parameters(context.parameters());
     const std::string userName = parameters.requiredString("userName");
     const qv::JsonNode* rootsNode = parameters.requiredObject("sandboxRoots");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (!context.server().users().find(userName))
         return CommandResult::failure("No such user: \"" + userName + "\".");
     SandboxMapping::Roots roots;
@@ -143,8 +140,7 @@ CommandResult deleteSandboxMapping(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string userName = parameters.requiredString("userName");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     return applyChange(context, [&](ServerConfig& config, std::string* error) {
         if (config.sandboxMappings.erase(userName) == 0) {
             *error = "No sandbox mapping for \"" + userName + "\".";
@@ -164,8 +160,7 @@ CommandResult updateBandwidthLimits(CommandContext& context)
     const auto outgoingActive = parameters.optionalBool("outgoingLimitActive");
     const auto outgoingRate = parameters.optionalDouble("outgoingRateLimit");
     const auto borrowIncoming = parameters.optionalBool("borrowIncoming");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     return applyChange(context, [&](ServerConfig& config, std::string*) {
         BandwidthSettings& b = config.bandwidth;
         b.incomingLimitActive = incomingActive.value_or(b.incomingLimitActive);
@@ -191,8 +186,7 @@ CommandResult updateSchedulerParams(CommandContext& context)
     std::optional<int64_t> values[4];
     for (int i = 0; i < 4; ++i)
         values[i] = parameters.optionalSigned(keys[i]);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     for (int i = 0; i < 4; ++i) {
         if (values[i] && (*values[i] < 0 || *values[i] > int64_t(UINT32_MAX)))
             return CommandResult::failure(std::string("Invalid parameter \"") + keys[i] + "\": out of range.");
@@ -213,8 +207,7 @@ CommandResult addWranglerAsync(CommandContext& context)
     CommandParameters parameters(context.parameters());
     const std::string name = parameters.requiredString("name");
     const bool isGroup = parameters.optionalBool("isGroup").value_or(false);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     WranglerEntry entry{name, name};
     if (!isGroup) {
         const std::optional<UserRecord> user = context.server().users().find(name);
@@ -235,8 +228,7 @@ CommandResult deleteWrangler(CommandContext& context)
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("id");
     const std::optional<bool> isGroup = parameters.optionalBool("isGroup");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     return applyChange(context, [&](ServerConfig& config, std::string* error) {
         // Without isGroup either kind may match.
         const bool removed = (isGroup != true && config.wranglerUsers.erase(id) != 0)

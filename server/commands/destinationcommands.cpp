@@ -83,8 +83,6 @@ std::optional<Destination> visibleDestination(const TransferCaller& caller, cons
 CommandResult createDestination(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     Destination destination;
     destination.address = parameters.requiredString("destinationAddress");
@@ -94,8 +92,7 @@ CommandResult createDestination(CommandContext& context)
     destination.publicKey = parameters.optionalString("destinationPublicKey").value_or("");
     destination.exclusive = parameters.optionalBool("exclusive").value_or(false);
     destination.permanent = parameters.optionalBool("permanent").value_or(false);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (destination.address.empty())
         return CommandResult::failure("A destination needs an address: this server does not dial back to receivers.");
     if (!port || *port == 0)
@@ -130,12 +127,9 @@ CommandResult createDestination(CommandContext& context)
 CommandResult getDestination(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("destinationId");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     const std::optional<Destination> destination = visibleDestination(caller, id);
     if (!destination)
         return CommandResult::failure(kNoSuchDestination);
@@ -145,8 +139,6 @@ CommandResult getDestination(CommandContext& context)
 CommandResult getDestinations(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     std::vector<Destination> list;
     for (Destination& destination : caller.manager().destinations()) {
         if (caller.mayUse(destination.owner))
@@ -164,12 +156,9 @@ CommandResult getDestinations(CommandContext& context)
 CommandResult deleteDestination(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("destinationId");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (!visibleDestination(caller, id) || !caller.manager().removeDestination(id))
         return CommandResult::failure(kNoSuchDestination);
     return CommandResult::ok();
@@ -178,13 +167,10 @@ CommandResult deleteDestination(CommandContext& context)
 CommandResult updateTransferDefaults(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("destinationId");
     const std::optional<std::string> transport = parameters.optionalString("transport");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (!visibleDestination(caller, id))
         return CommandResult::failure(kNoSuchDestination);
     if (transport)

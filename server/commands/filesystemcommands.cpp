@@ -23,34 +23,15 @@
 
 namespace {
 
-UserAccess accessOf(CommandContext& context)
+// The caller's roots; refuses the command unless its login grants permission.
+UserAccess accessOf(CommandContext& context, uint64_t permission)
 {
-    return UserAccess::forSession(context.server(), context.session().state());
-}
-
-CommandResult refusal(const UserAccess& access)
-{
-    return CommandResult::failure(access.message(), access.errorType());
+    return UserAccess::granting(context.server(), context.session().state(), permission);
 }
 
 CommandResult refusal(const SandboxResult& resolved)
 {
     return CommandResult::failure(resolved.message, resolved.errorType);
-}
-
-CommandResult notGranted()
-{
-    return CommandResult::failure("The link used for this login does not allow this.", "InsufficientPermissions");
-}
-
-// Nothing when the caller is logged in and its login grants the permission; else the refusal.
-std::optional<CommandResult> refuseUnlessAllowed(const UserAccess& access, uint64_t permission)
-{
-    if (!access.ok())
-        return refusal(access);
-    if (!access.allows(permission))
-        return notGranted();
-    return std::nullopt;
 }
 
 CommandResult fileFailure(int error, const std::string& wirePath)
@@ -76,11 +57,8 @@ CommandResult lsAsync(CommandContext& context)
     const std::string path = parameters.requiredString("path");
     const bool directory = parameters.requiredBool("directory");
     const bool binary = parameters.optionalString("resultAs").value_or("") == "binary";
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kListPermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kListPermission);
 
     // The folder's contents follow a link to a folder; the entry itself is described as it is.
     const SandboxResult resolved = access.sandbox().resolveForReading(path, !directory);
@@ -109,9 +87,7 @@ CommandResult lsAsync(CommandContext& context)
 
 CommandResult lsRootsAsync(CommandContext& context)
 {
-    const UserAccess access = accessOf(context);
-    if (!access.ok())
-        return refusal(access);
+    const UserAccess access = accessOf(context, 0);
     std::vector<ListingEntry> entries;
     for (const SandboxRoot& root : access.sandbox().roots()) {
         ListingEntry entry;
@@ -127,48 +103,48 @@ CommandResult lsRootsAsync(CommandContext& context)
     });
 }
 
-struct PathListing {
-    std::string path;
-    std::string error;
-    std::vector<ListingEntry> entries;
-};
-
-// One element of "lsList": the path itself (statOnly, or a file) or a folder's contents, each
-// file with its checksum when one was asked for.
-PathListing listPath(const UserAccess& access, const std::string& path, bool statOnly, const std::string& hashType)
+// The entries of one element of "lsList": the path itself (statOnly, or a file) or a folder's
+// contents, each file with its checksum when one was asked for. Returns the error text, if any.
+std::string listEntries(const UserAccess& access, const std::string& path, bool statOnly, const std::string& hashType,
+                        std::vector<ListingEntry>* entries)
 {
-    PathListing listing;
-    listing.path = path;
     const SandboxResult resolved = access.sandbox().resolveForReading(path, true);
-    if (!resolved.ok) {
-        listing.error = resolved.message;
-        return listing;
-    }
+    if (!resolved.ok)
+        return resolved.message;
     const SandboxPath& target = resolved.path;
     ListingEntry self;
     int error = 0;
-    if (!describeEntry(target.localPath, target.root.localPath, wireName(target), &self, &error)) {
-        listing.error = fileErrorMessage(error, path);
-        return listing;
-    }
+    if (!describeEntry(target.localPath, target.root.localPath, wireName(target), &self, &error))
+        return fileErrorMessage(error, path);
     std::string folder;
-    if (statOnly || !(self.type & kEntryFolder)) {
-        listing.entries.push_back(std::move(self));
-    } else if (listFolder(target.localPath, target.root.localPath, &listing.entries, &error)) {
+    if (statOnly || !(self.type & kEntryFolder))
+        entries->push_back(std::move(self));
+    else if (listFolder(target.localPath, target.root.localPath, entries, &error))
         folder = target.localPath;
-    } else {
-        listing.error = fileErrorMessage(error, path);
-        return listing;
-    }
+    else
+        return fileErrorMessage(error, path);
+    std::string failure;
     if (hashType.empty())
-        return listing;
-    for (ListingEntry& entry : listing.entries) {
+        return failure;
+    for (ListingEntry& entry : *entries) {
         if (!(entry.type & kEntryFile) || (entry.type & kEntryNeverShown))
             continue;
         const std::string local = folder.empty() ? target.localPath : folder + "/" + entry.name;
         if (!fileDigest(local, hashType, &entry.hash, &error))
-            listing.error = fileErrorMessage(error, folder.empty() ? path : path + "/" + entry.name);
+            failure = fileErrorMessage(error, folder.empty() ? path : path + "/" + entry.name);
     }
+    return failure;
+}
+
+zx::velmorant::FileListing listPath(const UserAccess& access, const std::string& path, bool statOnly,
+                                    const std::string& hashType)
+{
+    zx::velmorant::FileListing listing;
+    listing.path = path;
+    std::vector<ListingEntry> entries;
+    listing.error = listEntries(access, path, statOnly, hashType, &entries);
+    listing.files.assign(entries.begin(), entries.end());
+    listing.supportedHashType = supportedHashTypes();
     return listing;
 }
 
@@ -178,39 +154,20 @@ CommandResult lsListAsync(CommandContext& context)
     const std::vector<std::string> paths = parameters.requiredStrings("pathList");
     const bool statOnly = parameters.optionalBool("statOnly").value_or(false);
     const std::string hashType = parameters.optionalString("calculateHashType").value_or("");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (!hashType.empty() && !isSupportedHashType(hashType))
         return CommandResult::failure("Unsupported checksum type \"" + hashType + "\".");
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kListPermission))
-        return *refused;
+    const UserAccess access = accessOf(context, kListPermission);
 
-    std::vector<PathListing> listings;
+    std::vector<zx::velmorant::FileListing> listings;
     for (const std::string& path : paths)
         listings.push_back(listPath(access, path, statOnly, hashType));
     return CommandResult::ok([listings = std::move(listings)](JsonWriter& writer) {
         writer.StartObject();
         writer.Key("lsList");
         writer.StartArray();
-        for (const PathListing& listing : listings) {
-            writer.StartObject();
-            writer.Key("path");
-            writer.String(listing.path);
-            writer.Key("error");
-            writer.String(listing.error);
-            writer.Key("files");
-            writer.StartArray();
-            for (const ListingEntry& entry : listing.entries)
-                writeEntryObject(writer, entry, false);
-            writer.EndArray();
-            writer.Key("supportedHashType");
-            writer.StartArray();
-            for (const std::string& type : supportedHashTypes())
-                writer.String(type);
-            writer.EndArray();
-            writer.EndObject();
-        }
+        for (const zx::velmorant::FileListing& listing : listings)
+            zx::velmorant::writeFileListing(writer, listing);
         writer.EndArray();
         writer.EndObject();
     });
@@ -220,11 +177,8 @@ CommandResult duAsync(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string path = parameters.requiredString("path");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kListPermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kListPermission);
     const SandboxResult resolved = access.sandbox().resolveForReading(path, true);
     if (!resolved.ok)
         return refusal(resolved);
@@ -244,11 +198,8 @@ CommandResult mkdirAsync(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string path = parameters.requiredString("path");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kMakeFolderPermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kMakeFolderPermission);
     const SandboxResult resolved = access.sandbox().resolveForCreating(path);
     if (!resolved.ok)
         return refusal(resolved);
@@ -263,11 +214,8 @@ CommandResult mkFileAsync(CommandContext& context)
     const std::string path = parameters.requiredString("path");
     const uint64_t size = parameters.requiredUnsigned("size", uint64_t(INT64_MAX));
     const bool modifyExisting = parameters.optionalBool("modifyExisting").value_or(false);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kUploadPermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kUploadPermission);
     const SandboxResult resolved = access.sandbox().resolveForCreating(path);
     if (!resolved.ok)
         return refusal(resolved);
@@ -296,11 +244,8 @@ CommandResult rmAsync(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string path = parameters.requiredString("path");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kDeletePermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kDeletePermission);
     const SandboxResult resolved = access.sandbox().resolveForReading(path, false);
     if (!resolved.ok)
         return refusal(resolved);
@@ -317,11 +262,8 @@ CommandResult mvAsync(CommandContext& context)
     CommandParameters parameters(context.parameters());
     const std::string path = parameters.requiredString("path");
     const std::string newPath = parameters.requiredString("newPath");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
-    const UserAccess access = accessOf(context);
-    if (std::optional<CommandResult> refused = refuseUnlessAllowed(access, kRenamePermission))
-        return *refused;
+    parameters.check();
+    const UserAccess access = accessOf(context, kRenamePermission);
     const SandboxResult source = access.sandbox().resolveForReading(path, false);
     if (!source.ok)
         return refusal(source);

@@ -99,21 +99,16 @@ bool readMappings(const qv::JsonNode& parameters, ManifestRequest* request, std:
 CommandResult createManifest(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     ManifestRequest request;
     request.symlinkOptions =
         static_cast<uint32_t>(parameters.optionalUnsigned("symlinkOptions", UINT32_MAX).value_or(kSymlinkCopyContents));
     request.manifestFlags = static_cast<uint32_t>(parameters.optionalUnsigned("manifestFlags", UINT32_MAX).value_or(0));
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     std::string error;
     if (!readMappings(context.parameters(), &request, &error))
         return CommandResult::failure(error);
     const UserAccess access = caller.access();
-    if (!access.ok())
-        return CommandResult::failure(access.message(), access.errorType());
 
     Manifest manifest;
     manifest.manifestId = makeObjectId("M");
@@ -129,12 +124,9 @@ CommandResult createManifest(CommandContext& context)
 CommandResult getManifest(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("manifestId");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     const std::shared_ptr<const Manifest> manifest = visibleManifest(context, caller, id);
     if (!manifest)
         return CommandResult::failure(kNoSuchManifest);
@@ -144,12 +136,9 @@ CommandResult getManifest(CommandContext& context)
 CommandResult getManifests(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const uint64_t limit = parameters.optionalUnsigned("limit", UINT32_MAX).value_or(UINT32_MAX);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     const std::string linked = linkedManifest(context, caller);
     std::vector<std::shared_ptr<const Manifest>> list;
     for (const auto& manifest : caller.manager().manifests()) {
@@ -170,13 +159,10 @@ CommandResult getManifests(CommandContext& context)
 CommandResult getManifestFiles(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("manifestId");
     const uint64_t limit = parameters.optionalUnsigned("limit").value_or(UINT64_MAX);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     const std::shared_ptr<const Manifest> manifest = visibleManifest(context, caller, id);
     if (!manifest)
         return CommandResult::failure(kNoSuchManifest);
@@ -215,12 +201,9 @@ CommandResult getManifestFiles(CommandContext& context)
 CommandResult deleteManifest(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("manifestId");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     const std::shared_ptr<const Manifest> manifest = caller.manager().manifest(id);
     if (!manifest || !caller.mayUse(manifest->owner) || !caller.manager().removeManifest(id))
         return CommandResult::failure(kNoSuchManifest);

@@ -85,41 +85,12 @@ void writeReceiver(JsonWriter& writer, const ServerState& server, const ServerCo
     writer.EndObject();
 }
 
-void writeRate(JsonWriter& writer, const char* key, double rate)
-{
-    writer.Key(key);
-    if (rate < 0)
-        writer.Null();
-    else
-        writer.Double(rate);
-}
-
 void writeBandwidthLimits(JsonWriter& writer, const ServerConfig& config)
 {
-    const BandwidthSettings& b = config.bandwidth;
-    const SchedulerSettings& s = config.scheduler;
     writer.Key("bandwidthLimits");
     writer.StartObject();
-    const std::pair<const char*, bool> flags[] = {{"incomingLimitActive", b.incomingLimitActive},
-                                                  {"outgoingLimitActive", b.outgoingLimitActive},
-                                                  {"borrowIncoming", b.borrowIncoming},
-                                                  {"borrowOutgoing", b.borrowOutgoing}};
-    for (const auto& [flag, value] : flags) {
-        writer.Key(flag);
-        writer.Bool(value);
-    }
-    writer.Key("incomingMaxConnections");
-    writer.Uint(b.incomingMaxConnections);
-    writeRate(writer, "incomingRateLimit", b.incomingRateLimit);
-    writeRate(writer, "outgoingRateLimit", b.outgoingRateLimit);
-    writer.Key("maxConcurrentTransfers");
-    writer.Uint(s.maxConcurrentTransfers);
-    writer.Key("maxTransfersPerDestination");
-    writer.Uint(s.maxTransfersPerDestination);
-    writer.Key("maxConcurrentWeblinks");
-    writer.Uint(s.maxConcurrentWeblinks);
-    writer.Key("maxWeblinksPerDestination");
-    writer.Uint(s.maxWeblinksPerDestination);
+    writeBandwidthMembers(writer, config.bandwidth);
+    writeSchedulerMembers(writer, config.scheduler);
     writer.EndObject();
 }
 

@@ -9,6 +9,7 @@
 #include "server/session.h"
 
 #include "arch/Logger.h"
+#include "arch/Secret.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ CommandResult authAsync(CommandContext& context)
     if (userName.empty())
         return CommandResult::failure("Missing credentials.");
     const std::optional<UserRecord> user = context.server().users().authenticate(userName, password);
-    qv::secureWipeString(password);
+    qv::wipeSecret(password);
     if (!user) {
         LOG_WARNING("Failed login as \"%s\" from %s", userName.c_str(), context.session().clientAddress().c_str());
         return CommandResult::failure("Invalid user name or password.", "AuthenticationFailed");

@@ -49,12 +49,7 @@ std::optional<CommandResult> refuseFolder(CommandContext& context, const SyncFol
     if (!state.superuser && (!state.user || r.localUserId != state.user->userId))
         return CommandResult::failure("A sync folder can only be registered for the logged-in user.",
                                       "InsufficientPermissions");
-    const UserAccess access = UserAccess::forSession(context.server(), state);
-    if (!access.ok())
-        return CommandResult::failure(access.message(), access.errorType());
-    if (!access.allows(kWatchPermission))
-        return CommandResult::failure("The link used for this login does not allow watch folders.",
-                                      "InsufficientPermissions");
+    const UserAccess access = UserAccess::granting(context.server(), state, kWatchPermission);
     const SandboxResult folder = access.sandbox().resolveForReading(r.localPath, true);
     if (!folder.ok)
         return CommandResult::failure(folder.message, folder.errorType);
@@ -77,8 +72,7 @@ CommandResult validateSyncFolder(CommandContext& context)
     parameters.optionalBool("pull");
     parameters.optionalBool("sync");
     const bool checkUserWatch = parameters.optionalBool("checkUserWatch").value_or(false);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     // Before pairing: may this user watch that folder? Before a sync: is it still registered?
     if (checkUserWatch) {
         if (auto refused = refuseFolder(context, r))
@@ -100,8 +94,7 @@ CommandResult registerSyncFolder(CommandContext& context)
     r.expiryTime = parameters.requiredUnsigned("expiryTime");
     r.pull = parameters.optionalBool("pull").value_or(false);
     r.sync = parameters.optionalBool("sync").value_or(false);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (auto refused = refuseFolder(context, r))
         return *refused;
     return applyChange(context, [&](ServerConfig& config, std::string*) {
@@ -120,8 +113,7 @@ CommandResult updateSyncFolder(CommandContext& context)
     const std::optional<int64_t> direction = parameters.optionalSigned("newDirection");
     const std::optional<std::string> description = parameters.optionalString("newDescription");
     const std::optional<uint64_t> expiry = parameters.optionalUnsigned("newExpiryTime");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (direction && (*direction < 0 || *direction > 2))
         return CommandResult::failure("Invalid parameter \"newDirection\": 0, 1 or 2 expected.");
     const Session::State state = context.session().state();
@@ -152,8 +144,7 @@ CommandResult unregisterSyncFolder(CommandContext& context)
     CommandParameters parameters(context.parameters());
     const SyncFolderRegistration r = readIdentity(parameters);
     parameters.optionalBool("sync");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     const Session::State state = context.session().state();
     if (!state.superuser && (!state.user || r.localUserId != state.user->userId))
         return CommandResult::failure(kNoSuchRegistration);
@@ -167,22 +158,20 @@ CommandResult unregisterSyncFolder(CommandContext& context)
     });
 }
 
-// Pairing is an account's business; a link login takes no part in it.
-std::optional<CommandResult> refuseTokenLogin(CommandContext& context)
+// Pairing is an account's business; a link login takes no part in it (the command is refused).
+void refuseTokenLogin(CommandContext& context)
 {
     if (!context.session().state().token.empty())
-        return CommandResult::failure("Servers cannot be paired with a link login.", "InsufficientPermissions");
-    return std::nullopt;
+        throw CommandRefusal{
+            CommandResult::failure("Servers cannot be paired with a link login.", "InsufficientPermissions")};
 }
 
 CommandResult changeReverseReceiver(CommandContext& context, bool authorize)
 {
-    if (auto refused = refuseTokenLogin(context))
-        return *refused;
+    refuseTokenLogin(context);
     CommandParameters parameters(context.parameters());
     const std::string key = parameters.requiredString("receiverPublicKey");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (key.empty())
         return CommandResult::failure("Invalid parameter \"receiverPublicKey\": empty.");
     return applyChange(context, [&](ServerConfig& config, std::string* error) {
@@ -200,12 +189,10 @@ CommandResult changeReverseReceiver(CommandContext& context, bool authorize)
 
 CommandResult changeRegistration(CommandContext& context, bool add)
 {
-    if (auto refused = refuseTokenLogin(context))
-        return *refused;
+    refuseTokenLogin(context);
     CommandParameters parameters(context.parameters());
     const std::string address = parameters.requiredString("address");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (address.empty())
         return CommandResult::failure("Invalid parameter \"address\": empty.");
     CommandResult result = applyChange(context, [&](ServerConfig& config, std::string* error) {

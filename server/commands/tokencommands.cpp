@@ -15,6 +15,7 @@
 
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
+#include "arch/Secret.h"
 #include "arch/Time.h"
 
 #include <sys/stat.h>
@@ -28,7 +29,8 @@ constexpr uint64_t kDownloadLinkPermissions = 0x1801FFE0;
 // What every shared folder grants when its creator names nothing: listing.
 constexpr uint64_t kDefaultFolderPermissions = 0x20000006;
 
-// The passphrase of a request, read once and then wiped from the request.
+// The passphrase of a request, read once and then wiped from the request. Read it last: after a
+// parameter error nothing is read, so a refusal by check() leaves no passphrase behind.
 std::string takePassword(CommandContext& context, CommandParameters& parameters)
 {
     std::string password = parameters.optionalString("password").value_or("");
@@ -47,14 +49,30 @@ CommandResult tokenNotFound()
     return CommandResult::failure(kTokenNotFound, kTokenNotFoundType);
 }
 
-// The account behind a command; token logins manage no links.
-std::optional<CommandResult> refuseManaging(const Session::State& state)
+CommandResult outcomeResult(TokenStore::Outcome outcome, const std::string& error)
 {
+    switch (outcome) {
+    case TokenStore::Outcome::Done:
+        return CommandResult::ok();
+    case TokenStore::Outcome::NotFound:
+        return tokenNotFound();
+    case TokenStore::Outcome::Failed:
+        break;
+    }
+    return CommandResult::failure(error);
+}
+
+// The account behind a command; refuses the command without one, and for token logins, which
+// manage no links.
+Session::State linkManager(CommandContext& context)
+{
+    Session::State state = context.session().state();
     if (!state.user)
-        return CommandResult::failure("Please log in first.", "InsufficientPermissions");
+        throw CommandRefusal{CommandResult::failure("Please log in first.", "InsufficientPermissions")};
     if (!state.token.empty())
-        return CommandResult::failure("Links cannot be managed with a link login.", "InsufficientPermissions");
-    return std::nullopt;
+        throw CommandRefusal{
+            CommandResult::failure("Links cannot be managed with a link login.", "InsufficientPermissions")};
+    return state;
 }
 
 bool seesAllTokens(const Session::State& state)
@@ -79,38 +97,6 @@ uint64_t expiryFrom(uint64_t creationTime, uint64_t seconds)
     return seconds == 0 ? 0 : creationTime + seconds * 1000000u;
 }
 
-void writeTokenRecord(JsonWriter& writer, const TokenRecord& r)
-{
-    writer.StartObject();
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"token", &r.token}, {"description", &r.description}, {"owner", &r.owner},
-        {"webLinkId", &r.webLinkId}, {"manifestId", &r.manifestId}, {"path", &r.path}};
-    for (const auto& [name, value] : texts) {
-        writer.Key(name);
-        writer.String(*value);
-    }
-    writer.Key("creationTime");
-    writer.Uint64(r.creationTime);
-    writer.Key("expiryTime");
-    writer.Uint64(r.expiryTime);
-    writer.Key("permissions");
-    writer.Uint64(r.permissions);
-    writer.Key("downloadCount");
-    writer.Uint(r.downloadCount);
-    writer.Key("downloadLimit");
-    writer.Uint(r.downloadLimit);
-    writer.Key("passwordRequired");
-    writer.Bool(r.passwordRequired());
-    writer.Key("userData");
-    writer.StartObject();
-    for (const auto& [key, value] : r.userData) {
-        writer.Key(key);
-        writer.String(value);
-    }
-    writer.EndObject();
-    writer.EndObject();
-}
-
 CommandResult created(const TokenRecord& record)
 {
     return CommandResult::ok([token = record.token, expiry = record.expiryTime](JsonWriter& writer) {
@@ -133,7 +119,7 @@ CommandResult createToken(CommandContext& context, TokenRecord record, uint64_t 
     TokenRecord stored;
     std::string error;
     const bool made = context.server().tokens().create(std::move(record), password, &stored, &error);
-    qv::secureWipeString(password);
+    qv::wipeSecret(password);
     if (!made)
         return CommandResult::failure(error);
     LOG_INFO("%s link created by \"%s\"", stored.kind == TokenKind::Api ? "Upload" : "Download", stored.owner.c_str());
@@ -142,22 +128,18 @@ CommandResult createToken(CommandContext& context, TokenRecord record, uint64_t 
 
 CommandResult sendCreateSharedToken(CommandContext& context)
 {
-    if (auto refused = refuseManaging(context.session().state()))
-        return *refused;
+    linkManager(context);
     CommandParameters parameters(context.parameters());
     TokenRecord record;
     record.kind = TokenKind::Shared;
     record.manifestId = parameters.requiredString("manifestId");
-    std::string password = takePassword(context, parameters);
     record.downloadLimit = static_cast<uint32_t>(parameters.optionalUnsigned("downloadLimit", UINT32_MAX).value_or(0));
     const uint64_t timeLimit = parameters.optionalUnsigned("timeLimitSeconds", UINT32_MAX).value_or(0);
     record.description = parameters.optionalString("description").value_or("");
-    if (!parameters.ok()) {
-        qv::secureWipeString(password);
-        return CommandResult::failure(parameters.error());
-    }
+    std::string password = takePassword(context, parameters);
+    parameters.check();
     if (record.manifestId.empty()) {
-        qv::secureWipeString(password);
+        qv::wipeSecret(password);
         return CommandResult::failure("A download link needs a manifest.");
     }
     record.permissions = kDownloadLinkPermissions;
@@ -166,28 +148,27 @@ CommandResult sendCreateSharedToken(CommandContext& context)
 
 CommandResult createAPIToken(CommandContext& context)
 {
-    const Session::State state = context.session().state();
-    if (auto refused = refuseManaging(state))
-        return *refused;
+    const Session::State state = linkManager(context);
     CommandParameters parameters(context.parameters());
     TokenRecord record;
     record.kind = TokenKind::Api;
     const std::optional<std::string> path = parameters.optionalString("path");
-    std::string password = takePassword(context, parameters);
     const uint64_t timeLimit = parameters.optionalUnsigned("timeLimitSeconds", UINT32_MAX).value_or(0);
     record.description = parameters.optionalString("description").value_or("");
     // A link never lets its holder act for other users.
     record.permissions = parameters.optionalUnsigned("permissions").value_or(kDefaultFolderPermissions)
         & ~kWranglerPermission;
-    if (!parameters.ok() || !path) {
-        qv::secureWipeString(password);
-        return CommandResult::failure(parameters.ok() ? "A shared folder needs a path." : parameters.error());
+    std::string password = takePassword(context, parameters);
+    parameters.check();
+    if (!path) {
+        qv::wipeSecret(password);
+        return CommandResult::failure("A shared folder needs a path.");
     }
     const UserAccess access = UserAccess::forSession(context.server(), state);
     const SandboxResult folder = access.sandbox().resolveForReading(*path, true);
     struct stat info {};
     if (!folder.ok || ::stat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        qv::secureWipeString(password);
+        qv::wipeSecret(password);
         return folder.ok ? CommandResult::failure(fileErrorMessage(ENOTDIR, *path))
                          : CommandResult::failure(folder.message, folder.errorType);
     }
@@ -197,67 +178,47 @@ CommandResult createAPIToken(CommandContext& context)
 
 CommandResult listTokens(CommandContext& context, TokenKind kind)
 {
-    const Session::State state = context.session().state();
-    if (auto refused = refuseManaging(state))
-        return *refused;
+    const Session::State state = linkManager(context);
     std::vector<TokenRecord> records = context.server().tokens().list(kind);
     if (!seesAllTokens(state))
         std::erase_if(records, [&](const TokenRecord& r) { return r.ownerId != state.user->userId; });
     return CommandResult::ok([records = std::move(records)](JsonWriter& writer) {
         writer.StartArray();
         for (const TokenRecord& record : records)
-            writeTokenRecord(writer, record);
+            writeTokenRecord(writer, record, TokenRecordForm::Listed);
         writer.EndArray();
     });
 }
 
 CommandResult deleteToken(CommandContext& context, TokenKind kind)
 {
-    if (auto refused = refuseManaging(context.session().state()))
-        return *refused;
+    linkManager(context);
     CommandParameters parameters(context.parameters());
     const std::string token = parameters.requiredString("token");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (!visibleToken(context, token, kind))
         return tokenNotFound();
     std::string error;
-    switch (context.server().tokens().remove(token, &error)) {
-    case TokenStore::Outcome::Done:
-        return CommandResult::ok();
-    case TokenStore::Outcome::NotFound:
-        return tokenNotFound();
-    case TokenStore::Outcome::Failed:
-        break;
-    }
-    return CommandResult::failure(error);
+    const TokenStore::Outcome outcome = context.server().tokens().remove(token, &error);
+    return outcomeResult(outcome, error);
 }
 
 CommandResult changeToken(CommandContext& context, const std::string& token,
                           const std::function<void(TokenRecord&)>& change)
 {
     std::string error;
-    switch (context.server().tokens().update(token, change, &error)) {
-    case TokenStore::Outcome::Done:
-        return CommandResult::ok();
-    case TokenStore::Outcome::NotFound:
-        return tokenNotFound();
-    case TokenStore::Outcome::Failed:
-        break;
-    }
-    return CommandResult::failure(error);
+    const TokenStore::Outcome outcome = context.server().tokens().update(token, change, &error);
+    return outcomeResult(outcome, error);
 }
 
 CommandResult updateToken(CommandContext& context, TokenKind kind)
 {
-    if (auto refused = refuseManaging(context.session().state()))
-        return *refused;
+    linkManager(context);
     CommandParameters parameters(context.parameters());
     const std::string token = parameters.requiredString("token");
     const std::optional<uint64_t> seconds = parameters.optionalUnsigned("timeLimitSeconds", UINT32_MAX);
     const std::optional<std::string> description = parameters.optionalString("description");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (!visibleToken(context, token, kind))
         return tokenNotFound();
     // The time limit counts from the link's creation, as the links page computes it.
@@ -271,12 +232,10 @@ CommandResult updateToken(CommandContext& context, TokenKind kind)
 
 CommandResult sendMintWebLink(CommandContext& context)
 {
-    if (auto refused = refuseManaging(context.session().state()))
-        return *refused;
+    linkManager(context);
     CommandParameters parameters(context.parameters());
     const std::string token = parameters.requiredString("token");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     const std::optional<TokenRecord> record = visibleToken(context, token, TokenKind::Shared);
     if (!record)
         return tokenNotFound();
@@ -296,14 +255,12 @@ CommandResult sendMintWebLink(CommandContext& context)
 
 CommandResult sendUpdateObjectUserData(CommandContext& context)
 {
-    if (auto refused = refuseManaging(context.session().state()))
-        return *refused;
+    linkManager(context);
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("id");
     const std::string key = parameters.requiredString("key");
     const std::optional<std::string> value = parameters.optionalString("value");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (!visibleToken(context, id, std::nullopt))
         return CommandResult::failure("No transfer or link has this id.");
     return changeToken(context, id, [&](TokenRecord& record) {
@@ -320,16 +277,13 @@ CommandResult logInWithToken(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string token = parameters.requiredString("token");
-    std::string password = takePassword(context, parameters);
     const std::string presentedSession = parameters.optionalString("tokenSession").value_or("");
-    if (!parameters.ok()) {
-        qv::secureWipeString(password);
-        return CommandResult::failure(parameters.error());
-    }
+    std::string password = takePassword(context, parameters);
+    parameters.check();
     ServerState& server = context.server();
     const std::optional<TokenRecord> record = server.tokens().find(token);
     const bool opens = record && TokenStore::passwordMatches(*record, password);
-    qv::secureWipeString(password);
+    qv::wipeSecret(password);
     const std::string& address = context.session().clientAddress();
     if (!record) {
         LOG_WARNING("Link login with an unknown token from %s", address.c_str());

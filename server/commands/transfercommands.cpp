@@ -36,19 +36,15 @@ std::shared_ptr<SendTransfer> visibleTransfer(const TransferCaller& caller, cons
     return transfer && caller.mayUse(transfer->owner) ? transfer : nullptr;
 }
 
-// Reads "transferId" and finds the caller's transfer; a failure result otherwise.
-std::shared_ptr<SendTransfer> requestedTransfer(CommandContext& context, const TransferCaller& caller,
-                                                CommandResult* failure)
+// Reads "transferId" and finds the caller's transfer; refuses the command otherwise.
+std::shared_ptr<SendTransfer> requestedTransfer(CommandContext& context, const TransferCaller& caller)
 {
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("transferId");
-    if (!parameters.ok()) {
-        *failure = CommandResult::failure(parameters.error());
-        return nullptr;
-    }
+    parameters.check();
     std::shared_ptr<SendTransfer> transfer = visibleTransfer(caller, id);
     if (!transfer)
-        *failure = CommandResult::failure(kNoSuchTransfer);
+        throw CommandRefusal{CommandResult::failure(kNoSuchTransfer)};
     return transfer;
 }
 
@@ -80,8 +76,6 @@ bool readUserData(const qv::JsonNode& parameters, std::map<std::string, std::str
 CommandResult createTransfer(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const std::string destinationId = parameters.requiredString("destinationId");
     const std::string manifestId = parameters.requiredString("manifestId");
@@ -99,8 +93,7 @@ CommandResult createTransfer(CommandContext& context)
     settings.password = parameters.optionalString("password").value_or("");
     parameters.optionalUnsigned("fileTimeResolutionMicroseconds");
     settings.timeoutSeconds = parameters.optionalDouble("timeoutSeconds").value_or(0);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     std::string error;
     if (!readUserData(context.parameters(), &settings.userData, &error))
         return CommandResult::failure(error);
@@ -116,8 +109,6 @@ CommandResult createTransfer(CommandContext& context)
     if (!manifest)
         return CommandResult::failure("No such manifest.");
     const UserAccess access = caller.access();
-    if (!access.ok())
-        return CommandResult::failure(access.message(), access.errorType());
 
     transfer->transferId = makeObjectId("X");
     transfer->owner = caller.userName();
@@ -142,24 +133,16 @@ CommandResult createTransfer(CommandContext& context)
 CommandResult getTransfer(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
-    CommandResult failure;
-    const std::shared_ptr<SendTransfer> transfer = requestedTransfer(context, caller, &failure);
-    if (!transfer)
-        return failure;
+    const std::shared_ptr<SendTransfer> transfer = requestedTransfer(context, caller);
     CommandParameters parameters(context.parameters());
     const bool withFlags = parameters.optionalBool("getCompleteFlags").value_or(false);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     return transferAnswer(transfer, withFlags);
 }
 
 CommandResult getTransfers(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     std::vector<std::shared_ptr<SendTransfer>> list;
     for (const auto& transfer : caller.manager().transfers()) {
         if (caller.mayUse(transfer->owner))
@@ -178,8 +161,6 @@ CommandResult getTransfers(CommandContext& context)
 CommandResult getWebDownloads(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     return CommandResult::ok([](JsonWriter& writer) {
         writer.StartArray();
         writer.EndArray();
@@ -190,12 +171,7 @@ template <typename Action>
 CommandResult onTransfer(CommandContext& context, Action action)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
-    CommandResult failure;
-    const std::shared_ptr<SendTransfer> transfer = requestedTransfer(context, caller, &failure);
-    if (!transfer)
-        return failure;
+    const std::shared_ptr<SendTransfer> transfer = requestedTransfer(context, caller);
     std::string error;
     if (!action(caller.manager(), transfer->transferId, &error))
         return CommandResult::failure(error);
@@ -227,8 +203,7 @@ CommandResult failTransfer(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     std::string message = parameters.optionalString("message").value_or("");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     if (message.empty())
         message = kDefaultFailMessage;
     return onTransfer(context, [&message](TransferManager& manager, const std::string& id, std::string* error) {
@@ -240,8 +215,7 @@ CommandResult setUrgency(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::string urgency = parameters.requiredString("urgency");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     return onTransfer(context, [&urgency](TransferManager& manager, const std::string& id, std::string* error) {
         return manager.setUrgency(id, urgency, error);
     });
@@ -251,8 +225,9 @@ CommandResult setSendRateMax(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
     const std::optional<double> rate = parameters.optionalDouble("sendRateMax");
-    if (!parameters.ok() || !rate)
-        return CommandResult::failure(parameters.ok() ? "Missing \"sendRateMax\"." : parameters.error());
+    parameters.check();
+    if (!rate)
+        return CommandResult::failure("Missing \"sendRateMax\".");
     return onTransfer(context, [&rate](TransferManager& manager, const std::string& id, std::string* error) {
         return manager.setSendRateMax(id, *rate, error);
     });
@@ -261,12 +236,7 @@ CommandResult setSendRateMax(CommandContext& context)
 CommandResult waitForTransfer(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
-    CommandResult failure;
-    const std::shared_ptr<SendTransfer> transfer = requestedTransfer(context, caller, &failure);
-    if (!transfer)
-        return failure;
+    const std::shared_ptr<SendTransfer> transfer = requestedTransfer(context, caller);
     const std::shared_ptr<SendTransfer> ended = caller.manager().waitUntilFinal(transfer->transferId);
     if (!ended)
         return CommandResult::failure(context.server().stopRequested() ? "The server is shutting down."
@@ -278,13 +248,10 @@ CommandResult waitForTransfer(CommandContext& context)
 CommandResult schedulePing(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("destinationId");
     const std::optional<int64_t> count = parameters.optionalSigned("pingCount");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     const std::optional<Destination> destination = caller.manager().destination(id);
     if (!destination || !caller.mayUse(destination->owner))
         return CommandResult::failure("No such destination.");
@@ -329,12 +296,9 @@ bool mayUseIncoming(const TransferCaller& caller, const RecvTransfer& transfer)
 CommandResult recvGetTransfers(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const bool withInfo = parameters.optionalBool("getTransferInfo").value_or(false);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     std::vector<std::shared_ptr<RecvTransfer>> list;
     for (const auto& transfer : caller.manager().incoming()) {
         if (mayUseIncoming(caller, *transfer))
@@ -355,12 +319,9 @@ template <typename Action>
 CommandResult onIncoming(CommandContext& context, Action action)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("transferId");
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     bool visible = false;
     for (const auto& transfer : caller.manager().incoming())
         visible = visible || (transfer->info.transferId == id && mayUseIncoming(caller, *transfer));
@@ -397,8 +358,6 @@ CommandResult recvResumeTransfer(CommandContext& context)
 CommandResult getIdleReceiverPort(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     const uint16_t port = caller.manager().receiverPort();
     return CommandResult::ok([port](JsonWriter& writer) {
         writer.StartObject();
@@ -411,13 +370,10 @@ CommandResult getIdleReceiverPort(CommandContext& context)
 CommandResult getEventLog(CommandContext& context)
 {
     TransferCaller caller(context);
-    if (!caller.ok())
-        return caller.refusal();
     CommandParameters parameters(context.parameters());
     const uint64_t before = parameters.optionalUnsigned("before").value_or(UINT64_MAX);
     const uint64_t after = parameters.optionalUnsigned("after").value_or(0);
-    if (!parameters.ok())
-        return CommandResult::failure(parameters.error());
+    parameters.check();
     std::vector<TransferEvent> events = caller.manager().events().window(
         after, before, [&caller](const TransferEvent& event) { return caller.mayUse(event.owner); });
     return CommandResult::ok([events = std::move(events)](JsonWriter& writer) {

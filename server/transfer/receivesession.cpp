@@ -14,6 +14,7 @@
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
+#include "arch/Secret.h"
 #include "arch/Time.h"
 
 #include <cerrno>
@@ -181,7 +182,7 @@ bool ReceiveSession::logIn()
     } else {
         state.user = server.users().authenticate(userName, password);
     }
-    std::fill(password.begin(), password.end(), '\0');
+    qv::wipeSecret(password);
     if (!state.user) {
         LOG_WARNING("Refused a transfer from %s: the login for \"%s\" failed.", info.sourceAddr.c_str(),
                     token.empty() ? userName.c_str() : "(token)");

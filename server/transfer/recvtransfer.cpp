@@ -1,5 +1,6 @@
 #include "server/transfer/recvtransfer.h"
 
+#include "apiclient/ApiRequest.h"
 #include "arch/JsonWriter.h"
 
 namespace {
@@ -86,13 +87,7 @@ void RecvTransfer::write(JsonWriter& writer, bool withInfo) const
         for (size_t i = 0; i < s.filePaths.size(); ++i)
             writer.Uint64(i);
         writer.EndArray();
-        writer.Key("userData");
-        writer.StartObject();
-        for (const auto& [key, value] : info.userData) {
-            writer.Key(key);
-            writer.String(value);
-        }
-        writer.EndObject();
+        zx::velmorant::writeStringMap(writer, "userData", info.userData);
         writer.EndObject();
     }
     writer.EndObject();

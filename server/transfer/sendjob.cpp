@@ -4,9 +4,11 @@
 #include "server/transfer/keyproof.h"
 #include "server/transfer/sendtransfer.h"
 
+#include "apiclient/ApiRequest.h"
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
+#include "arch/Secret.h"
 #include "arch/Time.h"
 
 #include <openssl/crypto.h>
@@ -213,21 +215,14 @@ bool SendJob::connectAndLogIn()
     login.Uint(settings.flags);
     login.Key("totalBytes");
     login.Uint64(mTransfer.totalBytes());
-    login.Key("userData");
-    login.StartObject();
-    for (const auto& [key, value] : settings.userData) {
-        login.Key(key);
-        login.String(value);
-    }
-    login.EndObject();
+    zx::velmorant::writeStringMap(login, "userData", settings.userData);
     login.EndObject();
     std::string loginText = login.getString();
     // The password is not needed again; it does not stay in memory for the transfer's life.
-    OPENSSL_cleanse(mTransfer.settings.password.data(), mTransfer.settings.password.size());
-    mTransfer.settings.password.clear();
+    qv::wipeSecret(mTransfer.settings.password);
     JsonReader welcome;
     const bool sent = mChannel.sendMessage(loginText);
-    OPENSSL_cleanse(loginText.data(), loginText.size());
+    qv::wipeSecret(loginText);
     if (!sent || !readReply(welcome)) {
         fail("The destination ended the connection during login.");
         return false;

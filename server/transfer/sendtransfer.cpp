@@ -2,6 +2,7 @@
 
 #include "server/transfer/datachannel.h"
 
+#include "apiclient/ApiRequest.h"
 #include "arch/JsonWriter.h"
 
 namespace {
@@ -109,13 +110,7 @@ void SendTransfer::write(JsonWriter& writer, uint64_t snapshotTime, bool withFil
     writer.Double(active ? s.throughputKbps : 0.0);
     writer.Key("transferFlags");
     writer.Uint(settings.flags);
-    writer.Key("userData");
-    writer.StartObject();
-    for (const auto& [key, value] : settings.userData) {
-        writer.Key(key);
-        writer.String(value);
-    }
-    writer.EndObject();
+    zx::velmorant::writeStringMap(writer, "userData", settings.userData);
     if (withFileFlags) {
         writer.Key("transferFileFlags");
         writer.StartArray();

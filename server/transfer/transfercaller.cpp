@@ -7,22 +7,15 @@
 TransferCaller::TransferCaller(CommandContext& context) : mContext(context), mManager(context.server().transfers())
 {
     mState = context.session().state();
-    if (!mState.user) {
-        mRefusal = CommandResult::failure("Please log in first.", "InsufficientPermissions");
-        return;
-    }
+    if (!mState.user)
+        throw CommandRefusal{CommandResult::failure("Please log in first.", "InsufficientPermissions")};
+    if (!mManager)
+        throw CommandRefusal{CommandResult::failure("This server does not run transfers.")};
     mUserName = mState.user->name;
     mSeesAll = context.session().inherited() || mState.superuser || mState.wrangler;
 }
 
-CommandResult TransferCaller::refusal() const
-{
-    if (!mRefusal.message.empty())
-        return mRefusal;
-    return CommandResult::failure("This server does not run transfers.");
-}
-
 UserAccess TransferCaller::access() const
 {
-    return UserAccess::forSession(mContext.server(), mState);
+    return UserAccess::granting(mContext.server(), mState, 0);
 }

@@ -14,18 +14,16 @@ class TransferManager;
 // superuser and a wrangler see everyone's.
 class TransferCaller {
 public:
+    // Refuses the command (throws CommandRefusal) when nobody is logged in or transfers are not
+    // served.
     explicit TransferCaller(CommandContext& context);
-
-    // False (with refusal() ready) when nobody is logged in or transfers are not served.
-    bool ok() const { return mRefusal.message.empty() && mManager; }
-    CommandResult refusal() const;
 
     TransferManager& manager() const { return *mManager; }
     const std::string& userName() const { return mUserName; }
     const Session::State& session() const { return mState; }
     bool seesAll() const { return mSeesAll; }
     bool mayUse(const std::string& owner) const { return mSeesAll || owner == mUserName; }
-    // The caller's roots (and token permissions).
+    // The caller's roots (and token permissions); refuses the command when there are none.
     UserAccess access() const;
 
 private:
@@ -34,5 +32,4 @@ private:
     Session::State mState;
     std::string mUserName;
     bool mSeesAll = false;
-    CommandResult mRefusal;
 };

@@ -1,4 +1,5 @@
 #include "apiclient/SandboxMapping.h"
+#include "arch/Secret.h"
 
 #include "api/valuetestsupport.h"
 #include "support/logcapture.h"
@@ -12,7 +13,6 @@ using zx::velmorant::readSandboxMapping;
 using zx::velmorant::readSandboxMappings;
 using zx::velmorant::readSandboxPath;
 using zx::velmorant::SandboxMapping;
-using zx::velmorant::wipeSecret;
 using zx::velmorant::writeSandboxMapping;
 using zx::velmorant::writeSandboxPath;
 
@@ -239,7 +239,7 @@ TEST(SandboxMapping, secretsAreWipedWhenReplaced)
     std::string shortSecret = "pw";
     std::string taken = std::move(shortSecret);
     const char* buffer = shortSecret.data();
-    wipeSecret(shortSecret);
+    qv::wipeSecret(shortSecret);
     EXPECT_TRUE(std::all_of(buffer, buffer + shortSecret.capacity(), [](char c) { return c == 0; }));
 
     SandboxMapping::Path path = s3Path();

@@ -175,19 +175,6 @@ TEST(JsonNode, DeepestAcceptedTreeCopiesAndDestroys)
     EXPECT_EQ(again.root()->size(), 1u);
 }
 
-TEST(JsonNode, SecureWipeEmptiesTheString)
-{
-    std::string secret = "a password that is longer than the small buffer";
-    qv::secureWipeString(secret);
-    EXPECT_TRUE(secret.empty());
-    std::string shortSecret = "pw";
-    qv::secureWipeString(shortSecret);
-    EXPECT_TRUE(shortSecret.empty());
-    std::string empty;
-    qv::secureWipeString(empty);
-    EXPECT_TRUE(empty.empty());
-}
-
 TEST(JsonNode, KeyOrderIsStdStringOrder)
 {
     const std::string keys[] = {"", "a", "ab", "abcdefgh", "abcdefghi", "abcdefgH", "abcdefgh\x80", "abcdefgh\x7f",

@@ -104,6 +104,7 @@ TEST(ServerConfig, ChangesSurviveARestart)
     EXPECT_EQ(info2.bandwidthLimits.incomingRateLimit, 250000.0f);
     EXPECT_EQ(info2.bandwidthLimits.incomingMaxConnections, 7u);
     EXPECT_FALSE(info2.bandwidthLimits.outgoingLimitActive);
+    EXPECT_EQ(info2.bandwidthLimits.outgoingRateLimit, -1.0f); // no limit: stored as null
     EXPECT_EQ(info2.maxConcurrentTransfers, 4294967295u);
     EXPECT_EQ(info2.maxTransfersPerDestination, 3u);
 

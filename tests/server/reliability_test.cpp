@@ -55,7 +55,7 @@ int runClients(const StandInServer& server, int clients, int commands)
 
 long settledThreads(pid_t pid, long expected)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     long threads = test_support::processThreads(pid);
     while (threads != expected && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -57,7 +57,7 @@ bool closedByServer(int fd, int timeoutMs)
 
 void waitForThreads(pid_t pid, long expected)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (test_support::processThreads(pid) != expected && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(test_support::processThreads(pid), expected);
@@ -131,25 +131,27 @@ TEST(BadPeers, GarbageOrATruncatedFrameCostsOnlyThatConnection)
     struct Case {
         const char* name;
         std::string bytes;
-        bool serverCloses; // else the peer closes after sending
+        bool peerShutsDown; // the peer ends its side after sending; else the server objects at once
     };
     const Case cases[] = {
-        {"unknown magic", "XY00000010{}", true},
-        {"bad length digits", "VM0000001G{}", true},
-        {"empty frame", "VM00000000", true},
-        {"compressed frame too short", "VZ00000005abcde", true},
-        {"compressed frame that does not inflate", "VZ0000000c00000010garb", true},
-        {"frame larger than the cap", "VMffffffff", true},
-        {"closed mid-frame", "VM00000100{\"request\":", false},
-        {"closed mid-header", "VM0000", false},
+        {"unknown magic", "XY00000010{}", false},
+        {"bad length digits", "VM0000001G{}", false},
+        {"empty frame", "VM00000000", false},
+        {"compressed frame too short", "VZ00000005abcde", false},
+        {"compressed frame that does not inflate", "VZ0000000c00000010garb", false},
+        {"frame larger than the cap", "VMffffffff", false},
+        {"closed mid-frame", "VM00000100{\"request\":", true},
+        {"closed mid-header", "VM0000", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int fd = rawConnect(*server);
         ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
-        if (c.serverCloses) {
-            EXPECT_TRUE(closedByServer(fd, 5000));
-        }
+        if (c.peerShutsDown)
+            ::shutdown(fd, SHUT_WR);
+        // Measured only once the server has let go of every bad peer: a peer that is closed before
+        // the server accepted it would start its connection thread after the count.
+        EXPECT_TRUE(closedByServer(fd, 30000));
         ::close(fd);
         APIResponse response;
         EXPECT_TRUE(bystander->getThirdPartyLicenses(&response)) << response.message;

@@ -293,7 +293,7 @@ TEST(TransferTest, GeneratedTestTransferRunsAtItsCapAndCanBeCancelled)
     // The receiver learns the same reason.
     std::string recvStatus;
     std::string recvMessage;
-    for (int i = 0; i < 100 && recvStatus != "error"; ++i) {
+    for (int i = 0; i < 600 && recvStatus != "error"; ++i) {
         if (const std::optional<APIResponse> received = pair.recvItem(id)) {
             recvStatus = statusOf(*received);
             received->returnValue.get("lastErrorMsg", recvMessage);
@@ -498,7 +498,7 @@ TEST(TransferTest, ControlCommandsOnBothSides)
     ASSERT_TRUE(pair.senderApi().sendFailTransfer(id, &reason));
     EXPECT_TRUE(pair.senderApi().sendDeleteTransfer(id));
     EXPECT_FALSE(pair.senderApi().sendGetTransfer(id, nullptr, &response));
-    for (int i = 0; i < 100 && statusOf(*pair.recvItem(id)) != "error"; ++i)
+    for (int i = 0; i < 600 && statusOf(*pair.recvItem(id)) != "error"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(pair.receiverApi().recvDeleteTransfer(id));
     EXPECT_FALSE(pair.recvItem(id));

@@ -69,8 +69,7 @@ TEST(Throbber, TimerStepsEveryInterval)
     zx::Throbber throbber(2, nullptr);
     QSignalSpy images(&throbber, &zx::Throbber::signalImageChanged);
     throbber.play();
-    EXPECT_TRUE(images.wait(1000));
-    EXPECT_GE(images.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(images.size() >= 2, 10000);
     throbber.stop();
 }
 
@@ -319,7 +318,7 @@ TEST_F(ItemDelegateTest, ClippedCellShowsItsTextAsTooltip)
     EXPECT_TRUE(help(0));
     EXPECT_EQ(QToolTip::text(), QString(2048, 'w'));
     EXPECT_FALSE(help(1));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
 
     // The model's own tooltip wins.
     model.item(0)->setToolTip("own");

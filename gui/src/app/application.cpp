@@ -13,6 +13,7 @@
 #include "core/statushub.h"
 #include "locations/locationmodel.h"
 #include "locations/locationproxymodel.h"
+#include "mainwindow/localserverlostdialog.h"
 #include "mainwindow/mainwindow.h"
 #include "monitor/manifestinfo.h"
 #include "monitor/recvtransfer.h"
@@ -135,6 +136,10 @@ void VelmorantApplication::createSingletons(Socket& clientEnd)
             LOG_ERROR("Could not connect to the local server: %s", error.what());
             return;
         }
+        connect(LocalServer::sSingleton, &LocalServer::serverLost, this, [this] {
+            showLocalServerLostDialog();
+            endRun();
+        });
     }
     new LocationModel(this);
     new LocationProxyModel(this);

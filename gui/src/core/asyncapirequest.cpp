@@ -2,11 +2,11 @@
 
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
+#include "arch/Secret.h"
 
 #include <QRandomGenerator>
 
 #include <boost/container_hash/hash.hpp>
-#include <openssl/crypto.h>
 
 #include <chrono>
 #include <mutex>
@@ -30,11 +30,20 @@ std::unordered_set<uint64_t> gWranglerLogins(8);
 std::mutex gLiveLock;
 std::set<AsyncAPIRequest*> gLiveRequests;
 
-void wipe(std::string& text)
-{
-    OPENSSL_cleanse(text.data(), text.size());
-    text.clear();
-}
+// The decrypted password of a login, wiped however the login ends (an APIError included).
+class PlainPassword {
+public:
+    explicit PlainPassword(const LoginCredentials& credentials) : mText(credentials.plainPassword()) {}
+    ~PlainPassword() { qv::wipeSecret(mText); }
+    PlainPassword(const PlainPassword&) = delete;
+    PlainPassword& operator=(const PlainPassword&) = delete;
+
+    const std::string& text() const { return mText; }
+    bool empty() const { return mText.empty(); }
+
+private:
+    std::string mText;
+};
 
 } // namespace
 
@@ -194,14 +203,12 @@ uint64_t AsyncAPIRequest::wranglerKey() const
 void AsyncAPIRequest::authorizeWithToken()
 {
     mTokenSession = mCredentials.tokenSession();
-    std::string password = mCredentials.plainPassword();
-    const std::string& token = mCredentials.user();
     APIResponse response;
-    uint64_t requestId = 0;
-    mAuthorized = mApi->authAsync(nullptr, password.empty() ? nullptr : &password, &token,
-                                  mTokenSession.empty() ? nullptr : &mTokenSession, requestId, &response)
-                  && mApi->getRequestResult(requestId, &response);
-    wipe(password);
+    {
+        const PlainPassword password(mCredentials);
+        mAuthorized = mApi->loginWithToken(mCredentials.user(), password.empty() ? nullptr : &password.text(),
+                                           mTokenSession.empty() ? nullptr : &mTokenSession, &response);
+    }
     if (!mAuthorized) {
         mResult = AuthorizationFailed;
         mMessage = response.message;
@@ -227,13 +234,11 @@ void AsyncAPIRequest::authorizeWithPassword()
         mMessage = "Cannot authorize: missing credentials.";
         return;
     }
-    std::string password = mCredentials.plainPassword();
-    const std::string& user = mCredentials.user();
     APIResponse response;
-    uint64_t requestId = 0;
-    mAuthorized = mApi->authAsync(&user, &password, nullptr, nullptr, requestId, &response)
-                  && mApi->getRequestResult(requestId, &response);
-    wipe(password);
+    {
+        const PlainPassword password(mCredentials);
+        mAuthorized = mApi->login(mCredentials.user(), password.text(), &response);
+    }
     if (!mAuthorized) {
         mResult = AuthorizationFailed;
         mMessage = response.message;

@@ -3,20 +3,10 @@
 #include "apiclient/TransportRoute.h"
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
+#include "arch/Secret.h"
 #include "values/privatestring.h"
-#include "widgets/dialogs/dialogbanner.h"
-#include "widgets/dialogs/dialoggeometry.h"
-#include "widgets/dialogs/messagedialog.h"
-#include "widgets/dialogs/scrollablepropertywidget.h"
-#include "widgets/src/application.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QMainWindow>
-#include <QScreen>
 #include <QTimerEvent>
-
-#include <openssl/crypto.h>
 
 using zx::velmorant::API;
 using zx::velmorant::APIError;
@@ -42,6 +32,8 @@ LocalServer::LocalServer(Socket& clientEnd)
 
 LocalServer::~LocalServer()
 {
+    if (sSingleton == this)
+        sSingleton = nullptr;
     if (mHealthTimer)
         killTimer(mHealthTimer);
     try {
@@ -75,7 +67,7 @@ void LocalServer::readServerInfo()
     if (!user->get("authed", authed) || !authed || !user->get("userName", userName) || !user->get("localAuthKey", key))
         return;
     mLocalCredentials = LoginCredentials(false, userName, std::string(), PrivateString::encryptString(key));
-    OPENSSL_cleanse(key.data(), key.size());
+    qv::wipeSecret(key);
     user->get("userId", mUserId);
     user->get("permissions", mPermissions);
 }
@@ -182,35 +174,5 @@ void LocalServer::timerEvent(QTimerEvent* event)
         return;
     killTimer(mHealthTimer);
     mHealthTimer = 0;
-    reportLostConnection();
-}
-
-void LocalServer::reportLostConnection()
-{
-    MessageDialog dialog(QObject::tr("Local Server Disconnected"),
-                         QStringLiteral("<p>%1</p><p>%2</p>")
-                             .arg(QObject::tr("A problem has been encountered with the Velmorant Local server."),
-                                  QObject::tr("The application must now shut down.")));
-    dialog.mFrame->mBanner->mKind = DialogBanner::Kind::Fatal;
-    dialog.mFrame->mBanner->updateStyle(false);
-    dialog.setOkOnly();
-    dialog.setButtonText(QDialogButtonBox::Yes, QObject::tr("Sorry"));
-
-    relayoutWidgetTree(&dialog);
-    dialog.setGeometry(0, 0, 300, 150);
-    QWidget* anchor = nullptr;
-    if (QMainWindow* window = zx::Application::mainWindow())
-        anchor = window->centralWidget();
-    QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
-    if (area.isValid()) {
-        const QPoint centre = anchor ? anchor->mapToGlobal(anchor->rect().center()) : area.center();
-        QRect geometry = dialog.geometry();
-        geometry.moveCenter(centre);
-        dialog.setGeometry(geometry);
-        fitRectInScreen(&dialog, area, 40, 20);
-    }
-    dialog.exec();
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
+    emit serverLost();
 }

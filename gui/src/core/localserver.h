@@ -15,14 +15,17 @@
 class Socket;
 
 // The client's handle on its embedded server: the one shared connection to it, what it reported
-// about itself at start, the Local Location's login, and a health check that ends the
-// application when the server is lost.
+// about itself at start, the Local Location's login, and a health check that reports a lost
+// server (the application then tells the user and ends).
 class LocalServer : public QObject {
+    Q_OBJECT
+
 public:
     // Adopts the client end of the pre-established connection; APIError propagates.
     explicit LocalServer(Socket& clientEnd);
     ~LocalServer() override;
 
+    // The one handle, set by the application object that creates it; cleared when it is deleted.
     static LocalServer* sSingleton;
 
     void setBandwidthLimitsActive(bool active);
@@ -46,13 +49,16 @@ public:
     const std::string& userId() const { return mUserId; }
     uint64_t permissions() const { return mPermissions; }
 
+signals:
+    // The health check found the connection closed; sent once.
+    void serverLost();
+
 protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
     void readServerInfo();
     void readLicences();
-    void reportLostConnection();
     bool routesSupported() const;
 
     Mutex mRouteLock;

@@ -5,6 +5,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/clientlicenses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/darkeneffect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icontoolbutton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/localserverlostdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationcount.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp

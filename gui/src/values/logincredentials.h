@@ -17,7 +17,7 @@ public:
     const std::string& tokenSession() const { return mTokenSession; }
     const QByteArray& password() const { return mPassword; }
 
-    // The password in clear; the caller wipes it (secureWipeString) after use.
+    // The password in clear; the caller wipes it (qv::wipeSecret) after use.
     std::string plainPassword() const;
 
     // A user name and either a token login or a password.

@@ -1,6 +1,7 @@
 #include "values/privatestring.h"
 
 #include "arch/Logger.h"
+#include "arch/Secret.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,8 +25,8 @@ struct KeyMaterial {
     unsigned char iv[16];
     ~KeyMaterial()
     {
-        OPENSSL_cleanse(key, sizeof key);
-        OPENSSL_cleanse(iv, sizeof iv);
+        qv::wipeSecret(key, sizeof key);
+        qv::wipeSecret(iv, sizeof iv);
     }
 };
 
@@ -85,8 +86,7 @@ bool open(const unsigned char* key, const unsigned char* iv, int ivLength, const
                                      const_cast<unsigned char*>(tag)) == 1
               && EVP_DecryptFinal_ex(ctx.get(), out + length, &length) == 1;
     if (!ok) {
-        OPENSSL_cleanse(plain.data(), plain.size());
-        plain.clear();
+        qv::wipeSecret(plain);
         ERR_clear_error();
     }
     return ok;
@@ -155,7 +155,7 @@ QByteArray PrivateString::encryptQString(const QString& text)
 {
     QByteArray utf8 = text.toUtf8();
     QByteArray form = encrypt(utf8.constData(), size_t(utf8.size()));
-    OPENSSL_cleanse(utf8.data(), size_t(utf8.size()));
+    qv::wipeSecret(utf8.data(), size_t(utf8.size()));
     return form;
 }
 
@@ -179,8 +179,8 @@ bool PrivateString::equal(const QByteArray& a, const QByteArray& b)
     std::string left = decrypt(a);
     std::string right = decrypt(b);
     bool same = left.size() == right.size() && CRYPTO_memcmp(left.data(), right.data(), left.size()) == 0;
-    OPENSSL_cleanse(left.data(), left.size());
-    OPENSSL_cleanse(right.data(), right.size());
+    qv::wipeSecret(left);
+    qv::wipeSecret(right);
     return same;
 }
 
@@ -201,7 +201,7 @@ bool PrivateString::loadKeyFile(const QString& path)
     QByteArray key = file.read(17);
     if (key.size() != 16) {
         LOG_ERROR("Key file %s does not hold a 16-byte key", qPrintable(path));
-        OPENSSL_cleanse(key.data(), size_t(key.size()));
+        qv::wipeSecret(key.data(), size_t(key.size()));
         return false;
     }
     configuredKey() = key;
@@ -211,6 +211,6 @@ bool PrivateString::loadKeyFile(const QString& path)
 void PrivateString::useGeneratedKey()
 {
     QByteArray& key = configuredKey();
-    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    qv::wipeSecret(key.data(), size_t(key.size()));
     key.clear();
 }

@@ -1,5 +1,6 @@
 #include "widgets/privatelineedit.h"
 
+#include "arch/Secret.h"
 #include "values/privatestring.h"
 
 #include <QKeyEvent>
@@ -18,7 +19,7 @@ bool keepsStoredSecret(int key)
 // Overwrites the characters in place; call it once the field no longer shares the text.
 void wipe(QString& text)
 {
-    text.fill(QChar(0));
+    qv::wipeSecret(text.data(), size_t(text.size()) * sizeof(QChar));
     text.clear();
 }
 

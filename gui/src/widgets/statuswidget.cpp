@@ -79,7 +79,11 @@ void StatusWidget::readThemeColours()
 
 void StatusWidget::showText(const QString& text, int displayTimeMs, int defaultTimeMs)
 {
-    addWidget(mMessageLabel, 1);
+    // Placed once per shown message run: the bar keeps a list entry for every addWidget.
+    if (!mLabelInBar) {
+        addWidget(mMessageLabel, 1);
+        mLabelInBar = true;
+    }
     mMessageLabel->show();
     mMessageLabel->setText(text);
     mMessageLabel->updateElidedText();
@@ -136,6 +140,7 @@ void StatusWidget::clearMessage()
     mLevel = Nothing;
     updateToolTip(QString());
     removeWidget(mMessageLabel);
+    mLabelInBar = false;
     mLinkLabel->clear();
     animateBackground(mMessageColour);
 }

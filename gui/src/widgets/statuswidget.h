@@ -73,4 +73,5 @@ private:
     QTimer mDisplayTimer;
     QString mLastError;
     int mLevel = Nothing;
+    bool mLabelInBar = false;
 };

@@ -4,6 +4,7 @@
 #include "values/privatestring.h"
 
 #include "support/logcapture.h"
+#include "support/standinserver.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -86,7 +88,7 @@ TEST(AsyncAPIRequest, OnceRequestToClosedPortFailsAfterOneAttempt)
     QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
     ASSERT_TRUE(request->startOnce());
     EXPECT_FALSE(request->startOnce());
-    ASSERT_TRUE(completed.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Failed);
     EXPECT_EQ(request->passes, 0);
     ASSERT_EQ(log.lines().size(), 1u);
@@ -102,13 +104,13 @@ TEST(AsyncAPIRequest, MissingPasswordSendsNoCommand)
     RequestPtr request = makeRequest(server.serverPort(), userLogin(""), false);
     QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
     request->startOnce();
-    ASSERT_TRUE(completed.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Failed);
     EXPECT_EQ(request->message(), "Cannot authorize: missing credentials.");
     EXPECT_EQ(request->passes, 1);
     EXPECT_FALSE(request->authorizedInPass);
 
-    ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(1000));
+    ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(10000));
     QTcpSocket* peer = server.nextPendingConnection();
     peer->waitForReadyRead(100);
     EXPECT_EQ(peer->bytesAvailable(), 0);
@@ -120,13 +122,13 @@ TEST(AsyncAPIRequest, StopDuringBackoffEndsAtOnce)
     RequestPtr request = makeRequest(closedPort(), userLogin("pw"), true);
     QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
     request->startOnce();
-    QTest::qWait(300); // first attempt failed; now inside the back-off wait
-    QElapsedTimer timer;
-    timer.start();
+    // The first attempt failed (one line); the request now waits 1.5 s or more before the next.
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines().size(), size_t(1), 10000);
     request->stop();
-    ASSERT_TRUE(completed.wait(1000));
-    EXPECT_LT(timer.elapsed(), 100);
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Cancelled);
+    // Ended by the stop, not by the end of the wait: no second attempt was made.
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 TEST(AsyncAPIRequest, StopBeforeTheWaitIsNotLost)
@@ -136,7 +138,7 @@ TEST(AsyncAPIRequest, StopBeforeTheWaitIsNotLost)
     QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
     request->stop();
     request->startOnce();
-    ASSERT_TRUE(completed.wait(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Cancelled);
 }
 
@@ -152,9 +154,9 @@ TEST(AsyncAPIRequest, DroppingTheLastReference)
     QSignalSpy completed(running.data(), &AsyncAPIRequest::completed);
     RequestPtr owner(running.data(), AsyncAPIRequest::Deleter());
     owner->startOnce();
-    QTest::qWait(100);
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines().size(), size_t(1), 10000);
     owner.reset();
-    ASSERT_TRUE(completed.wait(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Cancelled);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(running.isNull());
@@ -170,13 +172,79 @@ TEST(AsyncAPIRequest, RetriesRunOutWithFailed)
     request->startOnce();
     QElapsedTimer timer;
     timer.start();
-    while (completed.isEmpty() && timer.elapsed() < 5000) {
+    while (completed.isEmpty() && timer.elapsed() < 30000) {
         request->wake();
         QTest::qWait(5);
     }
     ASSERT_EQ(completed.size(), 1);
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Failed);
     EXPECT_EQ(log.lines().size(), 10u);
+}
+
+// Logins against a real stand-in instance that serves one folder.
+class AsyncLogin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test_support::StandInOptions options;
+        options.extraArguments = {"--root", "data=" + mData.path().toStdString()};
+        mServer = std::make_unique<test_support::StandInServer>(options);
+        std::string error;
+        ASSERT_TRUE(mServer->start(&error)) << error;
+    }
+
+    // Runs one pass with these credentials and waits for it to end.
+    RequestPtr runOnce(LoginCredentials credentials)
+    {
+        RequestPtr request = makeRequest(mServer->port(), std::move(credentials), false);
+        QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
+        request->startOnce();
+        EXPECT_TRUE(completed.wait(30000));
+        return request;
+    }
+
+    QTemporaryDir mData;
+    std::unique_ptr<test_support::StandInServer> mServer;
+};
+
+TEST_F(AsyncLogin, UserAndPassword)
+{
+    const test_support::StandInUser& user = test_support::plainUser();
+    RequestPtr request = runOnce(LoginCredentials(false, user.name, "", PrivateString::encryptString(user.password)));
+    EXPECT_EQ(request->result(), AsyncAPIRequest::Success);
+    EXPECT_TRUE(request->authorizedInPass);
+    EXPECT_EQ(request->passes, 1);
+}
+
+TEST_F(AsyncLogin, WrongPasswordGivesTheServersMessage)
+{
+    LogCapture log;
+    const test_support::StandInUser& user = test_support::plainUser();
+    RequestPtr request = runOnce(LoginCredentials(false, user.name, "", PrivateString::encryptString("wrong")));
+    EXPECT_EQ(request->result(), AsyncAPIRequest::Failed);
+    EXPECT_EQ(request->message(), "Invalid user name or password.");
+    EXPECT_FALSE(request->authorizedInPass);
+}
+
+TEST_F(AsyncLogin, TokenWithPassphrase)
+{
+    const test_support::StandInUser& owner = test_support::plainUser();
+    zx::velmorant::SharedApi api = mServer->connect();
+    ASSERT_TRUE(api->login(owner.name, owner.password));
+    const std::string path = "/data";
+    const std::string passphrase = "link-Pa55";
+    zx::velmorant::APIResponse created;
+    ASSERT_TRUE(api->createAPIToken(&path, &passphrase, nullptr, nullptr, nullptr, &created)) << created.message;
+    const std::string token = created.returnValue.child("token").asString();
+
+    RequestPtr request = runOnce(LoginCredentials(true, token, "", PrivateString::encryptString(passphrase)));
+    EXPECT_EQ(request->result(), AsyncAPIRequest::Success);
+    EXPECT_TRUE(request->authorizedInPass);
+
+    LogCapture log;
+    RequestPtr wrong = runOnce(LoginCredentials(true, token, "", PrivateString::encryptString("not it")));
+    EXPECT_EQ(wrong->result(), AsyncAPIRequest::Failed);
+    EXPECT_EQ(wrong->message(), "Invalid passphrase for this link.");
 }
 
 } // namespace

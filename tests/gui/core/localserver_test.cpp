@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -106,13 +108,24 @@ TEST_F(EmbeddedServer, DefaultTransportKeepsTheOtherRoutes)
     EXPECT_EQ(local.defaultTransport(), "");
 }
 
-TEST_F(EmbeddedServer, HealthCheckNoticesAKilledServer)
+TEST_F(EmbeddedServer, HealthCheckReportsAKilledServer)
 {
     LocalServer local(mClientEnd);
+    QSignalSpy lost(&local, &LocalServer::serverLost);
     EXPECT_FALSE(local.connectionLost());
     mProcess.kill();
     EXPECT_TRUE(local.connectionLost());
+    // The check runs every 10 seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
     // Deleting the handle of a dead server still completes.
+}
+
+TEST_F(EmbeddedServer, DeletingTheHandleClearsTheSingleton)
+{
+    auto* local = new LocalServer(mClientEnd);
+    LocalServer::sSingleton = local;
+    delete local;
+    EXPECT_EQ(LocalServer::sSingleton, nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ratetext_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/validators_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/multistate_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statuswidget_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/privatelineedit_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/validatedlineedit_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp

@@ -1,9 +1,11 @@
 #include "widgets/statuswidget.h"
 
 #include "widgets/src/apptheme.h"
+#include "widgets/src/elidedlabel.h"
 
 #include <gtest/gtest.h>
 
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,7 +67,39 @@ TEST(StatusWidget, MessageExpires)
 {
     StatusWidget line;
     line.showStatusMessage(withTime("short", 50));
-    QTRY_COMPARE_WITH_TIMEOUT(line.level(), int(StatusWidget::Nothing), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(line.level(), int(StatusWidget::Nothing), 10000);
+}
+
+// How often the widget stands in the status bar's layouts.
+int placesInBar(const QStatusBar& bar, const QWidget* widget)
+{
+    int places = 0;
+    for (const QLayout* layout : bar.findChildren<QLayout*>()) {
+        for (int i = 0; i < layout->count(); ++i)
+            places += layout->itemAt(i)->widget() == widget ? 1 : 0;
+    }
+    return places;
+}
+
+TEST(StatusWidget, ManyMessagesPlaceTheLabelOnceAndOneClearRemovesIt)
+{
+    StatusWidget line;
+    const auto* label = line.findChild<zx::ElidedLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(placesInBar(line, label), 0);
+    for (int i = 0; i < 200; ++i)
+        line.showStatusMessage(StatusMessage(QString("message %1").arg(i)));
+    line.showStatusWarning(StatusMessage("warning"));
+    line.showStatusError(StatusMessage("error"));
+    EXPECT_EQ(placesInBar(line, label), 1);
+    EXPECT_EQ(line.messageText(), "error");
+
+    line.clearMessage();
+    EXPECT_EQ(placesInBar(line, label), 0);
+    EXPECT_TRUE(line.messageText().isEmpty());
+    line.showMessage("again");
+    EXPECT_EQ(placesInBar(line, label), 1);
+    EXPECT_EQ(line.messageText(), "again");
 }
 
 TEST(StatusWidget, ToolTipNamesThePreviousError)
