@@ -56,6 +56,8 @@ protected:
     virtual void request(zx::velmorant::API& api) = 0;
     virtual void onError(zx::velmorant::API& api, const zx::velmorant::APIError& error);
     virtual void beforeConnect();
+    // On the request's thread: whether the session works in wrangler mode.
+    bool wranglerActive() const { return mWranglerActive; }
 
     const std::string mName;
     const std::string mHost;

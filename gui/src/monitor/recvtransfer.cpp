@@ -96,8 +96,8 @@ TransferMetrics computeRecvTransferMetrics(const RecvTransfer& transfer, const Q
     m.start = microsToDateTime(transfer.startTime);
     m.end = microsToDateTime(transfer.endTime);
     m.snapshot = now;
-    if (m.start.isValid())
-        m.elapsedMs = std::max<qint64>(0, m.start.msecsTo(m.end.isValid() ? m.end : now));
+    const uint64_t nowMicros = now.isValid() ? static_cast<uint64_t>(now.toMSecsSinceEpoch()) * 1000 : kUnsetTime;
+    m.elapsedMs = elapsedBetween(transfer.startTime, transfer.endTime != kUnsetTime ? transfer.endTime : nowMicros);
     const double fraction = clampedFraction(transfer.progress);
     const double doneBytes = static_cast<double>(transfer.size) * fraction;
     const uint64_t done = doneBytes >= 18446744073709549568.0 ? transfer.size : static_cast<uint64_t>(doneBytes);
@@ -111,7 +111,7 @@ TransferMetrics computeRecvTransferMetrics(const RecvTransfer& transfer, const Q
             m.progress = std::min(m.progress, 0.999);
         m.averageRate = transfer.rate;
     }
-    m.etaMs = estimateRemainingMs(m.remainingBytes, m.averageRate, now);
+    m.etaMs = estimateRemainingMs(m.remainingBytes, m.averageRate, now.isValid());
     return m;
 }
 

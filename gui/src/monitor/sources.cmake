@@ -16,3 +16,12 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transfersproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferstatus.cpp
 )
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/manifestfilesrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/monitorid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfercommandrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfersmonitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfersmonitorcommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfersmonitorpublish.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfersrequest.cpp
+)

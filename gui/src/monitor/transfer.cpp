@@ -190,8 +190,8 @@ TransferMetrics computeTransferMetrics(const Transfer& transfer)
     m.start = microsToDateTime(transfer.startTime);
     m.end = microsToDateTime(transfer.endTime);
     m.snapshot = microsToDateTime(transfer.snapshotTime);
-    if (m.start.isValid())
-        m.elapsedMs = std::max<qint64>(0, m.start.msecsTo(m.end.isValid() ? m.end : m.snapshot));
+    m.elapsedMs = elapsedBetween(transfer.startTime,
+                                 transfer.endTime != kUnsetTime ? transfer.endTime : transfer.snapshotTime);
     m.remainingBytes = bytesLeft(transfer.totalBytes, transfer.bytesAcked);
     m.progress = transfer.totalBytes == 0
         ? 1.0
@@ -205,7 +205,7 @@ TransferMetrics computeTransferMetrics(const Transfer& transfer)
         m.averageRate = transfer.destination.sendRateAverage;
         m.currentRate = transfer.transferThroughputRate;
     }
-    m.etaMs = estimateRemainingMs(m.remainingBytes, m.currentRate, m.snapshot);
+    m.etaMs = estimateRemainingMs(m.remainingBytes, m.currentRate, transfer.snapshotTime != kUnsetTime);
     return m;
 }
 

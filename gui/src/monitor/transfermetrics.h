@@ -22,7 +22,13 @@ struct TransferMetrics {
     double retransmitPercent = -1;
 };
 
-// Whole milliseconds left for remainingBytes at rateKbps from base on; -1 below 1 kbit/s.
-int64_t estimateRemainingMs(uint64_t remainingBytes, double rateKbps, const QDateTime& base);
+// Whole seconds left for remainingBytes at rateKbps, in milliseconds; -1 below 1 kbit/s, 0 without
+// a time to count from.
+int64_t estimateRemainingMs(uint64_t remainingBytes, double rateKbps, bool haveBase);
+
+// Milliseconds from one time value (µs since the epoch) to another; 0 when either is unset or
+// the second is earlier. Plain arithmetic: the same as QDateTime::msecsTo of the two, without
+// the local-time conversions.
+int64_t elapsedBetween(uint64_t fromMicros, uint64_t toMicros);
 
 } // namespace monitor

@@ -1,0 +1,213 @@
+// Transfer list costs: one poll's publication into a model of 10,000 transfers on 10 servers
+// (1,000 rows changed, 9,000 equal again) applied row by row, against a model reset with the same
+// data; both behind the combined list's proxies with a view attached. And the re-filter of the
+// 10,000 rows when the search text changes.
+#include "locations/locationmodel.h"
+#include "monitor/alltransferscolumnproxy.h"
+#include "monitor/alltransfersproxymodel.h"
+#include "monitor/recvtransfersmodel.h"
+#include "monitor/recvtransfersproxymodel.h"
+#include "monitor/transferlistroles.h"
+#include "monitor/transfersmodel.h"
+#include "monitor/transfersproxymodel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QConcatenateTablesProxyModel>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kServers = 10;
+constexpr int kTransfers = 10000;
+constexpr int kChangedPerPoll = 1000;
+
+std::vector<Location> gLocations;
+
+using Rows = std::vector<std::shared_ptr<monitor::Transfer>>;
+
+std::shared_ptr<monitor::Transfer> makeTransfer(int i, uint64_t acked)
+{
+    auto t = std::make_shared<monitor::Transfer>();
+    t->transferId = "transfer-" + std::to_string(i);
+    t->userData["name"] = "Transfer " + std::to_string(i);
+    t->userData["description"] = "bench data";
+    t->owner = "user" + std::to_string(i % 7);
+    t->transferOwner = t->owner;
+    t->status = monitor::Sending;
+    t->totalBytes = 1000000000;
+    t->bytesAcked = acked;
+    t->bytesSent = acked;
+    t->transferThroughputRate = 80000;
+    t->startTime = 1700000000000000;
+    t->requestTime = t->startTime;
+    t->snapshotTime = t->startTime + 60000000;
+    t->transport = "udp";
+    const Location& sender = gLocations[size_t(i % kServers)];
+    const Location& receiver = gLocations[size_t((i + 1) % kServers)];
+    t->reportingServer.locationId = sender.mId;
+    t->reportingServer.address = sender.mAddress.toStdString();
+    t->destination.destinationAddress = receiver.mAddress.toStdString();
+    t->metrics = monitor::computeTransferMetrics(*t);
+    return t;
+}
+
+// One poll's records: every row a new object, the first 1,000 of each poll moved on.
+Rows makePoll(int poll)
+{
+    Rows rows;
+    rows.reserve(kTransfers);
+    for (int i = 0; i < kTransfers; ++i) {
+        const bool changed = (i + poll * kChangedPerPoll) % kTransfers < kChangedPerPoll;
+        rows.push_back(makeTransfer(i, changed ? uint64_t(poll) * 1000 : 0));
+    }
+    return rows;
+}
+
+// The baseline: the same rows applied inside one model reset.
+class ResettingTransfersModel : public TransfersModel {
+public:
+    void resetWith(const Rows& rows)
+    {
+        beginResetModel();
+        blockSignals(true);
+        for (int row = 0; row < int(rows.size()); ++row)
+            updateRow(row, rows[size_t(row)]);
+        blockSignals(false);
+        endResetModel();
+    }
+};
+
+// The combined list of the transfers page, with a view.
+struct Chain {
+    ResettingTransfersModel out;
+    RecvTransfersModel in;
+    TransfersProxyModel outFilter;
+    RecvTransfersProxyModel inFilter;
+    AllTransfersColumnProxy outColumns;
+    AllTransfersColumnProxy inColumns;
+    QConcatenateTablesProxyModel concatenation;
+    AllTransfersProxyModel all;
+    QTreeView view;
+
+    Chain()
+    {
+        for (const auto& t : makePoll(0))
+            out.appendRow(t);
+        outFilter.setSourceModel(&out);
+        inFilter.setSourceModel(&in);
+        outColumns.setOutgoing(true);
+        outColumns.setSourceModel(&outFilter);
+        inColumns.setSourceModel(&inFilter);
+        concatenation.addSourceModel(&outColumns);
+        concatenation.addSourceModel(&inColumns);
+        all.setOutgoingModel(&out);
+        all.setSourceModel(&concatenation);
+        all.setSortRole(TransferListRole::Sort);
+        all.setDynamicSortFilter(true);
+        all.sort(16, Qt::DescendingOrder);
+        view.setModel(&all);
+        // As any list of thousands of rows does; otherwise every changed row re-measures its height.
+        view.setUniformRowHeights(true);
+        view.resize(1200, 800);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+std::unique_ptr<Chain> gChain;
+
+Chain& chain()
+{
+    if (!gChain)
+        gChain = std::make_unique<Chain>();
+    return *gChain;
+}
+
+void BM_PublishByRow(benchmark::State& state)
+{
+    Chain& c = chain();
+    int poll = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Rows rows = makePoll(poll++);
+        state.ResumeTiming();
+        for (int row = 0; row < kTransfers; ++row)
+            c.out.updateRow(row, rows[size_t(row)]);
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_PublishByReset(benchmark::State& state)
+{
+    Chain& c = chain();
+    int poll = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Rows rows = makePoll(poll++);
+        state.ResumeTiming();
+        c.out.resetWith(rows);
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_RefilterBySearchText(benchmark::State& state)
+{
+    Chain& c = chain();
+    std::set<QString> destinations, sources, users;
+    for (const Location& l : gLocations) {
+        destinations.insert(l.mAddress);
+        sources.insert(l.mAddress);
+    }
+    for (int u = 0; u < 7; ++u)
+        users.insert(QStringLiteral("user%1").arg(u));
+    c.outFilter.setDestinations(destinations);
+    c.outFilter.setSources(sources);
+    c.outFilter.setStatuses({QStringLiteral("in progress")});
+    c.outFilter.setUrgencies({QStringLiteral("medium")});
+    c.outFilter.setUsers(users);
+    c.outFilter.setFilterEnabled(true);
+    QCoreApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        c.outFilter.setSearchText(++i % 2 ? QStringLiteral("transfer 1") : QStringLiteral("server"));
+        benchmark::DoNotOptimize(c.outFilter.rowCount());
+    }
+    c.outFilter.setFilterEnabled(false);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+BENCHMARK(BM_PublishByRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishByReset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefilterBySearchText)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    LocationModel locations;
+    for (int s = 0; s < kServers; ++s) {
+        Location l;
+        l.mName = QStringLiteral("Server %1").arg(s);
+        l.mAddress = QStringLiteral("server%1.example").arg(s);
+        locations.appendLocation(l);
+        gLocations.push_back(l);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gChain.reset();
+    return 0;
+}

@@ -1,0 +1,232 @@
+// The monitor against stand-in instances that really transfer.
+#include "gui/locations/locationfixture.h"
+#include "server/transfertestpair.h"
+
+#include "core/asyncapirequest.h"
+#include "monitor/transfersmonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using transfer_test::TransferPair;
+using transfer_test::TransferRequest;
+using zx::velmorant::FileSrcData;
+using zx::velmorant::RemotePath;
+
+// Waits for a condition while the event loop runs; false when the limit passed first.
+bool waitFor(const std::function<bool()>& condition, int limitMs = 30000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+class MonitorStandIn : public LocationModelFixture {
+protected:
+    void TearDown() override
+    {
+        monitor.reset();
+        AsyncAPIRequest::stopAllAndWait();
+        LocationModelFixture::TearDown();
+    }
+
+    Location locationOf(test_support::StandInServer& server, const QString& name)
+    {
+        Location location = remote(name, QString::fromStdString(server.address()), server.port(),
+                                   test_support::adminUser().name, test_support::adminUser().password);
+        location.mVerifyHostIdentity = server.address() != "127.0.0.1";
+        if (location.mVerifyHostIdentity)
+            location.mHostIdentity = QString::fromStdString(server.certificatePem());
+        mModel->appendLocation(location);
+        return location;
+    }
+
+    // A generated file moved at a capped rate, so that the transfer runs for a few seconds.
+    static TransferRequest generated(uint64_t bytes, double rateKbps)
+    {
+        TransferRequest request;
+        FileSrcData source;
+        source.src = RemotePath("/data/veltest.tmp");
+        source.flags = FileSrcData::File;
+        source.size = bytes;
+        (*request.mappings)[RemotePath("/data/monitored.bin")] = source;
+        request.flags = 2;
+        request.destinationRateKbps = rateKbps;
+        return request;
+    }
+
+    std::shared_ptr<TransfersMonitor> monitor;
+};
+
+} // namespace
+
+TEST_F(MonitorStandIn, AWatchedTransferIsPublishedOnceAndEndsOnce)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location sender = locationOf(pair.sender(), "Sender");
+    const Location receiver = locationOf(pair.receiver(), "Receiver");
+    monitor = std::make_shared<TransfersMonitor>();
+    QSignalSpy added(monitor.get(), &TransfersMonitor::serverAddedToMonitor);
+    ASSERT_TRUE(monitor->monitorLocation(sender.mId));
+    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(monitor->servers().size(), 2u);
+
+    std::string error;
+    const std::string id = pair.start(generated(12 * 1000 * 1000, 32000), &error);
+    ASSERT_FALSE(id.empty()) << error;
+    monitor->watchTransfer(sender.mId, id);
+    QSignalSpy finished(monitor.get(), &TransfersMonitor::transferFinished);
+    QSignalSpy manifests(monitor.get(), &TransfersMonitor::manifestFilesAvailable);
+
+    ASSERT_TRUE(waitFor([&] { return monitor->hasTransfer(id) && monitor->hasRecvTransfer(id); }));
+    const auto published = monitor->transfers();
+    EXPECT_EQ(std::count_if(published->begin(), published->end(), [&](const auto& t) { return t->transferId == id; }),
+              1);
+    EXPECT_EQ(monitor->transfer(id)->reportingServer.locationId, sender.mId);
+    EXPECT_EQ(monitor->transfer(id)->name(), "test transfer");
+    EXPECT_EQ(monitor->recvTransfer(id)->reportingServer.locationId, receiver.mId);
+
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return manifests.count() > 0; }));
+    QTest::qWait(3000); // a few more polls: the end is not announced again
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][1].value<monitor::Status>(), monitor::Complete);
+    EXPECT_EQ(finished[0][2].toUuid(), sender.mId);
+    const auto files = manifests.last()[2].value<monitor::ManifestFilesRef>();
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->size(), 1u);
+    EXPECT_EQ(files->front().fileSize, 12u * 1000 * 1000);
+    EXPECT_TRUE(monitor->transfer(id)->manifest.filesObtained);
+}
+
+TEST_F(MonitorStandIn, ALostPollConnectionMarksExactlyItsRowsNotResponding)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location sender = locationOf(pair.sender(), "Sender");
+    const Location receiver = locationOf(pair.receiver(), "Receiver");
+    monitor = std::make_shared<TransfersMonitor>();
+    ASSERT_TRUE(monitor->monitorLocation(sender.mId));
+    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
+
+    std::string error;
+    const std::string id = pair.start(generated(400 * 1000 * 1000, 8000), &error);
+    ASSERT_FALSE(id.empty()) << error;
+    ASSERT_TRUE(waitFor([&] {
+        return monitor->transferStatus(id) == monitor::Sending && monitor->hasRecvTransfer(id);
+    }));
+
+    pair.sender().stop();
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(id) == monitor::NotResponding; }));
+    EXPECT_NE(monitor->recvTransferStatus(id), monitor::NotResponding) << "the receiver's own row is not copied";
+    EXPECT_EQ(monitor->recvTransfer(id)->reportingServer.locationId, receiver.mId);
+}
+
+TEST_F(MonitorStandIn, LocationsWithOneLoginShareAConnection)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location first = locationOf(pair.receiver(), "First");
+    const Location second = locationOf(pair.receiver(), "Second");
+    Location unchecked = remote("Unchecked", QString::fromStdString(pair.receiver().address()), pair.receiver().port(),
+                                test_support::adminUser().name, test_support::adminUser().password);
+    unchecked.mVerifyHostIdentity = false;
+    mModel->appendLocation(unchecked);
+    monitor = std::make_shared<TransfersMonitor>();
+    QSignalSpy added(monitor.get(), &TransfersMonitor::serverAddedToMonitor);
+    ASSERT_TRUE(monitor->monitorLocation(first.mId));
+    ASSERT_TRUE(monitor->monitorLocation(second.mId));
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(monitor->servers().size(), 1u) << "same address, port, login and identity";
+    ASSERT_TRUE(monitor->monitorLocation(unchecked.mId));
+    EXPECT_EQ(monitor->servers().size(), 2u) << "a connection opened with the identity check is not shared without it";
+
+    monitor->stopMonitoringLocation(first.mId);
+    EXPECT_EQ(monitor->servers().size(), 2u);
+    EXPECT_TRUE(monitor->isMonitoring(second.mId));
+    EXPECT_EQ(monitor->servers().at(monitor::makeMonitorId(second))->locationId, second.mId)
+        << "rebuilt from the Location that is left";
+}
+
+TEST_F(MonitorStandIn, CancelAndActiveDelete)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location sender = locationOf(pair.sender(), "Sender");
+    monitor = std::make_shared<TransfersMonitor>();
+    ASSERT_TRUE(monitor->monitorLocation(sender.mId));
+    QSignalSpy canceled(monitor.get(), &TransfersMonitor::transferCanceled);
+    QSignalSpy deleted(monitor.get(), &TransfersMonitor::transferDeleted);
+
+    std::string error;
+    const std::string first = pair.start(generated(400 * 1000 * 1000, 8000), &error);
+    ASSERT_FALSE(first.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(first) == monitor::Sending; }));
+    monitor->cancelTransfer(first);
+    ASSERT_EQ(canceled.count(), 1);
+    EXPECT_EQ(canceled[0][1].value<monitor::Status>(), monitor::Sending) << "the status before the command";
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(first) == monitor::Error; }));
+    EXPECT_NE(monitor->transfer(first)->errorMessage.find(cancellationMessage), std::string::npos);
+    monitor->suspendTransfer(first);
+    EXPECT_EQ(canceled.count(), 1);
+
+    const std::string second = pair.start(generated(400 * 1000 * 1000, 8000), &error);
+    ASSERT_FALSE(second.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(second) == monitor::Sending; }));
+    monitor->deleteTransfer(second);
+    EXPECT_FALSE(monitor->hasTransfer(second)) << "hidden at once";
+    ASSERT_EQ(deleted.count(), 1);
+    EXPECT_EQ(deleted[0][1].value<monitor::Status>(), monitor::Sending);
+    EXPECT_EQ(deleted[0][2].toUuid(), sender.mId) << "the Locations are taken before the transfer is withdrawn";
+    ASSERT_TRUE(waitFor([&] {
+        zx::velmorant::APIResponse response;
+        return !pair.senderApi().sendGetTransfer(second, nullptr, &response);
+    })) << "suspended, then deleted once a poll showed it inactive";
+    QTest::qWait(2500);
+    EXPECT_FALSE(monitor->hasTransfer(second));
+}
+
+TEST(TransferCommands, ALostConnectionKeepsTheCommandsQueued)
+{
+    test_support::StandInServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    const LoginCredentials login(false, test_support::adminUser().name, "",
+                                 PrivateString::encryptString(test_support::adminUser().password));
+    auto request = makeTransferCommandRequest(server.address(), server.port(), login, std::string(),
+                                              zx::velmorant::CertificateCheck::Skip);
+    request->startOnce();
+    ASSERT_TRUE(waitFor([&] { return request->isConnected(); }));
+    server.stop();
+    request->failTransfer("a");
+    request->suspendTransfer("b");
+    request->deleteTransfer("c");
+    ASSERT_TRUE(waitFor([&] {
+        const auto queued = request->queuedCommands();
+        return !queued.empty() && queued.front().retried;
+    }));
+    const auto queued = request->queuedCommands();
+    ASSERT_EQ(queued.size(), 3u) << "the failed command once more, the untried ones after it";
+    EXPECT_EQ(queued[0].code, TransferCommandRequest::SendFail);
+    EXPECT_EQ(queued[1].code, TransferCommandRequest::SendSuspend);
+    EXPECT_EQ(queued[2].transferId, "c");
+    request.reset();
+    AsyncAPIRequest::stopAllAndWait();
+}

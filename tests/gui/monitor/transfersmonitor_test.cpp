@@ -1,0 +1,206 @@
+#include "recordtestdata.h"
+
+#include "monitor/transfersmonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+using Rows = std::vector<std::shared_ptr<monitor::Transfer>>;
+using RecvRows = std::vector<std::shared_ptr<monitor::RecvTransfer>>;
+
+std::shared_ptr<monitor::Transfer> row(const std::string& id, monitor::MonitorId key,
+                                       monitor::Status status = monitor::Sending)
+{
+    auto t = recordtest::transfer(id, id, status);
+    t->reportingServer.monitorId = key;
+    return t;
+}
+
+std::shared_ptr<monitor::RecvTransfer> recvRow(const std::string& id, monitor::MonitorId key)
+{
+    auto t = recordtest::recvTransfer(id, id);
+    t->reportingServer.monitorId = key;
+    return t;
+}
+
+// A monitor without servers, fed poll results directly as its poll requests would.
+class MonitorMerge : public ::testing::Test {
+protected:
+    void poll(monitor::MonitorId key, Rows out, RecvRows in = {})
+    {
+        monitor->onTransfersUpdate(key, std::make_shared<Rows>(std::move(out)), std::make_shared<RecvRows>(std::move(in)));
+    }
+
+    std::shared_ptr<TransfersMonitor> monitor = std::make_shared<TransfersMonitor>();
+};
+
+} // namespace
+
+TEST_F(MonitorMerge, ATransferSeenByTwoConnectionsIsPublishedOnce)
+{
+    poll(7, {row("t1", 7)}, {recvRow("t1", 7)});
+    poll(3, {row("t1", 3)});
+    ASSERT_EQ(monitor->transfers()->size(), 1u);
+    EXPECT_EQ(monitor->transfer("t1")->reportingServer.monitorId, 3u) << "the smallest key speaks";
+    EXPECT_EQ(monitor->recvTransfers()->size(), 1u);
+
+    poll(3, {});
+    EXPECT_EQ(monitor->transfer("t1")->reportingServer.monitorId, 7u) << "still listed by the other connection";
+    poll(7, {});
+    EXPECT_TRUE(monitor->transfers()->empty());
+    EXPECT_TRUE(monitor->transfer("t1")->transferId.empty());
+    EXPECT_EQ(monitor->transferStatus("t1"), monitor::Unknown);
+}
+
+TEST_F(MonitorMerge, ConnectionTestsAndEmptyIdsNeverAppear)
+{
+    auto test = row("probe", 1);
+    test->userData["connectionTest"] = "1";
+    auto recvTest = recvRow("probe-in", 1);
+    recvTest->userData["connectionTest"] = "1";
+    poll(1, {test, row("real", 1)}, {recvTest, recvRow("", 1)});
+    EXPECT_FALSE(monitor->hasTransfer("probe"));
+    EXPECT_TRUE(monitor->hasTransfer("real"));
+    EXPECT_TRUE(monitor->recvTransfers()->empty());
+}
+
+TEST_F(MonitorMerge, UnchangedPollsKeepTheSnapshot)
+{
+    QSignalSpy updates(monitor.get(), &TransfersMonitor::transfersUpdate);
+    QSignalSpy recvUpdates(monitor.get(), &TransfersMonitor::recvTransfersUpdate);
+    const Rows rows = {row("a", 1), row("b", 1)};
+    poll(1, rows);
+    const monitor::TransfersRef first = monitor->transfers();
+    poll(1, rows);
+    EXPECT_EQ(monitor->transfers(), first) << "same record objects: nothing to rebuild";
+    EXPECT_EQ(updates.count(), 2);
+    EXPECT_EQ(recvUpdates.count(), 2);
+
+    poll(1, {row("a", 1)});
+    EXPECT_NE(monitor->transfers(), first);
+    EXPECT_EQ(first->size(), 2u) << "a snapshot once returned never changes";
+}
+
+TEST_F(MonitorMerge, WatchedTransfersEndOnce)
+{
+    QSignalSpy finished(monitor.get(), &TransfersMonitor::transferFinished);
+    const QUuid sender = QUuid::createUuid();
+    const QUuid receiver = QUuid::createUuid();
+    monitor->rememberArrival("done", sender, receiver);
+    monitor->watchTransfer(sender, "done");
+    monitor->watchTransfer(sender, "gone");
+    monitor->watchTransfer(sender, "never");
+
+    poll(1, {row("done", 1), row("gone", 1)});
+    EXPECT_EQ(finished.count(), 0);
+    poll(1, {row("done", 1, monitor::Complete), row("gone", 1)});
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].value<std::string>(), "done");
+    EXPECT_EQ(finished[0][1].value<monitor::Status>(), monitor::Complete);
+    EXPECT_EQ(finished[0][2].toUuid(), sender);
+    EXPECT_EQ(finished[0][3].toUuid(), receiver);
+
+    poll(1, {row("done", 1, monitor::Complete)});
+    ASSERT_EQ(finished.count(), 2) << "a seen transfer that vanished ends as failed";
+    EXPECT_EQ(finished[1][0].value<std::string>(), "gone");
+    EXPECT_EQ(finished[1][1].value<monitor::Status>(), monitor::Error);
+
+    poll(1, {});
+    poll(1, {});
+    EXPECT_EQ(finished.count(), 2) << "each ends once; one never seen keeps waiting";
+    EXPECT_EQ(monitor->mWatchedTransfers.size(), 1u);
+}
+
+TEST_F(MonitorMerge, PendingArrivalsAreAnnouncedOnce)
+{
+    QSignalSpy pending(monitor.get(), &TransfersMonitor::newPendingTransferArrival);
+    QSignalSpy arrivals(monitor.get(), &TransfersMonitor::newTransferArrival);
+    auto waiting = row("new", 1, monitor::Waiting);
+    poll(1, {waiting});
+    poll(1, {waiting});
+    EXPECT_EQ(pending.count(), 1);
+
+    auto started = std::make_shared<monitor::Transfer>(*waiting);
+    started->status = monitor::Sending;
+    started->startTime = uint64_t(QDateTime::currentMSecsSinceEpoch() + 60000) * 1000;
+    started->metrics = monitor::computeTransferMetrics(*started);
+    poll(1, {started});
+    poll(1, {started});
+    EXPECT_EQ(arrivals.count(), 1);
+    EXPECT_EQ(pending.count(), 1);
+
+    auto old = row("old", 1);
+    old->startTime = 1000000;
+    old->metrics = monitor::computeTransferMetrics(*old);
+    poll(1, {started, old});
+    EXPECT_EQ(arrivals.count(), 1) << "started before the monitor: never announced";
+}
+
+TEST_F(MonitorMerge, ManifestResultsAreEmittedWithoutTheLock)
+{
+    poll(1, {row("t1", 1)});
+    bool seen = false;
+    // A direct receiver that calls a getter would deadlock if the signal came under the lock.
+    QObject::connect(monitor.get(), &TransfersMonitor::manifestFilesAvailable, monitor.get(),
+                     [&](const std::string& id) { seen = monitor->hasTransfer(id); });
+    auto files = std::make_shared<std::vector<monitor::ManifestItem>>(2);
+    monitor->onManifestFilesAvailable("t1", "m1", files, true, false);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(monitor->transfer("t1")->manifest.files, files);
+
+    auto next = row("t1", 1);
+    poll(1, {next});
+    EXPECT_EQ(monitor->transfer("t1")->manifest.files, files) << "the list survives the next poll";
+    EXPECT_TRUE(monitor->transfer("t1")->manifest.filesObtained);
+}
+
+TEST_F(MonitorMerge, CommandsNeedAPublishedTransferAndItsConnection)
+{
+    QSignalSpy suspended(monitor.get(), &TransfersMonitor::transferSuspended);
+    QSignalSpy canceled(monitor.get(), &TransfersMonitor::transferCanceled);
+    QSignalSpy deleted(monitor.get(), &TransfersMonitor::transferDeleted);
+    poll(1, {row("t1", 1)});
+    monitor->suspendTransfer("t1");
+    monitor->cancelTransfer("unknown");
+    monitor->deleteTransfer("t1");
+    EXPECT_EQ(suspended.count() + canceled.count() + deleted.count(), 0) << "no connection: nothing queued or said";
+    EXPECT_TRUE(monitor->hasTransfer("t1"));
+}
+
+TEST(MonitorHistory, KeepsTheLastHundredInOrder)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("history.ini");
+    auto monitor = std::make_shared<TransfersMonitor>();
+    const QUuid send = QUuid::createUuid();
+    const QUuid recv = QUuid::createUuid();
+    for (int i = 0; i <= 100; ++i)
+        monitor->rememberArrival("t" + std::to_string(i), send, recv);
+    ASSERT_EQ(monitor->history().size(), 100u);
+    EXPECT_EQ(std::get<0>(monitor->history().front()), "t1") << "the 101st drops the oldest";
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        monitor->saveHistory(settings);
+    }
+    auto loaded = std::make_shared<TransfersMonitor>();
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        loaded->loadHistory(settings);
+    }
+    EXPECT_EQ(loaded->history(), monitor->history());
+    EXPECT_EQ(std::get<1>(loaded->history().back()), send);
+    EXPECT_EQ(loaded->transferLocations("t100"), std::make_pair(send, recv));
+
+    auto empty = std::make_shared<TransfersMonitor>();
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        empty->saveHistory(settings);
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    EXPECT_FALSE(settings.contains("history/size"));
+    EXPECT_TRUE(settings.childGroups().isEmpty());
+}
