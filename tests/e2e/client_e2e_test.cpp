@@ -151,7 +151,8 @@ TEST(ClientEndToEnd, ServerThatDropsTheConnectionGivesTheFailureBoxAndExitCode1)
 {
     // It keeps running but closes its end of the connection: making the handle fails.
     ClientRun run;
-    const std::string script = "#!/bin/sh\n"
+    // bash: the descriptor number may have two digits, which sh cannot close.
+    const std::string script = "#!/bin/bash\n"
                                "while [ $# -gt 0 ]; do [ \"$1\" = --pre-established-connection ] && fd=$2; shift; done\n"
                                "eval \"exec $fd>&-\"\n"
                                "exec sleep 60\n";
