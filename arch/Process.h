@@ -29,6 +29,13 @@ public:
     // False when no child is held or the child has ended; then exitCode() holds its code.
     bool isRunning();
 
+    // The signal the child gets when this process dies (0: none). Set before start; it makes sure
+    // a child never outlives a parent that crashed or was killed.
+    void setParentDeathSignal(int signalNumber) { mParentDeathSignal = signalNumber; }
+
+    // The child's process id while it is held, else -1.
+    pid_t pid() const;
+
     // Waits up to the given time for the child to end.
     void waitFor(int milliseconds);
 
@@ -57,4 +64,5 @@ private:
 
     std::unique_ptr<Child> mProcess;
     int mExitCode = kNotStarted;
+    int mParentDeathSignal = 0;
 };

@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,8 +58,15 @@ void closeAllExcept(const std::vector<int>& keep, long openMax)
 // The forked child: the listed descriptors become inheritable, everything else is closed, and
 // the signal state the parent may have changed is reset before the program replaces us.
 [[noreturn]] void execChild(const std::vector<char*>& args, const std::set<int>& inherited,
-                            const std::vector<int>& keep, int errorPipe, long openMax)
+                            const std::vector<int>& keep, int errorPipe, long openMax, int deathSignal,
+                            pid_t parent)
 {
+    if (deathSignal != 0) {
+        prctl(PR_SET_PDEATHSIG, deathSignal);
+        // The parent may have died before the request took hold.
+        if (getppid() != parent)
+            _exit(127);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -121,10 +129,11 @@ bool Process::start(const std::vector<std::string>& argv, const std::set<int>& i
     keep.push_back(errorPipe[1]);
     std::sort(keep.begin(), keep.end());
     const long openMax = sysconf(_SC_OPEN_MAX);
+    const pid_t parent = getpid();
 
     const pid_t pid = fork();
     if (pid == 0)
-        execChild(args, inheritedFds, keep, errorPipe[1], openMax);
+        execChild(args, inheritedFds, keep, errorPipe[1], openMax, mParentDeathSignal, parent);
     const int forkError = errno;
     close(errorPipe[1]);
     if (pid == -1) {
@@ -163,6 +172,11 @@ Process::WaitResult Process::wait(bool block)
     mProcess->reaped = true;
     mProcess->waitStatus = status;
     return WaitResult::Ended;
+}
+
+pid_t Process::pid() const
+{
+    return mProcess ? mProcess->pid : -1;
 }
 
 bool Process::isRunning()

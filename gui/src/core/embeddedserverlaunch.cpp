@@ -8,6 +8,7 @@
 #include <openssl/rand.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -217,6 +218,8 @@ bool launchEmbeddedServer(Process& process, const boost::filesystem::path& execu
     const std::vector<std::string> arguments =
         embeddedServerArguments(executableFolder, settings, triple.listener.handle(), triple.serverEnd.handle());
 
+    // If the client dies without its shutdown, the server ends too instead of running on alone.
+    process.setParentDeathSignal(SIGTERM);
     if (!process.start(arguments, {triple.listener.handle(), triple.serverEnd.handle()})) {
         LOG_ERROR("Failed to launch embedded server.");
         return false;
@@ -235,4 +238,15 @@ bool launchEmbeddedServer(Process& process, const boost::filesystem::path& execu
                   "here. The reason was appended to the server log.");
     }
     return false;
+}
+
+void stopEmbeddedServer(Process& process, int waitMs)
+{
+    if (process.pid() < 0)
+        return;
+    process.waitFor(waitMs);
+    if (process.isRunning()) {
+        LOG_DEBUG("Embedded server has not shut down in time: killing.");
+        process.kill();
+    }
 }

@@ -45,3 +45,7 @@ bool verifySocketPair(const Socket& clientEnd, const Socket& serverEnd);
 // it still runs 250 ms later, and then clientEnd owns the client's end of the connection.
 bool launchEmbeddedServer(Process& process, const boost::filesystem::path& executableFolder, Socket& clientEnd,
                           const EmbeddedServerSettings& settings);
+
+// Waits up to waitMs for the embedded server to end after its terminate command, then kills it
+// (exit code 255). Afterwards no child is held.
+void stopEmbeddedServer(Process& process, int waitMs = 5000);

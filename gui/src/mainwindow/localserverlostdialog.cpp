@@ -48,5 +48,6 @@ void showLocalServerLostDialog()
     placeDialog(dialog);
     dialog.exec();
     QApplication::closeAllWindows();
-    QCoreApplication::quit();
+    // Not quit(): the main window refuses to close (it goes to the tray), which would cancel it.
+    QCoreApplication::exit(0);
 }

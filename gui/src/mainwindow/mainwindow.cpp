@@ -314,8 +314,9 @@ bool MainWindow::askToExit(int count)
 
 void MainWindow::quitRequested()
 {
+    // Not quit(): it first asks every window to close, and this window refuses (it goes to the tray).
     if (confirmExit())
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -1,4 +1,5 @@
-# Stand-ins for pages and parts of subsystems not built yet. One class per file pair.
+# Stand-ins for pages, services and parts of subsystems not built yet. One class per file pair;
+# each goes when its real class lands.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sendreceivewidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sharedlinkswidget.cpp
@@ -7,4 +8,5 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transferswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placeholderpage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/syncfolderscheduler.cpp
 )

@@ -1,0 +1,323 @@
+#include "app/application.h"
+
+#include "apiclient/API.h"
+#include "apiclient/FileSrcData.h"
+#include "apiclient/SandboxMapping.h"
+#include "arch/JsonNode.h"
+#include "arch/Logger.h"
+#include "arch/Redaction.h"
+#include "core/apphelpers.h"
+#include "core/instancechannel.h"
+#include "core/localserver.h"
+#include "core/quitsignals.h"
+#include "core/statushub.h"
+#include "locations/locationmodel.h"
+#include "locations/locationproxymodel.h"
+#include "mainwindow/localserverlostdialog.h"
+#include "mainwindow/mainwindow.h"
+#include "monitor/eventlog.h"
+#include "monitor/manifestinfo.h"
+#include "monitor/recvtransfer.h"
+#include "monitor/reportingserver.h"
+#include "monitor/transfer.h"
+#include "monitor/transfersmonitor.h"
+#include "monitor/transferstatus.h"
+#include "placeholders/connectiontestresult.h"
+#include "placeholders/discoveredserver.h"
+#include "placeholders/linktype.h"
+#include "placeholders/sharedlinkinfo.h"
+#include "placeholders/watchfolderentry.h"
+#include "placeholders/watchfoldermutableproperties.h"
+#include "placeholders/syncfolderscheduler.h"
+#include "values/logincredentials.h"
+#include "values/sendratestream.h"
+#include "values/statusmessage.h"
+
+#include <boost/program_options.hpp>
+
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QHash>
+#include <QLocale>
+#include <QMainWindow>
+#include <QSettings>
+#include <QUuid>
+
+#include <typeinfo>
+
+namespace po = boost::program_options;
+
+namespace {
+
+const char kWebSite[] = "https://www.quorvel.com";
+
+po::options_description urlOptions()
+{
+    po::options_description options("Velmorant", 80, 40);
+    options.add_options()(
+        "url,u", po::value<std::string>(),
+        "A 'velmorant://' URL specifying a Velmorant server and port, a 'download' or 'connect' action, and an "
+        "authorization token. Example: 'velmorant://server:8891/download?token=QUAPRT.VINDEL.HOSBRAKUM'");
+    return options;
+}
+
+// The store holds logins: only its owner may read it.
+void makeSettingsPrivate(QSettings& settings)
+{
+    settings.sync();
+    QFile::setPermissions(settings.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+} // namespace
+
+QString VelmorantApplication::sClientId;
+const QString VelmorantApplication::supportPageUrl = QString::fromLatin1(kWebSite) + "/support";
+const QString VelmorantApplication::downloadsPageUrl = QString::fromLatin1(kWebSite) + "/downloads";
+const QString VelmorantApplication::appDownloadPageUrl = QString::fromLatin1(kWebSite) + "/link-download";
+
+VelmorantApplication::VelmorantApplication(int& argc, char** argv, const QString& resourceFolder, Socket& clientEnd)
+    : zx::Application(argc, argv, resourceFolder)
+    , mHub(StatusHub::instance())
+{
+    mQuitSignals = new QuitSignals(this);
+    // A logout or Ctrl+C ends the run as Quit does, without its question.
+    connect(mQuitSignals, &QuitSignals::quitRequested, this, &VelmorantApplication::endRun);
+
+    if (!clientEnd.isValid()) {
+        LOG_ERROR("Bad pre-established socket for setting up local server.");
+        return;
+    }
+    setOrganizationName(QStringLiteral("Quorvel Inc."));
+    setOrganizationDomain(QStringLiteral("quorvel.com"));
+    setApplicationName(QStringLiteral("Velmorant"));
+    registerMetaTypes();
+    importLegacySettings();
+
+    QSettings settings;
+    setSleepSuppressed(settings.value("application/suppressSleepDefault", true).toBool()
+                       || settings.value("application/suppressSleep", false).toBool());
+    sClientId = settings.value("uuid", QString()).toString();
+    if (sClientId.isEmpty()) {
+        sClientId = QUuid::createUuid().toString(QUuid::WithBraces);
+        settings.setValue("uuid", sClientId);
+    }
+    makeSettingsPrivate(settings);
+
+    createSingletons(clientEnd);
+    setUse24HourClock(!QLocale().timeFormat(QLocale::LongFormat).contains(QLatin1Char('a'), Qt::CaseInsensitive));
+}
+
+VelmorantApplication::~VelmorantApplication()
+{
+    delete mChannel;
+    mChannel = nullptr;
+    setSleepSuppressed(false);
+    if (TransfersMonitor::sSingleton) {
+        QSettings settings;
+        TransfersMonitor::sSingleton->saveHistory(settings);
+        TransfersMonitor::sSingleton.reset();
+    }
+    delete LocalServer::sSingleton;
+    LocalServer::sSingleton = nullptr;
+}
+
+VelmorantApplication* VelmorantApplication::instance()
+{
+    return qobject_cast<VelmorantApplication*>(QCoreApplication::instance());
+}
+
+void VelmorantApplication::createSingletons(Socket& clientEnd)
+{
+    if (!LocalServer::sSingleton) {
+        try {
+            LocalServer::sSingleton = new LocalServer(clientEnd);
+        } catch (const zx::velmorant::APIError& error) {
+            // The entry then shows its failure box: without the handle nothing can work.
+            LOG_ERROR("Could not connect to the local server: %s", error.what());
+            return;
+        }
+        connect(LocalServer::sSingleton, &LocalServer::serverLost, this, [this] {
+            showLocalServerLostDialog();
+            endRun();
+        });
+    }
+    new LocationModel(this);
+    new LocationProxyModel(this);
+    if (!TransfersMonitor::sSingleton) {
+        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        QSettings settings;
+        TransfersMonitor::sSingleton->loadHistory(settings);
+    }
+    if (!SyncFolderScheduler::sSingleton)
+        new SyncFolderScheduler(this);
+    mReady = true;
+}
+
+bool VelmorantApplication::setupAuxWindow(const QString& socketPath)
+{
+    mChannel = new InstanceChannel(this);
+    if (!mChannel->listen(socketPath)) {
+        delete mChannel;
+        mChannel = nullptr;
+        return false;
+    }
+    connect(mChannel, &InstanceChannel::showRequested, this, &VelmorantApplication::raiseMainWindow);
+    connect(mChannel, &InstanceChannel::urlReceived, this,
+            [this](const QByteArray& text) { openUrlText(QString::fromUtf8(text)); });
+    connect(mChannel, &InstanceChannel::closeRequested, this, &VelmorantApplication::closeRequested);
+    return true;
+}
+
+void VelmorantApplication::raiseMainWindow()
+{
+    if (auto* window = qobject_cast<MainWindow*>(mainWindow()))
+        window->bringToFront();
+}
+
+void VelmorantApplication::closeRequested()
+{
+    auto* window = qobject_cast<MainWindow*>(mainWindow());
+    if (window && window->confirmExit())
+        endRun();
+}
+
+void VelmorantApplication::endRun()
+{
+    // Not quit(): that first asks every window to close, and the main window refuses (it goes
+    // to the tray). The state is saved on aboutToQuit all the same.
+    exit(0);
+}
+
+void VelmorantApplication::parseCommandLine(int argc, char** argv)
+{
+    const QString value = QString::fromStdString(urlOptionValue(argc, argv));
+    if (!value.isEmpty())
+        openUrlText(stripUrlQuotes(value), value);
+}
+
+void VelmorantApplication::openUrlText(const QString& text, const QString& shownText)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid() && !url.isEmpty()) {
+        LOG_INFO("Opening URL '%s'", redactSecrets(url.toString().toStdString()).c_str());
+        postEvent(this, new QFileOpenEvent(url));
+        return;
+    }
+    const QString shown = shownText.isNull() ? text : shownText;
+    LOG_WARNING("Not a URL: '%s'", redactSecrets(shown.toStdString()).c_str());
+}
+
+void VelmorantApplication::setSleepSuppressed(bool suppressed)
+{
+    if (suppressed == mSleepSuppressed)
+        return;
+    if (suppressed) {
+        if (!mSleepInhibitor.acquire())
+            return;
+        mSleepSuppressed = true;
+        LOG_DEBUG("Sleep suppressed.");
+    } else {
+        mSleepInhibitor.release();
+        mSleepSuppressed = false;
+        LOG_DEBUG("Sleep un-suppressed.");
+    }
+}
+
+bool VelmorantApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::FileOpen)
+        emit mHub->url(static_cast<QFileOpenEvent*>(event)->url());
+    return zx::Application::event(event);
+}
+
+bool VelmorantApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return zx::Application::notify(receiver, event);
+    } catch (const std::exception& error) {
+        emit mHub->statusError(StatusMessage(QString::fromUtf8(error.what())));
+        qCritical("%s", error.what());
+        return false;
+    } catch (...) {
+        qFatal("A metaphysical dichotomy has caused this app to overload and shut down:\n"
+               "... sending event %s to object %s (%s)",
+               typeid(*event).name(), qPrintable(receiver->objectName()), receiver->metaObject()->className());
+    }
+    return false;
+}
+
+void registerMetaTypes()
+{
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<zx::velmorant::SharedApi>("SharedApi");
+    qRegisterMetaType<StatusMessage>("StatusMessage");
+    qRegisterMetaType<QUuid>("Location::ID");
+    qRegisterMetaType<quint64>("IdType");
+    qRegisterMetaType<LinkType>("LinkType");
+    qRegisterMetaType<quint64>("monitor::MonitorId");
+    qRegisterMetaType<monitor::Status>("monitor::Status");
+    qRegisterMetaType<monitor::TransfersRef>("monitor::TransfersRef");
+    qRegisterMetaType<monitor::RecvTransfersRef>("monitor::RecvTransfersRef");
+    qRegisterMetaType<monitor::ManifestFilesRef>("monitor::ManifestFilesRef");
+    qRegisterMetaType<monitor::EventLogRef>("monitor::EventLogRef");
+    qRegisterMetaType<SharedLinksRef>("SharedLinksRef");
+    qRegisterMetaType<connection_test::ResultRef>("connection_test::ResultRef");
+    qRegisterMetaType<WatchFolderEntryPtr>("WatchFoldersWidget::WatchFolderEntryPtr");
+    qRegisterMetaType<WatchFolderMutableProperties>("WatchFoldersWidget::WatchFolderMutableProperties");
+    qRegisterMetaType<QHash<QString, qulonglong>>("QHash<QString,qulonglong>");
+    qRegisterMetaType<QHash<qulonglong, qulonglong>>("QHash<qulonglong,qulonglong>");
+    qRegisterMetaType<zx::velmorant::FileDestMappingRef>("zx::velmorant::FileDestMappingRef");
+    qRegisterMetaType<qv::JsonNode>("qv::JsonNode");
+    qRegisterMetaType<zx::velmorant::SandboxMapping>("zx::SandboxMapping");
+    qRegisterMetaType<zx::velmorant::SendRate>("zx::SendRate");
+    qRegisterMetaType<std::shared_ptr<qv::JsonNode>>("std::shared_ptr<qv::JsonNode>");
+    qRegisterMetaType<ServerMapRef>("ServerDiscoveryRequest::ServerMapRef");
+    // Stored rates and queued logins travel under their own names too.
+    qRegisterMetaType<zx::velmorant::SendRate>("zx::velmorant::SendRate");
+    qRegisterMetaType<LoginCredentials>("LoginCredentials");
+}
+
+void importLegacySettings()
+{
+    QSettings settings;
+    if (!settings.value("firstRun", true).toBool())
+        return;
+    QSettings legacy(QStringLiteral("Orvane Solutions"), QStringLiteral("Pellwin:Velmorant"));
+    legacy.setFallbacksEnabled(false);
+    copySettings(legacy, settings, true);
+    settings.setValue("firstRun", false);
+}
+
+std::string urlOptionValue(int argc, const char* const* argv)
+{
+    const po::options_description options = urlOptions();
+    po::variables_map values;
+    try {
+        po::store(po::command_line_parser(argc, argv).options(options).allow_unregistered().run(), values);
+        po::notify(values);
+    } catch (const po::error& error) {
+        LOG_WARNING("%s", error.what());
+        std::ostringstream help;
+        help << options;
+        LOG_INFO("%s", help.str().c_str());
+    }
+    return values.count("url") ? values["url"].as<std::string>() : std::string();
+}
+
+QString stripUrlQuotes(const QString& value)
+{
+    QString text = value.trimmed();
+    while (text.size() > 1 && text.front() == text.back()
+           && (text.front() == QLatin1Char('\'') || text.front() == QLatin1Char('"')))
+        text = text.mid(1, text.size() - 2).trimmed();
+    return text;
+}
+
+bool isNewInstance(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--new-instance")
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,203 @@
+// The program's entry: logging and log files, the embedded server, the application object, the
+// main window, and an orderly end in which the embedded server never outlives the client.
+#include "app/application.h"
+#include "app/launchfailurebox.h"
+#include "apiclient/APIError.h"
+#include "apisocket/ApiSecurityContext.h"
+#include "arch/CrashLogRecords.h"
+#include "arch/CrashLogger.h"
+#include "arch/File.h"
+#include "arch/Folders.h"
+#include "arch/Logger.h"
+#include "arch/Process.h"
+#include "arch/Socket.h"
+#include "arch/TextUtil.h"
+#include "core/embeddedserverlaunch.h"
+#include "core/instancelock.h"
+#include "core/logfiles.h"
+#include "core/quitsignals.h"
+#include "core/startupsettings.h"
+#include "core/volumes.h"
+#include "mainwindow/mainwindow.h"
+#include "values/privatestring.h"
+#include "widgets/src/apptheme.h"
+
+#include <QMessageBox>
+#include <QResource>
+#include <QSettings>
+#include <QTimer>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string buildDescription()
+{
+    return std::string(__DATE__ " " __TIME__) + "\nRelease\nLinux_x64\n\n" + clientRevisionText();
+}
+
+// Hands this start's URL to the first instance after raising it. Exit code 0.
+int handOver(InstanceLock& lock, int argc, char** argv)
+{
+    lock.send("SHOW");
+    const std::string value = urlOptionValue(argc, argv);
+    if (!value.empty())
+        lock.send("URL", stripUrlQuotes(QString::fromStdString(value)).toStdString());
+    LOG_INFO("Another instance runs: handed over to it.");
+    return 0;
+}
+
+// Opens the client log for appending (a second start within the same second shares the file).
+FILE* openClientLog(const fs::path& path)
+{
+    File file;
+    if (!file.openForWriting(path))
+        return nullptr;
+    ::fcntl(file.handle(), F_SETFL, ::fcntl(file.handle(), F_GETFL) | O_APPEND);
+    FILE* stream = file.detachStream();
+    if (stream)
+        std::fseek(stream, 0, SEEK_END);
+    return stream;
+}
+
+// Data and logs folders, the log roll and the client log; the server log's path, or empty.
+std::string prepareLogFiles(const StartupSettings& startup, LogSettings& log)
+{
+    if (!startup.saveSessionLogs)
+        return {};
+    const fs::path data = appDataDir();
+    LOG_INFO("Creating application support directory: %s", data.c_str());
+    if (createDirectories(data))
+        ::chmod(data.c_str(), 0700); // it holds the embedded server's keys
+    const fs::path logs = logsDir();
+    createDirectories(logs);
+    boost::system::error_code error;
+    if (fs::is_directory(logs, error))
+        rollLogFiles(logs);
+    const std::string serverLog = (logs / logFileName("server_log_", std::time(nullptr))).string();
+    if (FILE* stream = openClientLog(logs / logFileName("client_log_", std::time(nullptr)))) {
+        log.stream = stream;
+        log.mask = clientLogMask(true, startup.logLevel);
+    }
+    return serverLog;
+}
+
+void logVolumes()
+{
+    LOG_INFO("Available drives or mount points:\n");
+    for (const std::string& path : listVolumes())
+        LOG_INFO(" - %s", path.c_str());
+}
+
+int runMainWindow(VelmorantApplication& app, Clock::time_point started)
+{
+    MainWindow window;
+    window.show();
+    QTimer::singleShot(0, &app, [started] {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        LOG_INFO("Main window shown %lld ms after start.", static_cast<long long>(elapsed.count()));
+    });
+    app.exec();
+    return 0;
+}
+
+void showLaunchFailure(VelmorantApplication& app)
+{
+    const std::unique_ptr<QMessageBox> box = makeLaunchFailureBox();
+    // There is no main window to quit yet: a logout or Ctrl+C closes the box.
+    QObject::connect(app.quitSignals(), &QuitSignals::quitRequested, box.get(), &QDialog::reject);
+    box->exec();
+    LOG_ERROR("%s", kLaunchFailureText);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Clock::time_point started = Clock::now();
+    initUtf8PathLocale();
+    std::signal(SIGPIPE, SIG_IGN);
+    QuitSignals::install();
+    const fs::path executableFolder = executablePath().parent_path();
+    const QString resourceFolder = QString::fromStdString((executableFolder / ".." / "Resources").string());
+    crashLog_initialize("Velmorant");
+    crashLog_recordCommandLine(argc, argv);
+    crashLog_setBuildInfo(buildDescription());
+
+    LogSettings log;
+    log.mask = clientLogMask(false, 0);
+
+    // A second start finds the first before it starts a server of its own, so a taken receive
+    // port cannot turn a hand-over into a failed launch.
+    InstanceLock instanceLock;
+    const InstanceLock::Role role = isNewInstance(argc, argv) ? InstanceLock::Role::Alone : instanceLock.claim();
+    if (role == InstanceLock::Role::Other)
+        return handOver(instanceLock, argc, argv);
+
+    QSettings startupStore(QStringLiteral("Quorvel Inc."), QStringLiteral("Velmorant"));
+    const StartupSettings startup = readStartupSettings(startupStore);
+    EmbeddedServerSettings server;
+    server.receivePort = startup.receivePort;
+    server.fileDriver = fileDriverText(startup.fileDriverType);
+    server.logLevel = startup.logLevel;
+    server.telemetry = startup.telemetryEnabled;
+    server.fileWriteCacheSize = startup.maxFileWriteCacheSize;
+    server.appDataDir = appDataDir();
+    server.serverLogPath = prepareLogFiles(startup, log);
+    log.callback = logSink;
+    installLogSettings(log);
+    PrivateString::loadKeyFile(QString::fromStdString(privateKeyFile()));
+
+    Process process;
+    Socket clientEnd;
+    const bool launched = launchEmbeddedServer(process, executableFolder, clientEnd, server);
+    ApiSecurityContext::sServerMinimumTls = 2;
+    ApiSecurityContext::initialize();
+
+    int exitCode = 0;
+    try {
+        const QString rc = resourceFolder + QStringLiteral("/velmorant.rc");
+        if (!QResource::registerResource(rc))
+            LOG_WARNING("Failed to load Velmorant QT resources from path \"%s\"\n", rc.toUtf8().constData());
+        AppTheme::loadThemeSettings(startupStore.value("theme/variant", 0), startupStore.value("theme/fontSize"));
+        QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
+        LOG_WARNING("Starting Velmorant Client");
+        VelmorantApplication app(argc, argv, resourceFolder, clientEnd);
+        if (launched && app.ready()) {
+            if (role == InstanceLock::Role::First)
+                app.setupAuxWindow(QString::fromStdString(InstanceLock::socketPath(instanceLock.folder())));
+            logVolumes();
+            app.parseCommandLine(argc, argv);
+            exitCode = runMainWindow(app, started);
+        } else {
+            showLaunchFailure(app);
+            exitCode = 1;
+        }
+    } catch (const zx::velmorant::APIError& error) {
+        LOG_ERROR("A Velmorant API error has caused this application to shut down: %s", error.what());
+        exitCode = -1;
+    } catch (const std::exception& error) {
+        LOG_ERROR("Unhandled exception: %s", error.what());
+        exitCode = -1;
+    } catch (...) {
+        LOG_ERROR("Unknown exception caught!");
+        exitCode = -1;
+    }
+
+    clientEnd.close();
+    stopEmbeddedServer(process);
+    ApiSecurityContext::shutdown();
+    crashLog_shutdown();
+    return exitCode;
+}

@@ -1,0 +1,38 @@
+// The application object under test is the binary's one QApplication. It is made without an
+// embedded server, so it holds no singletons and the tests touch no real store.
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "arch/Socket.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+class AppTestApp : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        qputenv("XDG_CONFIG_HOME", mConfig.path().toUtf8());
+        Socket none;
+        mApp = new VelmorantApplication(sArgc, sArgv, QString(), none);
+    }
+    void TearDown() override
+    {
+        delete mApp;
+        mApp = nullptr;
+    }
+
+private:
+    static inline int sArgc = 1;
+    static inline char sName[] = "gui_app_tests";
+    static inline char* sArgv[] = {sName, nullptr};
+    QTemporaryDir mConfig;
+    VelmorantApplication* mApp = nullptr;
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppTestApp);
+
+} // namespace
