@@ -48,6 +48,4 @@ void showLocalServerLostDialog()
     placeDialog(dialog);
     dialog.exec();
     QApplication::closeAllWindows();
-    // Not quit(): the main window refuses to close (it goes to the tray), which would cancel it.
-    QCoreApplication::exit(0);
 }

@@ -1,5 +1,5 @@
 #pragma once
 
-// Tells the user that the embedded local server is gone, modally, then closes every window and
-// quits the application. The application object connects LocalServer::serverLost to it.
+// Tells the user that the embedded local server is gone, modally, then closes every window. The
+// application object connects LocalServer::serverLost to it and ends the run afterwards.
 void showLocalServerLostDialog();
