@@ -183,13 +183,13 @@ TEST_F(Editor, CancelAsksOnlyAboutValidChanges)
             QTest::keyClicks(dialog.ui->locationPassword, "pw");
             EXPECT_EQ(PrivateString::decrypt(dialog.ui->locationPassword->encryptedValue()), "pw");
             EXPECT_FALSE(dialog.hasChanges());
-            edit(dialog.ui->locationAddress)->setText("10.0.0.5");
+            edit(dialog.ui->locationAddress)->setText("127.0.0.5");
             dialog.ui->buttons->button(QDialogButtonBox::Cancel)->click();
             return false;
         });
         EXPECT_EQ(LocationDialog::runEditor(location, "a", &result, 1, nullptr), given);
         if (given == 1)
-            EXPECT_EQ(result.mAddress, QStringLiteral("10.0.0.5"));
+            EXPECT_EQ(result.mAddress, QStringLiteral("127.0.0.5"));
     }
     EXPECT_EQ(questions, (QStringList{"Apply Location Change", "Apply Location Change"}));
 
