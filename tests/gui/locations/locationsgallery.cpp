@@ -49,7 +49,7 @@ std::unique_ptr<QDialog> newRemoteLocation(QWidget* parent)
     Location location;
     auto dialog = std::make_unique<LocationDialog>(location, QString(), 0, parent);
     dialog->ui->locationName->lineEdit()->setText(QStringLiteral("Studio archive"));
-    dialog->ui->locationAddress->lineEdit()->setText(QStringLiteral("archive.example.org"));
+    dialog->ui->locationAddress->lineEdit()->setText(QStringLiteral("127.0.0.31"));
     dialog->ui->locationUsername->setText(QStringLiteral("alice"));
     return dialog;
 }
@@ -65,7 +65,7 @@ std::unique_ptr<QDialog> identityChain(QWidget* parent)
 {
     Location location;
     location.mName = QStringLiteral("Studio archive");
-    location.mAddress = QStringLiteral("archive.example.org");
+    location.mAddress = QStringLiteral("127.0.0.31");
     location.mHostIdentity = gChainPem;
     return std::make_unique<SetLocationIdentityDialog>(parent, location);
 }
@@ -82,7 +82,7 @@ std::unique_ptr<QDialog> exportNoFolder(QWidget* parent)
 
 std::unique_ptr<QDialog> connectLink(QWidget* parent)
 {
-    return std::make_unique<ConnectLinkDialog>(parent, QStringLiteral("velmorant://alice@archive.example.org:9000/connect"),
+    return std::make_unique<ConnectLinkDialog>(parent, QStringLiteral("velmorant://alice@127.0.0.31:9000/connect"),
                                                QStringLiteral("alice"), QString());
 }
 

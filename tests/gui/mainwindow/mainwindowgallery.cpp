@@ -57,10 +57,10 @@ void addSampleLocations(LocationModel& model)
         const char* transport;
     };
     const Sample samples[] = {
-        {"Studio", "studio.example.net", 8886, "udp"},
-        {"Archive", "10.20.0.15", 9000, "tcp"},
-        {"Render farm", "render-01.example.net", 8886, "udp"},
-        {"A <b>name</b> & symbols", "nas.local", 8887, "udp"},
+        {"Studio", "127.0.0.21", 8886, "udp"},
+        {"Archive", "127.0.0.22", 9000, "tcp"},
+        {"Render farm", "127.0.0.23", 8886, "udp"},
+        {"A <b>name</b> & symbols", "127.0.0.24", 8887, "udp"},
     };
     for (const Sample& sample : samples) {
         Location location;
