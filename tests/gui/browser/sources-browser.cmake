@@ -1,5 +1,5 @@
 list(APPEND GUI_TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/browsertestapp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../guitestapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/browsertestsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apiconnectionthread_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsermodel_test.cpp

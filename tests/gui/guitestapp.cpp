@@ -1,4 +1,5 @@
-// One application object for the whole test binary: queued signals and icons need it.
+// One application object for a whole gui test binary: models, icons and queued signals need it.
+// Areas whose tests need nothing more share this one.
 #include <gtest/gtest.h>
 
 #include "apisocket/ApiSecurityContext.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-class BrowserTestApp : public ::testing::Environment {
+class GuiTestApp : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -25,11 +26,11 @@ public:
 
 private:
     static inline int sArgc = 1;
-    static inline char sName[] = "gui_browser_tests";
+    static inline char sName[] = "gui_tests";
     static inline char* sArgv[] = {sName, nullptr};
     QApplication* mApp = nullptr;
 };
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new BrowserTestApp);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GuiTestApp);
 
 } // namespace
