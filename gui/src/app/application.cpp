@@ -113,6 +113,7 @@ VelmorantApplication::~VelmorantApplication()
 {
     delete mChannel;
     mChannel = nullptr;
+    SettingsDialog::setSleepSuppressor({});
     setSleepSuppressed(false);
     if (TransfersMonitor::sSingleton) {
         QSettings settings;

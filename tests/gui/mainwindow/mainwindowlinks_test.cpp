@@ -229,10 +229,13 @@ TEST_F(MainWindowLinksTest, ConnectLinkFetchesTheCertificateForTheUserToAccept)
     test_support::StandInServer server(options);
     std::string error;
     ASSERT_TRUE(server.start(&error)) << error;
-    const QUrl link(QStringLiteral("velmorant://%1:%2@127.0.0.2:%3/connect")
-                        .arg(QString::fromStdString(test_support::adminUser().name),
-                             QString::fromStdString(test_support::adminUser().password))
-                        .arg(server.port()));
+    QUrl link;
+    link.setScheme(QStringLiteral("velmorant"));
+    link.setHost(QStringLiteral("127.0.0.2"));
+    link.setPort(server.port());
+    link.setPath(QStringLiteral("/connect"));
+    link.setUserName(QString::fromStdString(test_support::adminUser().name));
+    link.setPassword(QString::fromStdString(test_support::adminUser().password));
 
     for (const bool accept : {false, true}) {
         QString details;

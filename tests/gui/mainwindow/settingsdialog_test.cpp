@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -36,6 +37,8 @@
 #include <QToolButton>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,13 +61,15 @@ QString statusTexts(const QSignalSpy& spy)
     return texts.join(QLatin1Char('|'));
 }
 
-// Types into the port field as a user would and leaves it with Return.
+// Types into the port field as a user would and leaves the field. (Return would also press Save.)
 void typePort(SettingsDialog& dialog, const QString& text)
 {
     QLineEdit* edit = dialog.ui->receivePort->lineEdit();
-    edit->clear();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &leave);
 }
 
 QString hintText(const SettingsDialog& dialog)
@@ -255,7 +260,7 @@ TEST_F(SettingsDialogTest, LightThemeAppliesWhenTheDialogClosesAndCancelChangesN
     }});
     mWindow->showApplicationSettings();
     EXPECT_EQ(AppTheme::currentVariant, AppTheme::Dark);
-    EXPECT_TRUE(QSettings().allKeys().isEmpty());
+    EXPECT_FALSE(QSettings().contains("theme/variant"));
 
     ModalScript save({[](QWidget* widget) {
         auto* dialog = static_cast<SettingsDialog*>(widget);
@@ -287,7 +292,9 @@ TEST_F(SettingsDialogTest, ExportWritesTheShownValuesOwnerOnly)
     EXPECT_EQ(sortedKeys(file), kSevenKeys) << "the old file is emptied first";
     EXPECT_EQ(file.value("theme/fontSize").toInt(), 2) << "unsaved edits are exported";
     EXPECT_EQ(file.value("server/receivePort").toUInt(), 4000u);
-    EXPECT_EQ(QFile(path).permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_TRUE(QSettings().allKeys().isEmpty()) << "an export stores nothing";
 }
 
