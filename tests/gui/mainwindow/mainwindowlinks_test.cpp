@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "core/statushub.h"
 #include "locations/linkidentity.h"
 #include "locations/locationmodel.h"
 #include "locations/setlocationidentitydialog.h"

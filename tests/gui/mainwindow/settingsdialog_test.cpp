@@ -16,8 +16,10 @@
 #include "ui_exportsettingsdialog.h"
 #include "ui_messagedialog.h"
 #include "ui_settingsdialog.h"
+#include "widgets/dialogs/dialogbanner.h"
 #include "widgets/dialogs/exportsettingsdialog.h"
 #include "widgets/dialogs/messagedialog.h"
+#include "widgets/dialogs/scrollablepropertywidget.h"
 #include "widgets/src/application.h"
 
 #include <gtest/gtest.h>
@@ -172,7 +174,8 @@ TEST_F(SettingsDialogTest, RestartNoticeNamesChangedValuesInOrder)
                         },
                         [&](QWidget* dialog) {
                             notice = noticeText(dialog);
-                            title = dialog->windowTitle();
+                            for (QLabel* label : static_cast<MessageDialog*>(dialog)->mFrame->mBanner->findChildren<QLabel*>())
+                                title += label->text();
                             static_cast<QDialog*>(dialog)->accept();
                         }});
     SettingsDialog::run(mWindow.get());
@@ -214,8 +217,10 @@ TEST_F(SettingsDialogTest, ReceivePortTakesZeroAndFrom1024Only)
         QSettings().setValue("server/receivePort", 7000);
         SettingsDialog dialog(mWindow.get());
         typePort(dialog, QString::fromLatin1(c.typed));
-        if (c.hint)
-            EXPECT_TRUE(hintText(dialog).contains(QLatin1String(c.hint))) << c.typed << ": " << hintText(dialog).toStdString();
+        if (c.hint) {
+            EXPECT_TRUE(hintText(dialog).contains(QLatin1String(c.hint)))
+                << c.typed << ": " << hintText(dialog).toStdString();
+        }
         dialog.accept();
         EXPECT_EQ(QSettings().value("server/receivePort").toUInt(), c.stored) << "typed '" << c.typed << "'";
     }
