@@ -8,6 +8,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/navbarwidget.h"
 #include "mainwindow/settingsdialog.h"
+#include "widgets/dialogs/scrollablepropertywidget.h"
 #include "widgets/src/application.h"
 
 #include <QDir>
@@ -126,6 +127,14 @@ int main(int argc, char** argv)
         const QString path = QStringLiteral("%1/settings-%2.png").arg(outputFolder, QLatin1String(variantName));
         if (!saveScreenshot(&settings, path)) {
             std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+            ++failures;
+        }
+        // The lower sections, scrolled into view.
+        settings.mFrame->ensureScrollWidgetVisible(settings.findChild<QWidget*>(QStringLiteral("disableCheckpoints")));
+        settle();
+        const QString lower = QStringLiteral("%1/settings-%2-lower.png").arg(outputFolder, QLatin1String(variantName));
+        if (!saveScreenshot(&settings, lower)) {
+            std::fprintf(stderr, "could not save %s\n", qPrintable(lower));
             ++failures;
         }
     }
