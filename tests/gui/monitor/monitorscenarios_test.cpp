@@ -292,9 +292,13 @@ TEST_F(MonitorScenarios, EventLogWindowsAndRequestsEndWithWhatTheyServe)
     ASSERT_TRUE(instance.suspend(queued));
     ASSERT_TRUE(instance.api().sendDeleteTransfer(queued));
     ASSERT_TRUE(waitFor([&] { return !monitor->hasTransfer(queued); }));
-    QTest::qWait(2000); // the window's next fetch finds the transfer unpublished
-    const int ended = eventLogs.count();
-    QTest::qWait(3000);
+    // The window's next fetch finds the transfer unpublished and ends it; a window left polling
+    // would emit about once a second for ever.
+    int ended = -1;
+    for (int i = 0; i < 5 && ended != eventLogs.count(); ++i) {
+        ended = eventLogs.count();
+        QTest::qWait(3000);
+    }
     EXPECT_EQ(eventLogs.count(), ended) << "no window is left polling";
 
     // Requests hold the monitor weakly: dropping the owner's reference ends it and its threads.
