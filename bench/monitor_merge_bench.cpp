@@ -3,6 +3,7 @@
 // server's 1,000-transfer "send.getTransfers" reply into records, against the bare JSON parse.
 #include "arch/JsonReader.h"
 #include "monitor/transfersmonitor.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +118,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
     benchmark::Shutdown();
     return 0;
 }
