@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <memory_resource>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,7 +77,8 @@ template <typename T>
 concept JsonNumber = std::is_arithmetic_v<T>;
 
 // One node of a JSON document: a mapping, a sequence or a scalar. Documents built by
-// JsonReader keep their nodes in the reader's pool (owner flag 0); every copy owns its nodes.
+// JsonReader keep their nodes, lists, texts and keys in the reader's memory (owner flag 0) and
+// are given back all at once with it; every copy owns its nodes, lists and texts.
 // Only the reader, copies and moves give a node its content, so no tree is deeper than the
 // reader's nesting limit and the recursive copy and destruction stay within a bounded stack.
 class JsonNode {
@@ -97,8 +98,10 @@ public:
     // Members sorted by key (JsonKeyLess), keys unique, found by binary search. A mapping is
     // complete when it is built (reader, copy), so a flat array serves: it costs one
     // allocation per mapping instead of one per member, and iterates as a map would.
-    using MappingType = std::pmr::vector<std::pair<std::string, JsonNode*>>;
-    using SequenceType = std::pmr::vector<JsonNode*>;
+    // The views stay valid as long as the node keeps its content.
+    using Member = std::pair<std::string_view, JsonNode*>;
+    using MappingType = std::span<const Member>;
+    using SequenceType = std::span<JsonNode* const>;
 
     // Returned by failed lookups; which one follows the throw flag of the node asked.
     static const JsonNode sEmptyNode;
@@ -120,8 +123,8 @@ public:
     ScalarTag scalarTag() const { return static_cast<ScalarTag>(mScalarTag); }
     bool throwsOnError() const { return mThrowOnError; }
     // Empty for a node of another kind.
-    const MappingType& mapping() const;
-    const SequenceType& sequence() const;
+    MappingType mapping() const;
+    SequenceType sequence() const;
 
     uint64_t size() const;
     const JsonNode* childByKey(const std::string& key) const;
@@ -179,16 +182,14 @@ public:
     void store(std::map<std::string, std::string>& out) const;
 
     // Plain accessors: no conversion; a tag mismatch is an assertion and the field is returned anyway.
-    const std::string& asString() const;
+    // The text is valid as long as this node keeps its content.
+    std::string_view asString() const;
     bool asBool() const;
     uint32_t asUInt() const;
     uint64_t asUInt64() const;
 
 private:
     friend class ::JsonHandler;
-
-    // Reader-built nodes keep their member and element lists in the reader's memory.
-    JsonNode(Kind kind, bool throwOnError, std::pmr::memory_resource* memory);
 
     const JsonNode* findMember(const std::string& key) const;
     int64_t signedValue() const { return static_cast<int64_t>(mValue); }
@@ -205,22 +206,24 @@ private:
     template <std::floating_point T>
     void storeFloating(T& out) const;
 
-    void constructContent(std::pmr::memory_resource* memory);
+    std::string_view text() const { return {mText, mSize}; }
+    void copyContentFrom(const JsonNode& other);
     void moveContentFrom(JsonNode& other) noexcept;
     void destroyContent() noexcept;
 
-    // Small fields and only the kind's own container (the element list of a Sequence, the
-    // member map of a Mapping, the text of a Scalar or an Undefined node) keep the many nodes of
-    // a large document small.
+    // Small fields and one pointer to the kind's own content (the element list of a Sequence,
+    // the member list of a Mapping, the text of a String) keep the many nodes of a large
+    // document small. mSize counts the elements, members or text bytes.
     uint8_t mKind = Undefined;
     uint8_t mScalarTag = NotScalar;
-    uint8_t mOwnsChildren = 1;
+    uint8_t mOwnsContent = 1;
     bool mThrowOnError = false;
+    uint32_t mSize = 0;
     uint64_t mValue = 0;
     union {
-        std::string mText;
-        SequenceType mSequence;
-        MappingType mMapping;
+        const char* mText = nullptr;
+        const Member* mMembers;
+        JsonNode* const* mElements;
     };
 };
 
@@ -398,9 +401,9 @@ void JsonNode::store(std::vector<T>& out) const
         return;
     }
     out.clear();
-    out.resize(mSequence.size());
-    for (size_t i = 0; i < mSequence.size(); ++i)
-        mSequence[i]->store(out[i]);
+    out.resize(mSize);
+    for (size_t i = 0; i < mSize; ++i)
+        mElements[i]->store(out[i]);
 }
 
 } // namespace qv

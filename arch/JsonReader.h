@@ -2,14 +2,14 @@
 
 #include "arch/JsonNode.h"
 
-#include <boost/pool/object_pool.hpp>
-
 #include <memory>
-#include <memory_resource>
 #include <string>
 
-// Parses JSON text into a qv::JsonNode document whose nodes live in this reader's pool: they
-// stay valid until the reader is destroyed. Deep-copy (part of) a document to keep it longer.
+class JsonChunkMemory;
+
+// Parses JSON text into a qv::JsonNode document whose nodes, texts and keys live in this
+// reader's memory: they stay valid until the reader is destroyed, which gives them all back at
+// once. Deep-copy (part of) a document to keep it longer.
 class JsonReader {
 public:
     // Deeper input is refused, so that no parse, copy or destruction can exhaust the stack.
@@ -35,9 +35,5 @@ public:
 private:
     qv::JsonNode* mRoot = nullptr;
     bool mThrowOnError = false;
-    // Member and element lists of the nodes; declared first so that it outlives the nodes.
-    std::unique_ptr<std::pmr::memory_resource> mMemory;
-    // Nodes come in blocks of at most 512 (about 64 KB), so that large documents reuse heap
-    // memory instead of ever larger freshly mapped blocks.
-    boost::object_pool<qv::JsonNode> mPool{32, 4096};
+    std::unique_ptr<JsonChunkMemory> mMemory;
 };

@@ -10,6 +10,7 @@
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "browser/filebrowsermodel.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -215,7 +216,9 @@ int main(int argc, char** argv)
     start(setup);
     reportResidentGrowth();
     benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
     benchmark::Shutdown();
     setup.modelApi.reset();
     setup.rawApi.reset();

@@ -8,6 +8,7 @@
 #include "browser/filebrowsermodel.h"
 #include "browser/filebrowserproxymodel.h"
 #include "browser/filebrowsertreeview.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -165,7 +166,9 @@ int main(int argc, char** argv)
     sTree = &tree;
     startTreeServer(tree);
     benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
     benchmark::Shutdown();
     tree.server.reset();
     std::filesystem::remove_all(tree.folder);

@@ -4,6 +4,7 @@
 #include "widgets/graph/graphdownsampleddataset.h"
 #include "widgets/graph/graphreduction.h"
 #include "widgets/graph/graphwidget.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -165,7 +166,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,10 +1,12 @@
 // JsonReader and JsonWriter against RapidJSON's own DOM on the same inputs: a 5 MB list of
-// transfer records and a stream of 2 KB command responses. Prints our time over RapidJSON's.
+// transfer records and a stream of 2 KB command responses, and the deep copy that keeps a reply
+// (API responses are copied out of their reader). Prints our time over RapidJSON's.
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "arch/src/jsonrapidjson.h"
 
 #include <rapidjson/document.h>
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -147,6 +149,27 @@ void writeRapidJson(benchmark::State& state, const std::vector<std::string>& tex
     }
 }
 
+void BM_Large_Copy_JsonNode(benchmark::State& state)
+{
+    JsonReader reader;
+    reader.parse(largeText());
+    for (auto _ : state) {
+        qv::JsonNode copy(*reader.root());
+        benchmark::DoNotOptimize(copy.size());
+    }
+}
+
+void BM_Large_Copy_RapidJsonDom(benchmark::State& state)
+{
+    rapidjson::Document source;
+    source.Parse(largeText().c_str());
+    for (auto _ : state) {
+        rapidjson::Document copy;
+        copy.CopyFrom(source, copy.GetAllocator());
+        benchmark::DoNotOptimize(copy.IsObject());
+    }
+}
+
 void BM_Large_Parse_JsonReader(benchmark::State& state) { parseOurs(state, {largeText()}); }
 void BM_Large_Parse_RapidJsonDom(benchmark::State& state) { parseRapidJson(state, {largeText()}); }
 void BM_Large_Write_JsonWriter(benchmark::State& state) { writeOurs(state, {largeText()}); }
@@ -160,6 +183,8 @@ BENCHMARK(BM_Large_Parse_JsonReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Large_Parse_RapidJsonDom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Large_Write_JsonWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Large_Write_RapidJsonDom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Large_Copy_JsonNode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Large_Copy_RapidJsonDom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stream_Parse_JsonReader)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Stream_Parse_RapidJsonDom)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Stream_Write_JsonWriter)->Unit(benchmark::kMicrosecond);
@@ -185,6 +210,10 @@ public:
         if (a <= 0 || b <= 0)
             return;
         double ratio = a / b;
+        if (target <= 0) {
+            std::printf("%-14s %5.2fx RapidJSON DOM\n", label, ratio);
+            return;
+        }
         std::printf("%-14s %5.2fx RapidJSON DOM (target at most %.1fx): %s\n", label, ratio, target,
                     ratio <= target ? "met" : "NOT met");
     }
@@ -211,10 +240,13 @@ int main(int argc, char** argv)
     std::printf("large document: %zu bytes; response stream: %zu responses, %zu bytes\n", largeText().size(),
                 streamTexts().size(), totalSize(streamTexts()));
     RatioReporter reporter;
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("large parse", "BM_Large_Parse_JsonReader", "BM_Large_Parse_RapidJsonDom", 2.0);
+    benchmachine::reportAfter();
+    reporter.printRatio("large parse", "BM_Large_Parse_JsonReader", "BM_Large_Parse_RapidJsonDom", 1.4);
     reporter.printRatio("large write", "BM_Large_Write_JsonWriter", "BM_Large_Write_RapidJsonDom", 1.5);
-    reporter.printRatio("stream parse", "BM_Stream_Parse_JsonReader", "BM_Stream_Parse_RapidJsonDom", 2.0);
+    reporter.printRatio("large copy", "BM_Large_Copy_JsonNode", "BM_Large_Copy_RapidJsonDom", 0);
+    reporter.printRatio("stream parse", "BM_Stream_Parse_JsonReader", "BM_Stream_Parse_RapidJsonDom", 1.4);
     reporter.printRatio("stream write", "BM_Stream_Write_JsonWriter", "BM_Stream_Write_RapidJsonDom", 1.5);
     benchmark::Shutdown();
     return 0;

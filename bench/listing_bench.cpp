@@ -5,6 +5,7 @@
 #include "arch/JsonReader.h"
 #include "arch/TextUtil.h"
 #include "tests/support/base64encode.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,4 +108,7 @@ BENCHMARK(BM_readAndParseListing)->Arg(10000)->Arg(100000)->Unit(benchmark::kMil
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchmachine::runAll(argc, argv);
+}

@@ -6,6 +6,7 @@
 #include "locations/locationproxymodel.h"
 #include "values/privatestring.h"
 #include "values/sendratestream.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,7 +114,9 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("VelmorantBench"));
     QCoreApplication::setApplicationName(QStringLiteral("locations_bench"));
     benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "mainwindow/logwidget.h"
 #include "mainwindow/plaintextedit.h"
 #include "widgets/src/application.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +106,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     zx::Application app(argc, argv, QStringLiteral(VELMORANT_RESOURCES_DIR));
     benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "arch/JsonReader.h"
 #include "arch/Time.h"
 #include "monitor/transfersmonitor.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,7 +131,9 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
     benchmark::Shutdown();
     return 0;
 }

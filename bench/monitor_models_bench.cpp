@@ -10,6 +10,7 @@
 #include "monitor/transferlistroles.h"
 #include "monitor/transfersmodel.h"
 #include "monitor/transfersproxymodel.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -227,7 +228,9 @@ int main(int argc, char** argv)
         gLocations.push_back(l);
     }
     benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
     benchmark::Shutdown();
     gChain.reset();
     return 0;

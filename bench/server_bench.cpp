@@ -4,6 +4,7 @@
 #include "support/standinserver.h"
 
 #include "apiclient/API.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,4 +70,7 @@ void BM_GetServerInfoTls(benchmark::State& state)
 BENCHMARK(BM_GetServerInfoPlain)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_GetServerInfoTls)->MinTime(2.0)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchmachine::runAll(argc, argv);
+}

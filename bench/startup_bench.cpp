@@ -5,6 +5,7 @@
 //
 //   VELMORANT_BIN_DIR=build/bin build/bin/startup_bench
 #include "support/clientrun.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,4 +82,7 @@ void BM_LaterStartToMainWindow(benchmark::State& state)
 
 BENCHMARK(BM_LaterStartToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchmachine::runAll(argc, argv);
+}

@@ -2,6 +2,7 @@
 // clear, on one shown status line. The cost per message must stay flat from round to round; the
 // baseline is the same texts set on a plain label in a status bar.
 #include "widgets/statuswidget.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +69,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,25 +1,33 @@
 // Throughput of one transfer of one large file (2 GB; VELMORANT_BENCH_BYTES to change it) between
-// two stand-in instances on loopback, with the destination written to disk, against the
-// baselines a user would judge it by: `cat file > /dev/null` (reading alone) and a raw loopback
-// socket copy of the same file into a file (reading, one TCP stream, writing). Plain frames when
-// the receiver is 127.0.0.1, TLS when it is 127.0.0.2. Every figure is MB/s (10^6 bytes) of one
-// run; "ofRawCopy" is the ratio to the raw copy.
-// Run from the build folder: VELMORANT_BIN_DIR=bin ./bench/transfer_bench
+// two stand-in instances on loopback, against the baselines a user would judge it by:
+// `cat file > /dev/null` (reading alone) and a raw loopback socket copy of the same file
+// (reading, one TCP stream). Plain frames when the receiver is 127.0.0.1, TLS when it is
+// 127.0.0.2. Each copy runs twice: "write" writes the destination file, "nowrite" drops what
+// arrives, so that the network path is measured apart from the page cache the written file fills.
+// The passes run in rounds (VELMORANT_BENCH_ROUNDS, 2 by default), each round in the opposite
+// order from the one before, so that no pass always runs first or last. Every figure is MB/s
+// (10^6 bytes) of one run; the summary gives each pass's median over the rounds and its ratio to
+// the raw copy of the same mode.
+// Run from the build folder: VELMORANT_BIN_DIR=bin ./bin/transfer_bench
 #include "support/standinserver.h"
 
 #include "apiclient/API.h"
 #include "apiclient/FileSrcData.h"
 #include "apiclient/ServerInfo.h"
 #include "arch/Socket.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <boost/filesystem.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -36,7 +44,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kBlock = 1 << 20;
 
-double sRawCopyRate = 0;
+// Rates of every run by pass name, for the summary.
+std::map<std::string, std::vector<double>> sRates;
 
 uint64_t benchBytes()
 {
@@ -100,7 +109,18 @@ double megabytesPerSecond(uint64_t bytes, Clock::time_point start)
     return double(bytes) / 1e6 / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_CatToDevNull(benchmark::State& state)
+void record(benchmark::State& state, const std::string& pass, double rate)
+{
+    state.counters["MBps"] = rate;
+    sRates[pass].push_back(rate);
+}
+
+const char* modeName(bool write)
+{
+    return write ? "write" : "nowrite";
+}
+
+void catToDevNull(benchmark::State& state)
 {
     Workspace& w = workspace();
     const std::string command = "cat '" + w.source + "' > /dev/null";
@@ -109,12 +129,13 @@ void BM_CatToDevNull(benchmark::State& state)
         const Clock::time_point start = Clock::now();
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("cat failed");
-        state.counters["MBps"] = megabytesPerSecond(w.size, start);
+        record(state, "CatToDevNull", megabytesPerSecond(w.size, start));
     }
 }
 
-// Reads the file, sends it over one loopback TCP connection, writes what arrives to a file.
-void BM_RawLoopbackCopy(benchmark::State& state)
+// Reads the file, sends it over one loopback TCP connection, writes what arrives to a file or
+// drops it.
+void rawLoopbackCopy(benchmark::State& state, bool write)
 {
     Workspace& w = workspace();
     const std::string target = w.recvRoot + "/raw.bin";
@@ -132,13 +153,14 @@ void BM_RawLoopbackCopy(benchmark::State& state)
         const Clock::time_point start = Clock::now();
         std::thread receiver([&] {
             const int connection = ::accept(listener.handle(), nullptr, nullptr);
-            const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out = write ? ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
             std::vector<char> buffer(kBlock);
             for (ssize_t got; (got = ::recv(connection, buffer.data(), buffer.size(), 0)) > 0;) {
-                if (::write(out, buffer.data(), static_cast<size_t>(got)) != got)
+                if (write && ::write(out, buffer.data(), static_cast<size_t>(got)) != got)
                     break;
             }
-            ::close(out);
+            if (out >= 0)
+                ::close(out);
             ::close(connection);
         });
         Socket sender = Socket::createTcp();
@@ -156,8 +178,7 @@ void BM_RawLoopbackCopy(benchmark::State& state)
         ::close(in);
         sender.close();
         receiver.join();
-        sRawCopyRate = megabytesPerSecond(w.size, start);
-        state.counters["MBps"] = sRawCopyRate;
+        record(state, std::string("RawLoopbackCopy/") + modeName(write), megabytesPerSecond(w.size, start));
     }
     ::unlink(target.c_str());
     Workspace::settle();
@@ -188,7 +209,8 @@ SharedApi logIn(StandInServer& server)
 }
 
 // One transfer of the file from a sender on 127.0.0.1 to a receiver on receiverAddress.
-void transferOnce(benchmark::State& state, const std::string& receiverAddress)
+void transferOnce(benchmark::State& state, const std::string& pass, const std::string& receiverAddress,
+                  bool write)
 {
     Workspace& w = workspace();
     auto sender = startInstance("127.0.0.1", w.sendRoot);
@@ -217,9 +239,8 @@ void transferOnce(benchmark::State& state, const std::string& receiverAddress)
         response.returnValue.get("manifestId", manifestId);
         const std::string user = test_support::adminUser().name;
         const std::string password = test_support::adminUser().password;
-        // VELMORANT_BENCH_FLAGS=1 (no writing) or 2 (no reading) shows which side limits.
-        const char* flagsText = std::getenv("VELMORANT_BENCH_FLAGS");
-        const uint32_t flags = flagsText ? static_cast<uint32_t>(std::strtoul(flagsText, nullptr, 10)) : 3;
+        // Read the source (1), and write the destination (2) or drop what arrives.
+        const uint32_t flags = write ? 3 : 1;
         if (!send->sendCreateTransfer(destinationId, manifestId, nullptr, nullptr, &flags, nullptr, &user, nullptr,
                                       &password, nullptr, nullptr, nullptr, &response)) {
             state.SkipWithError(response.message.c_str());
@@ -232,30 +253,95 @@ void transferOnce(benchmark::State& state, const std::string& receiverAddress)
         response.returnValue.get("status", status);
         if (status != "complete")
             state.SkipWithError(("transfer ended in " + status).c_str());
-        const double rate = megabytesPerSecond(w.size, start);
-        state.counters["MBps"] = rate;
-        if (sRawCopyRate > 0)
-            state.counters["ofRawCopy"] = rate / sRawCopyRate;
+        record(state, pass, megabytesPerSecond(w.size, start));
     }
     ::unlink((w.recvRoot + "/copy.bin").c_str());
     Workspace::settle();
 }
 
-void BM_TransferPlain(benchmark::State& state)
+struct Pass {
+    std::string name;
+    std::function<void(benchmark::State&)> run;
+};
+
+std::vector<Pass> passes()
 {
-    transferOnce(state, "127.0.0.1");
+    std::vector<Pass> list{{"CatToDevNull", catToDevNull}};
+    for (bool write : {true, false}) {
+        const std::string mode = modeName(write);
+        list.push_back({"RawLoopbackCopy/" + mode, [write](benchmark::State& s) { rawLoopbackCopy(s, write); }});
+        for (const char* kind : {"Plain", "Tls"}) {
+            const std::string name = std::string("Transfer") + kind + "/" + mode;
+            const std::string address = kind == std::string("Plain") ? "127.0.0.1" : "127.0.0.2";
+            list.push_back({name, [=](benchmark::State& s) { transferOnce(s, name, address, write); }});
+        }
+    }
+    return list;
 }
 
-void BM_TransferTls(benchmark::State& state)
+int rounds()
 {
-    transferOnce(state, "127.0.0.2");
+    const char* text = std::getenv("VELMORANT_BENCH_ROUNDS");
+    const int count = text ? std::atoi(text) : 2;
+    return std::clamp(count, 1, 100);
 }
 
-BENCHMARK(BM_CatToDevNull)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawLoopbackCopy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TransferPlain)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TransferTls)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every pass once per round; odd rounds run the passes in reverse order.
+void registerRounds(const std::vector<Pass>& list)
+{
+    const int count = rounds();
+    for (int round = 0; round < count; ++round) {
+        std::vector<Pass> order = list;
+        if (round % 2 == 1)
+            std::reverse(order.begin(), order.end());
+        for (const Pass& pass : order) {
+            const std::string name = pass.name + "/round:" + std::to_string(round + 1);
+            benchmark::RegisterBenchmark(name.c_str(), pass.run)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void printSummary(const std::vector<Pass>& list)
+{
+    std::printf("\n%-24s %10s %6s %12s\n", "pass", "MB/s", "runs", "of raw copy");
+    for (const Pass& pass : list) {
+        auto found = sRates.find(pass.name);
+        if (found == sRates.end())
+            continue;
+        const double rate = median(found->second);
+        std::printf("%-24s %10.0f %6zu", pass.name.c_str(), rate, found->second.size());
+        const size_t slash = pass.name.find('/');
+        auto raw = slash == std::string::npos ? sRates.end()
+                                              : sRates.find("RawLoopbackCopy" + pass.name.substr(slash));
+        if (raw != sRates.end() && raw->first != pass.name)
+            std::printf(" %12.2f", rate / median(raw->second));
+        std::printf("\n");
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const std::vector<Pass> list = passes();
+    registerRounds(list);
+    benchmachine::reportBefore();
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary(list);
+    benchmachine::reportAfter();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include "apisocket/ApiSocket.h"
 #include "apisocket/TlsIdentity.h"
 #include "arch/Socket.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -231,4 +232,7 @@ BENCHMARK(TlsFrames)->TRANSPORT_SIZES;
 BENCHMARK(RawZlib)->TRANSPORT_SIZES;
 BENCHMARK(CompressedFrames)->TRANSPORT_SIZES;
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchmachine::runAll(argc, argv);
+}

@@ -4,6 +4,7 @@
 
 #include "widgets/src/application.h"
 #include "widgets/src/appstyle.h"
+#include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,7 +102,9 @@ int main(int argc, char** argv)
     AppTheme::loadThemeSettings(QVariant(), QVariant());
     zx::Application application(argc, argv, QStringLiteral(VELMORANT_RESOURCES_DIR));
     benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
     benchmark::Shutdown();
     return 0;
 }

@@ -41,7 +41,7 @@ std::string CommandParameters::requiredString(const char* key)
         fail(key, "a string");
         return {};
     }
-    return node->asString();
+    return std::string(node->asString());
 }
 
 bool CommandParameters::requiredBool(const char* key)
@@ -73,7 +73,7 @@ std::vector<std::string> CommandParameters::requiredStrings(const char* key)
             fail(key, "an array of strings");
             return {};
         }
-        texts.push_back(item->asString());
+        texts.emplace_back(item->asString());
     }
     return texts;
 }
@@ -97,7 +97,7 @@ std::optional<std::string> CommandParameters::optionalString(const char* key)
         fail(key, "a string");
         return std::nullopt;
     }
-    return node->asString();
+    return std::string(node->asString());
 }
 
 std::optional<bool> CommandParameters::optionalBool(const char* key)

@@ -132,7 +132,7 @@ void readSandboxMappings(const qv::JsonNode* node, std::map<std::string, Sandbox
     for (const auto& [user, roots] : node->mapping()) {
         SandboxMapping::Roots read;
         if (roots->kind() != qv::JsonNode::Mapping || zx::velmorant::readSandboxMapping(*roots, read))
-            mappings[user] = std::move(read);
+            mappings[std::string(user)] = std::move(read);
     }
 }
 

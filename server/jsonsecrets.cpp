@@ -17,8 +17,10 @@ void wipeJsonStrings(const qv::JsonNode& node)
         break;
     case qv::JsonNode::Scalar:
         if (node.scalarTag() == qv::JsonNode::String) {
-            // Nodes are never const objects themselves; the tree hands them out read-only.
-            qv::secureWipeString(const_cast<std::string&>(node.asString()));
+            // Texts are never constant data: they live in the reader's copy of the document or
+            // in a copied node's own buffer; the tree hands them out read-only.
+            std::string_view text = node.asString();
+            qv::wipeSecret(const_cast<char*>(text.data()), text.size());
         }
         break;
     default:

@@ -116,7 +116,7 @@ void readFileSrcData(const qv::JsonNode& node, FileSrcData& source)
 {
     source = FileSrcData();
     if (node.kind() == qv::JsonNode::Scalar && node.scalarTag() == qv::JsonNode::String)
-        source.src = RemotePath(node.asString());
+        source.src = RemotePath(std::string(node.asString()));
     else if (node.kind() == qv::JsonNode::Mapping && isStringMember(node, "srcPath"))
         readManifestEntry(node, source);
     else if (node.kind() == qv::JsonNode::Mapping)

@@ -195,7 +195,7 @@ void writeSandboxMapping(JsonWriter& writer, const SandboxMapping::Roots& roots)
 bool readSandboxPath(const qv::JsonNode& node, SandboxMapping::Path& path)
 {
     if (node.kind() == qv::JsonNode::Scalar && node.scalarTag() == qv::JsonNode::String) {
-        path = SandboxMapping::Path(node.asString());
+        path = SandboxMapping::Path(std::string(node.asString()));
         return true;
     }
     if (node.kind() == qv::JsonNode::Scalar) {
@@ -220,7 +220,7 @@ bool readSandboxMapping(const qv::JsonNode& node, SandboxMapping::Roots& roots)
         SandboxMapping::Path path("");
         if (!readSandboxPath(*value, path))
             complete = false;
-        roots.insert_or_assign(name, std::move(path));
+        roots.insert_or_assign(std::string(name), std::move(path));
     }
     return complete;
 }

@@ -1,7 +1,6 @@
 #include "arch/src/jsonchunkmemory.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <new>
 
 JsonChunkMemory::~JsonChunkMemory()
@@ -10,20 +9,10 @@ JsonChunkMemory::~JsonChunkMemory()
         ::operator delete(chunk);
 }
 
-void* JsonChunkMemory::do_allocate(size_t bytes, size_t alignment)
+void* JsonChunkMemory::allocateInNewChunk(size_t bytes)
 {
-    if (alignment > sAlignment)
-        throw std::bad_alloc();
-    size_t misalignment = reinterpret_cast<uintptr_t>(mNext) & (alignment - 1);
-    size_t padding = misalignment ? alignment - misalignment : 0;
-    if (padding + bytes <= mLeft) {
-        std::byte* place = mNext + padding;
-        mNext = place + bytes;
-        mLeft -= padding + bytes;
-        return place;
-    }
-    // Large requests (a long sequence's element list) get a chunk of their own and leave the
-    // current chunk in use.
+    // Large requests (a long sequence's element list, a large document's text) get a chunk of
+    // their own and leave the current chunk in use.
     mChunks.reserve(mChunks.size() + 1);
     if (bytes > sChunkSize / 4) {
         auto* chunk = static_cast<std::byte*>(::operator new(bytes));

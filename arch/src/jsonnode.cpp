@@ -6,7 +6,8 @@
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <new>
 
 namespace qv {
 
@@ -22,40 +23,12 @@ std::string_view scalarTagName(JsonNode::ScalarTag tag)
     return names[tag];
 }
 
-JsonNode::JsonNode(bool throwOnError) : mThrowOnError(throwOnError), mText() {}
-
-JsonNode::JsonNode(Kind kind, bool throwOnError, std::pmr::memory_resource* memory)
-    : mKind(kind), mThrowOnError(throwOnError)
-{
-    constructContent(memory);
-}
+JsonNode::JsonNode(bool throwOnError) : mThrowOnError(throwOnError) {}
 
 JsonNode::JsonNode(const JsonNode& other)
     : mKind(other.mKind), mScalarTag(other.mScalarTag), mThrowOnError(other.mThrowOnError), mValue(other.mValue)
 {
-    constructContent(std::pmr::get_default_resource());
-    try {
-        if (mKind == Sequence) {
-            mSequence.reserve(other.mSequence.size());
-            for (const JsonNode* element : other.mSequence) {
-                auto copy = std::make_unique<JsonNode>(*element);
-                mSequence.push_back(copy.get());
-                copy.release();
-            }
-        } else if (mKind == Mapping) {
-            mMapping.reserve(other.mMapping.size());
-            for (const auto& [key, value] : other.mMapping) {
-                auto copy = std::make_unique<JsonNode>(*value);
-                mMapping.emplace_back(key, copy.get());
-                copy.release();
-            }
-        } else {
-            mText = other.mText;
-        }
-    } catch (...) {
-        destroyContent();
-        throw;
-    }
+    copyContentFrom(other);
 }
 
 JsonNode::JsonNode(JsonNode&& other) noexcept
@@ -83,21 +56,58 @@ JsonNode& JsonNode::operator=(JsonNode&& other) noexcept
 
 JsonNode::~JsonNode()
 {
-    // Most nodes of a document are scalars, with nothing below them to release.
-    if (mKind == Scalar || mKind == Undefined)
-        mText.~basic_string();
-    else
-        destroyContent();
+    destroyContent();
 }
 
-void JsonNode::constructContent(std::pmr::memory_resource* memory)
+// Gives this node (kind and scalar fields already set, no content yet) its own copy of the
+// other node's lists, texts and nodes. On a failed allocation nothing is left behind.
+void JsonNode::copyContentFrom(const JsonNode& other)
 {
-    if (mKind == Mapping)
-        new (&mMapping) MappingType(memory);
-    else if (mKind == Sequence)
-        new (&mSequence) SequenceType(memory);
-    else
-        new (&mText) std::string();
+    mOwnsContent = 1;
+    mSize = 0;
+    mText = nullptr;
+    if (other.mSize == 0)
+        return;
+    if (mKind == Sequence) {
+        auto* elements = new JsonNode*[other.mSize]();
+        mElements = elements;
+        mSize = other.mSize;
+        try {
+            for (uint32_t i = 0; i < mSize; ++i)
+                elements[i] = new JsonNode(*other.mElements[i]);
+        } catch (...) {
+            destroyContent();
+            throw;
+        }
+    } else if (mKind == Mapping) {
+        // The member list and all its keys share one block.
+        size_t keyBytes = 0;
+        for (const Member& member : other.mapping())
+            keyBytes += member.first.size();
+        void* block = ::operator new(other.mSize * sizeof(Member) + keyBytes);
+        auto* members = static_cast<Member*>(block);
+        char* keys = static_cast<char*>(block) + other.mSize * sizeof(Member);
+        for (uint32_t i = 0; i < other.mSize; ++i) {
+            std::string_view key = other.mMembers[i].first;
+            std::memcpy(keys, key.data(), key.size());
+            new (&members[i]) Member(std::string_view(keys, key.size()), nullptr);
+            keys += key.size();
+        }
+        mMembers = members;
+        mSize = other.mSize;
+        try {
+            for (uint32_t i = 0; i < mSize; ++i)
+                members[i].second = new JsonNode(*other.mMembers[i].second);
+        } catch (...) {
+            destroyContent();
+            throw;
+        }
+    } else {
+        auto* bytes = new char[other.mSize];
+        std::memcpy(bytes, other.mText, other.mSize);
+        mText = bytes;
+        mSize = other.mSize;
+    }
 }
 
 // Takes the other node's content and leaves it Undefined; this node has no content yet.
@@ -105,37 +115,41 @@ void JsonNode::moveContentFrom(JsonNode& other) noexcept
 {
     mKind = other.mKind;
     mScalarTag = other.mScalarTag;
-    mOwnsChildren = other.mOwnsChildren;
+    mOwnsContent = other.mOwnsContent;
     mThrowOnError = other.mThrowOnError;
+    mSize = other.mSize;
     mValue = other.mValue;
-    if (mKind == Mapping) {
-        new (&mMapping) MappingType(std::move(other.mMapping));
-        other.mMapping.~MappingType();
-    } else if (mKind == Sequence) {
-        new (&mSequence) SequenceType(std::move(other.mSequence));
-        other.mSequence.~SequenceType();
-    } else {
-        new (&mText) std::string(std::move(other.mText));
-        other.mText.~basic_string();
-    }
+    mText = other.mText;
 
     other.mKind = Undefined;
     other.mScalarTag = NotScalar;
-    other.mOwnsChildren = 1;
+    other.mOwnsContent = 1;
     other.mThrowOnError = false;
+    other.mSize = 0;
     other.mValue = 0;
-    new (&other.mText) std::string();
+    other.mText = nullptr;
 }
 
 void JsonNode::destroyContent() noexcept
 {
-    releaseChildren();
-    if (mKind == Mapping)
-        mMapping.~MappingType();
-    else if (mKind == Sequence)
-        mSequence.~SequenceType();
-    else
-        mText.~basic_string();
+    // Reader-built content goes with the reader's memory.
+    if (mOwnsContent == 1) {
+        if (mKind == Sequence) {
+            for (uint32_t i = 0; i < mSize; ++i)
+                delete mElements[i];
+            delete[] mElements;
+            mElements = nullptr;
+        } else if (mKind == Mapping) {
+            for (uint32_t i = 0; i < mSize; ++i)
+                delete mMembers[i].second;
+            ::operator delete(const_cast<Member*>(mMembers));
+            mMembers = nullptr;
+        } else {
+            delete[] mText;
+        }
+    }
+    mText = nullptr;
+    mSize = 0;
 }
 
 void JsonNode::copyTo(JsonNode& target) const
@@ -148,61 +162,49 @@ void JsonNode::copyTo(JsonNode& target) const
 
 void JsonNode::releaseChildren()
 {
-    if (mKind == Sequence) {
-        if (mOwnsChildren == 1) {
-            for (JsonNode* element : mSequence)
-                delete element;
-        }
-        mSequence.clear();
-    } else if (mKind == Mapping) {
-        if (mOwnsChildren == 1) {
-            for (auto& member : mMapping)
-                delete member.second;
-        }
-        mMapping.clear();
-    }
+    if (mKind == Sequence || mKind == Mapping)
+        destroyContent();
 }
 
 void JsonNode::enableExceptions()
 {
     mThrowOnError = true;
     if (mKind == Sequence) {
-        for (JsonNode* element : mSequence)
+        for (JsonNode* element : sequence())
             element->enableExceptions();
     } else if (mKind == Mapping) {
-        for (auto& member : mMapping)
+        for (const Member& member : mapping())
             member.second->enableExceptions();
     }
 }
 
-const JsonNode::MappingType& JsonNode::mapping() const
+JsonNode::MappingType JsonNode::mapping() const
 {
-    static const MappingType empty;
-    return mKind == Mapping ? mMapping : empty;
+    if (mKind != Mapping || mSize == 0)
+        return {};
+    return {mMembers, mSize};
 }
 
-const JsonNode::SequenceType& JsonNode::sequence() const
+JsonNode::SequenceType JsonNode::sequence() const
 {
-    static const SequenceType empty;
-    return mKind == Sequence ? mSequence : empty;
+    if (mKind != Sequence || mSize == 0)
+        return {};
+    return {mElements, mSize};
 }
 
 uint64_t JsonNode::size() const
 {
-    if (mKind == Mapping)
-        return mMapping.size();
-    if (mKind == Sequence)
-        return mSequence.size();
-    return 0;
+    return mKind == Mapping || mKind == Sequence ? mSize : 0;
 }
 
 const JsonNode* JsonNode::findMember(const std::string& key) const
 {
     if (mKind != Mapping)
         return nullptr;
-    auto found = std::lower_bound(mMapping.begin(), mMapping.end(), key,
-                                  [](const auto& member, const std::string& k) { return JsonKeyLess()(member.first, k); });
-    return found != mMapping.end() && found->first == key ? found->second : nullptr;
+    MappingType members = mapping();
+    auto found = std::lower_bound(members.begin(), members.end(), key,
+                                  [](const Member& member, const std::string& k) { return JsonKeyLess()(member.first, k); });
+    return found != members.end() && found->first == key ? found->second : nullptr;
 }
 
 const JsonNode* JsonNode::childByKey(const std::string& key) const
@@ -248,8 +250,8 @@ const JsonNode& JsonNode::child(const std::string& key) const
 
 const JsonNode& JsonNode::childAt(uint64_t index) const
 {
-    if (mKind == Sequence && index < mSequence.size())
-        return *mSequence[index];
+    if (mKind == Sequence && index < mSize)
+        return *mElements[index];
     if (mKind == Sequence)
         LOG_ERROR("%s", "Index into sequence out of range.");
     else
@@ -286,7 +288,7 @@ std::string JsonNode::toText() const
         std::snprintf(buffer, sizeof buffer, "%.*g", 17, doubleValue());
         return buffer;
     case String:
-        return "\"" + mText + "\"";
+        return std::string("\"").append(text()).append("\"");
     default:
         return {};
     }
@@ -352,7 +354,7 @@ void JsonNode::store(std::string& out) const
         return;
     switch (mScalarTag) {
     case String:
-        out = mText;
+        out.assign(text());
         return;
     case Bool:
     case Integer:
@@ -374,10 +376,10 @@ void JsonNode::store(std::map<std::string, std::string>& out) const
         return;
     }
     out.clear();
-    for (const auto& [key, value] : mMapping) {
+    for (const auto& [key, value] : mapping()) {
         std::string text;
         value->store(text);
-        out[key] = std::move(text);
+        out[std::string(key)] = std::move(text);
     }
 }
 
@@ -442,11 +444,10 @@ bool JsonNode::getRequiredAt(const std::string& path, const std::string& key, st
     return node->getRequired(key, out, nonEmpty);
 }
 
-const std::string& JsonNode::asString() const
+std::string_view JsonNode::asString() const
 {
     ZX_ASSERT_TEXT(String == mScalarTag, "Json::asString(): Value type mismatch.");
-    static const std::string empty;
-    return mKind == Mapping || mKind == Sequence ? empty : mText;
+    return mKind == Mapping || mKind == Sequence ? std::string_view() : text();
 }
 
 bool JsonNode::asBool() const

@@ -5,24 +5,25 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <limits>
 #include <new>
-#include <tuple>
+#include <string_view>
 #include <vector>
 
 using qv::JsonNode;
 
-// RapidJSON SAX handler that builds the document's nodes in the reader's pool. A container is
+// RapidJSON SAX handler that builds the document's nodes in the reader's memory. A container is
 // attached to its parent only when it ends, so an unfinished one is never reachable.
 //
-// The members and elements of the open containers wait in one stack shared by all levels; a
-// container takes its own from the top of it when it ends. Its list is then allocated once at
-// its final size, and a mapping sorts its members once instead of keeping them sorted on the way.
+// The text is parsed in place in the reader's own copy of it, so that every text and key is a
+// view into that copy. The members and elements of the open containers wait in one stack shared
+// by all levels; a container takes its own from the top of it when it ends. Its list is then
+// allocated once at its final size, and a mapping sorts its members once instead of keeping
+// them sorted on the way.
 class JsonHandler {
 public:
-    JsonHandler(boost::object_pool<JsonNode>& pool, std::pmr::memory_resource& memory, bool throwOnError)
-        : mPool(pool), mMemory(memory), mThrowOnError(throwOnError)
-    {
-    }
+    JsonHandler(JsonChunkMemory& memory, bool throwOnError) : mMemory(memory), mThrowOnError(throwOnError) {}
 
     JsonNode* root() const { return mRoot; }
     bool tooDeep() const { return mTooDeep; }
@@ -39,15 +40,14 @@ public:
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
         JsonNode* node = makeScalar(JsonNode::String, 0);
-        node->mText.assign(text, length);
+        node->mText = text;
+        node->mSize = length;
         return addValue(node);
     }
 
-    // RapidJSON's key text lives only during this call: the bytes go to the key stack.
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        mPending.push_back({keyPrefix(text, length), mKeyBytes.size(), length, nullptr});
-        mKeyBytes.append(text, length);
+        mPending.push_back({keyPrefix(text, length), std::string_view(text, length), nullptr});
         return true;
     }
 
@@ -57,29 +57,26 @@ public:
     bool EndArray(rapidjson::SizeType) { return closeContainer(); }
 
 private:
-    // A member (key on the key stack, value) or an element (value only) of an open container.
-    // The key's first eight bytes, as a big-endian number padded with zero bytes, order most
-    // pairs of keys by one comparison.
+    // A member (key, value) or an element (value only) of an open container. The key's first
+    // eight bytes, as a big-endian number padded with zero bytes, order most pairs of keys by
+    // one comparison.
     struct Pending {
         uint64_t keyPrefix;
-        size_t keyOffset;
-        size_t keyLength;
+        std::string_view key;
         JsonNode* value;
     };
 
     struct Frame {
         JsonNode* node;
         size_t firstPending;
-        size_t firstKeyByte;
     };
 
+    // Never destroyed: the node owns nothing, and its memory goes with the reader's.
     JsonNode* makeNode(JsonNode::Kind kind)
     {
-        void* place = mPool.malloc();
-        if (!place)
-            throw std::bad_alloc();
-        JsonNode* node = new (place) JsonNode(kind, mThrowOnError, &mMemory);
-        node->mOwnsChildren = 0;
+        JsonNode* node = new (mMemory.allocateArray<JsonNode>(1)) JsonNode(mThrowOnError);
+        node->mKind = kind;
+        node->mOwnsContent = 0;
         return node;
     }
 
@@ -97,7 +94,7 @@ private:
             mTooDeep = true;
             return false;
         }
-        mFrames.push_back({makeNode(kind), mPending.size(), mKeyBytes.size()});
+        mFrames.push_back({makeNode(kind), mPending.size()});
         return true;
     }
 
@@ -106,15 +103,20 @@ private:
         Frame frame = mFrames.back();
         mFrames.pop_back();
         auto first = mPending.begin() + static_cast<ptrdiff_t>(frame.firstPending);
+        size_t count = mPending.size() - frame.firstPending;
+        // Sizes are 32-bit, as RapidJSON's own; no text within any message limit comes close.
+        if (count > std::numeric_limits<uint32_t>::max())
+            return false;
         if (frame.node->mKind == JsonNode::Sequence) {
-            frame.node->mSequence.reserve(static_cast<size_t>(mPending.end() - first));
-            for (auto it = first; it != mPending.end(); ++it)
-                frame.node->mSequence.push_back(it->value);
+            auto* elements = mMemory.allocateArray<JsonNode*>(count);
+            for (size_t i = 0; i < count; ++i)
+                elements[i] = first[static_cast<ptrdiff_t>(i)].value;
+            frame.node->mElements = elements;
+            frame.node->mSize = static_cast<uint32_t>(count);
         } else {
             fillMapping(*frame.node, first);
         }
-        mPending.erase(first, mPending.end());
-        mKeyBytes.resize(frame.firstKeyByte);
+        mPending.resize(frame.firstPending);
         return addValue(frame.node);
     }
 
@@ -128,34 +130,29 @@ private:
         return (i == 0 || i == 8) ? prefix : prefix << (8 * (8 - i));
     }
 
-    std::string_view keyOf(const Pending& member) const
-    {
-        return {mKeyBytes.data() + member.keyOffset, member.keyLength};
-    }
-
     // Sorts the mapping's members by key, and among equal keys by position in the text, so
     // that the last of a duplicated key is the one kept.
     void fillMapping(JsonNode& node, std::vector<Pending>::iterator first)
     {
-        std::sort(first, mPending.end(), [this](const Pending& a, const Pending& b) {
+        std::sort(first, mPending.end(), [](const Pending& a, const Pending& b) {
             if (a.keyPrefix != b.keyPrefix)
                 return a.keyPrefix < b.keyPrefix;
-            // Byte-wise, as std::string compares.
-            int order = keyOf(a).compare(keyOf(b));
-            return order != 0 ? order < 0 : a.keyOffset < b.keyOffset;
+            // Byte-wise, as std::string compares; keys lie in the text in their order.
+            int order = a.key.compare(b.key);
+            return order != 0 ? order < 0 : a.key.data() < b.key.data();
         });
-        JsonNode::MappingType& mapping = node.mMapping;
-        mapping.reserve(static_cast<size_t>(mPending.end() - first));
+        auto* members = mMemory.allocateArray<JsonNode::Member>(static_cast<size_t>(mPending.end() - first));
+        uint32_t kept = 0;
         for (auto it = first; it != mPending.end(); ++it) {
-            std::string_view key = keyOf(*it);
-            if (it + 1 != mPending.end() && it[1].keyPrefix == it->keyPrefix && keyOf(it[1]) == key) {
-                it[1].value->reportError("Mapping already contains key \"" + std::string(key) + "\".",
+            if (it + 1 != mPending.end() && it[1].keyPrefix == it->keyPrefix && it[1].key == it->key) {
+                it[1].value->reportError("Mapping already contains key \"" + std::string(it->key) + "\".",
                                          JsonNode::Runtime);
                 continue;
             }
-            mapping.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
-                                 std::forward_as_tuple(it->value));
+            new (&members[kept++]) JsonNode::Member(it->key, it->value);
         }
+        node.mMembers = members;
+        node.mSize = kept;
     }
 
     bool addValue(JsonNode* node)
@@ -165,20 +162,18 @@ private:
             return true;
         }
         if (mFrames.back().node->mKind == JsonNode::Sequence)
-            mPending.push_back({0, 0, 0, node});
+            mPending.push_back({0, {}, node});
         else
             mPending.back().value = node;
         return true;
     }
 
-    boost::object_pool<JsonNode>& mPool;
-    std::pmr::memory_resource& mMemory;
+    JsonChunkMemory& mMemory;
     bool mThrowOnError;
     JsonNode* mRoot = nullptr;
     bool mTooDeep = false;
     std::vector<Frame> mFrames;
     std::vector<Pending> mPending;
-    std::string mKeyBytes;
 };
 
 JsonReader::JsonReader() : mMemory(std::make_unique<JsonChunkMemory>()) {}
@@ -187,11 +182,15 @@ JsonReader::~JsonReader() = default;
 
 bool JsonReader::parse(const std::string& text)
 {
-    JsonHandler handler(mPool, *mMemory, mThrowOnError);
+    // Reads up to the first NUL byte, in place in a copy that the document's texts then point into.
+    size_t length = std::strlen(text.c_str());
+    char* copy = mMemory->allocateArray<char>(length + 1);
+    std::memcpy(copy, text.c_str(), length + 1);
+
+    JsonHandler handler(*mMemory, mThrowOnError);
     rapidjson::Reader reader(nullptr, 256);
-    // Reads up to the first NUL byte, in place, without copying the text.
-    rapidjson::StringStream stream(text.c_str());
-    rapidjson::ParseResult result = reader.Parse(stream, handler);
+    rapidjson::InsituStringStream stream(copy);
+    rapidjson::ParseResult result = reader.Parse<rapidjson::kParseInsituFlag>(stream, handler);
     mRoot = handler.root();
     if (!result.IsError())
         return true;

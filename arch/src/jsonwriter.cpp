@@ -75,7 +75,7 @@ void JsonWriter::Impl::writeScalar(const JsonNode& node)
         return;
     }
     case JsonNode::String: {
-        const std::string& text = node.asString();
+        std::string_view text = node.asString();
         writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
         return;
     }

@@ -69,10 +69,10 @@ bool readMappings(const qv::JsonNode& parameters, ManifestRequest* request, std:
             FileSrcData source;
             zx::velmorant::readFileSrcData(*node, source);
             if (source.src.genericString().empty()) {
-                *error = "The entry for \"" + dest + "\" names no source.";
+                *error = "The entry for \"" + std::string(dest) + "\" names no source.";
                 return false;
             }
-            request->mappings.emplace_back(dest, std::move(source));
+            request->mappings.emplace_back(std::string(dest), std::move(source));
         }
         return true;
     }
@@ -87,8 +87,8 @@ bool readMappings(const qv::JsonNode& parameters, ManifestRequest* request, std:
                 return false;
             }
             FileSrcData data;
-            data.src = zx::velmorant::RemotePath(source);
-            request->mappings.emplace_back(node->asString(), std::move(data));
+            data.src = zx::velmorant::RemotePath(std::string(source));
+            request->mappings.emplace_back(std::string(node->asString()), std::move(data));
         }
         return true;
     }

@@ -70,7 +70,7 @@ bool readUserData(const qv::JsonNode& parameters, std::map<std::string, std::str
             *error = "Every member of \"userData\" must be a string.";
             return false;
         }
-        (*userData)[key] = value->asString();
+        (*userData)[std::string(key)] = value->asString();
     }
     return true;
 }

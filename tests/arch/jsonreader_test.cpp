@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <memory>
+#include <string>
 
 using qv::JsonNode;
 
@@ -170,4 +173,18 @@ TEST(JsonReader, NodesTakeTheReadersThrowFlagAndOutliveLaterParses)
     EXPECT_EQ(first->child("a").childAt(0).asString(), "x");
     uint32_t out = 0;
     EXPECT_THROW(first->get("a", out), qv::JsonRuntimeError);
+}
+
+TEST(JsonReader, DocumentKeepsItsTextsWhenTheInputChangesOrGoes)
+{
+    JsonReader reader;
+    auto input = std::make_unique<std::string>(R"({"a long key of many bytes": ["a long text of many bytes", "\u00e9\n"]})");
+    ASSERT_TRUE(reader.parse(*input));
+    std::fill(input->begin(), input->end(), 'x');
+    input.reset();
+    const JsonNode* list = reader.root()->childByKey("a long key of many bytes");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->childAt(0).asString(), "a long text of many bytes");
+    EXPECT_EQ(list->childAt(1).asString(), "\xc3\xa9\n");
+    EXPECT_EQ(reader.root()->mapping()[0].first, "a long key of many bytes");
 }

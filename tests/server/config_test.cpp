@@ -39,7 +39,7 @@ std::string userId(API& api)
 {
     APIResponse response;
     EXPECT_TRUE(api.getServerInfo(&response));
-    return response.returnValue.child("user").child("userId").asString();
+    return std::string(response.returnValue.child("user").child("userId").asString());
 }
 
 SandboxMapping::Roots s3Root(const std::string& secret)

@@ -109,7 +109,7 @@ TEST(Tls, IdentityFolderIsPrivateAndKeptAcrossStarts)
     const std::string before = server->certificatePem();
     APIResponse response;
     ASSERT_TRUE(server->connect()->getServerInfo(&response));
-    const std::string uid = response.returnValue.child("serverUid").asString();
+    const std::string uid(response.returnValue.child("serverUid").asString());
 
     // A second instance on the same state folder keeps identity and uid.
     server->stop();

@@ -300,8 +300,8 @@ TEST(InheritedConnection, IsTheClientsOwnAndAloneLearnsTheLocalKey)
     ASSERT_TRUE(local->getServerInfo(&response));
     const qv::JsonNode& user = response.returnValue.child("user");
     EXPECT_TRUE(user.child("authed").asBool());
-    const std::string userName = user.child("userName").asString();
-    const std::string localKey = user.child("localAuthKey").asString();
+    const std::string userName(user.child("userName").asString());
+    const std::string localKey(user.child("localAuthKey").asString());
     ASSERT_FALSE(localKey.empty());
     ServerInfo info;
     readServerInfo(response.returnValue, info);

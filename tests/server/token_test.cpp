@@ -32,7 +32,7 @@ protected:
         APIResponse r;
         const uint32_t limit = 3600;
         EXPECT_TRUE(mOwner->sendCreateSharedToken("manifest-1", password, nullptr, &limit, nullptr, &r)) << r.message;
-        return r.returnValue.child("token").asString();
+        return std::string(r.returnValue.child("token").asString());
     }
 
     std::string createUploadLink(const std::string& path, uint64_t permissions, const std::string* password = nullptr)
@@ -40,7 +40,7 @@ protected:
         APIResponse r;
         const std::string description = "for Ann";
         EXPECT_TRUE(mOwner->createAPIToken(&path, password, nullptr, &description, &permissions, &r)) << r.message;
-        return r.returnValue.child("token").asString();
+        return std::string(r.returnValue.child("token").asString());
     }
 
     // A new connection logged in with the token; the login's answer in *response.
@@ -108,7 +108,7 @@ TEST_F(TokenTest, LinksAreListedUpdatedAndDeleted)
 
     APIResponse r;
     ASSERT_TRUE(mOwner->sendMintWebLink(download, &r)) << r.message;
-    const std::string webLink = r.returnValue.child("webLinkId").asString();
+    const std::string webLink(r.returnValue.child("webLinkId").asString());
     EXPECT_FALSE(webLink.empty());
     const std::string address = "files.example.net";
     ASSERT_TRUE(mOwner->sendUpdateObjectUserData(download, "linkAddress", &address, &r)) << r.message;

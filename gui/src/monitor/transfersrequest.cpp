@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <map>
+#include <optional>
 
 using zx::velmorant::API;
 using zx::velmorant::APIResponse;
@@ -20,9 +21,11 @@ constexpr uint64_t kPingSilenceMicros = 5000000;
 constexpr uint64_t kNotRespondingMicros = 60000000;
 
 // The elements of a list answer: the node itself when it is an array.
-const qv::JsonNode::SequenceType* listItems(const qv::JsonNode& node)
+std::optional<qv::JsonNode::SequenceType> listItems(const qv::JsonNode& node)
 {
-    return node.kind() == qv::JsonNode::Sequence ? &node.sequence() : nullptr;
+    if (node.kind() != qv::JsonNode::Sequence)
+        return std::nullopt;
+    return node.sequence();
 }
 
 uint64_t monotonicMicros()
@@ -114,7 +117,7 @@ std::vector<std::shared_ptr<monitor::Transfer>> TransfersRequest::readWebDownloa
                 mWebDownloadsDenied = true;
             return rows;
         }
-        if (const auto* items = listItems(response.returnValue)) {
+        if (const auto items = listItems(response.returnValue)) {
             for (const qv::JsonNode* itemNode : *items) {
             const qv::JsonNode& item = *itemNode;
                 auto row = std::make_shared<monitor::Transfer>();
@@ -143,7 +146,7 @@ void TransfersRequest::readRecvTransfers(API& api, monitor::RecvTransfersRef& li
             return;
         }
         const qv::JsonNode* transfers = response.returnValue.childByKey("transfers");
-        const auto* items = transfers ? listItems(*transfers) : nullptr;
+        const auto items = transfers ? listItems(*transfers) : std::nullopt;
         if (!items)
             return;
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -180,7 +183,7 @@ void TransfersRequest::request(API& api)
             return;
         mSendTransfersDenied = true;
     }
-    const auto* items = mSendTransfersDenied ? nullptr : listItems(transfers.returnValue);
+    const auto items = mSendTransfersDenied ? std::nullopt : listItems(transfers.returnValue);
     const size_t n = items ? items->size() : 0;
 
     if (mApiVersion >= 38 && !mRecvTransfersDenied)
@@ -227,7 +230,7 @@ void TransfersRequest::completeOutgoingRows(API& api, std::vector<std::shared_pt
     APIResponse destinations;
     api.sendGetDestinations(&destinations);
     std::unordered_map<std::string, monitor::Destination> destinationById;
-    if (const auto* items = listItems(destinations.returnValue)) {
+    if (const auto items = listItems(destinations.returnValue)) {
         for (const qv::JsonNode* itemNode : *items) {
             const qv::JsonNode& item = *itemNode;
             monitor::Destination d;
@@ -245,7 +248,7 @@ void TransfersRequest::completeOutgoingRows(API& api, std::vector<std::shared_pt
     APIResponse manifests;
     api.sendGetManifests(nullptr, &manifests);
     std::unordered_map<std::string, monitor::ManifestInfo> manifestById;
-    if (const auto* items = listItems(manifests.returnValue)) {
+    if (const auto items = listItems(manifests.returnValue)) {
         for (const qv::JsonNode* itemNode : *items) {
             const qv::JsonNode& item = *itemNode;
             monitor::ManifestInfo m;

@@ -235,7 +235,7 @@ TEST_F(AsyncLogin, TokenWithPassphrase)
     const std::string passphrase = "link-Pa55";
     zx::velmorant::APIResponse created;
     ASSERT_TRUE(api->createAPIToken(&path, &passphrase, nullptr, nullptr, nullptr, &created)) << created.message;
-    const std::string token = created.returnValue.child("token").asString();
+    const std::string token(created.returnValue.child("token").asString());
 
     RequestPtr request = runOnce(LoginCredentials(true, token, "", PrivateString::encryptString(passphrase)));
     EXPECT_EQ(request->result(), AsyncAPIRequest::Success);
