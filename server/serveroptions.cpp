@@ -39,7 +39,13 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("api-version", po::value(&o.apiVersion), "API version to report (default 70)")
         ("test-delay", po::value(&delays)->composing(),
          "test knob: command=milliseconds to wait before answering that command (repeatable)")
-        ("test-du-without-size", po::bool_switch(&o.duWithoutSize), "test knob: answer duAsync without \"du\"");
+        ("test-du-without-size", po::bool_switch(&o.duWithoutSize), "test knob: answer duAsync without \"du\"")
+        ("discovery-any-address", po::bool_switch(&o.discoveryAnyAddress),
+         "answer discovery probes on every local address (broadcasts reach only such a socket)")
+        ("test-info-without-revision", po::bool_switch(&o.infoWithoutRevision),
+         "test knob: answer getServerInfo without \"revision\"")
+        ("test-discovery-reply", po::value(&o.discoveryReplyFault),
+         "test knob: answer discovery probes with a faulty reply: wrong-nonce, short or long");
 
     po::options_description all;
     all.add(embedded).add(standalone);
@@ -117,6 +123,11 @@ OptionsResult parseServerOptions(int argc, const char* const* argv)
     }
     if (!parseDelays(delays, &o.commandDelays, &result.error) || !checkRoots(o.roots, &result.error))
         return result;
+    if (!o.discoveryReplyFault.empty() && o.discoveryReplyFault != "wrong-nonce" && o.discoveryReplyFault != "short"
+        && o.discoveryReplyFault != "long") {
+        result.error = "--test-discovery-reply expects wrong-nonce, short or long, got '" + o.discoveryReplyFault + "'";
+        return result;
+    }
     if (o.preEstablishedConnection < -1 || o.preEstablishedListener < -1) {
         result.error = "descriptor numbers must not be negative";
         return result;

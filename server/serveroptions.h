@@ -31,6 +31,12 @@ struct ServerOptions {
     std::map<std::string, int> commandDelays;
     // Test knob: the answer to "duAsync" leaves out "du".
     bool duWithoutSize = false;
+    // Answers discovery probes on every local address, so that a broadcast reaches it.
+    bool discoveryAnyAddress = false;
+    // Test knob: the answer to "getServerInfo" leaves out "revision".
+    bool infoWithoutRevision = false;
+    // Test knob: discovery answers with a faulty reply: "wrong-nonce", "short" or "long".
+    std::string discoveryReplyFault;
 };
 
 // Exit code for a command line the server does not accept.

@@ -3,6 +3,7 @@
 #include "core/localserver.h"
 #include "core/statushub.h"
 #include "locations/locationmodel.h"
+#include "locations/serverdiscoverydialog.h"
 #include "mainwindow/aboutdialog.h"
 #include "mainwindow/activetransfers.h"
 #include "mainwindow/darkeneffect.h"
@@ -432,5 +433,14 @@ void MainWindow::handleUrl(const QUrl&) {}
 void MainWindow::openPasteLinkDialog() {}
 void MainWindow::downloadSharedFiles() {}
 void MainWindow::uploadToSharedPath() {}
-void MainWindow::discoverLocations() {}
+void MainWindow::discoverLocations()
+{
+    mNavBar->showLocationsPanel();
+    ModalDimmer dimmer;
+    ServerDiscoveryDialog dialog(this);
+    // The details dialog hides the list while it is open; show the list again after it.
+    do {
+        dialog.exec();
+    } while (dialog.hiddenForChild());
+}
 void MainWindow::showApplicationSettings() {}
