@@ -148,8 +148,9 @@ TEST_F(Discovery, ListsFoundServersAndAddsThemThroughTheLocationDialog)
     QWidget parent;
     ServerDiscoveryDialog dialog(&parent);
     dialog.show();
-    ASSERT_TRUE(waitFor([&] { return dialog.ui->stackedWidget->currentWidget() == dialog.ui->serversPage; }));
+    ASSERT_TRUE(waitFor([&] { return dialog.ui->listWidget->count() > 0; }));
     EXPECT_TRUE(refreshEnabled(dialog));
+    EXPECT_EQ(dialog.ui->stackedWidget->currentWidget(), dialog.ui->serversPage);
     const QList<ServerDiscoveryItem*> items = rows(dialog);
     ASSERT_EQ(items.size(), 2);
 
