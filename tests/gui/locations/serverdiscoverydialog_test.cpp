@@ -119,6 +119,7 @@ protected:
     {
         LocationModelFixture::SetUp();
         makeModel();
+        LocationModel::setEditorFunction(&LocationDialog::runEditor);
         LocationDialog::setQuestionHook([](MessageDialog&) { return 0; });
     }
     void TearDown() override
