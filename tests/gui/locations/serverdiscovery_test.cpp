@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -201,6 +202,30 @@ TEST(ServerDiscovery, StopEndsASweepAndTheOwnerWaitsForEveryRequest)
     EXPECT_EQ(ServerDiscoveryRequest::liveCount(), 1);
     EXPECT_TRUE(ServerDiscoveryRequest::stopAllAndWait(5000));
     EXPECT_EQ(ServerDiscoveryRequest::liveCount(), 0);
+}
+
+TEST(ServerDiscovery, RequestsDuringASweepMakeOneMoreSweep)
+{
+    auto silent = startStandIn({});
+    ServerDiscoveryRequest::Targets targets = broadcastTo(silent->port());
+    targets.passes = 1;
+    targets.listenMs = 2000;
+    ServerDiscoveryRequest request(targets);
+    std::atomic<int> sweeps{0};
+    QObject::connect(&request, &ServerDiscoveryRequest::serversDetected, &request, [&] { ++sweeps; },
+                     Qt::DirectConnection);
+    request.start();
+    request.requestDiscovery();
+    QThread::msleep(500); // well inside the first sweep's listening
+    request.requestDiscovery();
+    request.requestDiscovery();
+    QElapsedTimer clock;
+    clock.start();
+    while (sweeps < 2 && clock.elapsed() < 30000)
+        QThread::msleep(20);
+    // A third sweep would have started at once and ended within its listening time.
+    QThread::msleep(3000);
+    EXPECT_EQ(sweeps, 2);
 }
 
 TEST(ServerDiscovery, WithoutTargetsNothingIsProbed)
