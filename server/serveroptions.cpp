@@ -45,7 +45,16 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("test-info-without-revision", po::bool_switch(&o.infoWithoutRevision),
          "test knob: answer getServerInfo without \"revision\"")
         ("test-discovery-reply", po::value(&o.discoveryReplyFault),
-         "test knob: answer discovery probes with a faulty reply: wrong-nonce, short or long");
+         "test knob: answer discovery probes with a faulty reply: wrong-nonce, short or long")
+        ("test-frozen-recv-time", po::value(&o.frozenRecvTimeSeconds),
+         "test knob: destinations report a receive time this many seconds old that never advances")
+        ("test-manifest-files", po::value(&o.manifestFilesMode),
+         "test knob: send.getManifestFiles answers 'empty' (no files) or 'fail'")
+        ("test-event-log-fails", po::bool_switch(&o.eventLogFails), "test knob: getEventLog fails")
+        ("test-wrong-flags-count", po::bool_switch(&o.wrongFlagsCount),
+         "test knob: transferFileFlags marks every file skipped and has one entry too many")
+        ("test-web-downloads", po::value(&o.webDownloads),
+         "test knob: this many made-up web downloads, listed to callers that see all transfers");
 
     po::options_description all;
     all.add(embedded).add(standalone);
@@ -126,6 +135,10 @@ OptionsResult parseServerOptions(int argc, const char* const* argv)
     if (!o.discoveryReplyFault.empty() && o.discoveryReplyFault != "wrong-nonce" && o.discoveryReplyFault != "short"
         && o.discoveryReplyFault != "long") {
         result.error = "--test-discovery-reply expects wrong-nonce, short or long, got '" + o.discoveryReplyFault + "'";
+        return result;
+    }
+    if (!o.manifestFilesMode.empty() && o.manifestFilesMode != "empty" && o.manifestFilesMode != "fail") {
+        result.error = "--test-manifest-files expects 'empty' or 'fail', got '" + o.manifestFilesMode + "'";
         return result;
     }
     if (o.preEstablishedConnection < -1 || o.preEstablishedListener < -1) {

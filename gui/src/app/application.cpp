@@ -16,6 +16,7 @@
 #include "locations/serverdiscovery.h"
 #include "mainwindow/localserverlostdialog.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/settingsdialog.h"
 #include "monitor/eventlog.h"
 #include "monitor/manifestinfo.h"
 #include "monitor/recvtransfer.h"
@@ -84,6 +85,7 @@ VelmorantApplication::VelmorantApplication(int& argc, char** argv, const QString
     mQuitSignals = new QuitSignals(this);
     // A logout or Ctrl+C ends the run as Quit does, without its question.
     connect(mQuitSignals, &QuitSignals::quitRequested, this, &VelmorantApplication::endRun);
+    SettingsDialog::setSleepSuppressor([this](bool suppressed) { setSleepSuppressed(suppressed); });
 
     if (!clientEnd.isValid()) {
         LOG_ERROR("Bad pre-established socket for setting up local server.");
@@ -115,6 +117,7 @@ VelmorantApplication::~VelmorantApplication()
     ServerDiscoveryRequest::stopAllAndWait(kDiscoveryStopWaitMs);
     delete mChannel;
     mChannel = nullptr;
+    SettingsDialog::setSleepSuppressor({});
     setSleepSuppressed(false);
     if (TransfersMonitor::sSingleton) {
         QSettings settings;

@@ -220,6 +220,10 @@ void MainWindow::connectActions()
     connect(mActionSupport, &QAction::triggered, this, &MainWindow::openSupport);
     connect(mActionDownloads, &QAction::triggered, this, &MainWindow::openDownloads);
 
+    if (TransfersMonitor::sSingleton)
+        connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transferFinished, this,
+                &MainWindow::onTransferFinished);
+
     if (TransfersWidget* transfers = mNavBar->transfersWidget()) {
         connect(transfers, &TransfersWidget::enableDownloadSharedFiles, this, &MainWindow::enableDownloadSharedFiles);
         mLeftShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Left")), this);
@@ -428,11 +432,6 @@ void MainWindow::importLocation()
         showLocationsAfterAdding();
 }
 
-// The link flows, discovery and the settings dialog are built with their dialogs.
-void MainWindow::handleUrl(const QUrl&) {}
-void MainWindow::openPasteLinkDialog() {}
-void MainWindow::downloadSharedFiles() {}
-void MainWindow::uploadToSharedPath() {}
 void MainWindow::discoverLocations()
 {
     mNavBar->showLocationsPanel();
@@ -443,4 +442,3 @@ void MainWindow::discoverLocations()
         dialog.exec();
     } while (dialog.hiddenForChild());
 }
-void MainWindow::showApplicationSettings() {}
