@@ -58,7 +58,8 @@ bool ApiServer::start(std::string* error)
     zx::NetAddress local;
     mListener.localAddress(&local);
     std::string discoveryError;
-    if (!mDiscovery.start(local.ipv4(), mPort, &discoveryError))
+    const uint32_t discoveryAddress = options.discoveryAnyAddress ? INADDR_ANY : local.ipv4();
+    if (!mDiscovery.start(discoveryAddress, mPort, &discoveryError, options.discoveryReplyFault))
         LOG_WARNING("No discovery replies: %s", discoveryError.c_str());
     LOG_INFO("Serving the API on %s", local.text().c_str());
     return true;

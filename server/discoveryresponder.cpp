@@ -41,9 +41,21 @@ std::string DiscoveryResponder::replyFor(const char* datagram, size_t length)
     return reply;
 }
 
-bool DiscoveryResponder::start(uint32_t address, uint16_t port, std::string* error)
+std::string DiscoveryResponder::spoilReply(std::string reply, const std::string& fault)
+{
+    if (fault == "wrong-nonce")
+        reply.back() = static_cast<char>(reply.back() ^ 0x5A);
+    else if (fault == "short")
+        reply.pop_back();
+    else if (fault == "long")
+        reply.push_back('!');
+    return reply;
+}
+
+bool DiscoveryResponder::start(uint32_t address, uint16_t port, std::string* error, const std::string& fault)
 {
     stop();
+    mFault = fault;
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         *error = std::string("Cannot create the discovery wake-up pipe: ") + std::strerror(errno);
@@ -105,7 +117,9 @@ void DiscoveryResponder::run()
                                             reinterpret_cast<sockaddr*>(&source), &sourceLength);
         if (received < 0)
             continue;
-        const std::string reply = replyFor(datagram, static_cast<size_t>(received));
+        std::string reply = replyFor(datagram, static_cast<size_t>(received));
+        if (!reply.empty() && !mFault.empty())
+            reply = spoilReply(reply, mFault);
         if (!reply.empty())
             ::sendto(mSocket, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&source), sourceLength);
     }

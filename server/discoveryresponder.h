@@ -16,12 +16,15 @@ public:
     DiscoveryResponder& operator=(const DiscoveryResponder&) = delete;
 
     // Binds UDP address:port (host byte order) and starts answering on a thread of its own.
-    bool start(uint32_t address, uint16_t port, std::string* error);
+    // A fault ("wrong-nonce", "short", "long") makes every reply faulty, for clients' tests.
+    bool start(uint32_t address, uint16_t port, std::string* error, const std::string& fault = std::string());
     // Stops and joins the thread; safe to call more than once.
     void stop();
 
     // The reply to a datagram, or an empty text when the datagram is not a probe.
     static std::string replyFor(const char* datagram, size_t length);
+    // The reply spoilt as the fault says; the reply itself for an empty fault.
+    static std::string spoilReply(std::string reply, const std::string& fault);
 
 private:
     void run();
@@ -29,5 +32,6 @@ private:
     int mSocket = -1;
     int mWakeRead = -1;
     int mWakeWrite = -1;
+    std::string mFault;
     std::thread mThread;
 };

@@ -40,6 +40,12 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("test-delay", po::value(&delays)->composing(),
          "test knob: command=milliseconds to wait before answering that command (repeatable)")
         ("test-du-without-size", po::bool_switch(&o.duWithoutSize), "test knob: answer duAsync without \"du\"")
+        ("discovery-any-address", po::bool_switch(&o.discoveryAnyAddress),
+         "answer discovery probes on every local address (broadcasts reach only such a socket)")
+        ("test-info-without-revision", po::bool_switch(&o.infoWithoutRevision),
+         "test knob: answer getServerInfo without \"revision\"")
+        ("test-discovery-reply", po::value(&o.discoveryReplyFault),
+         "test knob: answer discovery probes with a faulty reply: wrong-nonce, short or long")
         ("test-frozen-recv-time", po::value(&o.frozenRecvTimeSeconds),
          "test knob: destinations report a receive time this many seconds old that never advances")
         ("test-manifest-files", po::value(&o.manifestFilesMode),
@@ -126,6 +132,11 @@ OptionsResult parseServerOptions(int argc, const char* const* argv)
     }
     if (!parseDelays(delays, &o.commandDelays, &result.error) || !checkRoots(o.roots, &result.error))
         return result;
+    if (!o.discoveryReplyFault.empty() && o.discoveryReplyFault != "wrong-nonce" && o.discoveryReplyFault != "short"
+        && o.discoveryReplyFault != "long") {
+        result.error = "--test-discovery-reply expects wrong-nonce, short or long, got '" + o.discoveryReplyFault + "'";
+        return result;
+    }
     if (!o.manifestFilesMode.empty() && o.manifestFilesMode != "empty" && o.manifestFilesMode != "fail") {
         result.error = "--test-manifest-files expects 'empty' or 'fail', got '" + o.manifestFilesMode + "'";
         return result;

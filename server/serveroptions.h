@@ -31,6 +31,12 @@ struct ServerOptions {
     std::map<std::string, int> commandDelays;
     // Test knob: the answer to "duAsync" leaves out "du".
     bool duWithoutSize = false;
+    // Answers discovery probes on every local address, so that a broadcast reaches it.
+    bool discoveryAnyAddress = false;
+    // Test knob: the answer to "getServerInfo" leaves out "revision".
+    bool infoWithoutRevision = false;
+    // Test knob: discovery answers with a faulty reply: "wrong-nonce", "short" or "long".
+    std::string discoveryReplyFault;
     // Test knob: destinations report a receive time this many seconds before they were made and
     // never advance it, as for a receiver that stopped answering. Negative: off.
     int frozenRecvTimeSeconds = -1;

@@ -104,8 +104,10 @@ void writeServerInfo(JsonWriter& writer, const ServerState& server, const Sessio
     writer.Uint(server.options().apiVersion);
     writer.Key("version");
     writer.String(kServerVersion);
-    writer.Key("revision");
-    writer.Uint(kServerRevision);
+    if (!server.options().infoWithoutRevision) {
+        writer.Key("revision");
+        writer.Uint(kServerRevision);
+    }
     writer.Key("apiControlPort");
     writer.Uint(server.apiControlPort());
     writer.Key("serverUid");

@@ -196,6 +196,27 @@ TEST(Discovery, AnswersOnlyAnExactProbe)
     EXPECT_EQ(discoveryExchange(*server, wrongText, 300), "");
 }
 
+TEST(Discovery, FaultyRepliesForClientTests)
+{
+    const std::string nonce = "0123456789abcdef";
+    const std::string probe = std::string("\x7FVelmorant Hello", 16) + nonce;
+    const std::string reply = std::string("\x7FVelmorant Here!", 16) + nonce;
+    const struct {
+        const char* fault;
+        size_t size;
+    } cases[] = {{"wrong-nonce", 32}, {"short", 31}, {"long", 33}};
+    for (const auto& c : cases) {
+        auto server = startServer({.extraArguments = {"--test-discovery-reply", c.fault}});
+        const std::string answer = discoveryExchange(*server, probe, 2000);
+        EXPECT_EQ(answer.size(), c.size) << c.fault;
+        EXPECT_NE(answer, reply) << c.fault;
+        EXPECT_EQ(answer.substr(0, 16), reply.substr(0, 16)) << c.fault;
+    }
+    EXPECT_EQ(test_support::runServerExecutable({"server", "--state-dir", "/nonexistent", "--test-discovery-reply", "loud"},
+                                                5000),
+              64);
+}
+
 TEST(CommandLine, UnknownOptionExitsWith64AndLogsTheReason)
 {
     char folder[] = "/tmp/velmorant-cmdline-XXXXXX";

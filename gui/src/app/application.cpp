@@ -13,6 +13,7 @@
 #include "core/statushub.h"
 #include "locations/locationmodel.h"
 #include "locations/locationproxymodel.h"
+#include "locations/serverdiscovery.h"
 #include "mainwindow/localserverlostdialog.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/settingsdialog.h"
@@ -24,7 +25,6 @@
 #include "monitor/transfersmonitor.h"
 #include "monitor/transferstatus.h"
 #include "placeholders/connectiontestresult.h"
-#include "placeholders/discoveredserver.h"
 #include "placeholders/linktype.h"
 #include "placeholders/sharedlinkinfo.h"
 #include "placeholders/watchfolderentry.h"
@@ -51,6 +51,8 @@ namespace po = boost::program_options;
 namespace {
 
 const char kWebSite[] = "https://www.quorvel.com";
+// Long enough for one server connection to time out.
+constexpr unsigned long kDiscoveryStopWaitMs = 12000;
 
 po::options_description urlOptions()
 {
@@ -111,6 +113,8 @@ VelmorantApplication::VelmorantApplication(int& argc, char** argv, const QString
 
 VelmorantApplication::~VelmorantApplication()
 {
+    // A discovery sweep may still be asking a slow server; it must end before the application.
+    ServerDiscoveryRequest::stopAllAndWait(kDiscoveryStopWaitMs);
     delete mChannel;
     mChannel = nullptr;
     SettingsDialog::setSleepSuppressor({});
@@ -274,7 +278,7 @@ void registerMetaTypes()
     qRegisterMetaType<zx::velmorant::SandboxMapping>("zx::SandboxMapping");
     qRegisterMetaType<zx::velmorant::SendRate>("zx::SendRate");
     qRegisterMetaType<std::shared_ptr<qv::JsonNode>>("std::shared_ptr<qv::JsonNode>");
-    qRegisterMetaType<ServerMapRef>("ServerDiscoveryRequest::ServerMapRef");
+    qRegisterMetaType<ServerDiscoveryRequest::ServerMapRef>("ServerDiscoveryRequest::ServerMapRef");
     // Stored rates and queued logins travel under their own names too.
     qRegisterMetaType<zx::velmorant::SendRate>("zx::velmorant::SendRate");
     qRegisterMetaType<LoginCredentials>("LoginCredentials");

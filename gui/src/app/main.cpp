@@ -19,6 +19,7 @@
 #include "core/quitsignals.h"
 #include "core/startupsettings.h"
 #include "core/volumes.h"
+#include "locations/serverdiscovery.h"
 #include "mainwindow/mainwindow.h"
 #include "values/privatestring.h"
 #include "widgets/src/apptheme.h"
@@ -103,6 +104,8 @@ void logVolumes()
 
 int runMainWindow(VelmorantApplication& app, Clock::time_point started)
 {
+    // Only the program itself searches the local network; everything else names its own targets.
+    ServerDiscoveryRequest::setDefaultTargets(ServerDiscoveryRequest::Targets::network());
     MainWindow window;
     window.show();
     QTimer::singleShot(0, &app, [started] {

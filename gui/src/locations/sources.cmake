@@ -1,7 +1,9 @@
-# The Locations: record, model, proxy, store and export files, the manager page, pairing.
+# The Locations: record, model, proxy, store and export files, the manager page, pairing,
+# discovery on the local network.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/certificatesummary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connectlinkdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/discoverydatagram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editordialogsize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focuswatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/identityfetcher.cpp
@@ -15,5 +17,9 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/locationproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationnamevalidatorx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pairlocationrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serverdiscovery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serverdiscoverydetailsdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serverdiscoverydialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serverdiscoveryitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setlocationidentitydialog.cpp
 )

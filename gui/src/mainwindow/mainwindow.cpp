@@ -3,6 +3,7 @@
 #include "core/localserver.h"
 #include "core/statushub.h"
 #include "locations/locationmodel.h"
+#include "locations/serverdiscoverydialog.h"
 #include "mainwindow/aboutdialog.h"
 #include "mainwindow/activetransfers.h"
 #include "mainwindow/darkeneffect.h"
@@ -431,5 +432,13 @@ void MainWindow::importLocation()
         showLocationsAfterAdding();
 }
 
-// Discovery is built with its dialogs.
-void MainWindow::discoverLocations() {}
+void MainWindow::discoverLocations()
+{
+    mNavBar->showLocationsPanel();
+    ModalDimmer dimmer;
+    ServerDiscoveryDialog dialog(this);
+    // The details dialog hides the list while it is open; show the list again after it.
+    do {
+        dialog.exec();
+    } while (dialog.hiddenForChild());
+}
