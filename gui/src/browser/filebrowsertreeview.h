@@ -65,6 +65,7 @@ public:
     void setAcceptsUrlDrops(bool accepts) { mAcceptsUrlDrops = accepts; }
     void setServerCapabilities(bool sharedTokens, bool apiTokens, bool createFolders, bool rename, bool remove,
                                bool watchFolderAutomation, int apiVersion);
+    int serverApiVersion() const { return mServerApiVersion; }
 
     // Navigation
     void navigateTo(const zx::velmorant::RemotePath& path);

@@ -1,5 +1,5 @@
 # The file browser: connection thread, model, requests, view, drag and drop, the send side's lists,
-# the breadcrumb bar.
+# the breadcrumb bar, the Location selector and the Location panel.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/apiconnectionthread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumbbar.cpp
@@ -30,4 +30,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/filetreepaddinglabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/indexordering.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listingcache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationcombobox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationcontrols.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/servercapabilities.cpp
 )
