@@ -1,7 +1,8 @@
-# The file browser: connection thread, model, requests, view, drag and drop, the send side's lists,
-# the breadcrumb bar, the Location selector and the Location panel.
+# The file browser: connection thread, connection registry, model, requests, view, drag and drop,
+# the send side's lists, the breadcrumb bar, the Location selector and the Location panel.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/apiconnectionthread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/apiselectionmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumbbar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumbedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumblabel.cpp
@@ -32,5 +33,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/listingcache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationcombobox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationcontrols.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationpanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/models.cpp
   ${CMAKE_CURRENT_LIST_DIR}/servercapabilities.cpp
 )
