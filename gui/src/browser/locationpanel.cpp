@@ -5,6 +5,7 @@
 #include "arch/Logger.h"
 #include "browser/apiselectionmodel.h"
 #include "browser/breadcrumbwidget.h"
+#include "browser/filebrowsermodel.h"
 #include "browser/filebrowsertreeview.h"
 #include "browser/filesmodel.h"
 #include "browser/filetreepaddinglabel.h"

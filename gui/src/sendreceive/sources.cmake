@@ -1,0 +1,4 @@
+# The send and receive page: two Location panels side by side.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/sendreceivewidget.cpp
+)
