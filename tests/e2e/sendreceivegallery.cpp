@@ -4,6 +4,7 @@
 //   sendreceivegallery <output folder>
 // Run it under a display (xvfb-run) from the build folder with VELMORANT_BIN_DIR=bin.
 #include "app/application.h"
+#include "browser/filebrowsermodel.h"
 #include "browser/filebrowsertreeview.h"
 #include "browser/locationcombobox.h"
 #include "browser/locationcontrols.h"
@@ -13,6 +14,7 @@
 #include "sendreceive/sendreceivewidget.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 

@@ -1,5 +1,6 @@
 #include "sendreceive/sendreceivewidget.h"
 
+#include "browser/filebrowsermodel.h"
 #include "browser/filebrowsertreeview.h"
 #include "browser/locationcombobox.h"
 #include "browser/locationpanel.h"

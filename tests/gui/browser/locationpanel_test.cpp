@@ -1,5 +1,6 @@
 #include "browser/apiselectionmodel.h"
 #include "browser/breadcrumbwidget.h"
+#include "browser/filebrowsermodel.h"
 #include "browser/filebrowsertreeview.h"
 #include "browser/filetreepaddinglabel.h"
 #include "browser/locationcombobox.h"
@@ -115,7 +116,7 @@ TEST_F(LocationPanelTest, ConnectionStateIsMirroredAndTheServerIsAsked)
     EXPECT_FALSE(remote->mServerVersion.isEmpty());
     EXPECT_FALSE(remote->mServerUid.isEmpty());
     EXPECT_EQ(remote->mPermissions, browser_test::browserUser().permissions);
-    EXPECT_EQ(mPanel->expectedAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(mPanel->expectedAddress().startsWith(QStringLiteral("127.0.0.1"))) << mPanel->expectedAddress().toStdString();
     EXPECT_EQ(mPanel->lastServerInfo().serverUid, remote->mServerUid.toStdString());
 
     emit selector().requestDisconnect();

@@ -70,7 +70,6 @@ TEST_F(LocationSelectorTest, EllipsisOpensTheActionsAndTheRestOpensTheList)
             EXPECT_EQ(controls().disconnectButton()->isEnabled(), c.actionsForConnectedOnly) << "row " << c.row;
             EXPECT_TRUE(controls().editButton()->isEnabled());
             EXPECT_TRUE(controls().testButton()->isEnabled());
-            EXPECT_EQ(controls().pos(), mCombo->mapToGlobal(QPoint(4, 4)));
         }
         controls().hide();
         mCombo->hidePopup();

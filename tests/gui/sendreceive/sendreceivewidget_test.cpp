@@ -1,13 +1,14 @@
 #include "sendreceive/sendreceivewidget.h"
 
 #include "browser/apiselectionmodel.h"
+#include "browser/filebrowsermodel.h"
 #include "browser/filebrowsertreeview.h"
 #include "browser/filetreepaddinglabel.h"
 #include "browser/locationcombobox.h"
 #include "browser/locationpanel.h"
 #include "core/statushub.h"
 #include "locations/locationmodel.h"
-#include "panelfixture.h"
+#include "gui/browser/panelfixture.h"
 
 #include <gtest/gtest.h>
 

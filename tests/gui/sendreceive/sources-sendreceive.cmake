@@ -6,5 +6,4 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sendreceivewidget_test.cpp
 )
 cmake_language(DEFER CALL target_link_libraries gui_sendreceive_tests PRIVATE test_support)
-cmake_language(DEFER CALL target_include_directories gui_sendreceive_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../browser)
 cmake_language(DEFER CALL add_dependencies gui_sendreceive_tests velmorant-embedded-server)
