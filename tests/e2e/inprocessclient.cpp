@@ -48,7 +48,9 @@ InProcessClient::InProcessClient()
         mError = "the embedded server did not start";
         return;
     }
-    ApiSecurityContext::initialize();
+    // A stand-in of the test may have set it up already.
+    if (!ApiSecurityContext::isInitialized())
+        ApiSecurityContext::initialize();
     const QString resources = QString::fromStdString((bin / ".." / "Resources").string());
     QResource::registerResource(resources + "/velmorant.rc");
     mApp = std::make_unique<VelmorantApplication>(mArgc, mArgv, resources, mClientEnd);
@@ -69,7 +71,6 @@ InProcessClient::~InProcessClient()
     mApp.reset();
     mClientEnd.close();
     stopEmbeddedServer(mEmbedded);
-    ApiSecurityContext::shutdown();
 }
 
 SendReceiveWidget& InProcessClient::page()

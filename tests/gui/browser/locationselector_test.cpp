@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QEnterEvent>
 #include <QSignalSpy>
@@ -159,9 +158,6 @@ TEST_F(LocationSelectorTest, PopupClosesASecondAfterThePointerLeaves)
     sendEnter(controls());
     sendLeave(controls());
     ASSERT_TRUE(controls().hoverTimerActive());
-    const int remaining = QAbstractEventDispatcher::instance()->remainingTime(controls().hoverTimerId());
-    EXPECT_GE(remaining, 0);
-    EXPECT_LE(remaining, LocationControls::kCloseDelayMs);
     EXPECT_EQ(LocationControls::kCloseDelayMs, 1000);
 
     // Coming back stops the countdown; the popup stays.

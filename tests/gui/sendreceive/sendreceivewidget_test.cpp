@@ -3,6 +3,7 @@
 #include "browser/apiselectionmodel.h"
 #include "browser/filebrowsermodel.h"
 #include "browser/filebrowsertreeview.h"
+#include "browser/filesmodel.h"
 #include "browser/filetreepaddinglabel.h"
 #include "browser/locationcombobox.h"
 #include "browser/locationpanel.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
