@@ -80,10 +80,12 @@ TEST(PanelsEndToEnd, BrowseChangeTheRemoteAndReconnectAfterItsRestart)
     LocationPanel& right = *page.rightPanel();
 
     // Left: the Local Location, connected from the start; it browses a local folder.
-    fs::create_directories(client.root().toStdString() + "/home/local-only");
+    // A folder never listed before: the home folder itself was listed at start and is cached.
+    const std::string localFolder = client.root().toStdString() + "/home/browse";
+    fs::create_directories(localFolder + "/local-only");
     left.locationSelector()->setCurrentLocationId(Location::sLocalId);
     ASSERT_TRUE(waitUntil([&] { return connected(left); }));
-    left.browser()->navigateTo(zx::velmorant::RemotePath(client.root().toStdString() + "/home"));
+    left.browser()->navigateTo(zx::velmorant::RemotePath(localFolder));
     EXPECT_TRUE(waitUntil([&] { return rowNamed(*left.browser(), "local-only").isValid(); }));
 
     // Right: the remote, picked by the user and connected with the button.

@@ -97,7 +97,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QDir().mkpath(folder);
-    const std::string home = client.root().toStdString() + "/home";
+    // Below the home folder, which was listed (and cached) at start.
+    const std::string home = client.root().toStdString() + "/home/work";
     makeTree(home, {"Documents", "Pictures", "Videos"}, {"notes.txt", "budget.ods"});
 
     SendReceiveWidget& page = client.page();
