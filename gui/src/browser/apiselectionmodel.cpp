@@ -9,6 +9,7 @@
 #include "locations/pairlocationrequest.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 using namespace connection_state;
 
@@ -208,7 +209,9 @@ void ApiSelectionModel::onConnected(const Location::ID& id, const std::string& s
 void ApiSelectionModel::pairWithConnected(const Location& location)
 {
     if (!PairLocationRequest::identityChecked(location)) {
-        LOG_INFO("Not pairing with %s: its server identity is not checked.", location.mName.toUtf8().constData());
+        LOG_WARNING("Not pairing with %s: its server identity is not checked, so it is not asked to reach this "
+                    "machine.",
+                    location.mName.toUtf8().constData());
         return;
     }
     startPairRequest(location.mId, 0);

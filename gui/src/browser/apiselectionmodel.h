@@ -8,7 +8,6 @@
 #include "values/statusmessage.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 

@@ -6,6 +6,8 @@
 #include "browser/locationpanel.h"
 #include "core/statushub.h"
 #include "locations/locationmodel.h"
+#include "values/linkurl.h"
+#include "values/privatestring.h"
 #include "widgets/src/apptheme.h"
 
 #include "ui_sendreceivewidget.h"
@@ -136,6 +138,12 @@ void SendReceiveWidget::readSettings()
     ui->skipCheckBox->setChecked(mStartImmediately);
 }
 
+void SendReceiveWidget::setStartImmediately(bool on)
+{
+    mStartImmediately = on;
+    ui->skipCheckBox->setChecked(on);
+}
+
 QAnyStringView SendReceiveWidget::startTransferImmediatelyKey()
 {
     return QAnyStringView(kStartImmediatelyKey);
@@ -198,4 +206,40 @@ void SendReceiveWidget::onSelectPanelLocation(int pos, const Location::ID& id, i
     panel->locationSelector()->setCurrentLocationId(id);
     if (mode == 1)
         panel->checkConnection(id, true);
+}
+
+bool SendReceiveWidget::connectFromLink(const CreateTransferFromLinkDialog::Result& result)
+{
+    if (result.exec != 1 || !LocationModel::sSingleton)
+        return false;
+    const LinkAction action = linkAction(result.link);
+    if (action != LinkAction::Connect && action != LinkAction::Open)
+        return false;
+    const QString password = result.link.password(QUrl::FullyDecoded);
+    Location location;
+    if (!Location::fromLinkUrl(result.link, password.isEmpty() ? QByteArray() : PrivateString::encryptQString(password),
+                               location))
+        return false;
+    const Location* listed = LocationModel::sSingleton->findMatching(location);
+    if (listed)
+        location.mId = listed->mId;
+    return LocationModel::sSingleton->addLocationFromLink(location, listed != nullptr);
+}
+
+bool SendReceiveWidget::startDownloadFromLink(const CreateTransferFromLinkDialog::Result& result)
+{
+    if (result.exec == 1)
+        reportDownloadsUnavailable();
+    return false;
+}
+
+bool SendReceiveWidget::downloadSharedFiles()
+{
+    reportDownloadsUnavailable();
+    return false;
+}
+
+void SendReceiveWidget::reportDownloadsUnavailable()
+{
+    emit statusWarning(StatusMessage(tr("Downloading from links is not available in this version yet.")));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/connection.h"
+#include "sendreceive/createtransferfromlinkdialog.h"
 #include "locations/location.h"
 #include "values/statusmessage.h"
 
@@ -35,11 +36,20 @@ public:
     void refreshLocationViews(const Location::ID& id, bool includeLocal);
     static QAnyStringView startTransferImmediatelyKey();
 
+    // A connect or shared-folder link adds its Location, or selects the one that matches it.
+    bool connectFromLink(const CreateTransferFromLinkDialog::Result& result);
+    // Starting downloads needs the transfer start, which is not built yet: they say so and
+    // queue nothing.
+    bool startDownloadFromLink(const CreateTransferFromLinkDialog::Result& result);
+    bool downloadSharedFiles();
+
     LocationPanel* leftPanel() const { return mLeftPanel; }
     LocationPanel* rightPanel() const { return mRightPanel; }
     QSplitter* splitter() const { return mSplitter; }
     QMenu* testMenu() const { return mTestMenu; }
     bool startImmediately() const { return mStartImmediately; }
+    // The settings dialog's switch; the header's check box follows.
+    void setStartImmediately(bool on);
     int pendingCount() const { return mPendingCount; }
 
 signals:
@@ -64,6 +74,7 @@ private:
     void updatePendingCount();
     void showTestTransferMenu();
     void reportNotBuilt(const QString& what);
+    void reportDownloadsUnavailable();
 
     std::unique_ptr<Ui::SendReceiveWidget> ui;
     LocationPanel* mLeftPanel = nullptr;
