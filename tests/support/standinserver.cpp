@@ -234,7 +234,7 @@ std::vector<std::string> StandInServer::arguments() const
         argv.insert(argv.end(), {"--pre-established-listener", std::to_string(mListener),
                                  "--pre-established-connection", std::to_string(mServerEnd)});
     } else {
-        argv.insert(argv.end(), {"--api-address", mOptions.address, "--api-port", "0"});
+        argv.insert(argv.end(), {"--api-address", mOptions.address, "--api-port", std::to_string(mOptions.apiPort)});
     }
     argv.insert(argv.end(), mOptions.extraArguments.begin(), mOptions.extraArguments.end());
     return argv;

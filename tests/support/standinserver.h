@@ -31,6 +31,8 @@ struct StandInOptions {
     bool inheritedConnection = false;
     // An existing state folder to reuse (a restart); a new temporary one when empty.
     std::string stateDir;
+    // The API port; 0 lets the system choose. A restart passes the port of the first run.
+    uint16_t apiPort = 0;
     // 3 logs errors, warnings and information; 4 adds every command (slower).
     int logLevel = 3;
     std::vector<std::string> extraArguments;

@@ -62,9 +62,12 @@ public:
 
     // Written by the Location panel.
     void setHomeFolderAvailable(bool available);
+    bool homeFolderAvailable() const { return mHomeFolderAvailable; }
     void setAcceptsUrlDrops(bool accepts) { mAcceptsUrlDrops = accepts; }
+    bool acceptsUrlDrops() const { return mAcceptsUrlDrops; }
     void setServerCapabilities(bool sharedTokens, bool apiTokens, bool createFolders, bool rename, bool remove,
                                bool watchFolderAutomation, int apiVersion);
+    int serverApiVersion() const { return mServerApiVersion; }
 
     // Navigation
     void navigateTo(const zx::velmorant::RemotePath& path);

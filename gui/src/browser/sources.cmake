@@ -1,5 +1,5 @@
 # The file browser: connection thread, connection registry, model, requests, view, drag and drop,
-# the send side's lists, the breadcrumb bar.
+# the send side's lists, the breadcrumb bar, the Location selector and the Location panel.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/apiconnectionthread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apiselectionmodel.cpp
@@ -31,5 +31,9 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/filetreepaddinglabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/indexordering.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listingcache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationcombobox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationcontrols.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationpanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/models.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/servercapabilities.cpp
 )

@@ -2,6 +2,7 @@
 
 #include "core/statushub.h"
 #include "locations/locationeditorwidget.h"
+#include "browser/locationpanel.h"
 #include "mainwindow/aboutdialog.h"
 #include "mainwindow/logwidget.h"
 #include "mainwindow/navbarmenustyle.h"
@@ -9,7 +10,7 @@
 #include "monitor/recvtransfersmodel.h"
 #include "monitor/transfersmodel.h"
 #include "monitor/transfersmonitor.h"
-#include "placeholders/sendreceivewidget.h"
+#include "sendreceive/sendreceivewidget.h"
 #include "placeholders/sharedlinkswidget.h"
 #include "placeholders/transferssummarywidget.h"
 #include "placeholders/transferswidget.h"
@@ -449,9 +450,11 @@ void NavBarWidget::writeSettings()
     settings.setValue(QStringLiteral("WelcomePage/showAtStartup"), mWelcomePage->mShowAtStartup);
     mLocationEditorWidget->saveHeaderState();
 
-    settings.setValue(QStringLiteral("panelSplitter"), mSendReceiveWidget->mSplitter->saveState());
-    settings.setValue(QStringLiteral("sendReceive/startTransferImmediately"),
-                      mSendReceiveWidget->mStartTransferImmediately);
+    settings.setValue(QStringLiteral("panelSplitter"), mSendReceiveWidget->splitter()->saveState());
+    mSendReceiveWidget->leftPanel()->saveState(settings, QStringLiteral("left"));
+    mSendReceiveWidget->rightPanel()->saveState(settings, QStringLiteral("right"));
+    settings.setValue(SendReceiveWidget::startTransferImmediatelyKey().toString(),
+                      mSendReceiveWidget->startImmediately());
     mTransfersWidget->writeSettings();
 
     settings.setValue(QStringLiteral("linksView/dlHeader"),

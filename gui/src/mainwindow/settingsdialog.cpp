@@ -8,7 +8,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/navbarwidget.h"
 #include "mainwindow/welcomepage.h"
-#include "placeholders/sendreceivewidget.h"
+#include "sendreceive/sendreceivewidget.h"
 #include "ui_settingsdialog.h"
 #include "widgets/dialogs/dialoggeometry.h"
 #include "widgets/dialogs/exportsettingsdialog.h"
@@ -277,7 +277,7 @@ void SettingsDialog::loadLiveState()
     if (window)
         ui->hideMenuBar->setChecked(window->menuBar()->isHidden());
     if (bar && bar->sendReceiveWidget())
-        ui->startTransferImmediately->setChecked(bar->sendReceiveWidget()->mStartTransferImmediately);
+        ui->startTransferImmediately->setChecked(bar->sendReceiveWidget()->startImmediately());
     ui->disableReads->setChecked(sDisableReads);
     ui->disableWrites->setChecked(sDisableWrites);
     ui->disableCheckpoints->setChecked(sDisableCheckpoints);
@@ -331,7 +331,7 @@ void SettingsDialog::applyLiveState()
     if (MainWindow* window = mainWindow())
         window->menuBar()->setVisible(!ui->hideMenuBar->isChecked());
     if (bar && bar->sendReceiveWidget())
-        bar->sendReceiveWidget()->mStartTransferImmediately = ui->startTransferImmediately->isChecked();
+        bar->sendReceiveWidget()->setStartImmediately(ui->startTransferImmediately->isChecked());
 }
 
 void SettingsDialog::applyTransport()

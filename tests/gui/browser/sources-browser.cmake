@@ -9,6 +9,10 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsertreeview_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileslistrequest_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesmodelsizerequest_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationpanel_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationselector_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panelfixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/servercapabilities_test.cpp
   # A recording peer for checking the exact request texts.
   ${CMAKE_SOURCE_DIR}/tests/api/commandpeer.cpp
   ${CMAKE_SOURCE_DIR}/tests/api/transporttestsupport.cpp

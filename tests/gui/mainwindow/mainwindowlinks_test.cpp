@@ -9,7 +9,7 @@
 #include "modalscript.h"
 #include "monitor/transfer.h"
 #include "monitor/transfersmonitor.h"
-#include "placeholders/createtransferfromlinkdialog.h"
+#include "sendreceive/createtransferfromlinkdialog.h"
 #include "placeholders/transferswidget.h"
 #include "support/standinserver.h"
 #include "ui_setlocationidentitydialog.h"

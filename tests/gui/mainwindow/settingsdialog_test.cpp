@@ -12,7 +12,7 @@
 #include "mainwindow/welcomepage.h"
 #include "mainwindowtestapp.h"
 #include "modalscript.h"
-#include "placeholders/sendreceivewidget.h"
+#include "sendreceive/sendreceivewidget.h"
 #include "ui_exportsettingsdialog.h"
 #include "ui_messagedialog.h"
 #include "ui_settingsdialog.h"
@@ -242,7 +242,7 @@ TEST_F(SettingsDialogTest, SaveAppliesTheLiveSettingsAndTheRunSwitches)
     EXPECT_TRUE(mWindow->menuBar()->isHidden());
     EXPECT_FALSE(mWindow->navBar()->welcomePage()->mShowAtStartup);
     EXPECT_TRUE(mWindow->navBar()->welcomePage()->mHideWelcomePage->isChecked());
-    EXPECT_TRUE(mWindow->navBar()->sendReceiveWidget()->mStartTransferImmediately);
+    EXPECT_TRUE(mWindow->navBar()->sendReceiveWidget()->startImmediately());
     EXPECT_TRUE(SettingsDialog::sDisableWrites);
     EXPECT_FALSE(SettingsDialog::sDisableReads);
     EXPECT_FALSE(QSettings().contains("sendReceive/startTransferImmediately")) << "the page writes it at quit";

@@ -1,4 +1,4 @@
-#include "placeholders/createtransferfromlinkdialog.h"
+#include "sendreceive/createtransferfromlinkdialog.h"
 
 #include "ui_gettextdialog.h"
 #include "values/linkurl.h"

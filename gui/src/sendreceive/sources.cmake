@@ -1,0 +1,5 @@
+# The send and receive page: two Location panels side by side.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/createtransferfromlinkdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sendreceivewidget.cpp
+)

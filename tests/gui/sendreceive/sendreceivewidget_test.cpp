@@ -1,0 +1,148 @@
+#include "sendreceive/sendreceivewidget.h"
+
+#include "browser/apiselectionmodel.h"
+#include "browser/filebrowsermodel.h"
+#include "browser/filebrowsertreeview.h"
+#include "browser/filesmodel.h"
+#include "browser/filetreepaddinglabel.h"
+#include "browser/locationcombobox.h"
+#include "browser/locationpanel.h"
+#include "core/statushub.h"
+#include "locations/locationmodel.h"
+#include "gui/browser/panelfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+
+using panel_test::PanelEnvironment;
+using panel_test::waitUntil;
+
+class SendReceiveWidgetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sEnvironment = new PanelEnvironment; }
+    static void TearDownTestSuite()
+    {
+        delete sEnvironment;
+        sEnvironment = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sEnvironment->ready()) << sEnvironment->error();
+        QSettings().clear();
+        mPage = std::make_unique<SendReceiveWidget>();
+    }
+
+    const Location::ID& remoteId() { return sEnvironment->remoteId(); }
+    LocationComboBox& selector(LocationPanel* panel) { return *panel->locationSelector(); }
+
+    static inline PanelEnvironment* sEnvironment = nullptr;
+    std::unique_ptr<SendReceiveWidget> mPage;
+};
+
+TEST_F(SendReceiveWidgetTest, FormHoldsTheHeaderRowAndBothPanels)
+{
+    auto* check = mPage->findChild<QCheckBox*>(QStringLiteral("skipCheckBox"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), QStringLiteral("Hide transfer preview"));
+    auto* queue = mPage->findChild<QToolButton*>(QStringLiteral("queueButton"));
+    ASSERT_NE(queue, nullptr);
+    EXPECT_FALSE(queue->isEnabled());
+    EXPECT_EQ(queue->toolTip(), QStringLiteral("View pending files for transfer"));
+    EXPECT_NE(mPage->findChild<QToolButton*>(QStringLiteral("diagnosisButton")), nullptr);
+    EXPECT_NE(mPage->testMenu()->findChild<QAction*>(QStringLiteral("testTransferLeftToRight")), nullptr);
+    EXPECT_NE(mPage->testMenu()->findChild<QAction*>(QStringLiteral("testTransferRightToLeft")), nullptr);
+
+    ASSERT_EQ(mPage->splitter()->count(), 2);
+    EXPECT_EQ(mPage->splitter()->widget(0), mPage->leftPanel()->contentWidget());
+    EXPECT_EQ(mPage->splitter()->widget(1), mPage->rightPanel()->contentWidget());
+    EXPECT_FALSE(mPage->splitter()->childrenCollapsible());
+
+    check->setChecked(true);
+    EXPECT_TRUE(mPage->startImmediately());
+}
+
+TEST_F(SendReceiveWidgetTest, PanelLocationsAreListedOnceAndViewsRefreshedByLocation)
+{
+    selector(mPage->leftPanel()).setCurrentLocationId(remoteId());
+    selector(mPage->rightPanel()).setCurrentLocationId(remoteId());
+    EXPECT_EQ(mPage->panelLocations(), QList<Location::ID>{remoteId()});
+    selector(mPage->rightPanel()).setCurrentLocationId(Location::sLocalId);
+    EXPECT_EQ(mPage->panelLocations(), (QList<Location::ID>{remoteId(), Location::sLocalId}));
+
+    mPage->refreshLocationViews(remoteId(), true);
+    EXPECT_TRUE(mPage->leftPanel()->browser()->isRefreshPending());
+    EXPECT_TRUE(mPage->rightPanel()->browser()->isRefreshPending());
+}
+
+TEST_F(SendReceiveWidgetTest, ReadSettingsShowsTheEmptyPageUnlessTheRightPanelShowsARemoteLocation)
+{
+    struct Case {
+        const char* rightName;
+        int page;
+    };
+    const Case cases[] = {{"Local", LocationPanel::kEmptyPage},
+                          {"Remote", LocationPanel::kBrowserPage},
+                          {"Gone", LocationPanel::kEmptyPage}};
+    for (const Case& c : cases) {
+        {
+            QSettings settings;
+            settings.clear();
+            settings.setValue("right.sendReceivePanel/currentLocation", c.rightName);
+            settings.setValue("sendReceive/startTransferImmediately", true);
+        }
+        SendReceiveWidget page;
+        page.readSettings();
+        EXPECT_EQ(page.rightPanel()->pageStack()->currentIndex(), c.page) << c.rightName;
+        EXPECT_TRUE(page.startImmediately());
+        EXPECT_TRUE(page.findChild<QCheckBox*>(QStringLiteral("skipCheckBox"))->isChecked());
+    }
+}
+
+TEST_F(SendReceiveWidgetTest, TheLocationModelPicksAPanelsLocation)
+{
+    emit LocationModel::sSingleton->selectPanelLocation(1, remoteId(), 1, true);
+    EXPECT_EQ(selector(mPage->rightPanel()).currentLocationId(), remoteId());
+    EXPECT_TRUE(mPage->rightPanel()->newLocationPending());
+    EXPECT_TRUE(waitUntil([this] { return mPage->rightPanel()->connectionState() == connection_state::Connected; }));
+    EXPECT_FALSE(mPage->rightPanel()->newLocationPending()) << "used at the connection";
+
+    emit LocationModel::sSingleton->selectPanelLocation(0, remoteId(), 0, false);
+    EXPECT_EQ(selector(mPage->leftPanel()).currentLocationId(), remoteId());
+    EXPECT_NE(mPage->leftPanel()->registry()->state(), connection_state::Connecting) << "mode 0 does not connect";
+}
+
+TEST_F(SendReceiveWidgetTest, DropTellsThatStartingTransfersIsNotBuiltAndConnectionsAreRelayed)
+{
+    QSignalSpy messages(StatusHub::instance(), &StatusHub::statusMessage);
+    FilesData item;
+    item.path = item.logicalPath = boost::filesystem::path("/data/x/a");
+    emit mPage->rightPanel()->dropZone()->pathsDropped({item}, Qt::NoModifier);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last().at(0).value<StatusMessage>().text,
+              QStringLiteral("Starting transfers is not built into this version yet."));
+    QList<FilesData> left;
+    mPage->rightPanel()->filesModel()->topLevelItems(left);
+    EXPECT_TRUE(left.isEmpty()) << "nothing stays collected for a start that cannot come";
+
+    QSignalSpy relayed(mPage.get(), &SendReceiveWidget::locationConnectionChanged);
+    selector(mPage->leftPanel()).setCurrentLocationId(remoteId());
+    mPage->leftPanel()->connectButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return mPage->leftPanel()->connectionState() == connection_state::Connected; }));
+    ASSERT_FALSE(relayed.isEmpty());
+    EXPECT_EQ(relayed.last().at(0).toInt(), connection_state::Connected);
+    EXPECT_EQ(relayed.last().at(1).toUuid(), remoteId());
+}
+
+} // namespace
