@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QResource>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,6 +24,7 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("velmorant-mainwindow-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("Velmorant"));
+        useWideOffscreenScreen();
         // The settings and link tests talk to real servers.
         ApiSecurityContext::initialize();
         mApp = std::make_unique<zx::Application>(sArgc, sArgv, QStringLiteral(VELMORANT_TEST_RESOURCES));
@@ -35,6 +37,22 @@ public:
     }
 
 private:
+    // The two send-and-receive panels make the window wider than the offscreen default of
+    // 800 pixels, so the window tests get a screen the window fits on.
+    void useWideOffscreenScreen()
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+            return;
+        const QString path = mConfigDir->filePath(QStringLiteral("offscreen.json"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(R"({"windowFrameMargins": true, "screens": [{"name": "OffscreenScreen", "x": 0, "y": 0,
+                      "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+    }
+
     static inline int sArgc = 1;
     static inline char sName[] = "gui_mainwindow_tests";
     static inline char* sArgv[] = {sName, nullptr};
