@@ -154,14 +154,15 @@ private:
     std::thread mThread;
 };
 
-// The ceiling of a framed copy: one send per message of the same size, drained by large
-// receives on blocking sockets, with no frame to parse and no wake-up per message.
+// The ceiling of a framed copy: one send per message of the same size, drained by 64 KiB
+// receives on blocking sockets, with no frame to parse and no wake-up per message. (Larger
+// receives are slower on loopback: the window opens only after each long copy.)
 void RawSocketCeiling(benchmark::State& state)
 {
     const std::string message = jsonLikeMessage(state.range(0));
     TcpPair pair(kLoopback);
     PinnedSender pinned;
-    std::string buffer(4 << 20, '\0');
+    std::string buffer(64 << 10, '\0');
     int handle = pair.server.handle();
     Receiver receiver([&]() -> long {
         long got = ::recv(handle, buffer.data(), buffer.size(), 0);
