@@ -12,6 +12,7 @@
 #include "arch/Process.h"
 #include "arch/Socket.h"
 #include "arch/TextUtil.h"
+#include "arch/Time.h"
 #include "core/embeddedserverlaunch.h"
 #include "core/instancelock.h"
 #include "core/logfiles.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
 {
     const Clock::time_point started = Clock::now();
     initUtf8PathLocale();
+    initTimeBase();
     std::signal(SIGPIPE, SIG_IGN);
     QuitSignals::install();
     const fs::path executableFolder = executablePath().parent_path();
