@@ -44,8 +44,9 @@ public:
     // Server side: installs the server's own certificate and private key (PEM texts).
     bool setIdentity(const std::string& certificatePem, const std::string& keyPem, std::string* error);
 
-    // The TLS object of one connection after a completed handshake, or null.
-    SSL* createSsl(int handle, const zx::NetAddress& peer);
+    // The TLS object of one connection after a completed handshake, or null. handedOver: bytes
+    // already read from the connection, which the handshake reads first.
+    SSL* createSsl(int handle, const zx::NetAddress& peer, std::string handedOver = std::string());
 
     bool isClient() const { return mIsClient != 0; }
 

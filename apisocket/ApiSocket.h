@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apisocket/ApiSecurityContext.h"
+#include "apisocket/InputBuffer.h"
 #include "arch/NetAddress.h"
 #include "arch/Socket.h"
 
@@ -72,6 +73,8 @@ public:
     bool receiveExact(void* buffer, size_t length);
     // Reads whatever is available, at most length bytes; -1 on failure or end of stream.
     long receiveSome(void* buffer, size_t length);
+    // Bytes already read from the connection that no receive has taken yet.
+    size_t bufferedInput() const { return mInput.available(); }
 
     // The server certificate of a TLS connection as PEM; empty text for a plain connection.
     bool peerCertificatePem(std::string* pem) const;
@@ -99,6 +102,10 @@ private:
     int receiveNative(std::string* message);
     // Appends exactly length bytes, growing the string as they arrive.
     bool receiveGrowing(std::string* target, size_t length);
+    // Sends the TLS records that SSL_write gathered.
+    bool flushTls();
+    // One read from the connection (plain or TLS) into buffer; -1 on failure or end of stream.
+    long readConnection(void* buffer, size_t length);
     int sendWebSocket(const std::string& message, int type);
     int receiveWebSocket(std::string* message);
     int answerUpgrade();
@@ -120,6 +127,9 @@ private:
     std::string mOrigin;
     std::string mUserAgent;
     std::atomic<bool> mShutDown {false};
+    // Small reads (magic, length, small payloads) are served from here, so a whole frame usually
+    // takes one read; reads of at least its size go straight to the caller's memory.
+    InputBuffer mInput {16 * 1024};
 
     bool mServerRole = false;
     size_t mMessageLimit = kDefaultMessageLimit;

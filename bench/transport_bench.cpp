@@ -1,6 +1,7 @@
 // Framing throughput over loopback against what a user would compare it with, in one run:
-// a raw socket copy of the same bytes, raw zlib compress + uncompress of the same message, and
-// plain frames against TLS frames.
+// a raw socket copy of the same bytes (the ceiling), raw zlib compress + uncompress of the same
+// message, and plain frames against TLS frames. The sender and the receiver of every copy run
+// on two cores of their own, so the figures compare the work and not the scheduler.
 #include "apisocket/ApiSocket.h"
 #include "apisocket/TlsIdentity.h"
 #include "arch/Socket.h"
@@ -8,10 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -54,11 +58,81 @@ struct TcpPair {
     }
 };
 
-// Reads on its own thread until the stream ends, counting the bytes it took in.
+struct CorePair {
+    int sender = -1;
+    int receiver = -1;
+};
+
+// The physical core of a processor (hyperthreads of one core share it); the processor number
+// itself when the system does not say.
+std::string physicalCoreOf(int cpu)
+{
+    const std::string topology = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
+    std::ifstream package(topology + "physical_package_id");
+    std::ifstream core(topology + "core_id");
+    std::string packageId, coreId;
+    if (!(package >> packageId) || !(core >> coreId))
+        return "cpu" + std::to_string(cpu);
+    return packageId + "/" + coreId;
+}
+
+CorePair twoAllowedCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    CorePair cores;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cores.receiver < 0; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed))
+            continue;
+        if (cores.sender < 0)
+            cores.sender = cpu;
+        else if (physicalCoreOf(cpu) != physicalCoreOf(cores.sender))
+            cores.receiver = cpu;
+    }
+    return cores;
+}
+
+// Two processors on different cores that the program may use, as it started: the sender's and
+// the receiver's (-1 where there is none).
+const CorePair& corePair()
+{
+    static const CorePair sCores = twoAllowedCores();
+    return sCores;
+}
+
+void pinCurrentThread(int cpu)
+{
+    if (cpu < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
+// Keeps the benchmark's own thread (the sender) on one core while it lives.
+class PinnedSender {
+public:
+    PinnedSender()
+    {
+        pthread_getaffinity_np(pthread_self(), sizeof mPrevious, &mPrevious);
+        pinCurrentThread(corePair().sender);
+    }
+    ~PinnedSender() { pthread_setaffinity_np(pthread_self(), sizeof mPrevious, &mPrevious); }
+
+private:
+    cpu_set_t mPrevious;
+};
+
+// Reads on its own thread (on the receiver's core) until the stream ends, counting the bytes it
+// took in.
 class Receiver {
 public:
     explicit Receiver(std::function<long()> readOne)
         : mThread([this, readOne] {
+              pinCurrentThread(corePair().receiver);
               for (;;) {
                   long got = readOne();
                   if (got < 0)
@@ -81,21 +155,19 @@ private:
     std::thread mThread;
 };
 
-void RawSocketCopy(benchmark::State& state)
+// The ceiling of a framed copy: one send per message of the same size, drained by 64 KiB
+// receives on blocking sockets, with no frame to parse and no wake-up per message. (Larger
+// receives are slower on loopback: the window opens only after each long copy.)
+void RawSocketCeiling(benchmark::State& state)
 {
     const std::string message = jsonLikeMessage(state.range(0));
     TcpPair pair(kLoopback);
-    std::string buffer(message.size(), '\0');
+    PinnedSender pinned;
+    std::string buffer(64 << 10, '\0');
     int handle = pair.server.handle();
     Receiver receiver([&]() -> long {
-        size_t done = 0;
-        while (done < buffer.size()) {
-            long got = ::recv(handle, buffer.data() + done, buffer.size() - done, 0);
-            if (got <= 0)
-                return -1;
-            done += got;
-        }
-        return static_cast<long>(done);
+        long got = ::recv(handle, buffer.data(), buffer.size(), 0);
+        return got > 0 ? got : -1;
     });
     int64_t sent = 0;
     for (auto _ : state) {
@@ -146,6 +218,7 @@ void framedCopy(benchmark::State& state, bool compress, bool tls)
         state.SkipWithError("establishing failed");
         return;
     }
+    PinnedSender pinned;
     std::string received;
     Receiver receiver([&]() -> long {
         return sockets.server.receiveMessage(&received) == ApiSocket::Result::Done ? static_cast<long>(received.size())
@@ -174,6 +247,7 @@ void RawTlsCopy(benchmark::State& state)
         state.SkipWithError("establishing failed");
         return;
     }
+    PinnedSender pinned;
     std::string buffer(message.size(), '\0');
     Receiver receiver([&]() -> long {
         return sockets.server.receiveExact(buffer.data(), buffer.size()) ? static_cast<long>(buffer.size()) : -1;
@@ -225,7 +299,7 @@ void RawZlib(benchmark::State& state)
 } // namespace
 
 #define TRANSPORT_SIZES Arg(1 << 10)->Arg(64 << 10)->Arg(4 << 20)->UseRealTime()
-BENCHMARK(RawSocketCopy)->TRANSPORT_SIZES;
+BENCHMARK(RawSocketCeiling)->TRANSPORT_SIZES;
 BENCHMARK(PlainFrames)->TRANSPORT_SIZES;
 BENCHMARK(RawTlsCopy)->TRANSPORT_SIZES;
 BENCHMARK(TlsFrames)->TRANSPORT_SIZES;

@@ -160,6 +160,9 @@ bool API::connected()
     const Socket& socket = mSocket.socket();
     if (!socket.isValid())
         return false;
+    // Bytes that were read ahead count as waiting on the connection, as they did in the socket.
+    if (mSocket.bufferedInput() > 0)
+        return true;
     for (;;) {
         int ready;
         do {

@@ -1,6 +1,6 @@
 #include "apisocket/ApiSecurityContext.h"
 
-#include "apisocket/NoSignalBio.h"
+#include "apisocket/TlsSocketBio.h"
 #include "arch/Logger.h"
 
 #include <openssl/err.h>
@@ -14,6 +14,9 @@
 namespace {
 
 bool sInitialized = false;
+
+// What one read may take in: four full records.
+constexpr size_t kReadBufferLength = 64 * 1024;
 
 constexpr const char* kTls12Ciphers = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
                                       "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
@@ -162,8 +165,10 @@ bool ApiSecurityContext::createTlsContext()
     }
     // Large messages are compressed by the framing; TLS compression is never used.
     SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION);
-    // Fewer reads per record: whatever has arrived is taken into the TLS buffer in one go.
+    // Fewer reads per record: whatever has arrived, up to many records, is taken into the TLS
+    // buffer in one go.
     SSL_CTX_set_read_ahead(context, 1);
+    SSL_CTX_set_default_read_buffer_len(context, kReadBufferLength);
     if (!mIsClient) {
         // AES-128-GCM first: it is as safe for this use and moves bulk data much faster.
         SSL_CTX_set_ciphersuites(context, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
@@ -239,7 +244,7 @@ bool ApiSecurityContext::setIdentity(const std::string& certificatePem, const st
     return true;
 }
 
-SSL* ApiSecurityContext::createSsl(int handle, const zx::NetAddress& peer)
+SSL* ApiSecurityContext::createSsl(int handle, const zx::NetAddress& peer, std::string handedOver)
 {
     if (!mSslContext)
         return nullptr;
@@ -250,7 +255,7 @@ SSL* ApiSecurityContext::createSsl(int handle, const zx::NetAddress& peer)
         return nullptr;
     }
     ERR_clear_error();
-    BIO* bio = newNoSignalSocketBio(handle);
+    BIO* bio = newTlsSocketBio(handle, std::move(handedOver));
     if (!bio) {
         LOG_ERROR("Failed to set SSL file descriptor: %s", tlsErrorReason().c_str());
         SSL_free(ssl);

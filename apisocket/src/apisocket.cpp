@@ -133,7 +133,8 @@ bool ApiSocket::Establish(const char* plainMagic, const char* compressedMagic, b
     }
     if (mSsl)
         return false;
-    mSsl = mContext->createSsl(mHandle.handle(), mPeer);
+    // Whatever arrived behind the last plain frame already belongs to the handshake.
+    mSsl = mContext->createSsl(mHandle.handle(), mPeer, mInput.takeAll());
     if (!mSsl)
         return false;
 
@@ -315,7 +316,7 @@ bool ApiSocket::sendAll(const void* data, size_t length)
                 return false;
             }
         }
-        return true;
+        return flushTls();
     }
     if (mContext) {
         logMissingEstablish();
@@ -333,41 +334,44 @@ bool ApiSocket::sendAll(const void* data, size_t length)
     return true;
 }
 
+bool ApiSocket::flushTls()
+{
+    // The records of SSL_write are gathered under the TLS object; they leave here.
+    BIO* bio = SSL_get_wbio(mSsl);
+    while (BIO_flush(bio) <= 0) {
+        if (!BIO_should_retry(bio))
+            return false;
+        if (!mHandle.isNonBlocking() && socketErrorCode(errno) == SocketError::WouldBlock)
+            return false;
+    }
+    return true;
+}
+
 bool ApiSocket::receiveExact(void* buffer, size_t length)
 {
     if (!mHandle.isValid())
         return false;
     char* next = static_cast<char*>(buffer);
     size_t remaining = length;
-    if (mSsl) {
-        while (remaining > 0) {
-            int chunk = static_cast<int>(std::min<size_t>(remaining, INT_MAX));
-            int rc = SSL_read(mSsl, next, chunk);
-            if (rc > 0) {
-                next += rc;
-                remaining -= rc;
-                continue;
-            }
-            if (!BIO_test_flags(SSL_get_rbio(mSsl), BIO_FLAGS_SHOULD_RETRY))
-                return false;
-            // A blocking socket that says "would block" has hit its receive time-out.
-            if (!mHandle.isNonBlocking() && socketErrorCode(errno) == SocketError::WouldBlock)
-                return false;
-        }
-        return true;
-    }
-    if (mContext) {
-        logMissingEstablish();
-        return false;
-    }
+    const size_t taken = mInput.take(next, remaining);
+    next += taken;
+    remaining -= taken;
     while (remaining > 0) {
-        long rc = ::recv(mHandle.handle(), next, remaining, 0);
-        if (rc > 0) {
+        if (remaining >= mInput.capacity()) {
+            const long rc = readConnection(next, remaining);
+            if (rc < 0)
+                return false;
             next += rc;
             remaining -= rc;
-        } else if (rc == 0 || socketErrorCode(errno) != SocketError::Interrupted) {
-            return false;
+            continue;
         }
+        const long rc = readConnection(mInput.space(), mInput.capacity());
+        if (rc < 0)
+            return false;
+        mInput.filled(static_cast<size_t>(rc));
+        const size_t copied = mInput.take(next, remaining);
+        next += copied;
+        remaining -= copied;
     }
     return true;
 }
@@ -376,13 +380,23 @@ long ApiSocket::receiveSome(void* buffer, size_t length)
 {
     if (!mHandle.isValid() || length == 0)
         return -1;
-    int chunk = static_cast<int>(std::min<size_t>(length, INT_MAX));
+    if (mInput.available() > 0)
+        return static_cast<long>(mInput.take(buffer, length));
+    return readConnection(buffer, length);
+}
+
+long ApiSocket::readConnection(void* buffer, size_t length)
+{
+    if (!mHandle.isValid())
+        return -1;
+    const int chunk = static_cast<int>(std::min<size_t>(length, INT_MAX));
     for (;;) {
         long rc;
         if (mSsl) {
             rc = SSL_read(mSsl, buffer, chunk);
             if (rc > 0)
                 return rc;
+            // A blocking socket that says "would block" has hit its receive time-out.
             if (!BIO_test_flags(SSL_get_rbio(mSsl), BIO_FLAGS_SHOULD_RETRY)
                 || (!mHandle.isNonBlocking() && socketErrorCode(errno) == SocketError::WouldBlock))
                 return -1;
@@ -451,6 +465,7 @@ void ApiSocket::close()
         SSL_free(mSsl);
     mSsl = nullptr;
     mHandle.close();
+    mInput.clear();
     mContext.reset();
     mShutDown = false;
     mPeer = zx::NetAddress();

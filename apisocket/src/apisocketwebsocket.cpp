@@ -47,6 +47,10 @@ int ApiSocket::answerUpgrade()
         if (request[0] != 'T')
             return Result::IoFailure;
     }
+    // Frames that the client sent right behind its request are read as frames.
+    const size_t end = request.find("\r\n\r\n") + 4;
+    mInput.putBack(request.data() + end, request.size() - end);
+    request.resize(end);
     std::string answer;
     if (!acceptWebSocketUpgrade(request, &answer, &mWebSocketVersion, &mOrigin, &mUserAgent))
         return Result::IoFailure;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,63 @@ std::string compressedFrame(const std::string& stream, uint32_t announced)
     char inner[9];
     std::snprintf(inner, sizeof inner, "%8.8x", announced);
     return frameHeader("VZ", static_cast<uint32_t>(stream.size() + 8)) + inner + stream;
+}
+
+// Waits until the reader has taken every queued byte out of its socket, so that what the peer
+// writes next arrives in a read of its own.
+void waitUntilTaken(const Socket& reader)
+{
+    for (int i = 0; i < 100000; ++i) {
+        int queued = 0;
+        if (::ioctl(reader.handle(), FIONREAD, &queued) != 0 || queued == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ADD_FAILURE() << "the reader never took the bytes";
+}
+
+// Frames of each kind back to back, and the messages they carry.
+struct FrameStream {
+    std::string bytes;
+    std::vector<std::string> messages;
+};
+
+FrameStream mixedFrames()
+{
+    const std::string packed = repeatedText(300);
+    const std::string stream = zlibStream(packed);
+    return {"VM0000000a0123456789" + compressedFrame(stream, 300) + "VM00000001x", {"0123456789", packed, "x"}};
+}
+
+// Sends the frames split in two at every byte in turn, then once a byte at a time, each piece
+// arriving in a read of its own; every message must come out whole and nothing stay buffered.
+void expectWholeMessagesAtEverySplit(ApiSocket& reader, const std::function<void(const std::string&)>& write)
+{
+    const FrameStream frames = mixedFrames();
+    std::vector<std::vector<std::string>> pieceLists;
+    for (size_t split = 0; split <= frames.bytes.size(); ++split)
+        pieceLists.push_back({frames.bytes.substr(0, split), frames.bytes.substr(split)});
+    std::vector<std::string> bytewise;
+    for (char c : frames.bytes)
+        bytewise.emplace_back(1, c);
+    pieceLists.push_back(bytewise);
+
+    for (size_t i = 0; i < pieceLists.size(); ++i) {
+        std::thread writer([&] {
+            for (const std::string& piece : pieceLists[i]) {
+                if (!piece.empty())
+                    write(piece);
+                waitUntilTaken(reader.socket());
+            }
+        });
+        for (const std::string& expected : frames.messages) {
+            std::string message;
+            EXPECT_EQ(reader.receiveMessage(&message), ApiSocket::Result::Done) << "pieces " << i;
+            EXPECT_EQ(message, expected) << "pieces " << i;
+        }
+        writer.join();
+        EXPECT_EQ(reader.bufferedInput(), 0u) << "pieces " << i;
+    }
 }
 
 class Framing : public ::testing::Test {
@@ -165,4 +226,66 @@ TEST_F(Framing, WritingToAClosedPeerFailsWithoutASignal)
     pair.peer.close();
     // SIGPIPE would end the test binary here.
     EXPECT_EQ(socket.sendMessage(randomBytes(100000), false, 0), ApiSocket::Result::IoFailure);
+}
+
+TEST(BufferedReads, FramesSplitAtEveryByteArriveWhole)
+{
+    SocketPairPeer pair;
+    ApiSocket socket;
+    establishPlain(socket, std::move(pair.ours));
+    // A fault must fail the test, not leave it waiting.
+    socket.socket().setReceiveTimeout(10000);
+    expectWholeMessagesAtEverySplit(socket, [&](const std::string& piece) { pair.write(piece); });
+}
+
+// The peer starts TLS right behind its last plain frame: the reader takes the start of the
+// handshake into its buffer with that frame and must hand it to TLS.
+TEST(BufferedReads, BytesReadAheadOfASwitchToTlsGoToTheHandshake)
+{
+    SocketPairPeer pair;
+    ApiSocket socket;
+    ApiSocket peer;
+    establishPlain(socket, std::move(pair.ours));
+    establishPlain(peer, std::move(pair.peer));
+    socket.socket().setReceiveTimeout(10000);
+    peer.socket().setReceiveTimeout(10000);
+    const std::string plain = "before TLS";
+    std::thread client([&] {
+        EXPECT_EQ(peer.sendMessage(plain, false, 0), ApiSocket::Result::Done);
+        peer.attachContext(createClientSecurityContext());
+        std::string error;
+        EXPECT_TRUE(peer.Establish("VM", "VZ", true, &error)) << error;
+    });
+    // Both the frame and the client's first handshake bytes are waiting before the first read.
+    for (int i = 0; i < 100000; ++i) {
+        int queued = 0;
+        ::ioctl(socket.socket().handle(), FIONREAD, &queued);
+        if (size_t(queued) > 10 + plain.size())
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    std::string message;
+    ASSERT_EQ(socket.receiveMessage(&message), ApiSocket::Result::Done);
+    EXPECT_EQ(message, plain);
+    EXPECT_GT(socket.bufferedInput(), 0u);
+
+    std::string error;
+    ApiSecurityContextRef serverContext =
+        createServerSecurityContext(serverIdentity().certificatePem, serverIdentity().keyPem, &error);
+    ASSERT_TRUE(serverContext) << error;
+    socket.attachContext(serverContext);
+    EXPECT_TRUE(socket.Establish("VM", "VZ", true, &error)) << error;
+    client.join();
+    ASSERT_TRUE(socket.isTls() && peer.isTls());
+    EXPECT_EQ(socket.bufferedInput(), 0u);
+
+    expectWholeMessagesAtEverySplit(socket, [&](const std::string& piece) {
+        EXPECT_TRUE(peer.sendAll(piece.data(), piece.size()));
+    });
+    // And the other way, through the gathered writes of the side that switched.
+    EXPECT_EQ(socket.sendMessage(repeatedText(50000), false, 0), ApiSocket::Result::Done);
+    EXPECT_EQ(peer.receiveMessage(&message), ApiSocket::Result::Done);
+    EXPECT_TRUE(message == repeatedText(50000));
+    peer.close();
+    socket.close();
 }

@@ -144,3 +144,20 @@ TEST(WebSocketMode, ClientRoleNeverUpgrades)
     EXPECT_EQ(socket.mode(), ApiSocket::Mode::Native);
     EXPECT_EQ(pair.readAvailable(50), "");
 }
+
+TEST(WebSocketMode, FramesSentRightBehindTheUpgradeRequestAreKept)
+{
+    SocketPairPeer pair;
+    ApiSocket socket;
+    establishPlain(socket, std::move(pair.ours), true);
+    // Frames that got lost must fail the test, not leave it waiting.
+    socket.socket().setReceiveTimeout(10000);
+    pair.write(kRequestHead + kRequestTail + clientFrame(1, "first") + clientFrame(1, "second"));
+    EXPECT_EQ(socket.receiveMessage(nullptr), ApiSocket::Result::SwitchedToWebSocket);
+    EXPECT_EQ(socket.userAgent(), "tester");
+    for (const char* expected : {"first", "second"}) {
+        std::string message;
+        EXPECT_EQ(socket.receiveMessage(&message), ApiSocket::Result::Done);
+        EXPECT_EQ(message, expected);
+    }
+}

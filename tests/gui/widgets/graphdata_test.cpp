@@ -325,4 +325,47 @@ TEST(GraphDecimationTest, KeepsEachColumnsEndsAndExtremes)
     EXPECT_TRUE(graph::decimateColumns({}).empty());
 }
 
+// Decimating straight from the data keeps exactly the points that mapping every point first
+// and decimating the screen points keeps.
+TEST(GraphDecimationTest, StraightFromTheDataMatchesMappingEveryPoint)
+{
+    auto noisy = [](std::size_t count, double step) {
+        std::vector<Point> points;
+        for (std::size_t i = 0; i < count; ++i)
+            points.push_back({double(i) * step, 50.0 + 40.0 * std::sin(double(i) * 0.01) + double((i * 7919) % 100) - 50.0});
+        return points;
+    };
+    const graph::ScreenMapping plot {0.0, 1.0 / 1000.0, 60.0, 880.0, 0.0, 1.0 / 100.0, 16.0, 352.0};
+    graph::ScreenMapping zoomed = plot;
+    zoomed.xMin = 400.0;
+    zoomed.xScale = 1.0 / 50.0;
+    zoomed.yMin = 30.0;
+    zoomed.yScale = 1.0 / 40.0;
+    graph::ScreenMapping flat = plot;
+    flat.yScale = 0.0;
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        std::size_t first, last;
+        graph::ScreenMapping mapping;
+        bool clampAll;
+    } cases[] = {
+        {"many points per column", noisy(100000, 0.01), 0, 99999, plot, false},
+        {"fewer points than columns", noisy(300, 1000.0 / 299.0), 0, 299, plot, false},
+        {"zoomed, y beyond the plot", noisy(100000, 0.01), 39000, 45500, zoomed, false},
+        {"zoomed, y held inside", noisy(100000, 0.01), 39000, 45500, zoomed, true},
+        {"one point", noisy(10, 1.0), 4, 4, plot, false},
+        {"flat y scale", noisy(5000, 0.2), 0, 4999, flat, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<QPointF> mapped;
+        for (std::size_t k = c.first; k <= c.last; ++k) {
+            const Point& p = c.points[k];
+            mapped.emplace_back(c.mapping.screenX(p.x), c.mapping.screenY(p.y, c.clampAll || k == c.first));
+        }
+        EXPECT_EQ(graph::decimatedColumns(c.points, c.first, c.last, c.mapping, c.clampAll), graph::decimateColumns(mapped))
+            << c.name;
+    }
+}
+
 } // namespace

@@ -45,6 +45,50 @@ std::vector<QPointF> decimateColumns(const std::vector<QPointF>& points)
     return kept;
 }
 
+std::vector<QPointF> decimatedColumns(const std::vector<Point>& points, std::size_t first, std::size_t last,
+                                      const ScreenMapping& mapping, bool clampAll)
+{
+    auto columnOf = [&](std::size_t k) { return std::floor(mapping.screenX(points[k].x)); };
+    auto screenYOf = [&](std::size_t k) { return mapping.screenY(points[k].y, clampAll || k == first); };
+    std::vector<QPointF> kept;
+    std::size_t begin = first;
+    while (begin <= last) {
+        // x ascends, so the column's points are the run before the first point of a later column.
+        const double column = columnOf(begin);
+        std::size_t end = begin + 1;
+        std::size_t beyond = last + 1;
+        while (end < beyond) {
+            const std::size_t middle = end + (beyond - end) / 2;
+            if (columnOf(middle) == column)
+                end = middle + 1;
+            else
+                beyond = middle;
+        }
+        std::size_t low = begin;
+        std::size_t high = begin;
+        double lowY = screenYOf(begin);
+        double highY = lowY;
+        for (std::size_t k = begin + 1; k < end; ++k) {
+            const double y = mapping.screenY(points[k].y, clampAll);
+            if (y < lowY) {
+                low = k;
+                lowY = y;
+            }
+            if (y > highY) {
+                high = k;
+                highY = y;
+            }
+        }
+        const std::size_t chosen[] = {begin, std::min(low, high), std::max(low, high), end - 1};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i == 0 || chosen[i] != chosen[i - 1])
+                kept.emplace_back(mapping.screenX(points[chosen[i]].x), screenYOf(chosen[i]));
+        }
+        begin = end;
+    }
+    return kept;
+}
+
 std::vector<QPointF> columnTops(const std::vector<QPointF>& points)
 {
     std::vector<QPointF> tops;

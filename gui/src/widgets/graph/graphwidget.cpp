@@ -308,21 +308,22 @@ QRectF GraphWidget::computePlotRect() const
     return QRectF(rect()).adjusted(left, kTopMargin, -right, -kBottomMargin);
 }
 
+graph::ScreenMapping GraphWidget::screenMapping(int series) const
+{
+    const Range& range = mViews[series].range;
+    const double span = range.second - range.first;
+    return {mXMin, mXScale, mPlotRect.left(), mPlotRect.width(), range.first, span > 1e-6 ? 1.0 / span : 0.0,
+            mPlotRect.top(), mPlotRect.height()};
+}
+
 double GraphWidget::mapX(double x) const
 {
-    double fx = std::clamp((x - mXMin) * mXScale, 0.0, 1.0);
-    return mPlotRect.left() + fx * mPlotRect.width();
+    return screenMapping(0).screenX(x);
 }
 
 double GraphWidget::mapY(int series, double y, bool clampToPlot) const
 {
-    const Range& range = mViews[series].range;
-    double span = range.second - range.first;
-    double k = span > 1e-6 ? 1.0 / span : 0.0;
-    double fy = (y - range.first) * k;
-    if (clampToPlot)
-        fy = std::clamp(fy, 0.0, 1.0);
-    return mPlotRect.top() + mPlotRect.height() - mPlotRect.height() * fy;
+    return screenMapping(series).screenY(y, clampToPlot);
 }
 
 QPointF GraphWidget::mapPoint(int series, const graph::Point& p, bool clampY) const
@@ -380,8 +381,11 @@ void GraphWidget::paintLayer(QPainter& painter, Layer& layer, void (GraphWidget:
     const qreal ratio = painter.device()->devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (!layer.valid || layer.image.size() != pixels) {
-        layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        layer.image.setDevicePixelRatio(ratio);
+        // The image is kept for the next drawing: fresh memory costs more than clearing it.
+        if (layer.image.size() != pixels) {
+            layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer.image.setDevicePixelRatio(ratio);
+        }
         layer.image.fill(Qt::transparent);
         QPainter layerPainter(&layer.image);
         layerPainter.setRenderHint(QPainter::Antialiasing);
@@ -481,11 +485,7 @@ void GraphWidget::paintFlagAreas(QPainter& painter)
                 painter.drawEllipse(mapPoint(s, points[run.first], true), 2.0, 2.0);
                 continue;
             }
-            std::vector<QPointF> mapped;
-            mapped.reserve(run.last - run.first + 1);
-            for (std::size_t k = run.first; k <= run.last; ++k)
-                mapped.push_back(mapPoint(s, points[k], true));
-            const std::vector<QPointF> drawn = graph::decimateColumns(mapped);
+            const std::vector<QPointF> drawn = graph::decimatedColumns(points, run.first, run.last, screenMapping(s), true);
             painter.setPen(Qt::NoPen);
             painter.setBrush(withAlpha(colour, 0.35));
             painter.drawPath(areaBelow(drawn, mPlotRect.bottom()));
@@ -540,28 +540,14 @@ void GraphWidget::buildPaths(int series)
     const std::vector<graph::Point>& points = mSeries[series].points;
     const std::size_t n = points.size();
     // One point beyond each end of the x range, when there is one, so the line leaves the plot.
-    std::size_t first = n - 1;
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        if (points[k + 1].x >= mXMin) {
-            first = k;
-            break;
-        }
-    }
-    std::size_t last = first;
-    for (std::size_t k = n - 1; k > first; --k) {
-        if (points[k - 1].x <= mXMax) {
-            last = k;
-            break;
-        }
-    }
+    auto xBelow = [](const graph::Point& p, double x) { return p.x < x; };
+    auto xAbove = [](double x, const graph::Point& p) { return x < p.x; };
+    const std::size_t firstInside = std::lower_bound(points.begin(), points.end(), mXMin, xBelow) - points.begin();
+    const std::size_t first = std::max<std::size_t>(firstInside, 1) - 1;
+    const std::size_t firstBeyond = std::upper_bound(points.begin(), points.end(), mXMax, xAbove) - points.begin();
+    const std::size_t last = std::max(first, std::min(firstBeyond, n - 1));
 
-    std::vector<QPointF> mapped;
-    mapped.reserve(last - first + 1);
-    mapped.push_back(mapPoint(series, points[first], true));
-    for (std::size_t k = first + 1; k <= last; ++k)
-        mapped.push_back(mapPoint(series, points[k], false));
-    const std::vector<QPointF> drawn = graph::decimateColumns(mapped);
-
+    const std::vector<QPointF> drawn = graph::decimatedColumns(points, first, last, screenMapping(series), false);
     SeriesView& view = mViews[series];
     view.lineSegments = segmentsThrough(drawn);
     view.fillPath = areaBelow(drawn, mPlotRect.bottom());

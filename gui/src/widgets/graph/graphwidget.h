@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/graph/graphdataset.h"
+#include "widgets/graph/graphscreenmapping.h"
 
 #include <QColor>
 #include <QImage>
@@ -129,6 +130,7 @@ private:
 
     void showContextMenu(const QPoint& pos);
     QRectF computePlotRect() const;
+    graph::ScreenMapping screenMapping(int series) const;
     double mapX(double x) const;
     double mapY(int series, double y, bool clampToPlot) const;
     QPointF mapPoint(int series, const graph::Point& p, bool clampY) const;

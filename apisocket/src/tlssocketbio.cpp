@@ -1,0 +1,153 @@
+#include "apisocket/TlsSocketBio.h"
+
+#include <openssl/bio.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Sixteen full records: large enough that a send is no longer the cost of bulk data, small
+// enough that a connection that once sent bulk data keeps little.
+constexpr size_t kGatherLimit = 256 * 1024;
+
+struct State {
+    int handle = -1;
+    std::string handedOver;
+    size_t handedOverRead = 0;
+    std::vector<char> gathered;
+    size_t gatheredSent = 0;
+};
+
+State& stateOf(BIO* bio)
+{
+    return *static_cast<State*>(BIO_get_data(bio));
+}
+
+bool isRetryable(int error)
+{
+    return error == EINTR || error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS;
+}
+
+// Sends what is gathered; false (with the retry flag when the socket would block) when not all
+// of it went out. Sent bytes are remembered, so a retry goes on where this one stopped.
+bool sendGathered(BIO* bio)
+{
+    State& state = stateOf(bio);
+    while (state.gatheredSent < state.gathered.size()) {
+        ssize_t rc = ::send(state.handle, state.gathered.data() + state.gatheredSent,
+                            state.gathered.size() - state.gatheredSent, MSG_NOSIGNAL);
+        if (rc >= 0) {
+            state.gatheredSent += static_cast<size_t>(rc);
+            continue;
+        }
+        if (isRetryable(errno))
+            BIO_set_retry_write(bio);
+        return false;
+    }
+    state.gathered.clear();
+    state.gatheredSent = 0;
+    return true;
+}
+
+int writeEx(BIO* bio, const char* data, size_t length, size_t* written)
+{
+    BIO_clear_retry_flags(bio);
+    State& state = stateOf(bio);
+    if (state.gathered.size() + length > kGatherLimit && !sendGathered(bio))
+        return 0;
+    state.gathered.insert(state.gathered.end(), data, data + length);
+    *written = length;
+    return 1;
+}
+
+int readEx(BIO* bio, char* data, size_t length, size_t* read)
+{
+    BIO_clear_retry_flags(bio);
+    State& state = stateOf(bio);
+    if (state.handedOverRead < state.handedOver.size()) {
+        const size_t count = std::min(length, state.handedOver.size() - state.handedOverRead);
+        std::memcpy(data, state.handedOver.data() + state.handedOverRead, count);
+        state.handedOverRead += count;
+        if (state.handedOverRead == state.handedOver.size())
+            state.handedOver = std::string();
+        *read = count;
+        return 1;
+    }
+    ssize_t rc = ::recv(state.handle, data, length, 0);
+    if (rc > 0) {
+        *read = static_cast<size_t>(rc);
+        return 1;
+    }
+    if (rc < 0 && isRetryable(errno))
+        BIO_set_retry_read(bio);
+    return 0;
+}
+
+long control(BIO* bio, int command, long, void*)
+{
+    State& state = stateOf(bio);
+    switch (command) {
+    case BIO_CTRL_FLUSH:
+        BIO_clear_retry_flags(bio);
+        return sendGathered(bio) ? 1 : 0;
+    case BIO_CTRL_WPENDING:
+        return static_cast<long>(state.gathered.size() - state.gatheredSent);
+    case BIO_CTRL_PENDING:
+        return static_cast<long>(state.handedOver.size() - state.handedOverRead);
+    case BIO_C_GET_FD:
+        return state.handle;
+    default:
+        return 0;
+    }
+}
+
+int create(BIO* bio)
+{
+    State* state = new (std::nothrow) State;
+    if (!state)
+        return 0;
+    BIO_set_data(bio, state);
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+int destroy(BIO* bio)
+{
+    delete static_cast<State*>(BIO_get_data(bio));
+    BIO_set_data(bio, nullptr);
+    return 1;
+}
+
+BIO_METHOD* method()
+{
+    static BIO_METHOD* sMethod = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                                     "gathering socket without SIGPIPE");
+        BIO_meth_set_write_ex(m, writeEx);
+        BIO_meth_set_read_ex(m, readEx);
+        BIO_meth_set_ctrl(m, control);
+        BIO_meth_set_create(m, create);
+        BIO_meth_set_destroy(m, destroy);
+        return m;
+    }();
+    return sMethod;
+}
+
+} // namespace
+
+BIO* newTlsSocketBio(int handle, std::string handedOver)
+{
+    BIO* bio = BIO_new(method());
+    if (!bio)
+        return nullptr;
+    State& state = stateOf(bio);
+    state.handle = handle;
+    state.handedOver = std::move(handedOver);
+    return bio;
+}
