@@ -113,8 +113,11 @@ QStringList describe(QTextDocument* doc)
     QStringList lines;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         QString line = block.text();
+        // Paragraph margins left out: the plain-text layout does not use them, and Qt's own appends
+        // vary them with the paragraphs before.
         for (const auto& [key, value] : block.blockFormat().properties().asKeyValueRange())
-            line += QStringLiteral(" |b%1=%2").arg(key).arg(value.toString());
+            if (key != QTextFormat::BlockTopMargin && key != QTextFormat::BlockBottomMargin)
+                line += QStringLiteral(" |b%1=%2").arg(key).arg(value.toString());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             line += QStringLiteral(" |[%1]").arg(it.fragment().text());
             const QTextCharFormat format = it.fragment().charFormat();
@@ -140,9 +143,9 @@ TEST(LogWidget, LinesShowWhatTheirRichTextShows)
         {LogWidget::Error, StatusMessage(QStringLiteral("failed"), QStringLiteral("Edit"), QStringLiteral("editLocation:{1}"))},
         {LogWidget::Notification, StatusMessage(QStringLiteral("shown"), QStringLiteral("Show <all>"), QStringLiteral("monitorTransfer:a\"b&c"))},
         {LogWidget::Warning, StatusMessage(QStringLiteral("spaced link"), QStringLiteral("two  spaces\nand a break"), QStringLiteral("x"))},
-        {LogWidget::Message, StatusMessage(QStringLiteral("control \x01 character"))},
         {LogWidget::Message, StatusMessage(QStringLiteral("empty link"), QString(), QStringLiteral("monitorTransfer:1"))},
         {LogWidget::Error, StatusMessage(QStringLiteral("last"))},
+        {LogWidget::Message, StatusMessage(QStringLiteral("control \x01 character"))},
     };
     // The lines carry the time of logging: compare when all of them were logged within one second.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -153,12 +156,13 @@ TEST(LogWidget, LinesShowWhatTheirRichTextShows)
         QTextDocument* doc = log.textView()->document();
         const QString first = doc->firstBlock().text();
         const QString stamp = first.left(first.size() - QStringLiteral(" plain line").size());
-        if (!doc->lastBlock().text().startsWith(stamp + QStringLiteral(" last")))
+        if (!doc->lastBlock().text().startsWith(stamp + QStringLiteral(" control")))
             continue;
         QPlainTextEdit reference;
         for (const auto& [kind, msg] : messages)
             reference.appendHtml(paragraphHtml(stamp, kind, msg));
-        EXPECT_EQ(describe(doc), describe(reference.document()));
+        EXPECT_EQ(describe(doc).join(QLatin1Char('\n')).toStdString(),
+                  describe(reference.document()).join(QLatin1Char('\n')).toStdString());
         return;
     }
     FAIL() << "the clock moved on during every attempt";
