@@ -13,7 +13,10 @@ enum TimeStampFormat : int {
 // Formats time (local time; null means now) by the selector above.
 std::string timeStampText(int selector, const std::tm* time = nullptr);
 
-// Start-up step; the Linux clocks need no preparation.
+// Start-up step, run once before other threads exist. The clocks need no preparation; the time
+// zone does: while TZ is unset the C library reads the zone file again at every local-time
+// conversion, so this names the system's zone file in TZ (same zone, read once). A TZ the user
+// set is kept.
 void initTimeBase();
 
 // Microseconds from an arbitrary origin that never goes backwards.

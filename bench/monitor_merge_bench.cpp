@@ -2,12 +2,15 @@
 // transfers each (new records every cycle, as the poll requests make them), and the parse of one
 // server's 1,000-transfer "send.getTransfers" reply into records, against the bare JSON parse.
 #include "arch/JsonReader.h"
+#include "arch/Time.h"
 #include "monitor/transfersmonitor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -115,6 +118,16 @@ BENCHMARK(BM_ParseReplyJsonOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The application's start-up step, which names the time zone once; "--no-time-base" leaves
+    // it out to show what it saves.
+    const auto skip =
+        std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--no-time-base") == 0; });
+    if (skip == argv + argc) {
+        initTimeBase();
+    } else {
+        std::rotate(skip, skip + 1, argv + argc);
+        --argc;
+    }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

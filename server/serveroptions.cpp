@@ -39,7 +39,16 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("api-version", po::value(&o.apiVersion), "API version to report (default 70)")
         ("test-delay", po::value(&delays)->composing(),
          "test knob: command=milliseconds to wait before answering that command (repeatable)")
-        ("test-du-without-size", po::bool_switch(&o.duWithoutSize), "test knob: answer duAsync without \"du\"");
+        ("test-du-without-size", po::bool_switch(&o.duWithoutSize), "test knob: answer duAsync without \"du\"")
+        ("test-frozen-recv-time", po::value(&o.frozenRecvTimeSeconds),
+         "test knob: destinations report a receive time this many seconds old that never advances")
+        ("test-manifest-files", po::value(&o.manifestFilesMode),
+         "test knob: send.getManifestFiles answers 'empty' (no files) or 'fail'")
+        ("test-event-log-fails", po::bool_switch(&o.eventLogFails), "test knob: getEventLog fails")
+        ("test-wrong-flags-count", po::bool_switch(&o.wrongFlagsCount),
+         "test knob: transferFileFlags marks every file skipped and has one entry too many")
+        ("test-web-downloads", po::value(&o.webDownloads),
+         "test knob: this many made-up web downloads, listed to callers that see all transfers");
 
     po::options_description all;
     all.add(embedded).add(standalone);
@@ -117,6 +126,10 @@ OptionsResult parseServerOptions(int argc, const char* const* argv)
     }
     if (!parseDelays(delays, &o.commandDelays, &result.error) || !checkRoots(o.roots, &result.error))
         return result;
+    if (!o.manifestFilesMode.empty() && o.manifestFilesMode != "empty" && o.manifestFilesMode != "fail") {
+        result.error = "--test-manifest-files expects 'empty' or 'fail', got '" + o.manifestFilesMode + "'";
+        return result;
+    }
     if (o.preEstablishedConnection < -1 || o.preEstablishedListener < -1) {
         result.error = "descriptor numbers must not be negative";
         return result;

@@ -31,6 +31,19 @@ struct ServerOptions {
     std::map<std::string, int> commandDelays;
     // Test knob: the answer to "duAsync" leaves out "du".
     bool duWithoutSize = false;
+    // Test knob: destinations report a receive time this many seconds before they were made and
+    // never advance it, as for a receiver that stopped answering. Negative: off.
+    int frozenRecvTimeSeconds = -1;
+    // Test knob: "send.getManifestFiles" answers with no files ("empty") or fails ("fail").
+    std::string manifestFilesMode;
+    // Test knob: "getEventLog" fails.
+    bool eventLogFails = false;
+    // Test knob: "transferFileFlags" marks every file skipped (0x08) and has one entry more than
+    // the manifest has files.
+    bool wrongFlagsCount = false;
+    // Test knob: this many made-up web downloads for callers that see every user's transfers;
+    // others are refused for their permissions. Zero: an empty list for everyone.
+    uint32_t webDownloads = 0;
 };
 
 // Exit code for a command line the server does not accept.

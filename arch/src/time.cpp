@@ -1,5 +1,7 @@
 #include "arch/Time.h"
 
+#include <cstdlib>
+
 namespace {
 
 int64_t clockMicroseconds(clockid_t clock)
@@ -27,6 +29,9 @@ std::string timeStampText(int selector, const std::tm* time)
 
 void initTimeBase()
 {
+    if (!std::getenv("TZ"))
+        ::setenv("TZ", ":/etc/localtime", 0);
+    ::tzset();
 }
 
 int64_t monotonicMicroseconds()

@@ -166,7 +166,11 @@ CommandResult getManifestFiles(CommandContext& context)
     const std::shared_ptr<const Manifest> manifest = visibleManifest(context, caller, id);
     if (!manifest)
         return CommandResult::failure(kNoSuchManifest);
-    return CommandResult::ok([manifest, limit](JsonWriter& writer) {
+    const std::string& mode = context.server().options().manifestFilesMode;
+    if (mode == "fail")
+        return CommandResult::failure("The file list of the manifest is not available.");
+    const uint64_t listed = mode == "empty" ? 0 : limit;
+    return CommandResult::ok([manifest, limit = listed](JsonWriter& writer) {
         writer.StartObject();
         writer.Key("manifestId");
         writer.String(manifest->manifestId);

@@ -26,7 +26,8 @@ void writeUser(JsonWriter& writer, const ServerState& server, const Session& ses
     writer.StartObject();
     writer.Key("authed");
     writer.Bool(state.user.has_value());
-    writer.Key("userName");
+    // Servers before API 19 spelled the key in lower case.
+    writer.Key(server.options().apiVersion >= 19 ? "userName" : "username");
     writer.String(state.user ? state.user->name : std::string());
     writer.Key("userId");
     writer.String(state.user ? state.user->userId : std::string());

@@ -48,10 +48,12 @@ std::shared_ptr<SendTransfer> requestedTransfer(CommandContext& context, const T
     return transfer;
 }
 
-CommandResult transferAnswer(const std::shared_ptr<SendTransfer>& transfer, bool withFileFlags)
+CommandResult transferAnswer(const std::shared_ptr<SendTransfer>& transfer, bool withFileFlags,
+                             bool extraFileFlag = false)
 {
-    return CommandResult::ok(
-        [transfer, withFileFlags](JsonWriter& writer) { transfer->write(writer, now(), withFileFlags); });
+    return CommandResult::ok([transfer, withFileFlags, extraFileFlag](JsonWriter& writer) {
+        transfer->write(writer, now(), withFileFlags, extraFileFlag);
+    });
 }
 
 bool readUserData(const qv::JsonNode& parameters, std::map<std::string, std::string>* userData, std::string* error)
@@ -137,7 +139,7 @@ CommandResult getTransfer(CommandContext& context)
     CommandParameters parameters(context.parameters());
     const bool withFlags = parameters.optionalBool("getCompleteFlags").value_or(false);
     parameters.check();
-    return transferAnswer(transfer, withFlags);
+    return transferAnswer(transfer, withFlags, context.server().options().wrongFlagsCount);
 }
 
 CommandResult getTransfers(CommandContext& context)
@@ -157,12 +159,62 @@ CommandResult getTransfers(CommandContext& context)
     });
 }
 
-// This server serves no web downloads; the list is always empty.
+// A made-up web download that has been running for a while: the test knob's list.
+void writeWebDownload(JsonWriter& writer, uint32_t index, uint64_t snapshot)
+{
+    constexpr uint64_t kTotal = 1000000;
+    const uint64_t sent = kTotal / 4 * (index % 4);
+    writer.StartObject();
+    writer.Key("kind");
+    writer.String("web");
+    writer.Key("transferId");
+    writer.String("W-test-" + std::to_string(index));
+    writer.Key("owner");
+    writer.String("admin");
+    writer.Key("name");
+    writer.String("shared-" + std::to_string(index) + ".zip");
+    writer.Key("clientAddress");
+    writer.String("127.0.0.9");
+    writer.Key("route");
+    writer.String(index % 2 ? "file" : "archive");
+    writer.Key("resumed");
+    writer.Bool(false);
+    writer.Key("errorMessage");
+    writer.String("");
+    writer.Key("bytesSent");
+    writer.Uint64(sent);
+    writer.Key("totalBytes");
+    writer.Uint64(kTotal);
+    writer.Key("urgency");
+    writer.String("medium");
+    writer.Key("sendRateMax");
+    writer.Double(-1.0);
+    writer.Key("transport");
+    writer.String("tcp");
+    writer.Key("transferThroughputRate");
+    writer.Double(800.0);
+    writer.Key("startTime");
+    writer.Uint64(snapshot - 10000000);
+    writer.Key("snapshotTime");
+    writer.Uint64(snapshot);
+    writer.Key("status");
+    writer.String("sending");
+    writer.EndObject();
+}
+
+// This server serves no web downloads itself: the list is empty unless a test asks for
+// made-up ones, which only callers seeing every user's transfers may list.
 CommandResult getWebDownloads(CommandContext& context)
 {
     TransferCaller caller(context);
-    return CommandResult::ok([](JsonWriter& writer) {
+    const uint32_t count = context.server().options().webDownloads;
+    if (count > 0 && !caller.seesAll())
+        return CommandResult::failure("Listing web downloads needs the wrangler role.", "InsufficientPermissions");
+    return CommandResult::ok([count](JsonWriter& writer) {
+        const uint64_t snapshot = now();
         writer.StartArray();
+        for (uint32_t i = 0; i < count; ++i)
+            writeWebDownload(writer, i, snapshot);
         writer.EndArray();
     });
 }
@@ -374,6 +426,8 @@ CommandResult getEventLog(CommandContext& context)
     const uint64_t before = parameters.optionalUnsigned("before").value_or(UINT64_MAX);
     const uint64_t after = parameters.optionalUnsigned("after").value_or(0);
     parameters.check();
+    if (context.server().options().eventLogFails)
+        return CommandResult::failure("The event log is not available.");
     std::vector<TransferEvent> events = caller.manager().events().window(
         after, before, [&caller](const TransferEvent& event) { return caller.mayUse(event.owner); });
     return CommandResult::ok([events = std::move(events)](JsonWriter& writer) {

@@ -48,7 +48,7 @@ bool SendTransfer::isFinal() const
     return isFinalStatus(mState.status);
 }
 
-void SendTransfer::write(JsonWriter& writer, uint64_t snapshotTime, bool withFileFlags) const
+void SendTransfer::write(JsonWriter& writer, uint64_t snapshotTime, bool withFileFlags, bool extraFileFlag) const
 {
     const TransferState s = state();
     const bool active = s.status == "sending";
@@ -114,8 +114,12 @@ void SendTransfer::write(JsonWriter& writer, uint64_t snapshotTime, bool withFil
     if (withFileFlags) {
         writer.Key("transferFileFlags");
         writer.StartArray();
+        // The test knob's list marks every file skipped (0x08) and has one entry too many.
+        const uint32_t added = extraFileFlag ? 0x08 : 0;
         for (uint32_t flags : s.fileFlags)
-            writer.Uint(flags);
+            writer.Uint(flags | added);
+        if (extraFileFlag)
+            writer.Uint(added);
         writer.EndArray();
     }
     writer.EndObject();

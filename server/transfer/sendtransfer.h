@@ -104,8 +104,9 @@ public:
     uint64_t totalBytes() const { return manifest ? manifest->totalSize : 0; }
     bool isFinal() const;
 
-    // One item of "send.getTransfers" (also the answer of "send.getTransfer").
-    void write(JsonWriter& writer, uint64_t snapshotTime, bool withFileFlags) const;
+    // One item of "send.getTransfers" (also the answer of "send.getTransfer"); extraFileFlag is
+    // a test knob that lists one file flag too many.
+    void write(JsonWriter& writer, uint64_t snapshotTime, bool withFileFlags, bool extraFileFlag = false) const;
 
 private:
     mutable std::mutex mMutex;

@@ -117,6 +117,9 @@ void TransferManager::stop()
 
 Destination TransferManager::addDestination(Destination destination)
 {
+    const int frozenSeconds = mServer.options().frozenRecvTimeSeconds;
+    if (frozenSeconds >= 0)
+        destination.lastRecvTime = nowMicros() - uint64_t(frozenSeconds) * 1000000;
     std::lock_guard<std::mutex> lock(mMutex);
     mDestinations[destination.destinationId] = destination;
     return destination;
@@ -542,7 +545,8 @@ void TransferManager::measure(uint64_t now)
             destination->second.lastDestinationServerId = state.receiverServerId;
         if (state.status == "sending") {
             destination->second.lastSendTime = now;
-            destination->second.lastRecvTime = now;
+            if (mServer.options().frozenRecvTimeSeconds < 0)
+                destination->second.lastRecvTime = now;
         }
     }
     for (auto& [id, destination] : mDestinations) {

@@ -1,6 +1,7 @@
 list(APPEND ARCH_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/secret_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textutil_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/time_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/redaction_test.cpp

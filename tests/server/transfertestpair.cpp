@@ -22,11 +22,16 @@ namespace transfer_test {
 
 namespace {
 
-std::unique_ptr<StandInServer> startInstance(const std::string& address, const std::string& root)
+std::unique_ptr<StandInServer> startInstance(const std::string& address, const std::string& root,
+                                             const std::vector<std::string>& arguments, int logLevel = 3,
+                                             bool inheritsConnection = false)
 {
     StandInOptions options;
     options.address = address;
     options.extraArguments = {"--root", "data=" + root};
+    options.extraArguments.insert(options.extraArguments.end(), arguments.begin(), arguments.end());
+    options.logLevel = logLevel;
+    options.inheritedConnection = inheritsConnection;
     auto server = std::make_unique<StandInServer>(options);
     std::string error;
     if (!server->start(&error)) {
@@ -77,10 +82,11 @@ TempFolder::~TempFolder()
         boost::filesystem::remove_all(mPath, ignored);
 }
 
-TransferPair::TransferPair()
+TransferPair::TransferPair(const PairOptions& options)
 {
-    mSender = startInstance("127.0.0.1", mSenderRoot.path());
-    mReceiver = startInstance("127.0.0.2", mReceiverRoot.path());
+    mSender = startInstance("127.0.0.1", mSenderRoot.path(), options.senderArguments, options.senderLogLevel,
+                            options.senderInheritsConnection);
+    mReceiver = startInstance("127.0.0.2", mReceiverRoot.path(), options.receiverArguments);
     if (!mSender || !mReceiver)
         return;
     mSenderApi = logIn(*mSender);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace transfer_test {
 
@@ -35,11 +36,20 @@ struct TransferRequest {
     uint16_t destinationPort = 0;
 };
 
+// What a test changes on the two instances.
+struct PairOptions {
+    std::vector<std::string> senderArguments;
+    std::vector<std::string> receiverArguments;
+    int senderLogLevel = 3;
+    // The sender is started as an embedded server is, with a connection the test takes.
+    bool senderInheritsConnection = false;
+};
+
 // Two running instances: a sender on 127.0.0.1 (plain) and a receiver on 127.0.0.2 (TLS), each
 // serving one root "data" of its own, and the admin user logged in on both.
 class TransferPair {
 public:
-    TransferPair();
+    explicit TransferPair(const PairOptions& options = {});
 
     test_support::StandInServer& sender() { return *mSender; }
     test_support::StandInServer& receiver() { return *mReceiver; }

@@ -15,6 +15,7 @@
 #include "locations/locationproxymodel.h"
 #include "mainwindow/localserverlostdialog.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/settingsdialog.h"
 #include "monitor/eventlog.h"
 #include "monitor/manifestinfo.h"
 #include "monitor/recvtransfer.h"
@@ -82,6 +83,7 @@ VelmorantApplication::VelmorantApplication(int& argc, char** argv, const QString
     mQuitSignals = new QuitSignals(this);
     // A logout or Ctrl+C ends the run as Quit does, without its question.
     connect(mQuitSignals, &QuitSignals::quitRequested, this, &VelmorantApplication::endRun);
+    SettingsDialog::setSleepSuppressor([this](bool suppressed) { setSleepSuppressed(suppressed); });
 
     if (!clientEnd.isValid()) {
         LOG_ERROR("Bad pre-established socket for setting up local server.");
@@ -111,6 +113,7 @@ VelmorantApplication::~VelmorantApplication()
 {
     delete mChannel;
     mChannel = nullptr;
+    SettingsDialog::setSleepSuppressor({});
     setSleepSuppressed(false);
     if (TransfersMonitor::sSingleton) {
         QSettings settings;

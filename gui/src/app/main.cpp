@@ -13,6 +13,7 @@
 #include "arch/Process.h"
 #include "arch/Socket.h"
 #include "arch/TextUtil.h"
+#include "arch/Time.h"
 #include "core/embeddedserverlaunch.h"
 #include "core/instancelock.h"
 #include "core/logfiles.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv)
     applyAllocatorSettings();
     const Clock::time_point started = Clock::now();
     initUtf8PathLocale();
+    initTimeBase();
     std::signal(SIGPIPE, SIG_IGN);
     QuitSignals::install();
     const fs::path executableFolder = executablePath().parent_path();

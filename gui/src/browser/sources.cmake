@@ -1,7 +1,8 @@
-# The file browser: connection thread, model, requests, view, drag and drop, the send side's lists,
-# the breadcrumb bar.
+# The file browser: connection thread, connection registry, model, requests, view, drag and drop,
+# the send side's lists, the breadcrumb bar.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/apiconnectionthread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/apiselectionmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumbbar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumbedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/breadcrumblabel.cpp
@@ -30,4 +31,5 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/filetreepaddinglabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/indexordering.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listingcache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/models.cpp
 )

@@ -10,7 +10,9 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/instancechannel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instancelock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logfiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/privatefile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serversettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sleepinhibitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startupsettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/volumes.cpp

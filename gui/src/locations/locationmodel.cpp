@@ -4,6 +4,7 @@
 #include "core/embeddedserverlaunch.h"
 #include "core/localserver.h"
 #include "core/statushub.h"
+#include "locations/linkidentity.h"
 #include "locations/locationdialog.h"
 #include "widgets/dialogs/modaldimmer.h"
 #include "widgets/src/application.h"
@@ -616,6 +617,9 @@ bool LocationModel::addLocationFromLink(const Location& location, bool listed)
     if (copy.mLogin.mTokenAuth || copy.mLogin.isComplete()) {
         if (!listed) {
             if (!copy.mLogin.isComplete())
+                return false;
+            // No editor checks this server: its identity is pinned before the first login.
+            if (!confirmLinkIdentity(copy, zx::Application::mainWindow()))
                 return false;
             appendLocation(copy);
         }

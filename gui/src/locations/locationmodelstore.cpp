@@ -376,7 +376,10 @@ bool LocationModel::writeSettings(QSettings& settings)
     } else {
         settings.remove(kLocal);
         writeSettingsGroup(maps.first(), settings, kLocal);
-        backupLocations(settings);
+        // A store whose file is replaced atomically is never left half-written, so only a store
+        // written in place needs the parked copy (and the extra flush that puts it there).
+        if (!settings.isAtomicSyncRequired())
+            backupLocations(settings);
         settings.remove(kLocations);
         writeSettingsArray(maps, settings, kLocations, 1, -1);
         if (maps.size() == 1)

@@ -64,9 +64,9 @@ std::string PairLocationRequest::locationHostPort() const
     return address + ":" + std::to_string(mRemoteLocation.mApiControlPort);
 }
 
-bool PairLocationRequest::identityChecked() const
+bool PairLocationRequest::identityChecked(const Location& remote)
 {
-    return mRemoteLocation.mVerifyHostIdentity || mRemoteLocation.mAddress == QLatin1String("127.0.0.1");
+    return remote.mVerifyHostIdentity || remote.mAddress == QLatin1String("127.0.0.1");
 }
 
 void PairLocationRequest::request(zx::velmorant::API& api)
@@ -74,7 +74,7 @@ void PairLocationRequest::request(zx::velmorant::API& api)
     if (!mAuthorized)
         return;
     // Pairing lets the remote server reach this machine: only a server whose identity is checked.
-    if (mOperation == Pair && !identityChecked()) {
+    if (mOperation == Pair && !identityChecked(mRemoteLocation)) {
         LOG_INFO("Not pairing with %s: its server identity is not checked, so it cannot be trusted to reach this "
                  "machine.",
                  remoteName().c_str());

@@ -18,13 +18,16 @@ public:
 
     void stop() override;
 
+    // Whether a connection to the Location checks the server's identity (127.0.0.1 is this
+    // machine); only such a server may be paired with.
+    static bool identityChecked(const Location& remote);
+
 protected:
     void request(zx::velmorant::API& api) override;
 
 private:
     void pair(zx::velmorant::API& remote, zx::velmorant::API& local, const std::string& key);
     void unpair(zx::velmorant::API* remote, zx::velmorant::API& local, const std::string& key);
-    bool identityChecked() const;
     std::string locationHostPort() const;
     std::string remoteName() const;
 

@@ -5,6 +5,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/editordialogsize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focuswatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/identityfetcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkidentity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/location.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationeditorlistview.cpp

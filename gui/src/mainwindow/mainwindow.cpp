@@ -219,6 +219,10 @@ void MainWindow::connectActions()
     connect(mActionSupport, &QAction::triggered, this, &MainWindow::openSupport);
     connect(mActionDownloads, &QAction::triggered, this, &MainWindow::openDownloads);
 
+    if (TransfersMonitor::sSingleton)
+        connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transferFinished, this,
+                &MainWindow::onTransferFinished);
+
     if (TransfersWidget* transfers = mNavBar->transfersWidget()) {
         connect(transfers, &TransfersWidget::enableDownloadSharedFiles, this, &MainWindow::enableDownloadSharedFiles);
         mLeftShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Left")), this);
@@ -427,10 +431,5 @@ void MainWindow::importLocation()
         showLocationsAfterAdding();
 }
 
-// The link flows, discovery and the settings dialog are built with their dialogs.
-void MainWindow::handleUrl(const QUrl&) {}
-void MainWindow::openPasteLinkDialog() {}
-void MainWindow::downloadSharedFiles() {}
-void MainWindow::uploadToSharedPath() {}
+// Discovery is built with its dialogs.
 void MainWindow::discoverLocations() {}
-void MainWindow::showApplicationSettings() {}

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "apiclient/TransferIds.h"
+#include "monitor/transferstatus.h"
 #include "values/statusmessage.h"
 
 #include <QMainWindow>
 #include <QUrl>
+#include <QUuid>
 
 #include <cstdint>
 
@@ -14,6 +17,9 @@ class QMenu;
 class QShortcut;
 class StatusWidget;
 class TrayIcon;
+namespace monitor {
+struct Transfer;
+}
 
 // The application's one main window: menus, the navigation bar with its pages, the status line
 // and the tray icon. Closing it sends it to the tray; only the application's quit ends the
@@ -26,6 +32,9 @@ public:
 
     // The packet-loss warning for a reported receive buffer size, empty when there is none.
     static QString packetLossWarningText(uint32_t receiveBufferSize);
+    // The notification for a watched transfer that ended (status 1 failed, else complete).
+    static QString transferFinishedText(const monitor::Transfer& transfer, monitor::Status status,
+                                        const QString& sendName, const QString& recvName);
 
     NavBarWidget* navBar() const { return mNavBar; }
     StatusWidget* statusWidget() const { return mStatusWidget; }
@@ -46,6 +55,7 @@ public:
     void enableDownloadSharedFiles(bool enable);
 
     void handleUrl(const QUrl& url);
+    void downloadFromLink(const QUrl& url);
     void handleLinkAction(const QString& link);
     void openPasteLinkDialog();
     void downloadSharedFiles();
@@ -58,6 +68,8 @@ public:
     void openDocumentation();
     void openSupport();
     void openDownloads();
+    void onTransferFinished(const zx::velmorant::TransferId& id, monitor::Status status, const QUuid& sendLocationId,
+                            const QUuid& recvLocationId);
 
     QMenu* mFileMenu = nullptr;
     QMenu* mLocationsMenu = nullptr;
@@ -101,6 +113,7 @@ private:
     void connectStatus();
     int activeLocalTransferCount() const;
     void showLocationsAfterAdding();
+    void runLinkDialogFor(int kind, const QUrl& url);
 
     NavBarWidget* mNavBar = nullptr;
     StatusWidget* mStatusWidget = nullptr;

@@ -9,10 +9,12 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/localserverlostdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindowlinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/navbarmenustyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/navbarwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ownlinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plaintextedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settingsdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/softwarelicensesdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trayicon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/welcomepage.cpp

@@ -30,14 +30,6 @@ uint64_t monotonicMicros()
     return static_cast<uint64_t>(monotonicMicroseconds());
 }
 
-// Both times set and in order; an unset time never makes a row look old.
-bool waitedLongerThan(const monitor::Transfer& t, uint64_t micros)
-{
-    if (t.snapshotTime == kUnsetTime || t.requestTime == kUnsetTime || t.snapshotTime < t.requestTime)
-        return false;
-    return t.snapshotTime - t.requestTime > micros;
-}
-
 } // namespace
 
 TransfersRequest::TransfersRequest(const QUuid& locationId, monitor::MonitorId monitorId, const std::string& host,
@@ -67,6 +59,13 @@ uint32_t TransfersRequest::pollIntervalFor(size_t rows, bool spokenFor)
     if (rows < 500)
         return 1500000;
     return 2000000;
+}
+
+bool TransfersRequest::waitedLongerThan(const monitor::Transfer& t, uint64_t micros)
+{
+    if (t.snapshotTime == kUnsetTime || t.requestTime == kUnsetTime || t.snapshotTime < t.requestTime)
+        return false;
+    return t.snapshotTime - t.requestTime > micros;
 }
 
 void TransfersRequest::beforeConnect()

@@ -37,6 +37,9 @@ public:
 
     // The pacing for a cycle with that many rows in all.
     static uint32_t pollIntervalFor(size_t rows, bool spokenFor);
+    // Whether the row has waited longer than that since its request, by the server's clock; an
+    // unset or out-of-order time never makes a row look old.
+    static bool waitedLongerThan(const monitor::Transfer& t, uint64_t micros);
 
 signals:
     void finished(monitor::MonitorId connectionId, int exitCode);

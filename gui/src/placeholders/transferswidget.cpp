@@ -14,6 +14,9 @@ void TransfersWidget::readSettings(const QList<QUuid>&) {}
 
 void TransfersWidget::writeSettings() {}
 
-void TransfersWidget::selectTransfer(const QString&) {}
+void TransfersWidget::selectTransfer(const QString& id)
+{
+    mRequestedTransfer = id;
+}
 
 void TransfersWidget::showTransferDetails(bool) {}

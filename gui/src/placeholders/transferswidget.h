@@ -18,6 +18,9 @@ public:
     void selectTransfer(const QString& id);
     void showTransferDetails(bool show);
 
+    // The transfer last asked for by selectTransfer; the real page selects its row.
+    QString mRequestedTransfer;
+
 signals:
     void showSendReceivePanel();
     void transferCounts(int showingCount, int allCount);

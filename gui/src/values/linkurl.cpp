@@ -1,5 +1,7 @@
 #include "values/linkurl.h"
 
+#include "arch/Redaction.h"
+
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -89,4 +91,9 @@ QUrl makeLinkUrl(LinkAction action, const QString& authority, uint16_t defaultPo
     if (!password.isEmpty())
         url.setPassword(password, QUrl::DecodedMode);
     return url;
+}
+
+QString shownUrlText(const QUrl& url)
+{
+    return QString::fromStdString(redactSecrets(url.toString(QUrl::RemovePassword).toStdString()));
 }

@@ -30,3 +30,7 @@ bool isLinkUrl(const QUrl& url, LinkAction action, int check);
 // item when given, and the user name and password when given.
 QUrl makeLinkUrl(LinkAction action, const QString& authority, uint16_t defaultPort, const QString& token,
                  const QString& userName, const QString& password);
+
+// The URL as text for messages, the status line and the log: without its password, and with the
+// values of secret query items (the token among them) hidden.
+QString shownUrlText(const QUrl& url);

@@ -2,6 +2,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../guitestapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/browsertestsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apiconnectionthread_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/apiselectionmodel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsermodel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsernavigation_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowseroperations_test.cpp

@@ -1,5 +1,6 @@
 #include "locationfixture.h"
 
+#include "locations/linkidentity.h"
 #include "locations/locationnamevalidatorx.h"
 #include "locations/locationproxymodel.h"
 #include "values/sendratestream.h"
@@ -182,10 +183,19 @@ TEST_F(Model, LinkLocationsAreAddedOrEdited)
     LocationModel& model = makeModel();
     QSignalSpy selections(&model, &LocationModel::selectPanelLocation);
     QSignalSpy warnings(&model, &LocationModel::statusWarning);
+    // A complete link login skips the editor, so its server's identity is confirmed first.
+    int identityQuestions = 0;
+    setLinkIdentityConfirmation([&](Location& location, QWidget*) {
+        ++identityQuestions;
+        location.mHostIdentity = QStringLiteral("pinned");
+        return true;
+    });
 
     Location token = remote("token@host", "host");
     token.mLogin = LoginCredentials(true, "abcdef.ghij.klmnopq", "", {});
     EXPECT_TRUE(model.addLocationFromLink(token, false));
+    EXPECT_EQ(identityQuestions, 1);
+    EXPECT_EQ(model.findById(token.mId)->mHostIdentity, QStringLiteral("pinned"));
     EXPECT_EQ(model.rowCount(), 2);
     ASSERT_EQ(selections.count(), 1);
     EXPECT_TRUE(selections.at(0).at(3).toBool());
@@ -209,6 +219,8 @@ TEST_F(Model, LinkLocationsAreAddedOrEdited)
     EXPECT_TRUE(model.addLocationFromLink(needsLogin, false));
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_TRUE(model.findById(needsLogin.mId)->mLogin.isComplete());
+    EXPECT_EQ(identityQuestions, 1) << "the editor checks the identity itself";
+    setLinkIdentityConfirmation({});
 }
 
 TEST_F(Model, EditorOperationsStoreTheirResult)

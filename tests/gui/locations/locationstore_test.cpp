@@ -11,12 +11,16 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -113,6 +117,59 @@ TEST_F(StoreRoundTrip, EveryStoredFieldComesBack)
     const Location* local = model.findById(Location::sLocalId);
     EXPECT_FALSE(local->mAutoBandwidth);
     EXPECT_EQ(local->mIncomingBandwidth.value, 80000);
+}
+
+// A store format that records the keys of every flush.
+std::vector<QStringList>& recordedFlushes()
+{
+    static std::vector<QStringList> flushes;
+    return flushes;
+}
+
+bool readRecorded(QIODevice& device, QSettings::SettingsMap& map)
+{
+    if (device.atEnd())
+        return true;
+    QDataStream in(&device);
+    in >> map;
+    return in.status() == QDataStream::Ok;
+}
+
+bool writeRecorded(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    recordedFlushes().push_back(map.keys());
+    QDataStream out(&device);
+    out << map;
+    return out.status() == QDataStream::Ok;
+}
+
+bool holdsParkedCopy(const QStringList& keys)
+{
+    return std::any_of(keys.begin(), keys.end(), [](const QString& key) { return key.startsWith("locationsBackup/"); });
+}
+
+TEST_F(StoreRoundTrip, OnlyAStoreWrittenInPlaceParksTheListFirst)
+{
+    static const QSettings::Format format = QSettings::registerFormat("recorded", readRecorded, writeRecorded);
+    LocationModel& model = makeModel();
+    model.appendLocation(remote("server", "127.0.0.7"));
+    const QString path = mDir.filePath("recorded.store");
+    ASSERT_TRUE(model.writeSettings(*std::make_unique<QSettings>(path, format)));
+
+    for (const bool atomic : {true, false}) {
+        SCOPED_TRACE(atomic ? "replaced atomically" : "written in place");
+        recordedFlushes().clear();
+        {
+            QSettings settings(path, format);
+            settings.setAtomicSyncRequired(atomic);
+            ASSERT_TRUE(model.writeSettings(settings));
+        }
+        const std::vector<QStringList>& flushes = recordedFlushes();
+        ASSERT_EQ(flushes.size(), atomic ? 1u : 2u);
+        EXPECT_EQ(holdsParkedCopy(flushes.front()), !atomic);
+        EXPECT_FALSE(holdsParkedCopy(flushes.back()));
+        EXPECT_TRUE(flushes.back().contains("locations/1/name"));
+    }
 }
 
 using SizeMismatch = LocationModelFixture;
@@ -384,7 +441,7 @@ TEST_F(ExportFiles, ImportReplacesFullMatchesAndRenamesNameClashes)
         local.toVariantMap(map, false);
         writeSettingsGroup(map, file, "local");
     }
-    for (const QString& name : {"other.org.ini", "example.org.ini", "local.ini"}) {
+    for (const char* name : {"other.org.ini", "example.org.ini", "local.ini"}) {
         QSettings file(mExport.filePath(name), QSettings::IniFormat);
         mModel->readSettings(&file);
     }

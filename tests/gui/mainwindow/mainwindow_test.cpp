@@ -8,6 +8,7 @@
 #include "mainwindow/navbarwidget.h"
 #include "mainwindow/softwarelicensesdialog.h"
 #include "mainwindowtestapp.h"
+#include "modalscript.h"
 #include "widgets/dialogs/modaldimmer.h"
 #include "widgets/src/application.h"
 #include "widgets/statuswidget.h"
@@ -36,35 +37,6 @@ QRect availableArea()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
-
-// Runs each step on the next modal dialog that is shown, one after another, while the caller's
-// own exec() loops run.
-class ModalScript : public QObject {
-public:
-    using Step = std::function<void(QWidget* dialog)>;
-
-    explicit ModalScript(QList<Step> steps) : mSteps(std::move(steps))
-    {
-        connect(&mTimer, &QTimer::timeout, this, &ModalScript::poll);
-        mTimer.start(20);
-    }
-    int done() const { return mDone; }
-
-private:
-    void poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == mLast || !modal->isVisible() || mDone >= mSteps.size())
-            return;
-        mLast = modal;
-        mSteps[mDone++](modal);
-    }
-
-    QList<Step> mSteps;
-    QTimer mTimer;
-    QWidget* mLast = nullptr;
-    int mDone = 0;
-};
 
 } // namespace
 

@@ -1,5 +1,5 @@
-// Shows the main window on its welcome, Locations (with a few sample Locations) and log pages in
-// the dark and the light theme and saves a screenshot of each as PNG. Run it under a display server, e.g.
+// Shows the main window on its welcome, Locations (with a few sample Locations) and log pages, and
+// the settings dialog over it, in the dark and the light theme and saves a screenshot of each as PNG. Run it under a display server, e.g.
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/mainwindowgallery <output folder>
 // Its settings live in Qt's test folder, never in the user's own.
 #include "core/statushub.h"
@@ -7,6 +7,8 @@
 #include "locations/locationproxymodel.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/navbarwidget.h"
+#include "mainwindow/settingsdialog.h"
+#include "widgets/dialogs/scrollablepropertywidget.h"
 #include "widgets/src/application.h"
 
 #include <QDir>
@@ -118,6 +120,22 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "could not save %s\n", qPrintable(path));
                 ++failures;
             }
+        }
+        SettingsDialog settings(&window);
+        settings.show();
+        settle();
+        const QString path = QStringLiteral("%1/settings-%2.png").arg(outputFolder, QLatin1String(variantName));
+        if (!saveScreenshot(&settings, path)) {
+            std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+            ++failures;
+        }
+        // The lower sections, scrolled into view.
+        settings.mFrame->ensureScrollWidgetVisible(settings.findChild<QWidget*>(QStringLiteral("disableCheckpoints")));
+        settle();
+        const QString lower = QStringLiteral("%1/settings-%2-lower.png").arg(outputFolder, QLatin1String(variantName));
+        if (!saveScreenshot(&settings, lower)) {
+            std::fprintf(stderr, "could not save %s\n", qPrintable(lower));
+            ++failures;
         }
     }
     QSettings().clear();

@@ -1,6 +1,7 @@
 // One themed application object for the whole test binary, with settings in a temporary folder.
 #include "mainwindowtestapp.h"
 
+#include "apisocket/ApiSecurityContext.h"
 #include "widgets/src/application.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("velmorant-mainwindow-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("Velmorant"));
+        // The settings and link tests talk to real servers.
+        ApiSecurityContext::initialize();
         mApp = std::make_unique<zx::Application>(sArgc, sArgv, QStringLiteral(VELMORANT_TEST_RESOURCES));
         QResource::registerResource(QStringLiteral(VELMORANT_TEST_RESOURCES "/velmorant.rc"));
     }

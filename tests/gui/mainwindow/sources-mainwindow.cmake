@@ -7,7 +7,14 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/activetransfers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trayicon_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/softwarelicensesdialog_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settingsdialog_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindowlinks_test.cpp
 )
+# The settings and link tests run the real embedded server and a TLS stand-in instance.
+cmake_language(DEFER CALL add_dependencies gui_mainwindow_tests velmorant-embedded-server)
+# The dialog tests reach the dialogs' designer forms.
+cmake_language(DEFER CALL target_include_directories gui_mainwindow_tests PRIVATE
+               ${CMAKE_BINARY_DIR}/gui/velmorant_gui_autogen/include)
 # The test application loads the drawn images and fonts from the run-time resource folder.
 cmake_language(DEFER CALL target_compile_definitions gui_mainwindow_tests PRIVATE
                VELMORANT_TEST_RESOURCES="${VELMORANT_RESOURCES_DIR}")

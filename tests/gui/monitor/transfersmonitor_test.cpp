@@ -215,6 +215,26 @@ TEST(MonitorRequests, PacingFollowsTheRowCount)
         EXPECT_EQ(TransfersRequest::pollIntervalFor(rows, spokenFor), interval) << rows << " " << spokenFor;
 }
 
+TEST(MonitorRequests, UnsetTimesNeverMakeARowWait)
+{
+    constexpr uint64_t kLimit = 30000000;
+    const std::tuple<uint64_t, uint64_t, bool> cases[] = {
+        {1000, 1000 + kLimit + 1, true},
+        {1000, 1000 + kLimit, false},
+        {kUnsetTime, 1000 + kLimit + 1, false}, // unset + anything must not wrap into "old"
+        {1000, kUnsetTime, false},
+        {kUnsetTime, kUnsetTime, false},
+        {1000 + kLimit + 1, 1000, false}, // a snapshot before the request
+        {0, kLimit + 1, true},
+    };
+    for (const auto& [request, snapshot, waited] : cases) {
+        monitor::Transfer t;
+        t.requestTime = request;
+        t.snapshotTime = snapshot;
+        EXPECT_EQ(TransfersRequest::waitedLongerThan(t, kLimit), waited) << request << " " << snapshot;
+    }
+}
+
 TEST(MonitorRequests, ManifestPathsJoinTheDestinationFolder)
 {
     EXPECT_EQ(ManifestFilesRequest::joinDestination("/data/", "a/b"), "/data/a/b");
