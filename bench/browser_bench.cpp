@@ -7,6 +7,7 @@
 
 #include "apiclient/API.h"
 #include "apiclient/ListingParser.h"
+#include "app/allocatorsettings.h"
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "browser/filebrowsermodel.h"
@@ -209,6 +210,8 @@ BENCHMARK(ClearAndCache)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
+    // As the program does: memory freed by one listing is kept for the next.
+    applyAllocatorSettings();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Setup setup;

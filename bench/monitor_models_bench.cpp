@@ -1,7 +1,7 @@
 // Transfer list costs: one poll's publication into a model of 10,000 transfers on 10 servers
-// (1,000 rows changed, 9,000 equal again) applied row by row, against a model reset with the same
-// data; both behind the combined list's proxies with a view attached. And the re-filter of the
-// 10,000 rows when the search text changes.
+// (1,000 rows changed, 9,000 equal again) applied row by row and in one call, against a model
+// reset with the same data; all behind the combined list's proxies with a view attached. And the
+// re-filter of the 10,000 rows when the search text changes.
 #include "locations/locationmodel.h"
 #include "monitor/alltransferscolumnproxy.h"
 #include "monitor/alltransfersproxymodel.h"
@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -60,17 +61,21 @@ std::shared_ptr<monitor::Transfer> makeTransfer(int i, uint64_t acked)
     return t;
 }
 
-// One poll's records: every row a new object, the first 1,000 of each poll moved on.
+// One poll's records: every row a new object, a window of 1,000 rows moved on in each poll. A row
+// keeps the value of the last poll that moved it, so exactly 1,000 rows differ from the poll before.
 Rows makePoll(int poll)
 {
     Rows rows;
     rows.reserve(kTransfers);
     for (int i = 0; i < kTransfers; ++i) {
-        const bool changed = (i + poll * kChangedPerPoll) % kTransfers < kChangedPerPoll;
-        rows.push_back(makeTransfer(i, changed ? uint64_t(poll) * 1000 : 0));
+        const int pollsAgo = (i + poll * kChangedPerPoll) % kTransfers / kChangedPerPoll;
+        rows.push_back(makeTransfer(i, uint64_t(std::max(poll - pollsAgo, 0)) * 1000));
     }
     return rows;
 }
+
+// Polls continue from one run to the next, so every run's first poll also moves 1,000 rows.
+int gPoll = 0;
 
 // The baseline: the same rows applied inside one model reset.
 class ResettingTransfersModel : public TransfersModel {
@@ -135,10 +140,9 @@ Chain& chain()
 void BM_PublishByRow(benchmark::State& state)
 {
     Chain& c = chain();
-    int poll = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        const Rows rows = makePoll(poll++);
+        const Rows rows = makePoll(++gPoll);
         state.ResumeTiming();
         for (int row = 0; row < kTransfers; ++row)
             c.out.updateRow(row, rows[size_t(row)]);
@@ -146,13 +150,29 @@ void BM_PublishByRow(benchmark::State& state)
     }
 }
 
+// The same poll in one call: each run of neighbouring changed rows repainted as one range.
+void BM_PublishByRuns(benchmark::State& state)
+{
+    Chain& c = chain();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Rows rows = makePoll(++gPoll);
+        std::vector<TransfersModel::RowUpdate> updates;
+        updates.reserve(rows.size());
+        for (int row = 0; row < kTransfers; ++row)
+            updates.emplace_back(row, rows[size_t(row)]);
+        state.ResumeTiming();
+        c.out.updateRows(std::move(updates));
+        QCoreApplication::processEvents();
+    }
+}
+
 void BM_PublishByReset(benchmark::State& state)
 {
     Chain& c = chain();
-    int poll = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        const Rows rows = makePoll(poll++);
+        const Rows rows = makePoll(++gPoll);
         state.ResumeTiming();
         c.out.resetWith(rows);
         QCoreApplication::processEvents();
@@ -208,6 +228,7 @@ void BM_RefilterProxyAlone(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PublishByRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishByRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishByReset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefilterBySearchText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefilterProxyAlone)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // The program's entry: logging and log files, the embedded server, the application object, the
 // main window, and an orderly end in which the embedded server never outlives the client.
+#include "app/allocatorsettings.h"
 #include "app/application.h"
 #include "app/launchfailurebox.h"
 #include "apiclient/APIError.h"
@@ -129,6 +130,7 @@ void showLaunchFailure(VelmorantApplication& app)
 
 int main(int argc, char** argv)
 {
+    applyAllocatorSettings();
     const Clock::time_point started = Clock::now();
     initUtf8PathLocale();
     initTimeBase();

@@ -99,9 +99,14 @@ RemotePath FileBrowserModel::pathOf(const QModelIndex& index) const
 
 QModelIndex FileBrowserModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (!hasIndex(row, column, parent))
+    // The bounds of hasIndex without its two virtual calls: a proxy's sort asks for two indexes
+    // per comparison.
+    if (row < 0 || column < 0 || column >= ColumnCount || parent.column() > 0)
         return {};
-    return createIndex(row, column, itemFor(parent)->child(row));
+    FileBrowserItem* parentItem = itemFor(parent);
+    if (row >= parentItem->childCount())
+        return {};
+    return createIndex(row, column, parentItem->child(row));
 }
 
 QModelIndex FileBrowserModel::parent(const QModelIndex& index) const
@@ -359,6 +364,43 @@ bool FileBrowserModel::listDirectory(const RemotePath& folder, std::vector<FileE
         warn(tr("Unable to retrieve file listing for")
              + QStringLiteral(" '%1': %2").arg(QString::fromStdString(wire), QString::fromUtf8(error.what())));
         return false;
+    }
+}
+
+void FileBrowserModel::prefetchListings(const std::vector<RemotePath>& folders)
+{
+    // Listings are cached only below a current folder (as cacheChildren does).
+    if (mBackHistory.empty() || !hasUsableApi())
+        return;
+    BusyScope busy(mBusy);
+    struct Sent {
+        RemotePath folder;
+        uint64_t requestId = 0;
+    };
+    std::vector<Sent> sent;
+    try {
+        const std::string binary = "binary";
+        for (const RemotePath& folder : folders) {
+            Sent command{folder};
+            APIResponse response;
+            if (!folder.empty() && !mListingCache.contains(folder)
+                && mApi->lsAsync(wirePath(folder, FileEntry::Folder), false, command.requestId, &response, &binary))
+                sent.push_back(std::move(command));
+        }
+        // A folder whose listing fails is left out: opening it lists it again and reports the failure.
+        for (const Sent& command : sent) {
+            APIResponse response;
+            if (!mApi->getRequestResult(command.requestId, &response) || !response.success)
+                continue;
+            std::vector<FileEntry> entries;
+            if (const qv::JsonNode* listing = response.returnValue.childByKey("ls"))
+                zx::velmorant::parseListing(*listing, entries);
+            mListingCache.store(command.folder, std::move(entries));
+        }
+    } catch (const APIError& error) {
+        reportDisconnect(QString::fromUtf8(error.what()));
+    } catch (const std::exception& error) {
+        LOG_WARNING("Unable to read the listings ahead: %s", error.what());
     }
 }
 

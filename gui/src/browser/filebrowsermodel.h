@@ -64,6 +64,9 @@ public:
     bool listDirectory(const zx::velmorant::RemotePath& folder, std::vector<zx::velmorant::FileEntry>& entries);
     void insertEntries(const QModelIndex& parent, const std::vector<zx::velmorant::FileEntry>& entries);
     void loadChildren(const QModelIndex& index);
+    // Lists the folders ahead of the rows that will open them: every command is sent before any
+    // answer is awaited, so the server lists them side by side; the listings go to the cache.
+    void prefetchListings(const std::vector<zx::velmorant::RemotePath>& folders);
     void cacheChildren(const QModelIndex& index);
     void reportDisconnect(const QString& reason);
     void setShowHidden(bool show);

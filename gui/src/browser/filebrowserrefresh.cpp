@@ -55,6 +55,8 @@ void FileBrowserTreeView::performRefresh()
         }
         status(path.isEmpty() ? announcement : announcement + QStringLiteral(" '%1'").arg(path));
     };
+    // Paths of the folders reloaded; one empty path stands for the current folder.
+    QStringList reloaded;
     if (!mPendingRefresh.isEmpty()) {
         QModelIndexList folders;
         for (const QPersistentModelIndex& folder : mPendingRefresh) {
@@ -66,19 +68,38 @@ void FileBrowserTreeView::performRefresh()
         for (const QPersistentModelIndex& folder : held) {
             if (!folder.isValid() || !(folder.data(FileBrowserModel::FileTypeRole).toInt() & FileEntry::Folder))
                 continue;
-            announce(folder.data(FileBrowserModel::FilePathRole).toString());
+            reloaded.append(folder.data(FileBrowserModel::FilePathRole).toString());
+            announce(reloaded.back());
             mFileBrowserModel->refresh(mProxyModel->mapToSource(folder));
         }
     } else {
         QString current = QString::fromStdString(mFileBrowserModel->currentFolder().string());
         current.replace(QLatin1Char('/'), QLatin1Char('\\'));
         announce(current);
+        reloaded.append(QString());
         mFileBrowserModel->refresh(QModelIndex());
     }
+    prefetchReopenedFolders(state.expandedPaths, reloaded);
     restoreViewState(state);
     mRefreshTimer.stop();
     mPendingRefresh.clear();
     viewport()->repaint();
+}
+
+// The expanded folders inside the reloaded ones are listed again as they reopen, one after the
+// other; asking for all of them at once lets the server list them side by side.
+void FileBrowserTreeView::prefetchReopenedFolders(const QStringList& expandedPaths, const QStringList& reloaded)
+{
+    std::vector<zx::velmorant::RemotePath> folders;
+    for (const QString& path : expandedPaths) {
+        const bool inside = std::any_of(reloaded.begin(), reloaded.end(), [&](const QString& folder) {
+            return folder.isEmpty() || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+        });
+        if (inside)
+            folders.emplace_back(path.toStdString());
+    }
+    if (!folders.empty())
+        mFileBrowserModel->prefetchListings(folders);
 }
 
 ViewState FileBrowserTreeView::saveViewState() const

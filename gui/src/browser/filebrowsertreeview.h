@@ -153,6 +153,7 @@ private:
     void updateTopItem();
     void paintEmptyState(const QString& text);
     void appendExpandedPaths(const QModelIndex& parent, QStringList& paths) const;
+    void prefetchReopenedFolders(const QStringList& expandedPaths, const QStringList& reloaded);
     QModelIndexList selectedNameIndexes() const;
     int selectedPlainFolderCount() const;
     // Deletes the rows (held across the confirmation) still naming their captured paths.

@@ -36,6 +36,19 @@ std::vector<FileEntry>& ListingCache::entryFor(const RemotePath& path, size_t co
     return listing.entries;
 }
 
+void ListingCache::store(const RemotePath& path, std::vector<FileEntry> entries)
+{
+    Listing& listing = mListings[keyOf(path)];
+    listing.entries = std::move(entries);
+    listing.stampUs = mClock();
+}
+
+bool ListingCache::contains(const RemotePath& path) const
+{
+    const auto found = mListings.find(keyOf(path));
+    return found != mListings.end() && mClock() - found->second.stampUs <= kLifetimeUs;
+}
+
 void ListingCache::erase(const RemotePath& path)
 {
     mListings.erase(keyOf(path));

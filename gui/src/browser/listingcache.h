@@ -21,6 +21,10 @@ public:
     bool lookup(const zx::velmorant::RemotePath& path, std::vector<zx::velmorant::FileEntry>& entries) const;
     // The path's entry sized to count and stamped now, for the caller to fill.
     std::vector<zx::velmorant::FileEntry>& entryFor(const zx::velmorant::RemotePath& path, size_t count);
+    // Keeps a listing just received from the server, stamped now.
+    void store(const zx::velmorant::RemotePath& path, std::vector<zx::velmorant::FileEntry> entries);
+    // True when a fresh listing of the path is kept.
+    bool contains(const zx::velmorant::RemotePath& path) const;
     void erase(const zx::velmorant::RemotePath& path);
     void clear() { mListings.clear(); }
 

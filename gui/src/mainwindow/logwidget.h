@@ -3,11 +3,16 @@
 #include "values/statusmessage.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QTextFormat>
 #include <QTimer>
 #include <QWidget>
 
+#include <deque>
+
 class PlainTextEdit;
 class QFrame;
+class QTextCursor;
 class QLabel;
 class QVBoxLayout;
 
@@ -39,15 +44,34 @@ signals:
     void linkActivated(const QString& link);
 
 private:
+    // One line waiting for the next pass of the event loop.
+    struct PendingLine {
+        QString style; // the paragraph's style, coloured when the line was logged
+        QString text;  // time stamp and message, simplified
+        StatusMessage message;
+    };
+    // What the rich text of a line with a given style makes of it, read once from Qt's own
+    // import of that text: lines are then written straight into the document.
+    struct LineFormats {
+        QTextBlockFormat block;
+        QTextCharFormat text;
+        QTextCharFormat link;
+    };
+
     void buildForm();
     QString timeStamp();
+    void makeRoomFor(int lines);
+    void insertLine(QTextCursor& cursor, const PendingLine& line);
+    const LineFormats& formatsFor(const QString& style);
+    static QString lineHtml(const PendingLine& line);
 
     QVBoxLayout* mVerticalLayout = nullptr;
     QFrame* mHeaderFrame = nullptr;
     QLabel* mHeaderLabel = nullptr;
     PlainTextEdit* mTextView = nullptr;
     // Lines are appended once per pass of the event loop: one insertion for many messages.
-    QString mPendingLines;
+    std::deque<PendingLine> mPendingLines;
+    QHash<QString, LineFormats> mLineFormats;
     QTimer mFlushTimer;
     qint64 mStampSecond = -1;
     bool mStampClock24 = false;

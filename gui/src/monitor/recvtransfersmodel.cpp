@@ -77,38 +77,11 @@ QString durationText(int64_t ms)
 } // namespace
 
 RecvTransfersModel::RecvTransfersModel(QObject* parent)
-    : QAbstractItemModel(parent)
+    : TransferRowsModel(ColumnCount, 0, parent)
 {
 }
 
 RecvTransfersModel::~RecvTransfersModel() = default;
-
-QModelIndex RecvTransfersModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
-        return {};
-    return createIndex(row, column);
-}
-
-QModelIndex RecvTransfersModel::parent(const QModelIndex&) const
-{
-    return {};
-}
-
-int RecvTransfersModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(mRows.size());
-}
-
-int RecvTransfersModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-bool RecvTransfersModel::setData(const QModelIndex&, const QVariant&, int)
-{
-    return false;
-}
 
 QVariant RecvTransfersModel::headerData(int section, Qt::Orientation, int role) const
 {
@@ -119,9 +92,7 @@ QVariant RecvTransfersModel::headerData(int section, Qt::Orientation, int role) 
 
 QVariant RecvTransfersModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const monitor::RecvTransfer* t = mRows[static_cast<size_t>(index.row())].get();
+    const monitor::RecvTransfer* t = index.isValid() ? recordAt(index.row()) : nullptr;
     if (!t)
         return {};
     const int column = index.column();
@@ -218,43 +189,7 @@ QString RecvTransfersModel::destinationText(const monitor::RecvTransfer& transfe
     return address.isNull() ? qs(transfer.reportingServer.address) : address;
 }
 
-bool RecvTransfersModel::insertRows(int row, int count, const QModelIndex& parent)
+bool RecvTransfersModel::sameRow(const monitor::RecvTransfer& a, const monitor::RecvTransfer& b) const
 {
-    if (parent.isValid() || count <= 0 || row < 0 || row > rowCount())
-        return false;
-    beginInsertRows(parent, row, row + count - 1);
-    mRows.insert(mRows.begin() + row, static_cast<size_t>(count), nullptr);
-    endInsertRows();
-    return true;
-}
-
-bool RecvTransfersModel::removeRows(int row, int count, const QModelIndex& parent)
-{
-    if (parent.isValid() || row < 0 || row >= rowCount() || count <= 0)
-        return false;
-    const int n = std::min(count, rowCount() - row);
-    beginRemoveRows(parent, row, row + n - 1);
-    mRows.erase(mRows.begin() + row, mRows.begin() + row + n);
-    endRemoveRows();
-    return true;
-}
-
-void RecvTransfersModel::appendRow(std::shared_ptr<monitor::RecvTransfer> transfer)
-{
-    const int n = rowCount();
-    beginInsertRows(QModelIndex(), n, n);
-    mRows.push_back(std::move(transfer));
-    endInsertRows();
-}
-
-bool RecvTransfersModel::updateRow(int row, std::shared_ptr<monitor::RecvTransfer> transfer)
-{
-    if (row < 0 || row >= rowCount())
-        return false;
-    auto& entry = mRows[static_cast<size_t>(row)];
-    const bool changed = !entry || !transfer || !monitor::RecvTransfer::sameRow(*entry, *transfer);
-    entry = std::move(transfer);
-    if (changed)
-        emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {});
-    return true;
+    return monitor::RecvTransfer::sameRow(a, b);
 }

@@ -3,6 +3,9 @@
 #include "monitor/recvtransfersmodel.h"
 #include "monitor/transferlistroles.h"
 
+#include <array>
+#include <optional>
+
 RecvTransfersProxyModel::RecvTransfersProxyModel(QObject* parent)
     : QSortFilterProxyModel(parent)
 {
@@ -60,7 +63,14 @@ bool RecvTransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&
     const auto* model = qobject_cast<const RecvTransfersModel*>(sourceModel());
     if (!model || !mFilterEnabled)
         return true;
-    const auto text = [&](int column) { return model->index(sourceRow, column, sourceParent).data().toString(); };
+    // Each text at most once per row: the source and destination texts look up the Locations.
+    std::array<std::optional<QString>, RecvTransfersModel::ColumnCount> texts;
+    const auto text = [&](int column) -> const QString& {
+        std::optional<QString>& cached = texts[size_t(column)];
+        if (!cached)
+            cached = model->index(sourceRow, column, sourceParent).data().toString();
+        return *cached;
+    };
     const std::pair<const std::set<QString>*, int> selections[] = {
         {&mSources, 3}, {&mDestinations, 4}, {&mStatuses, 2}, {&mUsers, 8},
     };

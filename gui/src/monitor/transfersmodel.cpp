@@ -206,38 +206,11 @@ QVariant connectionIcon(const monitor::Transfer& t)
 } // namespace
 
 TransfersModel::TransfersModel(QObject* parent)
-    : QAbstractItemModel(parent)
+    : TransferRowsModel(ColumnCount, 1, parent)
 {
 }
 
 TransfersModel::~TransfersModel() = default;
-
-QModelIndex TransfersModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
-        return {};
-    return createIndex(row, column);
-}
-
-QModelIndex TransfersModel::parent(const QModelIndex&) const
-{
-    return {};
-}
-
-int TransfersModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(mRows.size());
-}
-
-int TransfersModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-bool TransfersModel::setData(const QModelIndex&, const QVariant&, int)
-{
-    return false;
-}
 
 QVariant TransfersModel::headerData(int section, Qt::Orientation, int role) const
 {
@@ -248,9 +221,7 @@ QVariant TransfersModel::headerData(int section, Qt::Orientation, int role) cons
 
 QVariant TransfersModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const monitor::Transfer* t = mRows[static_cast<size_t>(index.row())].get();
+    const monitor::Transfer* t = index.isValid() ? recordAt(index.row()) : nullptr;
     if (!t)
         return {};
     const int column = index.column();
@@ -415,43 +386,7 @@ QString TransfersModel::destinationText(const monitor::Transfer& transfer)
     return address.isNull() ? reported : address;
 }
 
-bool TransfersModel::insertRows(int row, int count, const QModelIndex& parent)
+bool TransfersModel::sameRow(const monitor::Transfer& a, const monitor::Transfer& b) const
 {
-    if (parent.isValid() || count <= 0 || row < 0 || row > rowCount())
-        return false;
-    beginInsertRows(parent, row, row + count - 1);
-    mRows.insert(mRows.begin() + row, static_cast<size_t>(count), nullptr);
-    endInsertRows();
-    return true;
-}
-
-bool TransfersModel::removeRows(int row, int count, const QModelIndex& parent)
-{
-    if (parent.isValid() || row < 0 || row >= rowCount() || count <= 0)
-        return false;
-    const int n = std::min(count, rowCount() - row);
-    beginRemoveRows(parent, row, row + n - 1);
-    mRows.erase(mRows.begin() + row, mRows.begin() + row + n);
-    endRemoveRows();
-    return true;
-}
-
-void TransfersModel::appendRow(std::shared_ptr<monitor::Transfer> transfer)
-{
-    const int n = rowCount();
-    beginInsertRows(QModelIndex(), n, n);
-    mRows.push_back(std::move(transfer));
-    endInsertRows();
-}
-
-bool TransfersModel::updateRow(int row, std::shared_ptr<monitor::Transfer> transfer)
-{
-    if (row < 0 || row >= rowCount())
-        return false;
-    auto& entry = mRows[static_cast<size_t>(row)];
-    const bool changed = !entry || !transfer || entry->rowTie() != transfer->rowTie();
-    entry = std::move(transfer);
-    if (changed)
-        emit dataChanged(index(row, 1), index(row, ColumnCount - 1), {});
-    return true;
+    return a.rowTie() == b.rowTie();
 }

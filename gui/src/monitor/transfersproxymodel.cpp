@@ -3,6 +3,9 @@
 #include "monitor/transferlistroles.h"
 #include "monitor/transfersmodel.h"
 
+#include <array>
+#include <optional>
+
 TransfersProxyModel::TransfersProxyModel(QObject* parent)
     : QSortFilterProxyModel(parent)
 {
@@ -65,7 +68,14 @@ bool TransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sou
     const auto* model = qobject_cast<const TransfersModel*>(sourceModel());
     if (!model || !mFilterEnabled)
         return true;
-    const auto text = [&](int column) { return model->index(sourceRow, column, sourceParent).data().toString(); };
+    // Each text at most once per row: the source and destination texts look up the Locations.
+    std::array<std::optional<QString>, TransfersModel::ColumnCount> texts;
+    const auto text = [&](int column) -> const QString& {
+        std::optional<QString>& cached = texts[size_t(column)];
+        if (!cached)
+            cached = model->index(sourceRow, column, sourceParent).data().toString();
+        return *cached;
+    };
     const std::pair<const std::set<QString>*, int> selections[] = {
         {&mDestinations, 5}, {&mSources, 4}, {&mStatuses, 3}, {&mUrgencies, 13}, {&mUsers, 10},
     };

@@ -273,6 +273,8 @@ TEST_F(ViewOnServer, TwoRefreshesWithinTheDelayAreOneAndKeepTheTreeState)
     const QModelIndex inner = view.proxyModel()->index(0, 0, row("sub"));
     view.selectionModel()->setCurrentIndex(inner, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    // Changed on the server after the folder was listed: the reopened folder shows it.
+    browser_test::writeFile(fixture.local("in/sub/new.txt"));
 
     view.refreshSelection();
     view.refresh();
@@ -285,6 +287,7 @@ TEST_F(ViewOnServer, TwoRefreshesWithinTheDelayAreOneAndKeepTheTreeState)
 
     ASSERT_TRUE(row("sub").isValid());
     EXPECT_TRUE(view.isExpanded(row("sub")));
+    EXPECT_EQ(view.proxyModel()->rowCount(row("sub")), 2);
     const QModelIndex current = view.selectionModel()->currentIndex();
     EXPECT_EQ(current.data().toString(), "s.txt");
     EXPECT_EQ(view.selectionModel()->selectedRows(0).size(), 1);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -75,6 +76,96 @@ TEST(LogWidget, KeepsTheNewestLinesUpToTheCap)
     EXPECT_EQ(doc->blockCount(), LogWidget::kMaximumLines);
     EXPECT_TRUE(doc->firstBlock().text().endsWith(QStringLiteral(" line 5")));
     EXPECT_TRUE(doc->lastBlock().text().endsWith(QStringLiteral(" line %1").arg(total - 1)));
+}
+
+TEST(LogWidget, MoreLinesThanTheCapInOnePassKeepTheNewest)
+{
+    LogWidget log;
+    log.logMessage(StatusMessage(QStringLiteral("before")));
+    log.flushPendingLines();
+    const int total = LogWidget::kMaximumLines + 5;
+    for (int i = 0; i < total; ++i)
+        log.logMessage(StatusMessage(QStringLiteral("line %1").arg(i)));
+    log.flushPendingLines();
+    QTextDocument* doc = log.textView()->document();
+    EXPECT_EQ(doc->blockCount(), LogWidget::kMaximumLines);
+    EXPECT_TRUE(doc->firstBlock().text().endsWith(QStringLiteral(" line 5")));
+    EXPECT_TRUE(doc->lastBlock().text().endsWith(QStringLiteral(" line %1").arg(total - 1)));
+}
+
+namespace {
+
+// The paragraph the log's rules give for a message: the escaped line, the link in parentheses.
+QString paragraphHtml(const QString& stamp, int kind, const StatusMessage& msg)
+{
+    QString line = (stamp + QLatin1Char(' ') + msg.text).simplified().toHtmlEscaped();
+    if (msg.hasLink)
+        line = QStringLiteral("%1 (%2)").arg(line, msg.linkHtml(QString()));
+    QString style;
+    if (kind == LogWidget::Warning || kind == LogWidget::Error)
+        style = QStringLiteral("color:%1").arg(AppTheme::color(kind == LogWidget::Warning ? "accent_3" : "accent_4").name());
+    return QStringLiteral("<p style=\"white-space:pre-wrap;%1\">%2</p>").arg(style, line);
+}
+
+// Text, paragraph format and character formats of every line, as one comparable text.
+QStringList describe(QTextDocument* doc)
+{
+    QStringList lines;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        QString line = block.text();
+        // Paragraph margins left out: the plain-text layout does not use them, and Qt's own appends
+        // vary them with the paragraphs before.
+        for (const auto& [key, value] : block.blockFormat().properties().asKeyValueRange())
+            if (key != QTextFormat::BlockTopMargin && key != QTextFormat::BlockBottomMargin)
+                line += QStringLiteral(" |b%1=%2").arg(key).arg(value.toString());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            line += QStringLiteral(" |[%1]").arg(it.fragment().text());
+            const QTextCharFormat format = it.fragment().charFormat();
+            for (const auto& [key, value] : format.properties().asKeyValueRange())
+                line += QStringLiteral(" %1=%2").arg(key).arg(key == QTextFormat::ForegroundBrush
+                                                                   ? format.foreground().color().name()
+                                                                   : value.toString());
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+// The view writes lines straight into its document; they must show exactly what appending each
+// message's paragraph as rich text shows.
+TEST(LogWidget, LinesShowWhatTheirRichTextShows)
+{
+    const std::vector<std::pair<int, StatusMessage>> messages = {
+        {LogWidget::Message, StatusMessage(QStringLiteral("plain line"))},
+        {LogWidget::Warning, StatusMessage(QStringLiteral("a  <b>x</b> &amp; \"q\"\n next \u279b"))},
+        {LogWidget::Error, StatusMessage(QStringLiteral("failed"), QStringLiteral("Edit"), QStringLiteral("editLocation:{1}"))},
+        {LogWidget::Notification, StatusMessage(QStringLiteral("shown"), QStringLiteral("Show <all>"), QStringLiteral("monitorTransfer:a\"b&c"))},
+        {LogWidget::Warning, StatusMessage(QStringLiteral("spaced link"), QStringLiteral("two  spaces\nand a break"), QStringLiteral("x"))},
+        {LogWidget::Message, StatusMessage(QStringLiteral("empty link"), QString(), QStringLiteral("monitorTransfer:1"))},
+        {LogWidget::Error, StatusMessage(QStringLiteral("last"))},
+        {LogWidget::Message, StatusMessage(QStringLiteral("control \x01 character"))},
+    };
+    // The lines carry the time of logging: compare when all of them were logged within one second.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        LogWidget log;
+        for (const auto& [kind, msg] : messages)
+            log.appendMessage(kind, msg);
+        log.flushPendingLines();
+        QTextDocument* doc = log.textView()->document();
+        const QString first = doc->firstBlock().text();
+        const QString stamp = first.left(first.size() - QStringLiteral(" plain line").size());
+        if (!doc->lastBlock().text().startsWith(stamp + QStringLiteral(" control")))
+            continue;
+        QPlainTextEdit reference;
+        for (const auto& [kind, msg] : messages)
+            reference.appendHtml(paragraphHtml(stamp, kind, msg));
+        EXPECT_EQ(describe(doc).join(QLatin1Char('\n')).toStdString(),
+                  describe(reference.document()).join(QLatin1Char('\n')).toStdString());
+        return;
+    }
+    FAIL() << "the clock moved on during every attempt";
 }
 
 class LogLinkTest : public ::testing::Test {
