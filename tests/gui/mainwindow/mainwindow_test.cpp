@@ -46,7 +46,8 @@ TEST(MainWindow, FirstStartIsFittedIntoTheScreenWithTheMenuBar)
     MainWindow window;
     const QRect available = availableArea();
     const QRect geometry = window.geometry();
-    EXPECT_EQ(geometry.width(), std::min(800, available.width() - 16));
+    // The send-and-receive panels may make the window's least width more than its first 800.
+    EXPECT_EQ(geometry.width(), std::min(std::max(800, window.minimumWidth()), available.width() - 16));
     EXPECT_EQ(geometry.height(), std::min(600, available.height() - 16));
     EXPECT_TRUE(available.adjusted(8, 8, -8, -8).contains(geometry)) << geometry.x() << "," << geometry.y();
     window.show();
@@ -78,8 +79,11 @@ TEST(MainWindow, StoredPlaceOutsideTheScreenEndsEightPixelsInside)
         settings.setValue(QStringLiteral("MainWindow/pos"), c.pos);
         settings.sync();
         MainWindow window;
-        EXPECT_EQ(window.size(), c.expectedSize);
-        EXPECT_EQ(window.geometry().topLeft(), c.expectedPos);
+        // A stored width below the window's least width grows to it, keeping the right edge inside.
+        const int grown = std::max(0, window.minimumWidth() - c.expectedSize.width());
+        EXPECT_EQ(window.size(), QSize(c.expectedSize.width() + grown, c.expectedSize.height()));
+        const int shift = c.pos.x() > available.left() ? grown : 0;
+        EXPECT_EQ(window.geometry().topLeft(), c.expectedPos - QPoint(shift, 0));
     }
 }
 
