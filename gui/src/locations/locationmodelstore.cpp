@@ -3,6 +3,7 @@
 
 #include "arch/Logger.h"
 #include "core/apphelpers.h"
+#include "core/privatefile.h"
 #include "widgets/dialogs/exportsettingsdialog.h"
 #include "widgets/dialogs/modaldimmer.h"
 #include "widgets/src/application.h"
@@ -13,9 +14,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
 
 #include <algorithm>
 
@@ -57,19 +57,6 @@ zx::velmorant::SendRate rateValue(const QVariant& value)
     bool ok = false;
     const double rate = value.toDouble(&ok);
     return zx::velmorant::SendRate(ok ? rate : 0);
-}
-
-// Creates the file readable by its owner only before anything is written into it; an existing
-// file is narrowed to the same. Symbolic links are not followed.
-bool preparePrivateFile(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool narrowed = ::fchmod(fd, 0600) == 0;
-    ::close(fd);
-    return narrowed;
 }
 
 // One file-name component from outside text: no separators, no "..", no control characters.
