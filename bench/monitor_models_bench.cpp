@@ -150,23 +150,6 @@ void BM_PublishByRow(benchmark::State& state)
     }
 }
 
-// The same poll in one call: each run of neighbouring changed rows repainted as one range.
-void BM_PublishByRuns(benchmark::State& state)
-{
-    Chain& c = chain();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const Rows rows = makePoll(++gPoll);
-        std::vector<TransfersModel::RowUpdate> updates;
-        updates.reserve(rows.size());
-        for (int row = 0; row < kTransfers; ++row)
-            updates.emplace_back(row, rows[size_t(row)]);
-        state.ResumeTiming();
-        c.out.updateRows(std::move(updates));
-        QCoreApplication::processEvents();
-    }
-}
-
 void BM_PublishByReset(benchmark::State& state)
 {
     Chain& c = chain();
@@ -228,7 +211,6 @@ void BM_RefilterProxyAlone(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PublishByRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PublishByRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishByReset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefilterBySearchText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefilterProxyAlone)->Unit(benchmark::kMillisecond);

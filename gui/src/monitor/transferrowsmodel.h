@@ -2,7 +2,6 @@
 
 #include <QAbstractItemModel>
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,7 +12,6 @@ template <typename Record>
 class TransferRowsModel : public QAbstractItemModel {
 public:
     using RecordPtr = std::shared_ptr<Record>;
-    using RowUpdate = std::pair<int, RecordPtr>;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override
     {
@@ -73,32 +71,6 @@ public:
         if (replace(row, std::move(record)))
             emitChanged(row, row);
         return true;
-    }
-
-    // Replaces the records of many rows at once (rows out of range are skipped). Each run of
-    // neighbouring changed rows is repainted by one dataChanged: every signal passes through the
-    // proxies and the view, so a poll that moves a thousand rows costs a few signals, not a
-    // thousand.
-    void updateRows(std::vector<RowUpdate> updates)
-    {
-        std::sort(updates.begin(), updates.end(),
-                  [](const RowUpdate& a, const RowUpdate& b) { return a.first < b.first; });
-        int runFirst = -1;
-        int runLast = -1;
-        for (RowUpdate& update : updates) {
-            const int row = update.first;
-            if (row < 0 || row >= rowCount() || !replace(row, std::move(update.second)))
-                continue;
-            if (runLast >= 0 && row > runLast + 1) {
-                emitChanged(runFirst, runLast);
-                runFirst = -1;
-            }
-            if (runFirst < 0)
-                runFirst = row;
-            runLast = row;
-        }
-        if (runFirst >= 0)
-            emitChanged(runFirst, runLast);
     }
 
 protected:

@@ -96,41 +96,6 @@ TEST(TransfersModel, UpdateRowRepaintsOnlyRealChanges)
     EXPECT_EQ(inChanged[0][1].toModelIndex(), in.index(0, 14));
 }
 
-TEST(TransfersModel, UpdateRowsRepaintsEachRunOfChangedRowsOnce)
-{
-    TransfersModel model;
-    for (int row = 0; row < 6; ++row)
-        model.appendRow(recordtest::transfer("t" + std::to_string(row), "A"));
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    const auto moved = [](int row) {
-        auto t = recordtest::transfer("t" + std::to_string(row), "A");
-        t->metrics.elapsedMs = 5;
-        return t;
-    };
-    // Unsorted, with an equal record between two changed runs and rows out of range.
-    model.updateRows({{5, moved(5)}, {1, moved(1)}, {3, recordtest::transfer("t3", "A")}, {2, moved(2)},
-                      {4, moved(4)}, {6, moved(6)}, {-1, moved(0)}});
-    ASSERT_EQ(changed.count(), 2);
-    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, 1));
-    EXPECT_EQ(changed[0][1].toModelIndex(), model.index(2, 18));
-    EXPECT_EQ(changed[1][0].toModelIndex(), model.index(4, 1));
-    EXPECT_EQ(changed[1][1].toModelIndex(), model.index(5, 18));
-    EXPECT_TRUE(changed[1][2].value<QList<int>>().isEmpty());
-    EXPECT_EQ(model.rowCount(), 6);
-    for (int row = 0; row < 6; ++row)
-        EXPECT_EQ(model.index(row, 15).data(TransferListRole::Sort).toLongLong(), row == 0 || row == 3 ? 0 : 5) << row;
-
-    RecvTransfersModel in;
-    in.appendRow(recordtest::recvTransfer("r1"));
-    QSignalSpy inChanged(&in, &QAbstractItemModel::dataChanged);
-    auto progressed = recordtest::recvTransfer("r1");
-    progressed->progress = 0.5;
-    in.updateRows({{0, progressed}});
-    ASSERT_EQ(inChanged.count(), 1);
-    EXPECT_EQ(inChanged[0][0].toModelIndex(), in.index(0, 0));
-    EXPECT_EQ(inChanged[0][1].toModelIndex(), in.index(0, 14));
-}
-
 TEST(TransfersModel, OutgoingTexts)
 {
     TransfersModel model;
