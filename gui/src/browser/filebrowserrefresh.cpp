@@ -9,10 +9,65 @@
 #include "core/apphelpers.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 using zx::velmorant::FileEntry;
+
+namespace {
+
+// What the full paths of a folder's rows start with.
+QString childPrefix(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The paths of the list below the folder: the rows under it are inside it, so no other path can
+// match there.
+QStringList pathsBelow(const QStringList& paths, const QString& folder)
+{
+    const QString prefix = childPrefix(folder);
+    QStringList below;
+    for (const QString& path : paths) {
+        if (path.startsWith(prefix))
+            below.append(path);
+    }
+    return below;
+}
+
+// The row of each full path on the level of start, from start's row to the end. Read backwards,
+// so that of equal paths the first row stays, as a search from start would find it.
+QHash<QString, int> rowsByPath(const QModelIndex& start)
+{
+    QHash<QString, int> rows;
+    const QAbstractItemModel* model = start.model();
+    const QModelIndex parent = start.parent();
+    for (int row = model->rowCount(parent) - 1; row >= start.row(); --row)
+        rows.insert(model->index(row, start.column(), parent).data(FileBrowserModel::FilePathRole).toString(), row);
+    return rows;
+}
+
+// The first row from start on its level whose full path is the path; invalid when there is none.
+// The level is read into rows once, and read again should the row found have moved meanwhile.
+QModelIndex findOnLevel(const QModelIndex& start, const QString& path, std::optional<QHash<QString, int>>& rows)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!rows)
+            rows = rowsByPath(start);
+        const auto found = rows->constFind(path);
+        if (found == rows->cend())
+            return {};
+        const QModelIndex index = start.siblingAtRow(*found);
+        if (index.data(FileBrowserModel::FilePathRole).toString() == path)
+            return index;
+        rows.reset();
+    }
+    return {};
+}
+
+} // namespace
 
 void FileBrowserTreeView::refresh()
 {
@@ -93,7 +148,7 @@ void FileBrowserTreeView::prefetchReopenedFolders(const QStringList& expandedPat
     std::vector<zx::velmorant::RemotePath> folders;
     for (const QString& path : expandedPaths) {
         const bool inside = std::any_of(reloaded.begin(), reloaded.end(), [&](const QString& folder) {
-            return folder.isEmpty() || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+            return folder.isEmpty() || path.startsWith(childPrefix(folder));
         });
         if (inside)
             folders.emplace_back(path.toStdString());
@@ -158,17 +213,20 @@ void FileBrowserTreeView::restoreExpandState(QStringList paths)
 void FileBrowserTreeView::expandMatchingPaths(const QStringList& paths, const QModelIndex& start)
 {
     const QPersistentModelIndex held(start);
+    // Each level is read once, not once per path: a search per path costs rows times paths.
+    std::optional<QHash<QString, int>> rows;
     for (const QString& path : paths) {
         if (!held.isValid())
             return;
-        const QModelIndexList hits = mProxyModel->match(held, FileBrowserModel::FilePathRole, path, 1,
-                                                        Qt::MatchFixedString | Qt::MatchCaseSensitive);
-        if (hits.isEmpty())
+        const QPersistentModelIndex hit(findOnLevel(held, path, rows));
+        if (!hit.isValid())
             continue;
-        const QPersistentModelIndex hit(hits.front());
         expand(hit);
-        if (hit.isValid())
-            expandMatchingPaths(paths, mProxyModel->index(0, 0, hit));
+        if (!hit.isValid())
+            continue;
+        const QStringList below = pathsBelow(paths, path);
+        if (!below.isEmpty())
+            expandMatchingPaths(below, mProxyModel->index(0, 0, hit));
     }
 }
 

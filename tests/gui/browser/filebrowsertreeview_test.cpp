@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,6 +294,33 @@ TEST_F(ViewOnServer, TwoRefreshesWithinTheDelayAreOneAndKeepTheTreeState)
     EXPECT_EQ(current.data().toString(), "s.txt");
     EXPECT_EQ(view.selectionModel()->selectedRows(0).size(), 1);
     EXPECT_TRUE(view.selectionModel()->isSelected(current));
+}
+
+TEST_F(ViewOnServer, ARefreshReopensNestedFoldersByTheirFullPaths)
+{
+    // "sub2" starts like "sub" and each holds a "deep": only the folders that were open open again.
+    for (const char* name : {"in/sub/deep/d.txt", "in/sub/other/o.txt", "in/sub2/deep/d.txt", "in/sub/gone/g.txt"}) {
+        std::filesystem::create_directories(std::filesystem::path(fixture.local(name)).parent_path());
+        browser_test::writeFile(fixture.local(name));
+    }
+    model.refresh();
+    view.expand(row("sub"));
+    view.expand(row("deep", row("sub")));
+    view.expand(row("gone", row("sub")));
+    view.expand(row("sub2"));
+    ::unlink(fixture.local("in/sub/gone/g.txt").c_str());
+    ::rmdir(fixture.local("in/sub/gone").c_str());
+
+    view.refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isRefreshPending(), 10000);
+    ASSERT_TRUE(row("deep", row("sub")).isValid());
+    EXPECT_TRUE(view.isExpanded(row("sub")));
+    EXPECT_TRUE(view.isExpanded(row("deep", row("sub"))));
+    EXPECT_EQ(view.proxyModel()->rowCount(row("deep", row("sub"))), 1) << "listed as it opened";
+    EXPECT_FALSE(view.isExpanded(row("other", row("sub"))));
+    EXPECT_FALSE(row("gone", row("sub")).isValid());
+    EXPECT_TRUE(view.isExpanded(row("sub2")));
+    EXPECT_FALSE(view.isExpanded(row("deep", row("sub2"))));
 }
 
 TEST_F(ViewOnServer, DeleteStopsAtTheFirstFailure)
