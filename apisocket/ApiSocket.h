@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
+
+class Deflater;
 
 // The message socket of an API connection: whole messages in native frames (a two-character
 // magic, eight hexadecimal length digits, the payload; zlib for large messages) over plain TCP
@@ -130,6 +133,9 @@ private:
     // Small reads (magic, length, small payloads) are served from here, so a whole frame usually
     // takes one read; reads of at least its size go straight to the caller's memory.
     InputBuffer mInput {16 * 1024};
+
+    // Made by the first compressed message and kept for the next ones.
+    std::unique_ptr<Deflater> mDeflater;
 
     bool mServerRole = false;
     size_t mMessageLimit = kDefaultMessageLimit;

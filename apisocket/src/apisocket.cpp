@@ -1,5 +1,7 @@
 #include "apisocket/ApiSocket.h"
 
+#include "apisocket/Deflater.h"
+
 #include "arch/Logger.h"
 
 #include <openssl/err.h>
@@ -207,10 +209,11 @@ int ApiSocket::sendNative(const std::string& message, bool compress)
         uLongf bound = compressBound(message.size());
         compressed.reset(new char[bound + kLengthDigits]);
         writeLength(compressed.get(), static_cast<uint32_t>(message.size()));
-        uLongf streamLength = bound;
-        int rc = ::compress(reinterpret_cast<Bytef*>(compressed.get() + kLengthDigits), &streamLength,
-                            reinterpret_cast<const Bytef*>(message.data()), message.size());
-        if (rc == Z_OK && streamLength < message.size()) {
+        if (!mDeflater)
+            mDeflater = std::make_unique<Deflater>();
+        size_t streamLength = 0;
+        if (mDeflater->compress(message.data(), message.size(), compressed.get() + kLengthDigits, bound, &streamLength)
+            && streamLength < message.size()) {
             magic = mCompressedMagic;
             payload = compressed.get();
             payloadLength = streamLength + kLengthDigits;

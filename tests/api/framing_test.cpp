@@ -116,6 +116,19 @@ TEST_F(Framing, CompressibleMessageFrom2048BytesGoesOutCompressed)
     EXPECT_EQ(pair.readAvailable(), "VM00000800" + message);
 }
 
+TEST_F(Framing, EachCompressedMessageStandsAlone)
+{
+    // The socket keeps its compressor between messages: none may depend on an earlier one.
+    const std::string messages[] = {repeatedText(5000), randomBytes(4000), std::string(3000, 'a'), repeatedText(5000)};
+    for (const std::string& message : messages) {
+        ASSERT_EQ(socket.sendMessage(message, true, 0), ApiSocket::Result::Done);
+        const std::string stream = zlibStream(message);
+        const std::string expected = stream.size() < message.size() ? compressedFrame(stream, uint32_t(message.size()))
+                                                                     : frameHeader("VM", uint32_t(message.size())) + message;
+        EXPECT_EQ(pair.readAvailable(), expected) << message.size();
+    }
+}
+
 TEST_F(Framing, IncompressibleMessageGoesOutPlain)
 {
     std::string message = randomBytes(4000);
