@@ -16,14 +16,25 @@
 
 namespace {
 
+bool allowed(int folderFd, const std::string& name, int mode)
+{
+    return ::faccessat(folderFd, name.c_str(), mode, AT_EACCESS) == 0;
+}
+
 int32_t accessBits(int folderFd, const std::string& name)
 {
+    // A check of several modes passes only when each would: the usual entries (open folders,
+    // writable files) are answered by one or two checks instead of three.
+    if (allowed(folderFd, name, R_OK | W_OK | X_OK))
+        return 7;
+    if (allowed(folderFd, name, R_OK | W_OK))
+        return 6;
     int32_t bits = 0;
-    if (::faccessat(folderFd, name.c_str(), R_OK, AT_EACCESS) == 0)
+    if (allowed(folderFd, name, R_OK))
         bits |= 4;
-    if (::faccessat(folderFd, name.c_str(), W_OK, AT_EACCESS) == 0)
+    if (allowed(folderFd, name, W_OK))
         bits |= 2;
-    if (::faccessat(folderFd, name.c_str(), X_OK, AT_EACCESS) == 0)
+    if (allowed(folderFd, name, X_OK))
         bits |= 1;
     return bits;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +125,27 @@ TEST_F(FileSystemTest, RootsAndBothListingFormsShowTheSameEntries)
 
     // A link inside the root is listed through.
     EXPECT_TRUE(listed("/data/link-in/", true).count("/data/link-in/b.bin"));
+}
+
+TEST_F(FileSystemTest, AccessBitsAreWhatTheServerMayDo)
+{
+    mTree.folder("data/modes");
+    for (const mode_t mode : {0700, 0600, 0500, 0400, 0300, 0200, 0100, 0000, 0644, 0755}) {
+        const std::string name = "data/modes/m" + std::to_string(mode);
+        mTree.file(name, "x");
+        ASSERT_EQ(::chmod(mTree.path(name).c_str(), mode), 0);
+    }
+    const auto binary = listed("/data/modes/", true);
+    ASSERT_EQ(binary.size(), 10u);
+    for (const auto& [path, entry] : binary) {
+        const std::string local = mTree.path(path.substr(1));
+        int expected = 0;
+        for (const int bit : {R_OK, W_OK, X_OK}) {
+            if (::faccessat(AT_FDCWD, local.c_str(), bit, AT_EACCESS) == 0)
+                expected |= bit == R_OK ? 4 : bit == W_OK ? 2 : 1;
+        }
+        EXPECT_EQ(entry.access, expected) << path;
+    }
 }
 
 TEST_F(FileSystemTest, ListingWithHashesMatchesSha1sum)
