@@ -105,6 +105,8 @@ private:
     int receiveNative(std::string* message);
     // Appends exactly length bytes, growing the string as they arrive.
     bool receiveGrowing(std::string* target, size_t length);
+    // Encrypts all of data into records gathered under the TLS object; flushTls sends them.
+    bool writeTls(const void* data, size_t length);
     // Sends the TLS records that SSL_write gathered.
     bool flushTls();
     // One read from the connection (plain or TLS) into buffer; -1 on failure or end of stream.

@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -126,17 +127,26 @@ private:
     cpu_set_t mPrevious;
 };
 
+int64_t threadCpuNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Reads on its own thread (on the receiver's core) until the stream ends, counting the bytes it
-// took in.
+// took in and the processor time it spent on them, so either side can be seen to be the limit.
 class Receiver {
 public:
     explicit Receiver(std::function<long()> readOne)
         : mThread([this, readOne] {
               pinCurrentThread(corePair().receiver);
+              const int64_t start = threadCpuNanoseconds();
               for (;;) {
                   long got = readOne();
                   if (got < 0)
                       return;
+                  mCpuNanoseconds.store(threadCpuNanoseconds() - start, std::memory_order_relaxed);
                   mReceived.fetch_add(got, std::memory_order_release);
               }
           })
@@ -150,8 +160,16 @@ public:
             std::this_thread::yield();
     }
 
+    // The receiving thread's processor time per message, for the counters of a run.
+    benchmark::Counter cpuPerMessage(int64_t messages) const
+    {
+        const double seconds = mCpuNanoseconds.load(std::memory_order_relaxed) / 1e9;
+        return benchmark::Counter(messages > 0 ? seconds / double(messages) : 0.0);
+    }
+
 private:
     std::atomic<int64_t> mReceived {0};
+    std::atomic<int64_t> mCpuNanoseconds {0};
     std::thread mThread;
 };
 
@@ -177,6 +195,7 @@ void RawSocketCeiling(benchmark::State& state)
     }
     receiver.waitFor(sent);
     state.SetBytesProcessed(sent);
+    state.counters["receiver_cpu"] = receiver.cpuPerMessage(state.iterations());
     ::shutdown(pair.client.handle(), SHUT_RDWR);
 }
 
@@ -234,6 +253,7 @@ void framedCopy(benchmark::State& state, bool compress, bool tls)
     }
     receiver.waitFor(sent);
     state.SetBytesProcessed(sent);
+    state.counters["receiver_cpu"] = receiver.cpuPerMessage(state.iterations());
     sockets.server.shutdownConnection();
     sockets.client.close();
 }
@@ -259,6 +279,7 @@ void RawTlsCopy(benchmark::State& state)
     }
     receiver.waitFor(sent);
     state.SetBytesProcessed(sent);
+    state.counters["receiver_cpu"] = receiver.cpuPerMessage(state.iterations());
     sockets.server.shutdownConnection();
     sockets.client.close();
 }

@@ -226,9 +226,16 @@ int ApiSocket::sendNative(const std::string& message, bool compress)
     first[1] = magic[1];
     writeLength(first + 2, static_cast<uint32_t>(payloadLength));
     std::memcpy(first + kHeaderSize, payload, head);
+    const char* rest = payload + head;
+    const size_t restLength = payloadLength - head;
+    if (mSsl) {
+        // One flush for the whole frame, so its records leave in as few sends as possible.
+        const bool sent = writeTls(first, kHeaderSize + head) && writeTls(rest, restLength) && flushTls();
+        return sent ? Result::Done : Result::IoFailure;
+    }
     if (!sendAll(first, kHeaderSize + head))
         return Result::IoFailure;
-    if (payloadLength > head && !sendAll(payload + head, payloadLength - head))
+    if (restLength > 0 && !sendAll(rest, restLength))
         return Result::IoFailure;
     return Result::Done;
 }
@@ -303,24 +310,10 @@ bool ApiSocket::sendAll(const void* data, size_t length)
 {
     if (!mHandle.isValid())
         return false;
+    if (mSsl)
+        return writeTls(data, length) && flushTls();
     const char* next = static_cast<const char*>(data);
     size_t remaining = length;
-    if (mSsl) {
-        while (remaining > 0) {
-            int chunk = static_cast<int>(std::min<size_t>(remaining, INT_MAX));
-            int rc = SSL_write(mSsl, next, chunk);
-            if (rc > 0) {
-                next += rc;
-                remaining -= rc;
-            } else if (!BIO_test_flags(SSL_get_wbio(mSsl), BIO_FLAGS_SHOULD_RETRY)) {
-                return false;
-            } else if (!mHandle.isNonBlocking() && socketErrorCode(errno) == SocketError::WouldBlock) {
-                // A blocking socket that says "would block" has hit its send time-out.
-                return false;
-            }
-        }
-        return flushTls();
-    }
     if (mContext) {
         logMissingEstablish();
         return false;
@@ -331,6 +324,28 @@ bool ApiSocket::sendAll(const void* data, size_t length)
             next += rc;
             remaining -= rc;
         } else if (socketErrorCode(errno) != SocketError::Interrupted) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ApiSocket::writeTls(const void* data, size_t length)
+{
+    if (!mHandle.isValid())
+        return false;
+    const char* next = static_cast<const char*>(data);
+    size_t remaining = length;
+    while (remaining > 0) {
+        int chunk = static_cast<int>(std::min<size_t>(remaining, INT_MAX));
+        int rc = SSL_write(mSsl, next, chunk);
+        if (rc > 0) {
+            next += rc;
+            remaining -= rc;
+        } else if (!BIO_test_flags(SSL_get_wbio(mSsl), BIO_FLAGS_SHOULD_RETRY)) {
+            return false;
+        } else if (!mHandle.isNonBlocking() && socketErrorCode(errno) == SocketError::WouldBlock) {
+            // A blocking socket that says "would block" has hit its send time-out.
             return false;
         }
     }

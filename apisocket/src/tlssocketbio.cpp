@@ -2,6 +2,8 @@
 
 #include <openssl/bio.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -15,6 +17,11 @@ namespace {
 // Sixteen full records: large enough that a send is no longer the cost of bulk data, small
 // enough that a connection that once sent bulk data keeps little.
 constexpr size_t kGatherLimit = 256 * 1024;
+// Little unsent data waits in the kernel: a send then blocks and goes on in its own thread,
+// instead of the peer's acknowledgements pushing our queued records out in the peer's thread
+// (on loopback the receiver, already busy decrypting, paid for both). Data in flight is not
+// limited by it.
+constexpr int kUnsentLimit = 64 * 1024;
 
 struct State {
     int handle = -1;
@@ -148,6 +155,8 @@ BIO* newTlsSocketBio(int handle, std::string handedOver)
         return nullptr;
     State& state = stateOf(bio);
     state.handle = handle;
+    // Only a tuning: a socket that does not take it works as before.
+    ::setsockopt(handle, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLimit, sizeof kUnsentLimit);
     state.handedOver = std::move(handedOver);
     return bio;
 }
