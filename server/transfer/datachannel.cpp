@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -28,6 +30,14 @@ void DataChannel::setBuffers(const Socket& socket)
     const int size = kSocketBuffer;
     ::setsockopt(socket.handle(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     ::setsockopt(socket.handle(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+}
+
+// The TLS layer keeps little unsent data in the kernel; the sender's window relies on both whole
+// buffers instead (0 restores the system's limit).
+void DataChannel::allowWholeSendBuffer()
+{
+    const int systemLimit = 0;
+    ::setsockopt(mSocket.socket().handle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &systemLimit, sizeof systemLimit);
 }
 
 bool DataChannel::connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error,
@@ -79,6 +89,7 @@ bool DataChannel::connect(const std::string& address, uint16_t port, int timeout
         *error = "Cannot secure the data connection to " + target.text() + ": " + handshakeError;
         return false;
     }
+    allowWholeSendBuffer();
     std::string certificate;
     if (mSocket.isTls() && !pinnedPublicKey.empty()
         && !(mSocket.peerCertificatePem(&certificate) && certificateHasKey(certificate, pinnedPublicKey))) {
@@ -96,6 +107,7 @@ bool DataChannel::accept(Socket&& socket, ApiSecurityContextRef tls, std::string
     setBuffers(socket);
     if (!mSocket.acceptConnection(std::move(socket), std::move(tls), error))
         return false;
+    allowWholeSendBuffer();
     mSocket.setMessageLimit(kMessageLimit);
     return true;
 }

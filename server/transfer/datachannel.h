@@ -54,6 +54,7 @@ public:
 
 private:
     static void setBuffers(const Socket& socket);
+    void allowWholeSendBuffer();
 
     ApiSocket mSocket;
 };
