@@ -43,7 +43,7 @@ int AllTransfersColumnProxy::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !sourceModel())
         return 0;
-    return sourceModel()->rowCount();
+    return mRowCount;
 }
 
 int AllTransfersColumnProxy::columnCount(const QModelIndex& parent) const
@@ -114,9 +114,12 @@ void AllTransfersColumnProxy::setSourceModel(QAbstractItemModel* source)
 {
     if (QAbstractItemModel* previous = sourceModel())
         disconnect(previous, nullptr, this, nullptr);
-    QAbstractProxyModel::setSourceModel(source);
+    // Ours first: the base class answers the source's row signals with header updates, and by
+    // then this proxy must have finished passing the rows on, its row count included.
     if (source)
         connectSource(source);
+    QAbstractProxyModel::setSourceModel(source);
+    mRowCount = source ? source->rowCount() : 0;
 }
 
 void AllTransfersColumnProxy::connectSource(QAbstractItemModel* source)
@@ -126,21 +129,30 @@ void AllTransfersColumnProxy::connectSource(QAbstractItemModel* source)
                 if (!parent.isValid())
                     beginInsertRows(QModelIndex(), first, last);
             });
-    connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
-        if (!parent.isValid())
-            endInsertRows();
-    });
+    connect(source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid())
+                    return;
+                mRowCount += last - first + 1;
+                endInsertRows();
+            });
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& parent, int first, int last) {
                 if (!parent.isValid())
                     beginRemoveRows(QModelIndex(), first, last);
             });
-    connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
-        if (!parent.isValid())
-            endRemoveRows();
-    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid())
+                    return;
+                mRowCount -= last - first + 1;
+                endRemoveRows();
+            });
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        mRowCount = sourceModel()->rowCount();
+        endResetModel();
+    });
     connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
             &AllTransfersColumnProxy::onSourceLayoutAboutToBeChanged);
     connect(source, &QAbstractItemModel::layoutChanged, this, &AllTransfersColumnProxy::onSourceLayoutChanged);
@@ -165,6 +177,8 @@ void AllTransfersColumnProxy::onSourceLayoutAboutToBeChanged()
 
 void AllTransfersColumnProxy::onSourceLayoutChanged()
 {
+    // A filtering source may show other rows after a layout change (a full invalidate).
+    mRowCount = sourceModel()->rowCount();
     QModelIndexList moved;
     moved.reserve(mLayoutProxyIndexes.size());
     for (qsizetype i = 0; i < mLayoutProxyIndexes.size(); ++i) {
