@@ -74,14 +74,17 @@ QModelIndex AllTransfersColumnProxy::mapFromSource(const QModelIndex& sourceInde
 
 QVariant AllTransfersColumnProxy::data(const QModelIndex& index, int role) const
 {
-    if (!sourceModel() || !index.isValid())
+    const QAbstractItemModel* source = sourceModel();
+    if (!source || !index.isValid())
         return {};
     if (role == TransferListRole::Incoming)
         return mOutgoing ? 0 : 1;
-    if (sourceColumn(index.column()) >= 0)
-        return QAbstractProxyModel::data(index, role);
+    // The sorted combined list asks here for every comparison: straight to the source cell.
+    const int column = sourceColumn(index.column());
+    if (column >= 0)
+        return source->data(source->index(index.row(), column), role);
     if (role == TransferListRole::Status || role == TransferListRole::TransferId)
-        return sourceModel()->index(index.row(), 0).data(role);
+        return source->data(source->index(index.row(), 0), role);
     return {};
 }
 
