@@ -41,9 +41,7 @@ QModelIndex AllTransfersColumnProxy::parent(const QModelIndex&) const
 
 int AllTransfersColumnProxy::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !sourceModel())
-        return 0;
-    return mRowCount;
+    return parent.isValid() ? 0 : mRowCount;
 }
 
 int AllTransfersColumnProxy::columnCount(const QModelIndex& parent) const
@@ -151,6 +149,8 @@ void AllTransfersColumnProxy::connectSource(QAbstractItemModel* source)
                 mRowCount -= last - first + 1;
                 endRemoveRows();
             });
+    // A source that goes away takes its rows along, unannounced.
+    connect(source, &QObject::destroyed, this, [this] { mRowCount = 0; });
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(source, &QAbstractItemModel::modelReset, this, [this] {
         mRowCount = sourceModel()->rowCount();

@@ -15,6 +15,8 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 
+#include <memory>
+
 namespace {
 
 // The combined list as the transfers page builds it.
@@ -253,6 +255,15 @@ TEST(TransfersProxies, ColumnProxyRowCountFollowsItsSource)
     switchable.hideAll = false;
     switchable.invalidate();
     EXPECT_EQ(columns.rowCount(), 2);
+
+    auto doomed = std::make_unique<SwitchableProxy>();
+    doomed->setSourceModel(&other);
+    AllTransfersColumnProxy orphan;
+    orphan.setSourceModel(doomed.get());
+    EXPECT_EQ(orphan.rowCount(), 2);
+    doomed.reset();
+    EXPECT_EQ(orphan.rowCount(), 0) << "the source is gone";
+    EXPECT_FALSE(orphan.index(0, 0).isValid());
 }
 
 TEST(TransfersProxies, OneChangedCellRepaintsTheWholeCombinedRow)
