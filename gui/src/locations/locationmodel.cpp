@@ -447,6 +447,11 @@ bool LocationModel::removeRows(int row, int count, const QModelIndex& parent)
     return true;
 }
 
+const Location* LocationModel::locationAt(int row) const
+{
+    return row >= 0 && row < int(mLocations.size()) ? &mLocations[size_t(row)] : nullptr;
+}
+
 Location* LocationModel::findById(const Location::ID& id)
 {
     return const_cast<Location*>(std::as_const(*this).findById(id));

@@ -76,6 +76,8 @@ public:
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
     // A pointer into the model, valid until the next change of the list; used at once.
+    // The Location of a row, in list order; null for a row that does not exist.
+    const Location* locationAt(int row) const;
     Location* findById(const Location::ID& id);
     const Location* findById(const Location::ID& id) const;
     static bool copyById(const Location::ID& id, Location& location);

@@ -41,9 +41,7 @@ QModelIndex AllTransfersColumnProxy::parent(const QModelIndex&) const
 
 int AllTransfersColumnProxy::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !sourceModel())
-        return 0;
-    return sourceModel()->rowCount();
+    return parent.isValid() ? 0 : mRowCount;
 }
 
 int AllTransfersColumnProxy::columnCount(const QModelIndex& parent) const
@@ -74,14 +72,17 @@ QModelIndex AllTransfersColumnProxy::mapFromSource(const QModelIndex& sourceInde
 
 QVariant AllTransfersColumnProxy::data(const QModelIndex& index, int role) const
 {
-    if (!sourceModel() || !index.isValid())
+    const QAbstractItemModel* source = sourceModel();
+    if (!source || !index.isValid())
         return {};
     if (role == TransferListRole::Incoming)
         return mOutgoing ? 0 : 1;
-    if (sourceColumn(index.column()) >= 0)
-        return QAbstractProxyModel::data(index, role);
+    // The sorted combined list asks here for every comparison: straight to the source cell.
+    const int column = sourceColumn(index.column());
+    if (column >= 0)
+        return source->data(source->index(index.row(), column), role);
     if (role == TransferListRole::Status || role == TransferListRole::TransferId)
-        return sourceModel()->index(index.row(), 0).data(role);
+        return source->data(source->index(index.row(), 0), role);
     return {};
 }
 
@@ -114,9 +115,12 @@ void AllTransfersColumnProxy::setSourceModel(QAbstractItemModel* source)
 {
     if (QAbstractItemModel* previous = sourceModel())
         disconnect(previous, nullptr, this, nullptr);
-    QAbstractProxyModel::setSourceModel(source);
+    // Ours first: the base class answers the source's row signals with header updates, and by
+    // then this proxy must have finished passing the rows on, its row count included.
     if (source)
         connectSource(source);
+    QAbstractProxyModel::setSourceModel(source);
+    mRowCount = source ? source->rowCount() : 0;
 }
 
 void AllTransfersColumnProxy::connectSource(QAbstractItemModel* source)
@@ -126,21 +130,32 @@ void AllTransfersColumnProxy::connectSource(QAbstractItemModel* source)
                 if (!parent.isValid())
                     beginInsertRows(QModelIndex(), first, last);
             });
-    connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
-        if (!parent.isValid())
-            endInsertRows();
-    });
+    connect(source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid())
+                    return;
+                mRowCount += last - first + 1;
+                endInsertRows();
+            });
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& parent, int first, int last) {
                 if (!parent.isValid())
                     beginRemoveRows(QModelIndex(), first, last);
             });
-    connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
-        if (!parent.isValid())
-            endRemoveRows();
-    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid())
+                    return;
+                mRowCount -= last - first + 1;
+                endRemoveRows();
+            });
+    // A source that goes away takes its rows along, unannounced.
+    connect(source, &QObject::destroyed, this, [this] { mRowCount = 0; });
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        mRowCount = sourceModel()->rowCount();
+        endResetModel();
+    });
     connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
             &AllTransfersColumnProxy::onSourceLayoutAboutToBeChanged);
     connect(source, &QAbstractItemModel::layoutChanged, this, &AllTransfersColumnProxy::onSourceLayoutChanged);
@@ -165,6 +180,8 @@ void AllTransfersColumnProxy::onSourceLayoutAboutToBeChanged()
 
 void AllTransfersColumnProxy::onSourceLayoutChanged()
 {
+    // A filtering source may show other rows after a layout change (a full invalidate).
+    mRowCount = sourceModel()->rowCount();
     QModelIndexList moved;
     moved.reserve(mLayoutProxyIndexes.size());
     for (qsizetype i = 0; i < mLayoutProxyIndexes.size(); ++i) {

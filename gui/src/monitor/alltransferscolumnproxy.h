@@ -37,6 +37,9 @@ private:
     void onSourceLayoutChanged();
 
     bool mOutgoing = false;
+    // The source's row count as last announced: every index and mapping through the combined
+    // list asks for it, and asking a filtering source costs a mapping lookup each time.
+    int mRowCount = 0;
     // Persistent indexes of this proxy held across a source re-sort, with the source row each stood on.
     QModelIndexList mLayoutProxyIndexes;
     QList<QPersistentModelIndex> mLayoutSourceRows;

@@ -18,10 +18,9 @@ QString locationAddressMatching(const std::string& first, const std::string& sec
         return {};
     const QString a = QString::fromStdString(first);
     const QString b = QString::fromStdString(second);
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QString address = model->data(model->index(row, LocationModel::AddressColumn)).toString();
-        if (address == a || address == b)
-            return address;
+    for (int row = 0; const Location* location = model->locationAt(row); ++row) {
+        if (location->mAddress == a || location->mAddress == b)
+            return location->mAddress;
     }
     return {};
 }

@@ -98,7 +98,7 @@ QVariant RecvTransfersModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(*t, column);
+        return hasDisplayText(column) ? QVariant(displayText(*t, column)) : QVariant();
     case Qt::ToolTipRole:
         if (column == ProgressColumn)
             return QStringLiteral("%1%; owner:%2; destination: %3")
@@ -118,7 +118,18 @@ QVariant RecvTransfersModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant RecvTransfersModel::displayText(const monitor::RecvTransfer& t, int column) const
+QString RecvTransfersModel::displayString(int row, int column) const
+{
+    const monitor::RecvTransfer* t = recordAt(row);
+    return t && hasDisplayText(column) ? displayText(*t, column) : QString();
+}
+
+bool RecvTransfersModel::hasDisplayText(int column)
+{
+    return column >= 0 && column < ColumnCount && column != ProgressColumn;
+}
+
+QString RecvTransfersModel::displayText(const monitor::RecvTransfer& t, int column) const
 {
     switch (column) {
     case NameColumn:
@@ -174,7 +185,7 @@ QVariant RecvTransfersModel::sortValue(const monitor::RecvTransfer& t, int colum
     case EndColumn:
         return static_cast<qulonglong>(t.endTime);
     default:
-        return displayText(t, column);
+        return hasDisplayText(column) ? QVariant(displayText(t, column)) : QVariant();
     }
 }
 

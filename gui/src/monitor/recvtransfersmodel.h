@@ -16,6 +16,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // The cell's display text, as data() shows it; empty for a cell that shows none. For readers
+    // of many cells (the filter) that need no QVariant.
+    QString displayString(int row, int column) const;
+
     static QString sourceText(const monitor::RecvTransfer& transfer);
     static QString destinationText(const monitor::RecvTransfer& transfer);
 
@@ -23,6 +27,7 @@ protected:
     bool sameRow(const monitor::RecvTransfer& a, const monitor::RecvTransfer& b) const override;
 
 private:
-    QVariant displayText(const monitor::RecvTransfer& transfer, int column) const;
+    static bool hasDisplayText(int column);
+    QString displayText(const monitor::RecvTransfer& transfer, int column) const;
     QVariant sortValue(const monitor::RecvTransfer& transfer, int column) const;
 };

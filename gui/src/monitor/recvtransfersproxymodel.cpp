@@ -58,7 +58,7 @@ void RecvTransfersProxyModel::replaceSet(std::set<QString>& stored, const std::s
     invalidateFilter();
 }
 
-bool RecvTransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+bool RecvTransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
     const auto* model = qobject_cast<const RecvTransfersModel*>(sourceModel());
     if (!model || !mFilterEnabled)
@@ -68,7 +68,7 @@ bool RecvTransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&
     const auto text = [&](int column) -> const QString& {
         std::optional<QString>& cached = texts[size_t(column)];
         if (!cached)
-            cached = model->index(sourceRow, column, sourceParent).data().toString();
+            cached = model->displayString(sourceRow, column);
         return *cached;
     };
     const std::pair<const std::set<QString>*, int> selections[] = {

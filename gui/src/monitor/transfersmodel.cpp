@@ -227,7 +227,7 @@ QVariant TransfersModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(*t, column);
+        return hasDisplayText(column) ? QVariant(displayText(*t, column)) : QVariant();
     case Qt::DecorationRole:
         return decoration(*t, column);
     case Qt::ToolTipRole:
@@ -245,7 +245,18 @@ QVariant TransfersModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant TransfersModel::displayText(const monitor::Transfer& t, int column) const
+QString TransfersModel::displayString(int row, int column) const
+{
+    const monitor::Transfer* t = recordAt(row);
+    return t && hasDisplayText(column) ? displayText(*t, column) : QString();
+}
+
+bool TransfersModel::hasDisplayText(int column)
+{
+    return column > 0 && column < ColumnCount && column != ProgressColumn && column != IntegrityColumn;
+}
+
+QString TransfersModel::displayText(const monitor::Transfer& t, int column) const
 {
     switch (column) {
     case NameColumn:
@@ -310,7 +321,7 @@ QVariant TransfersModel::sortValue(const monitor::Transfer& t, int column) const
     case IntegrityColumn:
         return {};
     default:
-        return displayText(t, column);
+        return hasDisplayText(column) ? QVariant(displayText(t, column)) : QVariant();
     }
 }
 
@@ -378,12 +389,13 @@ QString TransfersModel::destinationText(const monitor::Transfer& transfer)
         return tr("Browser (%1)").arg(qs(transfer.clientAddress));
     }
     const monitor::Destination& d = transfer.destination;
-    const QString reported = qs(d.destinationAddress.empty() ? d.destinationIP : d.destinationAddress);
     const std::string recvLocation = transfer.recvLocationId();
     const QString address = recvLocation.empty()
         ? locationAddressMatching(d.destinationAddress, d.destinationIP)
         : locationAddressById(QUuid::fromString(QString::fromStdString(recvLocation)));
-    return address.isNull() ? reported : address;
+    if (!address.isNull())
+        return address;
+    return qs(d.destinationAddress.empty() ? d.destinationIP : d.destinationAddress);
 }
 
 bool TransfersModel::sameRow(const monitor::Transfer& a, const monitor::Transfer& b) const

@@ -16,6 +16,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // The cell's display text, as data() shows it; empty for a cell that shows none. For readers
+    // of many cells (the filter) that need no QVariant.
+    QString displayString(int row, int column) const;
+
     static QString sourceText(const monitor::Transfer& transfer);
     static QString destinationText(const monitor::Transfer& transfer);
     // The integrity column's icon; empty for none. Only "Pass" and "Fail" count as results of
@@ -26,7 +30,8 @@ protected:
     bool sameRow(const monitor::Transfer& a, const monitor::Transfer& b) const override;
 
 private:
-    QVariant displayText(const monitor::Transfer& transfer, int column) const;
+    static bool hasDisplayText(int column);
+    QString displayText(const monitor::Transfer& transfer, int column) const;
     QVariant sortValue(const monitor::Transfer& transfer, int column) const;
     QVariant toolTip(const monitor::Transfer& transfer, int column) const;
     QVariant decoration(const monitor::Transfer& transfer, int column) const;

@@ -63,7 +63,7 @@ void TransfersProxyModel::replaceSet(std::set<QString>& stored, const std::set<Q
     invalidateFilter();
 }
 
-bool TransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+bool TransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
     const auto* model = qobject_cast<const TransfersModel*>(sourceModel());
     if (!model || !mFilterEnabled)
@@ -73,7 +73,7 @@ bool TransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sou
     const auto text = [&](int column) -> const QString& {
         std::optional<QString>& cached = texts[size_t(column)];
         if (!cached)
-            cached = model->index(sourceRow, column, sourceParent).data().toString();
+            cached = model->displayString(sourceRow, column);
         return *cached;
     };
     const std::pair<const std::set<QString>*, int> selections[] = {

@@ -134,6 +134,41 @@ TEST(TransfersModel, OutgoingTexts)
     EXPECT_TRUE(cell(model, 3, Qt::ToolTipRole, 2).toString().startsWith("Cannot reach the destination."));
 }
 
+// The filters read cells through displayString: it must give every cell's shown text, and
+// nothing where a cell shows none.
+TEST(TransfersModel, DisplayStringIsTheShownText)
+{
+    TransfersModel out;
+    RecvTransfersModel in;
+    auto t = recordtest::transfer("t1", "A", monitor::Waiting);
+    t->userData["description"] = "about A";
+    t->urgency = "high";
+    t->transferOwner = "owner";
+    t->requestTime = 1700000000000000;
+    out.appendRow(t);
+    ASSERT_TRUE(out.insertRows(1, 1));
+    auto r = recordtest::recvTransfer("r1", "B");
+    r->startTime = 1700000000000000;
+    in.appendRow(r);
+    ASSERT_TRUE(in.insertRows(1, 1));
+
+    const auto expectSame = [](const auto& model, int row) {
+        for (int column = -1; column <= model.columnCount(); ++column) {
+            const QVariant shown = model.index(row, column).data();
+            EXPECT_EQ(model.displayString(row, column), shown.toString()) << row << "," << column;
+            if (!shown.isValid()) {
+                EXPECT_TRUE(model.displayString(row, column).isEmpty()) << row << "," << column;
+            }
+        }
+    };
+    for (int row : {0, 1, 2}) {
+        expectSame(out, row);
+        expectSame(in, row);
+    }
+    EXPECT_EQ(out.displayString(0, 1), "A");
+    EXPECT_EQ(in.displayString(0, 0), "B");
+}
+
 TEST(TransfersModel, TokensAreShortenedInEveryText)
 {
     const std::string token = "SECRET-TOKEN-0123456789-wxyz";
@@ -254,6 +289,9 @@ TEST_F(TransfersModelLocations, SourceAndDestinationComeFromTheLocations)
 
     t->destination.destinationAddress = "";
     EXPECT_EQ(TransfersModel::destinationText(*t), "10.9.9.9") << "no Location has that address";
+    t->destination.destinationIP = "sender.example";
+    EXPECT_EQ(TransfersModel::destinationText(*t), "sender.example") << "found by the reported IP";
+    t->destination.destinationIP = "10.9.9.9";
 
     t->userData["recvLocationId"] = receiver.mId.toString().toStdString();
     EXPECT_EQ(TransfersModel::destinationText(*t), "receiver.example") << "found by id";

@@ -15,6 +15,8 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 
+#include <memory>
+
 namespace {
 
 // The combined list as the transfers page builds it.
@@ -63,6 +65,15 @@ protected:
         ++passes;
         return TransfersProxyModel::filterAcceptsRow(row, parent);
     }
+};
+
+// Passes every row or none, switched without telling anyone: only a full invalidate shows it.
+class SwitchableProxy : public QSortFilterProxyModel {
+public:
+    bool hideAll = false;
+
+protected:
+    bool filterAcceptsRow(int, const QModelIndex&) const override { return !hideAll; }
 };
 
 std::set<QString> all(const std::initializer_list<const char*> texts)
@@ -199,6 +210,60 @@ TEST(TransfersProxies, ColumnMapping)
         EXPECT_EQ(chain.inColumns.headerData(section, Qt::Horizontal).toString(), expected[section]) << section;
         EXPECT_EQ(chain.outColumns.headerData(section, Qt::Horizontal).toString(), expected[section]) << section;
     }
+}
+
+// The column proxy keeps the row count of its source; it must follow every way the source's rows
+// come and go.
+TEST(TransfersProxies, ColumnProxyRowCountFollowsItsSource)
+{
+    Chain chain;
+    QAbstractItemModelTester tester(&chain.outColumns, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto expectRows = [&](int rows, const char* step) {
+        EXPECT_EQ(chain.outFilter.rowCount(), rows) << step;
+        EXPECT_EQ(chain.outColumns.rowCount(), rows) << step;
+        EXPECT_EQ(chain.all.rowCount(), rows) << step;
+    };
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        chain.out.appendRow(recordtest::transfer(name, name));
+    expectRows(3, "appended");
+    chain.outFilter.setFilterEnabled(true);
+    expectRows(0, "filter on, nothing selected");
+    selectEverything(chain.outFilter);
+    expectRows(3, "everything selected");
+    chain.outFilter.setSearchText("alpha");
+    expectRows(1, "searched");
+    chain.outFilter.setSearchText("");
+    chain.out.removeRows(0, 2);
+    expectRows(1, "removed");
+    TransfersModel other;
+    other.appendRow(recordtest::transfer("x", "X"));
+    other.appendRow(recordtest::transfer("y", "Y"));
+    chain.outFilter.setSourceModel(&other);
+    expectRows(2, "source reset");
+
+    // A full invalidate announces a layout change, and the rows shown may change with it.
+    SwitchableProxy switchable;
+    switchable.setSourceModel(&other);
+    AllTransfersColumnProxy columns;
+    columns.setOutgoing(true);
+    columns.setSourceModel(&switchable);
+    QAbstractItemModelTester switchableTester(&columns, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(columns.rowCount(), 2);
+    switchable.hideAll = true;
+    switchable.invalidate();
+    EXPECT_EQ(columns.rowCount(), 0);
+    switchable.hideAll = false;
+    switchable.invalidate();
+    EXPECT_EQ(columns.rowCount(), 2);
+
+    auto doomed = std::make_unique<SwitchableProxy>();
+    doomed->setSourceModel(&other);
+    AllTransfersColumnProxy orphan;
+    orphan.setSourceModel(doomed.get());
+    EXPECT_EQ(orphan.rowCount(), 2);
+    doomed.reset();
+    EXPECT_EQ(orphan.rowCount(), 0) << "the source is gone";
+    EXPECT_FALSE(orphan.index(0, 0).isValid());
 }
 
 TEST(TransfersProxies, OneChangedCellRepaintsTheWholeCombinedRow)
