@@ -5,16 +5,28 @@
 
 namespace graph {
 
+namespace {
+
+// Joins the started threads however the caller's own job ends.
+struct Joiner {
+    std::vector<std::thread> threads;
+    ~Joiner()
+    {
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+};
+
+} // namespace
+
 void runInParallel(int count, const std::function<void(int)>& job)
 {
-    std::vector<std::thread> threads;
-    threads.reserve(count > 1 ? std::size_t(count - 1) : 0);
+    Joiner joiner;
+    joiner.threads.reserve(count > 1 ? std::size_t(count - 1) : 0);
     for (int k = 1; k < count; ++k)
-        threads.emplace_back(job, k);
+        joiner.threads.emplace_back(job, k);
     if (count > 0)
         job(0);
-    for (std::thread& thread : threads)
-        thread.join();
 }
 
 } // namespace graph

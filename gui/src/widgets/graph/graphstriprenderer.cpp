@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace graph {
@@ -14,11 +15,12 @@ namespace {
 
 constexpr int kMinStripWidth = 160;
 constexpr int kMaxStrips = 4;
-constexpr int kMargin = 16;
+constexpr double kLineReach = 2.0; // half the widest pen plus its smoothed edge
+constexpr int kMargin = 8;
 
 } // namespace
 
-void StripRenderer::render(QImage& image, const std::function<void(QPainter&)>& draw)
+void StripRenderer::render(QImage& image, const Draw& draw, const LineExtent& lineExtent)
 {
     const int width = image.width();
     const int height = image.height();
@@ -38,8 +40,12 @@ void StripRenderer::render(QImage& image, const std::function<void(QPainter&)>& 
     runInParallel(strips, [&](int k) {
         const int first = width * k / strips;
         const int end = width * (k + 1) / strips;
-        const int paintedFirst = std::max(0, first - kMargin);
-        const int paintedEnd = std::min(width, end + kMargin);
+        const std::pair<double, double> lines = lineExtent(first / ratio - kLineReach, end / ratio + kLineReach);
+        auto pixelOf = [&](double x, int otherwise) {
+            return std::isfinite(x) ? int(std::clamp(x * ratio, 0.0, double(width))) : otherwise;
+        };
+        const int paintedFirst = std::max(0, std::min(first, pixelOf(lines.first, first)) - kMargin);
+        const int paintedEnd = std::min(width, std::max(end, pixelOf(lines.second, end) + 1) + kMargin);
         QImage& strip = mStrips[std::size_t(k)];
         if (strip.size() != QSize(paintedEnd - paintedFirst, height) || strip.format() != image.format())
             strip = QImage(paintedEnd - paintedFirst, height, image.format());

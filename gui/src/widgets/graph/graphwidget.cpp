@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -69,6 +70,18 @@ QPainterPath areaBelow(const std::vector<QPointF>& tops, double bottom)
     area.lineTo(tops.front().x(), bottom);
     area.closeSubpath();
     return area;
+}
+
+// Widens range to the x range covered by the segments (ascending in x) that reach [left, right].
+void widenToSegments(std::pair<double, double>& range, const std::vector<QLineF>& segments, double left, double right)
+{
+    const auto first = std::partition_point(segments.begin(), segments.end(),
+                                            [&](const QLineF& s) { return s.x2() < left; });
+    const auto end = std::partition_point(first, segments.end(), [&](const QLineF& s) { return s.x1() <= right; });
+    if (first == end)
+        return;
+    range.first = std::min(range.first, first->x1());
+    range.second = std::max(range.second, std::prev(end)->x2());
 }
 
 QColor withAlpha(QColor colour, double alpha)
@@ -362,10 +375,12 @@ void GraphWidget::paintEvent(QPaintEvent*)
     paintAxisLabels(painter);
     paintAxisTitles(painter);
     if (anySeriesWithPoints(FlagArea))
-        paintLayer(painter, mFlagLayer, &GraphWidget::buildFlagShapes, &GraphWidget::paintFlagAreas);
+        paintLayer(painter, mFlagLayer, &GraphWidget::buildFlagShapes, &GraphWidget::paintFlagAreas,
+                   &GraphWidget::flagLineExtent);
     paintMarkers(painter);
     if (anySeriesWithPoints(Line))
-        paintLayer(painter, mLineLayer, &GraphWidget::buildInvalidPaths, &GraphWidget::paintLineSeries);
+        paintLayer(painter, mLineLayer, &GraphWidget::buildInvalidPaths, &GraphWidget::paintLineSeries,
+                   &GraphWidget::seriesLineExtent);
     if (mHoverActive)
         paintHover(painter);
 }
@@ -377,7 +392,8 @@ void GraphWidget::invalidateLayers()
 }
 
 void GraphWidget::paintLayer(QPainter& painter, Layer& layer, void (GraphWidget::*prepare)(),
-                             void (GraphWidget::*draw)(QPainter&) const)
+                             void (GraphWidget::*draw)(QPainter&) const,
+                             Range (GraphWidget::*lineExtent)(double, double) const)
 {
     const qreal ratio = painter.device()->devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -388,7 +404,9 @@ void GraphWidget::paintLayer(QPainter& painter, Layer& layer, void (GraphWidget:
             layer.image.setDevicePixelRatio(ratio);
         }
         (this->*prepare)();
-        layer.renderer.render(layer.image, [this, draw](QPainter& layerPainter) { (this->*draw)(layerPainter); });
+        layer.renderer.render(
+            layer.image, [this, draw](QPainter& layerPainter) { (this->*draw)(layerPainter); },
+            [this, lineExtent](double left, double right) { return (this->*lineExtent)(left, right); });
         layer.valid = true;
     }
     painter.drawImage(QPointF(0.0, 0.0), layer.image);
@@ -509,6 +527,24 @@ void GraphWidget::paintFlagAreas(QPainter& painter) const
         painter.drawLines(shape.lineSegments.data(), int(shape.lineSegments.size()));
     }
     painter.restore();
+}
+
+GraphWidget::Range GraphWidget::flagLineExtent(double left, double right) const
+{
+    Range extent{left, right};
+    for (const FlagShape& shape : mFlagShapes)
+        widenToSegments(extent, shape.lineSegments, left, right);
+    return extent;
+}
+
+GraphWidget::Range GraphWidget::seriesLineExtent(double left, double right) const
+{
+    Range extent{left, right};
+    for (int s = 0; s < kSeriesCount; ++s) {
+        if (mViews[s].style == Line && !mSeries[s].points.empty())
+            widenToSegments(extent, mViews[s].lineSegments, left, right);
+    }
+    return extent;
 }
 
 void GraphWidget::paintMarkers(QPainter& painter)

@@ -151,15 +151,19 @@ private:
 
     void invalidateLayers();
     // Redraws an invalid layer: prepare builds what the drawing needs, then draw paints it on
-    // several threads at once, so it only reads.
+    // several threads at once, so it only reads; lineExtent tells how far its lines reach.
     void paintLayer(QPainter& painter, Layer& layer, void (GraphWidget::*prepare)(),
-                    void (GraphWidget::*draw)(QPainter&) const);
+                    void (GraphWidget::*draw)(QPainter&) const,
+                    Range (GraphWidget::*lineExtent)(double, double) const);
     void paintTimeAxis(QPainter& painter);
     void paintGrid(QPainter& painter);
     void paintAxisLabels(QPainter& painter);
     void paintAxisTitles(QPainter& painter);
     void buildFlagShapes();
     void paintFlagAreas(QPainter& painter) const;
+    // The x range covered by the lines of a layer that reach [left, right].
+    Range flagLineExtent(double left, double right) const;
+    Range seriesLineExtent(double left, double right) const;
     void paintMarkers(QPainter& painter);
     void buildInvalidPaths();
     void paintLineSeries(QPainter& painter) const;
