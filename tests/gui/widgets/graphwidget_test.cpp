@@ -328,19 +328,23 @@ TEST(GraphStripRendererTest, StripsPaintTheSamePixelsAsOneImage)
         }
         return extent;
     };
-    QImage whole(1003, 300, QImage::Format_ARGB32_Premultiplied);
-    whole.fill(Qt::transparent);
-    {
-        QPainter painter(&whole);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter);
-    }
-    graph::StripRenderer renderer;
-    QImage strips(whole.size(), whole.format());
-    strips.fill(Qt::white); // the renderer clears it first
-    for (int round = 0; round < 2; ++round) { // the second reuses the strip images
-        renderer.render(strips, draw, lineExtent);
-        EXPECT_EQ(strips, whole) << "round " << round;
+    for (const qreal ratio : {1.0, 2.0}) { // logical coordinates on a screen of double density too
+        QImage whole(QSize(1003, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(ratio);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            draw(painter);
+        }
+        graph::StripRenderer renderer;
+        QImage strips(whole.size(), whole.format());
+        strips.setDevicePixelRatio(ratio);
+        strips.fill(Qt::white); // the renderer clears it first
+        for (int round = 0; round < 2; ++round) { // the second reuses the strip images
+            renderer.render(strips, draw, lineExtent);
+            EXPECT_EQ(strips, whole) << "ratio " << ratio << ", round " << round;
+        }
     }
 }
 
