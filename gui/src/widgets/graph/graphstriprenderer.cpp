@@ -14,7 +14,7 @@ namespace graph {
 namespace {
 
 constexpr int kMinStripWidth = 160;
-constexpr int kMaxStrips = 4;
+constexpr int kMaxStrips = 6;
 constexpr double kLineReach = 2.0; // half the widest pen plus its smoothed edge
 constexpr int kMargin = 8;
 
