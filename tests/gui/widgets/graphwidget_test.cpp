@@ -1,4 +1,5 @@
 #include "widgets/graph/graphwidget.h"
+#include "widgets/graph/graphstriprenderer.h"
 
 #include "arch/Logger.h"
 
@@ -11,10 +12,14 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -283,6 +288,64 @@ TEST(GraphWidgetLayoutTest, RedrawsSeriesAfterChanges)
     EXPECT_GT(renderGraph(graph).pixelColor(400, 16 + 352 / 4).green(), 100);
     graph.setXRange(200, 300); // the series lies left of the new range
     EXPECT_EQ(renderGraph(graph).pixelColor(400, 16 + 352 / 4).green(), 0);
+}
+
+// Painting in strips on several threads gives the pixels of painting the whole image at once,
+// also for lines across the seams, which Qt would round differently where it clips them.
+TEST(GraphStripRendererTest, StripsPaintTheSamePixelsAsOneImage)
+{
+    std::vector<QPointF> area = {{0.0, 280.0}};
+    std::vector<QLineF> steep;
+    std::vector<QLineF> shallow;
+    for (int k = 0; k < 1000; ++k) {
+        const double x = 3.0 + k * 0.997;
+        area.emplace_back(x, 150.0 + 120.0 * std::sin(k * 0.37));
+        steep.emplace_back(x, 150.0 - 100.0 * std::cos(k * 0.5), x + 0.31, 150.0 + 100.0 * std::cos(k * 0.7));
+        if (k % 40 == 0)
+            shallow.emplace_back(x - 150.0, 20.0 + k * 0.2, x + 170.0, 40.0 + k * 0.25);
+    }
+    area.emplace_back(1000.0, 280.0);
+    auto draw = [&](QPainter& painter) {
+        QPainterPath path; // a path of its own for each thread
+        path.addPolygon(QPolygonF(QList<QPointF>(area.begin(), area.end())));
+        path.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 120, 255, 90));
+        painter.drawPath(path);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::red, 1.25, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLines(steep.data(), int(steep.size()));
+        painter.setPen(QPen(Qt::green, 2.0, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLines(shallow.data(), int(shallow.size()));
+    };
+    auto lineExtent = [&](double left, double right) {
+        std::pair<double, double> extent{left, right};
+        for (const std::vector<QLineF>* lines : {&steep, &shallow}) {
+            for (const QLineF& line : *lines) {
+                if (line.x2() >= left && line.x1() <= right)
+                    extent = {std::min(extent.first, line.x1()), std::max(extent.second, line.x2())};
+            }
+        }
+        return extent;
+    };
+    for (const qreal ratio : {1.0, 2.0}) { // logical coordinates on a screen of double density too
+        QImage whole(QSize(1003, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(ratio);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            draw(painter);
+        }
+        graph::StripRenderer renderer;
+        QImage strips(whole.size(), whole.format());
+        strips.setDevicePixelRatio(ratio);
+        strips.fill(Qt::white); // the renderer clears it first
+        for (int round = 0; round < 2; ++round) { // the second reuses the strip images
+            renderer.render(strips, draw, lineExtent);
+            EXPECT_EQ(strips, whole) << "ratio " << ratio << ", round " << round;
+        }
+    }
 }
 
 } // namespace

@@ -54,9 +54,18 @@ std::vector<QPointF> decimatedColumns(const std::vector<Point>& points, std::siz
     std::size_t begin = first;
     while (begin <= last) {
         // x ascends, so the column's points are the run before the first point of a later column.
+        // Its end is bracketed by steps that double from begin before the binary search: a search
+        // over the whole rest of a long series would miss the cache at nearly every probe.
         const double column = columnOf(begin);
         std::size_t end = begin + 1;
         std::size_t beyond = last + 1;
+        for (std::size_t step = 1; end + step < beyond; step *= 2) {
+            if (columnOf(end + step) != column) {
+                beyond = end + step;
+                break;
+            }
+            end += step + 1;
+        }
         while (end < beyond) {
             const std::size_t middle = end + (beyond - end) / 2;
             if (columnOf(middle) == column)

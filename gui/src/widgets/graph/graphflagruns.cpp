@@ -33,7 +33,12 @@ std::vector<FlagRun> flagRuns(const std::vector<Point>& points, double threshold
     while (start < n) {
         const QColor colour = colourOf(points[start]);
         std::size_t last = start;
-        while (last + 1 < n && withinGap(last) && colourOf(points[last]) == colour)
+        // Points of the start's flag have its colour without asking; colours are compared only
+        // where the flag changes.
+        auto hasColour = [&](std::size_t k) {
+            return points[k].flag == points[start].flag || colourOf(points[k]) == colour;
+        };
+        while (last + 1 < n && withinGap(last) && hasColour(last))
             ++last;
         runs.push_back({start, last});
         if (last + 1 >= n)

@@ -22,6 +22,7 @@ struct FlagRun {
 
 // Splits the points into stretches of one colour. A stretch ends after the first point of
 // another colour, which also starts the next stretch, or before a pause, which is left empty.
+// colourOf must depend on the point's flag alone.
 std::vector<FlagRun> flagRuns(const std::vector<Point>& points, double gapThreshold,
                               const std::function<QColor(const Point&)>& colourOf);
 

@@ -3,6 +3,7 @@
 #include "widgets/texts/formatduration.h"
 #include "widgets/graph/graphdecimation.h"
 #include "widgets/graph/graphflagruns.h"
+#include "widgets/graph/graphparallel.h"
 
 #include "arch/Logger.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -59,16 +61,27 @@ std::vector<QLineF> segmentsThrough(const std::vector<QPointF>& points)
     return segments;
 }
 
-// The area from the points down to the bottom edge.
-QPainterPath areaBelow(const std::vector<QPointF>& points, double bottom)
+// The area from the column tops down to the bottom edge.
+QPainterPath areaBelow(const std::vector<QPointF>& tops, double bottom)
 {
-    const std::vector<QPointF> tops = graph::columnTops(points);
     QPainterPath area;
     area.addPolygon(QPolygonF(QList<QPointF>(tops.begin(), tops.end())));
     area.lineTo(tops.back().x(), bottom);
     area.lineTo(tops.front().x(), bottom);
     area.closeSubpath();
     return area;
+}
+
+// Widens range to the x range covered by the segments (ascending in x) that reach [left, right].
+void widenToSegments(std::pair<double, double>& range, const std::vector<QLineF>& segments, double left, double right)
+{
+    const auto first = std::partition_point(segments.begin(), segments.end(),
+                                            [&](const QLineF& s) { return s.x2() < left; });
+    const auto end = std::partition_point(first, segments.end(), [&](const QLineF& s) { return s.x1() <= right; });
+    if (first == end)
+        return;
+    range.first = std::min(range.first, first->x1());
+    range.second = std::max(range.second, std::prev(end)->x2());
 }
 
 QColor withAlpha(QColor colour, double alpha)
@@ -362,10 +375,12 @@ void GraphWidget::paintEvent(QPaintEvent*)
     paintAxisLabels(painter);
     paintAxisTitles(painter);
     if (anySeriesWithPoints(FlagArea))
-        paintLayer(painter, mFlagLayer, &GraphWidget::paintFlagAreas);
+        paintLayer(painter, mFlagLayer, &GraphWidget::buildFlagShapes, &GraphWidget::paintFlagAreas,
+                   &GraphWidget::flagLineExtent);
     paintMarkers(painter);
     if (anySeriesWithPoints(Line))
-        paintLayer(painter, mLineLayer, &GraphWidget::paintLineSeries);
+        paintLayer(painter, mLineLayer, &GraphWidget::buildInvalidPaths, &GraphWidget::paintLineSeries,
+                   &GraphWidget::seriesLineExtent);
     if (mHoverActive)
         paintHover(painter);
 }
@@ -376,7 +391,9 @@ void GraphWidget::invalidateLayers()
     mLineLayer.valid = false;
 }
 
-void GraphWidget::paintLayer(QPainter& painter, Layer& layer, void (GraphWidget::*draw)(QPainter&))
+void GraphWidget::paintLayer(QPainter& painter, Layer& layer, void (GraphWidget::*prepare)(),
+                             void (GraphWidget::*draw)(QPainter&) const,
+                             Range (GraphWidget::*lineExtent)(double, double) const)
 {
     const qreal ratio = painter.device()->devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -386,11 +403,10 @@ void GraphWidget::paintLayer(QPainter& painter, Layer& layer, void (GraphWidget:
             layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             layer.image.setDevicePixelRatio(ratio);
         }
-        layer.image.fill(Qt::transparent);
-        QPainter layerPainter(&layer.image);
-        layerPainter.setRenderHint(QPainter::Antialiasing);
-        layerPainter.setFont(painter.font());
-        (this->*draw)(layerPainter);
+        (this->*prepare)();
+        layer.renderer.render(
+            layer.image, [this, draw](QPainter& layerPainter) { (this->*draw)(layerPainter); },
+            [this, lineExtent](double left, double right) { return (this->*lineExtent)(left, right); });
         layer.valid = true;
     }
     painter.drawImage(QPointF(0.0, 0.0), layer.image);
@@ -468,34 +484,67 @@ void GraphWidget::paintAxisTitles(QPainter& painter)
     }
 }
 
-void GraphWidget::paintFlagAreas(QPainter& painter)
+void GraphWidget::buildFlagShapes()
 {
-    painter.save();
-    painter.setClipRect(mPlotRect);
+    mFlagShapes.clear();
     for (int s = 0; s < kSeriesCount; ++s) {
         const std::vector<graph::Point>& points = mSeries[s].points;
         if (mViews[s].style != FlagArea || points.empty())
             continue;
         auto colourOf = [&](const graph::Point& p) { return flagColour(s, p.flag); };
         for (const graph::FlagRun& run : graph::flagRuns(points, mViews[s].gapThreshold, colourOf)) {
-            const QColor colour = colourOf(points[run.first]);
+            FlagShape shape;
+            shape.colour = colourOf(points[run.first]);
             if (run.first == run.last) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(colour);
-                painter.drawEllipse(mapPoint(s, points[run.first], true), 2.0, 2.0);
-                continue;
+                shape.dot = true;
+                shape.dotCentre = mapPoint(s, points[run.first], true);
+            } else {
+                const std::vector<QPointF> drawn = graph::decimatedColumns(points, run.first, run.last, screenMapping(s), true);
+                shape.areaTops = graph::columnTops(drawn);
+                shape.lineSegments = segmentsThrough(drawn);
             }
-            const std::vector<QPointF> drawn = graph::decimatedColumns(points, run.first, run.last, screenMapping(s), true);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(colour, 0.35));
-            painter.drawPath(areaBelow(drawn, mPlotRect.bottom()));
-            painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::FlatCap));
-            painter.setBrush(Qt::NoBrush);
-            const std::vector<QLineF> segments = segmentsThrough(drawn);
-            painter.drawLines(segments.data(), int(segments.size()));
+            mFlagShapes.push_back(std::move(shape));
         }
     }
+}
+
+void GraphWidget::paintFlagAreas(QPainter& painter) const
+{
+    painter.save();
+    painter.setClipRect(mPlotRect);
+    for (const FlagShape& shape : mFlagShapes) {
+        if (shape.dot) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(shape.colour);
+            painter.drawEllipse(shape.dotCentre, 2.0, 2.0);
+            continue;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(shape.colour, 0.35));
+        painter.drawPath(areaBelow(shape.areaTops, mPlotRect.bottom()));
+        painter.setPen(QPen(shape.colour, 2.0, Qt::SolidLine, Qt::FlatCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawLines(shape.lineSegments.data(), int(shape.lineSegments.size()));
+    }
     painter.restore();
+}
+
+GraphWidget::Range GraphWidget::flagLineExtent(double left, double right) const
+{
+    Range extent{left, right};
+    for (const FlagShape& shape : mFlagShapes)
+        widenToSegments(extent, shape.lineSegments, left, right);
+    return extent;
+}
+
+GraphWidget::Range GraphWidget::seriesLineExtent(double left, double right) const
+{
+    Range extent{left, right};
+    for (int s = 0; s < kSeriesCount; ++s) {
+        if (mViews[s].style == Line && !mSeries[s].points.empty())
+            widenToSegments(extent, mViews[s].lineSegments, left, right);
+    }
+    return extent;
 }
 
 void GraphWidget::paintMarkers(QPainter& painter)
@@ -550,18 +599,27 @@ void GraphWidget::buildPaths(int series)
     const std::vector<QPointF> drawn = graph::decimatedColumns(points, first, last, screenMapping(series), false);
     SeriesView& view = mViews[series];
     view.lineSegments = segmentsThrough(drawn);
-    view.fillPath = areaBelow(drawn, mPlotRect.bottom());
+    view.fillTops = graph::columnTops(drawn);
     view.pathsValid = true;
 }
 
-void GraphWidget::paintLineSeries(QPainter& painter)
+void GraphWidget::buildInvalidPaths()
+{
+    std::vector<int> invalid;
+    for (int s = 0; s < kSeriesCount; ++s) {
+        if (mViews[s].style == Line && !mSeries[s].points.empty() && !mViews[s].pathsValid)
+            invalid.push_back(s);
+    }
+    // Each series' paths come from its own data alone.
+    graph::runInParallel(int(invalid.size()), [&](int k) { buildPaths(invalid[std::size_t(k)]); });
+}
+
+void GraphWidget::paintLineSeries(QPainter& painter) const
 {
     const bool flagAreas = anySeriesWithPoints(FlagArea);
     for (int s = 0; s < kSeriesCount; ++s) {
         if (mViews[s].style != Line || mSeries[s].points.empty())
             continue;
-        if (!mViews[s].pathsValid)
-            buildPaths(s);
         const QColor colour = mStyle.seriesColours[s];
         if (!flagAreas) {
             QLinearGradient gradient(QPointF(0.0, mPlotRect.bottom()), QPointF(0.0, mPlotRect.top()));
@@ -572,7 +630,7 @@ void GraphWidget::paintLineSeries(QPainter& painter)
             // The faint fill's edge lies under the line; smoothing it would cost more than the
             // line itself.
             painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.drawPath(mViews[s].fillPath);
+            painter.drawPath(areaBelow(mViews[s].fillTops, mPlotRect.bottom()));
             painter.setRenderHint(QPainter::Antialiasing, true);
         }
         painter.setPen(QPen(colour, 1.25, Qt::SolidLine, Qt::FlatCap));

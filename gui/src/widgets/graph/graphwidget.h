@@ -2,11 +2,11 @@
 
 #include "widgets/graph/graphdataset.h"
 #include "widgets/graph/graphscreenmapping.h"
+#include "widgets/graph/graphstriprenderer.h"
 
 #include <QColor>
 #include <QImage>
 #include <QLineF>
-#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -97,7 +97,8 @@ private:
         // The line is stroked as separate segments: Qt strokes a wide polyline that turns back
         // on itself many times per pixel far more slowly, and opaque segments look the same.
         std::vector<QLineF> lineSegments;
-        QPainterPath fillPath;
+        // The top edge of the fill below the line; each drawing makes its own path of it.
+        std::vector<QPointF> fillTops;
         Axis axis = LeftAxis;
         bool pathsValid = false;
         SeriesStyle style = Line;
@@ -108,7 +109,17 @@ private:
     // changes, so that repaints for the hover read-out only compose it.
     struct Layer {
         QImage image;
+        graph::StripRenderer renderer;
         bool valid = false;
+    };
+
+    // One stretch of a flag area in screen coordinates: a dot, or an area with its top line.
+    struct FlagShape {
+        QColor colour;
+        bool dot = false;
+        QPointF dotCentre;
+        std::vector<QPointF> areaTops;
+        std::vector<QLineF> lineSegments;
     };
 
     struct AxisView {
@@ -139,14 +150,23 @@ private:
     int gridDivisions() const;
 
     void invalidateLayers();
-    void paintLayer(QPainter& painter, Layer& layer, void (GraphWidget::*draw)(QPainter&));
+    // Redraws an invalid layer: prepare builds what the drawing needs, then draw paints it on
+    // several threads at once, so it only reads; lineExtent tells how far its lines reach.
+    void paintLayer(QPainter& painter, Layer& layer, void (GraphWidget::*prepare)(),
+                    void (GraphWidget::*draw)(QPainter&) const,
+                    Range (GraphWidget::*lineExtent)(double, double) const);
     void paintTimeAxis(QPainter& painter);
     void paintGrid(QPainter& painter);
     void paintAxisLabels(QPainter& painter);
     void paintAxisTitles(QPainter& painter);
-    void paintFlagAreas(QPainter& painter);
+    void buildFlagShapes();
+    void paintFlagAreas(QPainter& painter) const;
+    // The x range covered by the lines of a layer that reach [left, right].
+    Range flagLineExtent(double left, double right) const;
+    Range seriesLineExtent(double left, double right) const;
     void paintMarkers(QPainter& painter);
-    void paintLineSeries(QPainter& painter);
+    void buildInvalidPaths();
+    void paintLineSeries(QPainter& painter) const;
     void buildPaths(int series);
     void paintHover(QPainter& painter);
     std::vector<HoverEntry> hoverEntries(double t) const;
@@ -164,6 +184,7 @@ private:
     std::vector<Marker> mMarkers;
     Style mStyle;
     QRectF mPlotRect;
+    std::vector<FlagShape> mFlagShapes;
     Layer mFlagLayer;
     Layer mLineLayer;
 };

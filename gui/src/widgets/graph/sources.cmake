@@ -5,6 +5,8 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/graphdecimation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphdownsampleddataset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphflagruns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphparallel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphreduction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphstriprenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphwidget.cpp
 )
