@@ -10,6 +10,8 @@
 #include "monitor/transferlistroles.h"
 #include "monitor/transfersmodel.h"
 #include "monitor/transfersproxymodel.h"
+#include "app/allocatorsettings.h"
+#include "arch/Time.h"
 #include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
@@ -217,6 +219,10 @@ BENCHMARK(BM_RefilterProxyAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The program's own start-up steps: its allocator settings and its time zone named once
+    // (otherwise every local time shown looks the zone file up again).
+    applyAllocatorSettings();
+    initTimeBase();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
