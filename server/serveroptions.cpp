@@ -54,7 +54,9 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("test-wrong-flags-count", po::bool_switch(&o.wrongFlagsCount),
          "test knob: transferFileFlags marks every file skipped and has one entry too many")
         ("test-web-downloads", po::value(&o.webDownloads),
-         "test knob: this many made-up web downloads, listed to callers that see all transfers");
+         "test knob: this many made-up web downloads, listed to callers that see all transfers")
+        ("test-data-buffer", po::value(&o.dataBufferBytes),
+         "test knob: data connections ask for socket buffers of this many bytes");
 
     po::options_description all;
     all.add(embedded).add(standalone);

@@ -50,6 +50,9 @@ struct ServerOptions {
     // Test knob: this many made-up web downloads for callers that see every user's transfers;
     // others are refused for their permissions. Zero: an empty list for everyone.
     uint32_t webDownloads = 0;
+    // Test knob: data connections ask for socket buffers of this many bytes, as a kernel that
+    // grants less than asked would give them. Zero: the usual size.
+    uint32_t dataBufferBytes = 0;
 };
 
 // Exit code for a command line the server does not accept.

@@ -25,9 +25,9 @@ void putLength(char* at, uint32_t length)
 
 } // namespace
 
-void DataChannel::setBuffers(const Socket& socket)
+void DataChannel::setBuffers(const Socket& socket) const
 {
-    const int size = kSocketBuffer;
+    const int size = mRequestedBuffer;
     ::setsockopt(socket.handle(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     ::setsockopt(socket.handle(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
@@ -38,6 +38,31 @@ void DataChannel::allowWholeSendBuffer()
 {
     const int systemLimit = 0;
     ::setsockopt(mSocket.socket().handle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &systemLimit, sizeof systemLimit);
+}
+
+namespace {
+
+// Linux reports twice the granted size, the kernel's own bookkeeping included; three quarters
+// of the report is payload that fits with room to spare.
+size_t grantedPayload(int handle, int option)
+{
+    int reported = 0;
+    socklen_t length = sizeof reported;
+    if (::getsockopt(handle, SOL_SOCKET, option, &reported, &length) != 0 || reported <= 0)
+        return 0;
+    return size_t(reported) / 4 * 3;
+}
+
+} // namespace
+
+size_t DataChannel::sendBufferBytes() const
+{
+    return grantedPayload(mSocket.socket().handle(), SO_SNDBUF);
+}
+
+size_t DataChannel::receiveBufferBytes() const
+{
+    return grantedPayload(mSocket.socket().handle(), SO_RCVBUF);
 }
 
 bool DataChannel::connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error,

@@ -26,6 +26,9 @@ public:
     // How long a side that gives up waits for the peer to read its reason and close.
     static constexpr int kLingerMs = 2000;
 
+    // The socket buffer size to ask for (before connect or accept); kSocketBuffer unless set.
+    void setRequestedBuffer(int bytes) { mRequestedBuffer = bytes; }
+
     // Sender side. timeoutMs bounds the connect and every later read. With a pinned public key
     // (base64 DER), a TLS peer must present a certificate with that key before anything is sent.
     bool connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error,
@@ -51,10 +54,15 @@ public:
     // closing with its data unread resets the connection, and the peer could lose our last message.
     void closeAfterPeer(int timeoutMs);
     const zx::NetAddress& peer() const { return mSocket.peer(); }
+    // Payload bytes the connection's send (receive) buffer holds for sure: the kernel may grant
+    // less than kSocketBuffer (it caps requests at net.core.wmem_max / rmem_max).
+    size_t sendBufferBytes() const;
+    size_t receiveBufferBytes() const;
 
 private:
-    static void setBuffers(const Socket& socket);
+    void setBuffers(const Socket& socket) const;
     void allowWholeSendBuffer();
 
     ApiSocket mSocket;
+    int mRequestedBuffer = kSocketBuffer;
 };

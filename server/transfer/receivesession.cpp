@@ -98,7 +98,9 @@ bool makeFolders(const SandboxResolver& sandbox, const std::string& wirePath, bo
 class ReceiveSession {
 public:
     ReceiveSession(DataChannel& channel, const ReceiveContext& context)
-        : mChannel(channel), mContext(context), mPartials(context.server->options().durableStateDir + "/partial")
+        : mChannel(channel), mContext(context), mPartials(context.server->options().durableStateDir + "/partial"),
+          // More often where the kernel granted small buffers: the sender's window follows its own.
+          mAckInterval(std::clamp<uint64_t>(channel.receiveBufferBytes() / 4, 1, kAckInterval))
     {
     }
     ~ReceiveSession() { discardTemporary(); }
@@ -128,6 +130,7 @@ private:
     SandboxPath mTarget;
     std::string mTemporary;
     uint64_t mLastAck = 0;
+    const uint64_t mAckInterval;
     std::chrono::steady_clock::time_point mLastAckTime {};
 };
 
@@ -227,7 +230,7 @@ bool ReceiveSession::sendAckIfDue(bool force)
 {
     const uint64_t written = mTransfer->bytesWritten;
     const auto now = std::chrono::steady_clock::now();
-    if (!force && written - mLastAck < kAckInterval && now - mLastAckTime < kAckPeriod)
+    if (!force && written - mLastAck < mAckInterval && now - mLastAckTime < kAckPeriod)
         return true;
     mLastAck = written;
     mLastAckTime = now;

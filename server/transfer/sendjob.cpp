@@ -25,10 +25,11 @@ namespace {
 
 constexpr uint32_t kChunk = 1u << 20;
 constexpr uint32_t kMinCappedChunk = 64u << 10;
-// Bytes the sender may have sent beyond what the receiver confirmed. Less than the two socket
-// buffers hold (DataChannel::kSocketBuffer each), so that a receiver that stops reading leaves
-// the sender waiting for its messages, not stuck in a write.
+// Bytes the sender may have sent beyond what the receiver confirmed, at most. No more than the
+// sender's own socket buffer holds (see SendJob::fitWindowToBuffer), so that a receiver that
+// stops reading leaves the sender waiting for its messages, not stuck in a write.
 constexpr uint64_t kWindow = 12u << 20;
+constexpr uint32_t kMinChunk = 4u << 10;
 constexpr int kDefaultTimeoutMs = 60000;
 
 using Clock = std::chrono::steady_clock;
@@ -92,6 +93,7 @@ private:
     bool fileFailed(size_t index, uint32_t flag, const std::string& message);
     void throttle(uint32_t length);
     uint32_t chunkSize() const;
+    void fitWindowToBuffer();
     void fail(const std::string& message);
     void finish();
 
@@ -101,6 +103,8 @@ private:
     std::vector<char> mBuffer;
     std::vector<uint32_t> mFileFlags;
     std::string mError;
+    uint64_t mWindow = kWindow;
+    uint32_t mChunkLimit = kChunk;
     uint64_t mFileBase = 0; // bytes of the files before the current one
     bool mInFile = false;   // file chunks are flowing: the receiver reads chunk headers
 };
@@ -236,8 +240,16 @@ uint32_t SendJob::chunkSize() const
 {
     const double rate = mTransfer.limiter.rate();
     if (rate <= 0)
-        return kChunk;
-    return static_cast<uint32_t>(std::clamp<double>(rate / 20, kMinCappedChunk, kChunk));
+        return mChunkLimit;
+    return std::min(mChunkLimit, static_cast<uint32_t>(std::clamp<double>(rate / 20, kMinCappedChunk, kChunk)));
+}
+
+void SendJob::fitWindowToBuffer()
+{
+    // A window and its next chunk fit into what the kernel granted our send buffer.
+    const uint64_t room = std::min<uint64_t>(kWindow + kChunk, mChannel.sendBufferBytes());
+    mChunkLimit = static_cast<uint32_t>(std::clamp<uint64_t>(room / 4, kMinChunk, kChunk));
+    mWindow = room > mChunkLimit ? room - mChunkLimit : 0;
 }
 
 void SendJob::throttle(uint32_t length)
@@ -327,7 +339,7 @@ bool SendJob::streamFile(int fd, uint64_t size, bool generated, std::string* sou
         }
         offset += length;
         mTransfer.bytesSent = mFileBase + offset;
-        if (!waitForAcks(kWindow))
+        if (!waitForAcks(mWindow))
             return false;
     }
     return true;
@@ -481,7 +493,10 @@ void SendJob::run()
             s.status = "sending";
     });
     mTransfer.attachChannel(&mChannel);
+    if (mContext.socketBuffer > 0)
+        mChannel.setRequestedBuffer(mContext.socketBuffer);
     if (connectAndLogIn()) {
+        fitWindowToBuffer();
         bool ok = true;
         for (size_t i = 0; ok && i < mTransfer.manifest->entries.size(); ++i) {
             ok = mTransfer.control.checkpoint() && sendEntry(i);

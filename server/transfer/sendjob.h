@@ -12,6 +12,8 @@ struct SendJobContext {
     std::string serverId;
     // The server's outgoing bandwidth limit, shared by all transfers.
     RateLimiter* serverLimiter = nullptr;
+    // The data connection's socket buffer request; zero for the usual size.
+    int socketBuffer = 0;
     // Called once the transfer has reached its final state.
     std::function<void()> finished;
 };

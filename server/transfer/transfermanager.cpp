@@ -453,6 +453,7 @@ void TransferManager::startJob(const std::shared_ptr<SendTransfer>& transfer)
     SendJobContext context;
     context.serverId = mServerId;
     context.serverLimiter = &mOutgoingLimiter;
+    context.socketBuffer = static_cast<int>(mServer.options().dataBufferBytes);
     context.finished = [this, transfer] { jobFinished(transfer); };
     transfer->thread = std::thread([transfer, context = std::move(context)] { runSendJob(*transfer, context); });
 }

@@ -1,5 +1,6 @@
 #include "server/transfer/transferreceiver.h"
 
+#include "server/serverstate.h"
 #include "server/transfer/datachannel.h"
 
 #include "arch/Logger.h"
@@ -65,6 +66,8 @@ void TransferReceiver::serve(Socket socket)
     }
     auto connection = std::make_shared<Connection>();
     connection->channel = std::make_unique<DataChannel>();
+    if (const uint32_t bytes = mContext.server->options().dataBufferBytes)
+        connection->channel->setRequestedBuffer(static_cast<int>(bytes));
     Connection* raw = connection.get();
     connection->thread = std::thread([this, raw, socket = std::move(socket)]() mutable {
         zx::NetAddress local;

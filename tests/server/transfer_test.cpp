@@ -431,6 +431,42 @@ std::string waitForStatus(TransferPair& pair, const std::string& id, const std::
     return status;
 }
 
+// A kernel may grant much smaller socket buffers than the data connection asks for (its default
+// caps do). A suspended receiver must still find the sender reading its messages, not stuck in a
+// write.
+TEST(TransferTest, ASuspendedReceiverIsHeardThroughSmallSocketBuffers)
+{
+    transfer_test::PairOptions options;
+    options.senderArguments = {"--test-data-buffer", "65536"};
+    options.receiverArguments = {"--test-data-buffer", "65536"};
+    TransferPair pair(options);
+    ASSERT_TRUE(pair.ready());
+    ASSERT_TRUE(pair.senderApi().superuser());
+    const bool on = true;
+    const float limit = 80000;
+    APIResponse response;
+    ASSERT_TRUE(pair.senderApi().updateBandwidthLimits(nullptr, nullptr, nullptr, nullptr, &on, &limit, nullptr,
+                                                       &response))
+        << response.message;
+    TransferRequest request;
+    (*request.mappings)[RemotePath("/data/long.tmp")] = generatedFile(uint64_t(10) << 30);
+    request.flags = 0;
+    std::string error;
+    const std::string id = pair.start(request, &error);
+    ASSERT_FALSE(id.empty()) << error;
+    ASSERT_TRUE(waitForBytes(pair, id, 2u << 20));
+
+    ASSERT_TRUE(runOn(pair.receiverApi(), [&](API& api, uint64_t& r) { return api.recvSuspendTransferAsync(id, r); }));
+    EXPECT_EQ(waitForStatus(pair, id, "held"), "held");
+    ASSERT_TRUE(runOn(pair.receiverApi(), [&](API& api, uint64_t& r) { return api.recvResumeTransferAsync(id, r); }));
+    EXPECT_EQ(waitForStatus(pair, id, "sending"), "sending");
+    const uint64_t resumedAt = number(pair.sendItem(id), "bytesAcked");
+    EXPECT_TRUE(waitForBytes(pair, id, resumedAt + (1u << 20)));
+
+    const std::string reason = "Transfer was cancelled by the client.";
+    EXPECT_TRUE(pair.senderApi().sendFailTransfer(id, &reason));
+}
+
 TEST(TransferTest, ControlCommandsOnBothSides)
 {
     TransferPair pair;
