@@ -431,6 +431,31 @@ std::string waitForStatus(TransferPair& pair, const std::string& id, const std::
     return status;
 }
 
+// Starts a 10 GB generated file under the sender's own bandwidth limit of 80,000 kbit/s (10 MB/s),
+// so that it runs as long as a test needs; its id once 2 MiB have arrived, or empty with the
+// reason in *error.
+std::string startLongLimitedTransfer(TransferPair& pair, std::string* error)
+{
+    const bool on = true;
+    const float limit = 80000;
+    APIResponse response;
+    if (!pair.senderApi().superuser()
+        || !pair.senderApi().updateBandwidthLimits(nullptr, nullptr, nullptr, nullptr, &on, &limit, nullptr,
+                                                   &response)) {
+        *error = "Cannot limit the sender: " + response.message;
+        return {};
+    }
+    TransferRequest request;
+    (*request.mappings)[RemotePath("/data/long.tmp")] = generatedFile(uint64_t(10) << 30);
+    request.flags = 0;
+    const std::string id = pair.start(request, error);
+    if (!id.empty() && !waitForBytes(pair, id, 2u << 20)) {
+        *error = "The transfer did not move.";
+        return {};
+    }
+    return id;
+}
+
 // A kernel may grant much smaller socket buffers than the data connection asks for (its default
 // caps do). A suspended receiver must still find the sender reading its messages, not stuck in a
 // write.
@@ -441,20 +466,9 @@ TEST(TransferTest, ASuspendedReceiverIsHeardThroughSmallSocketBuffers)
     options.receiverArguments = {"--test-data-buffer", "65536"};
     TransferPair pair(options);
     ASSERT_TRUE(pair.ready());
-    ASSERT_TRUE(pair.senderApi().superuser());
-    const bool on = true;
-    const float limit = 80000;
-    APIResponse response;
-    ASSERT_TRUE(pair.senderApi().updateBandwidthLimits(nullptr, nullptr, nullptr, nullptr, &on, &limit, nullptr,
-                                                       &response))
-        << response.message;
-    TransferRequest request;
-    (*request.mappings)[RemotePath("/data/long.tmp")] = generatedFile(uint64_t(10) << 30);
-    request.flags = 0;
     std::string error;
-    const std::string id = pair.start(request, &error);
+    const std::string id = startLongLimitedTransfer(pair, &error);
     ASSERT_FALSE(id.empty()) << error;
-    ASSERT_TRUE(waitForBytes(pair, id, 2u << 20));
 
     ASSERT_TRUE(runOn(pair.receiverApi(), [&](API& api, uint64_t& r) { return api.recvSuspendTransferAsync(id, r); }));
     EXPECT_EQ(waitForStatus(pair, id, "held"), "held");
@@ -471,22 +485,10 @@ TEST(TransferTest, ControlCommandsOnBothSides)
 {
     TransferPair pair;
     ASSERT_TRUE(pair.ready());
-    // The sender's own bandwidth limit holds every transfer: 80,000 kbit/s is 10 MB/s.
-    ASSERT_TRUE(pair.senderApi().superuser());
-    const bool on = true;
-    const float limit = 80000;
-    APIResponse response;
-    ASSERT_TRUE(pair.senderApi().updateBandwidthLimits(nullptr, nullptr, nullptr, nullptr, &on, &limit, nullptr,
-                                                       &response))
-        << response.message;
-
-    TransferRequest request;
-    (*request.mappings)[RemotePath("/data/long.tmp")] = generatedFile(uint64_t(10) << 30);
-    request.flags = 0;
+    // The sender's own bandwidth limit holds every transfer.
     std::string error;
-    const std::string id = pair.start(request, &error);
+    const std::string id = startLongLimitedTransfer(pair, &error);
     ASSERT_FALSE(id.empty()) << error;
-    ASSERT_TRUE(waitForBytes(pair, id, 2u << 20));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_NEAR(measuredRate(pair, id, 1.5), 10e6, 3e6);
 
@@ -533,6 +535,7 @@ TEST(TransferTest, ControlCommandsOnBothSides)
     const std::string reason = "Transfer was cancelled by the client.";
     ASSERT_TRUE(pair.senderApi().sendFailTransfer(id, &reason));
     EXPECT_TRUE(pair.senderApi().sendDeleteTransfer(id));
+    APIResponse response;
     EXPECT_FALSE(pair.senderApi().sendGetTransfer(id, nullptr, &response));
     for (int i = 0; i < 600 && statusOf(*pair.recvItem(id)) != "error"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
