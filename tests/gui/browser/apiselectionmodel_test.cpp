@@ -135,6 +135,14 @@ protected:
         return *mRegistry;
     }
 
+    // A Location of the server whose login the server refuses.
+    Location::ID addRemoteWithWrongPassword(StandInServer& server)
+    {
+        StandInUser wrong = browser_test::browserUser();
+        wrong.password = "not-the-password";
+        return addRemote("Remote", server, wrong);
+    }
+
     Location::ID addRemote(const QString& name, StandInServer& server, const StandInUser& user)
     {
         Location location;
@@ -229,9 +237,7 @@ TEST_F(ApiSelectionModelTest, AFailedAttemptWarnsWithTheEditLink)
 {
     RemoteServer remote;
     ASSERT_TRUE(remote.started()) << remote.error();
-    StandInUser wrong = browser_test::browserUser();
-    wrong.password = "not-the-password";
-    const Location::ID id = addRemote("Remote", remote.server(), wrong);
+    const Location::ID id = addRemoteWithWrongPassword(remote.server());
     ApiSelectionModel& registry = makeRegistry();
     ASSERT_TRUE(registry.selectLocation(id));
     Recorder recorder(registry);
@@ -469,9 +475,7 @@ TEST_F(ApiSelectionModelTest, AFailureFromAnAttemptGivenUpDoesNotEndTheNextAttem
 {
     RemoteServer remote;
     ASSERT_TRUE(remote.started()) << remote.error();
-    StandInUser wrong = browser_test::browserUser();
-    wrong.password = "not-the-password";
-    const Location::ID id = addRemote("Remote", remote.server(), wrong);
+    const Location::ID id = addRemoteWithWrongPassword(remote.server());
     ApiSelectionModel& registry = makeRegistry();
     Recorder recorder(registry);
 
