@@ -24,9 +24,9 @@ void RecvTransfersProxyModel::setFilterEnabled(bool enabled)
 
 void RecvTransfersProxyModel::setSearchText(const QString& text)
 {
-    if (mSearchText == text)
+    if (mSearch.text() == text)
         return;
-    mSearchText = text;
+    mSearch = SearchText(text);
     invalidateFilter();
 }
 
@@ -78,10 +78,10 @@ bool RecvTransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&
         if (values->empty() || !values->count(text(column)))
             return false;
     }
-    if (mSearchText.isEmpty())
+    if (mSearch.isEmpty())
         return true;
     for (int column : {0, 3, 4}) {
-        if (text(column).contains(mSearchText, Qt::CaseInsensitive))
+        if (mSearch.foundIn(text(column)))
             return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/searchtext.h"
+
 #include <QSortFilterProxyModel>
 #include <QString>
 
@@ -27,7 +29,7 @@ private:
     void replaceSet(std::set<QString>& stored, const std::set<QString>& values);
 
     bool mFilterEnabled = false;
-    QString mSearchText;
+    SearchText mSearch;
     std::set<QString> mDestinations;
     std::set<QString> mSources;
     std::set<QString> mStatuses;

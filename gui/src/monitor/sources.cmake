@@ -10,6 +10,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recvtransfersmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvtransfersproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reportingserver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/searchtext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfermetrics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersmodel.cpp

@@ -24,9 +24,9 @@ void TransfersProxyModel::setFilterEnabled(bool enabled)
 
 void TransfersProxyModel::setSearchText(const QString& text)
 {
-    if (mSearchText == text)
+    if (mSearch.text() == text)
         return;
-    mSearchText = text;
+    mSearch = SearchText(text);
     invalidateFilter();
 }
 
@@ -83,10 +83,10 @@ bool TransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) co
         if (values->empty() || !values->count(text(column)))
             return false;
     }
-    if (mSearchText.isEmpty())
+    if (mSearch.isEmpty())
         return true;
     for (int column : {1, 4, 5}) {
-        if (text(column).contains(mSearchText, Qt::CaseInsensitive))
+        if (mSearch.foundIn(text(column)))
             return true;
     }
     return false;

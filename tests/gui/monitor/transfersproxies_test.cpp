@@ -4,6 +4,7 @@
 #include "monitor/alltransfersproxymodel.h"
 #include "monitor/recvtransfersmodel.h"
 #include "monitor/recvtransfersproxymodel.h"
+#include "monitor/searchtext.h"
 #include "monitor/transferlistroles.h"
 #include "monitor/transfersmodel.h"
 #include "monitor/transfersproxymodel.h"
@@ -302,5 +303,25 @@ TEST(TransfersProxies, SelectionFollowsItsTransferAcrossAResort)
         EXPECT_EQ(remembered.column(), 3);
         // The persistent index also still points at the row the view shows for that transfer.
         EXPECT_EQ(chain.all.index(remembered.row(), 1).data().toString(), "Alpha");
+    }
+}
+
+TEST(TransfersProxies, SearchAnswersAsCaseInsensitiveContains)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* search;
+    } cases[] = {
+        {u"Transfer 12", u"transfer 1"}, {u"server3.example", u"SERVER"}, {u"abc", u"abcd"}, {u"abc", u"c"},
+        {u"", u"a"}, {u"abc", u""}, {u"", u""}, {u"a[b]", u"[B"}, {u"A@Z`", u"a@z`"},
+        // Outside ASCII case folding differs from ASCII's: the Kelvin sign folds to k, the long s to s.
+        {u"\u212Aelvin", u"kel"}, {u"kelvin", u"\u212A"}, {u"\u017Fun", u"SUN"}, {u"Stra\u00DFe", u"STRASSE"},
+        {u"\u00C4rger", u"\u00E4r"}, {u"\u0130stanbul", u"istanbul"}, {u"caf\u00E9", u"CAF\u00C9"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QString search = QString::fromUtf16(c.search);
+        EXPECT_EQ(SearchText(search).foundIn(text), text.contains(search, Qt::CaseInsensitive))
+            << text.toStdString() << " / " << search.toStdString();
     }
 }
