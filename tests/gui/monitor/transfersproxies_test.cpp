@@ -15,6 +15,7 @@
 #include <QConcatenateTablesProxyModel>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 
 #include <memory>
 
@@ -323,5 +324,72 @@ TEST(TransfersProxies, SearchAnswersAsCaseInsensitiveContains)
         const QString search = QString::fromUtf16(c.search);
         EXPECT_EQ(SearchText(search).foundIn(text), text.contains(search, Qt::CaseInsensitive))
             << text.toStdString() << " / " << search.toStdString();
+    }
+}
+
+// The combined list places the rows its source inserts with sort values it reads once per
+// insertion; the order must be the one a plain sorting proxy over the same rows gives.
+TEST(TransfersProxies, CombinedSortOrderAsAPlainSortingProxy)
+{
+    Chain chain;
+    chain.all.setDynamicSortFilter(true);
+    QSortFilterProxyModel plain;
+    plain.setSourceModel(&chain.concatenation);
+    plain.setSortRole(TransferListRole::Sort);
+    plain.setDynamicSortFilter(true);
+    const auto order = [](const QAbstractItemModel& model) {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.index(row, 0).data(TransferListRole::TransferId).toString() + "/" +
+                    model.index(row, 0).data(TransferListRole::Incoming).toString();
+        return rows;
+    };
+
+    const std::pair<int, Qt::CaseSensitivity> sorts[] = {
+        {16, Qt::CaseSensitive}, {14, Qt::CaseSensitive}, {6, Qt::CaseSensitive}, {1, Qt::CaseSensitive},
+        {1, Qt::CaseInsensitive}, {0, Qt::CaseSensitive}, {12, Qt::CaseSensitive},
+    };
+    for (const auto& [column, caseSensitivity] : sorts) {
+        for (const Qt::SortOrder sortOrder : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+            SCOPED_TRACE(testing::Message() << "column " << column << " case " << caseSensitivity << " order "
+                                            << sortOrder);
+            chain.all.setSortCaseSensitivity(caseSensitivity);
+            plain.setSortCaseSensitivity(caseSensitivity);
+            chain.out.removeRows(0, chain.out.rowCount());
+            chain.in.removeRows(0, chain.in.rowCount());
+            chain.outFilter.setFilterEnabled(false);
+            chain.outFilter.setSearchText({});
+            chain.all.sort(column, sortOrder);
+            plain.sort(column, sortOrder);
+            // Ties, unset times, empty rows and incoming rows without the outgoing columns.
+            for (int i = 0; i < 40; ++i) {
+                auto t = recordtest::transfer("out" + std::to_string(i), i % 3 ? "alpha" : "Beta");
+                t->requestTime = i % 5 == 0 ? kUnsetTime : uint64_t(1000 + i % 4);
+                t->metrics.elapsedMs = i % 7 - 3;
+                t->metrics.progress = i % 2 ? 0.5 : 0.25 * (i % 4);
+                t->urgency = i % 2 ? "high" : "medium";
+                chain.out.appendRow(t);
+                auto r = recordtest::recvTransfer("in" + std::to_string(i), i % 2 ? "ALPHA" : "gamma");
+                r->startTime = i % 6 == 0 ? kUnsetTime : uint64_t(1000 + i % 3);
+                r->metrics.elapsedMs = i % 5;
+                r->metrics.progress = 0.25 * (i % 3);
+                chain.in.appendRow(r);
+            }
+            chain.out.insertRows(3, 2);
+            chain.out.insertRows(20, 1);
+            ASSERT_EQ(order(chain.all), order(plain)) << "rows appended one by one";
+
+            // Rows leaving and coming back in blocks, as a search does.
+            chain.outFilter.setFilterEnabled(true);
+            chain.outFilter.setDestinations(all({"10.0.0.2", ""}));
+            chain.outFilter.setSources(all({"10.0.0.1", ""}));
+            chain.outFilter.setStatuses(all({"in progress", ""}));
+            chain.outFilter.setUrgencies(all({"medium", "high", ""}));
+            chain.outFilter.setUsers(all({""}));
+            for (const char* search : {"alpha", "", "beta", "10.0", "zzz", ""}) {
+                chain.outFilter.setSearchText(search);
+                ASSERT_EQ(order(chain.all), order(plain)) << "search " << search;
+            }
+        }
     }
 }
