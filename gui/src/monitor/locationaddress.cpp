@@ -2,6 +2,26 @@
 
 #include "locations/locationmodel.h"
 
+#include <algorithm>
+
+namespace {
+
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// address == QString::fromStdString(text). Every row meets every Location here, and nearly every
+// reported address is ASCII: that one is compared as it is.
+bool sameAddress(const QString& address, const std::string& text, bool ascii)
+{
+    if (ascii)
+        return address == QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
+    return address == QString::fromStdString(text);
+}
+
+} // namespace
+
 QString locationAddressById(const QUuid& id)
 {
     const LocationModel* model = LocationModel::sSingleton;
@@ -16,10 +36,10 @@ QString locationAddressMatching(const std::string& first, const std::string& sec
     const LocationModel* model = LocationModel::sSingleton;
     if (!model)
         return {};
-    const QString a = QString::fromStdString(first);
-    const QString b = QString::fromStdString(second);
+    const bool firstAscii = isAscii(first);
+    const bool secondAscii = isAscii(second);
     for (int row = 0; const Location* location = model->locationAt(row); ++row) {
-        if (location->mAddress == a || location->mAddress == b)
+        if (sameAddress(location->mAddress, first, firstAscii) || sameAddress(location->mAddress, second, secondAscii))
             return location->mAddress;
     }
     return {};

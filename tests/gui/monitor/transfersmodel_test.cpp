@@ -293,6 +293,16 @@ TEST_F(TransfersModelLocations, SourceAndDestinationComeFromTheLocations)
     EXPECT_EQ(TransfersModel::destinationText(*t), "sender.example") << "found by the reported IP";
     t->destination.destinationIP = "10.9.9.9";
 
+    // Addresses outside ASCII match as the texts they convert to, bytes that are no UTF-8 included.
+    t->destination.destinationAddress = "elsewhere.example";
+    for (const char* reported : {"b\u00fccher.example", "b\xfc" "cher.example"}) {
+        locations.appendLocation(remote("International", QString::fromUtf8(reported)));
+        t->destination.destinationIP = reported;
+        EXPECT_EQ(TransfersModel::destinationText(*t), QString::fromUtf8(reported)) << reported;
+    }
+    t->destination.destinationAddress = "";
+    t->destination.destinationIP = "10.9.9.9";
+
     t->userData["recvLocationId"] = receiver.mId.toString().toStdString();
     EXPECT_EQ(TransfersModel::destinationText(*t), "receiver.example") << "found by id";
     t->userData["recvLocationId"] = QUuid::createUuid().toString().toStdString();
