@@ -3,7 +3,9 @@
 #include "monitor/recvtransfersmodel.h"
 #include "monitor/transferlistroles.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 
 RecvTransfersProxyModel::RecvTransfersProxyModel(QObject* parent)
@@ -74,15 +76,21 @@ bool RecvTransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&
     const std::pair<const std::set<QString>*, int> selections[] = {
         {&mSources, 3}, {&mDestinations, 4}, {&mStatuses, 2}, {&mUsers, 8},
     };
-    for (const auto& [values, column] : selections) {
-        if (values->empty() || !values->count(text(column)))
+    // Every condition must hold, so their order changes no answer: the cheap ones first, then
+    // the search, which turns most rows away while a text is typed, then the other texts.
+    for (const auto& selection : selections) {
+        if (selection.first->empty())
             return false;
     }
-    if (mSearch.isEmpty())
-        return true;
-    for (int column : {0, 3, 4}) {
-        if (mSearch.foundIn(text(column)))
-            return true;
+    if (!mSearch.isEmpty()) {
+        const auto found = [&](int column) { return mSearch.foundIn(text(column)); };
+        const int columns[] = {0, 3, 4};
+        if (std::none_of(std::begin(columns), std::end(columns), found))
+            return false;
     }
-    return false;
+    for (const auto& [values, column] : selections) {
+        if (!values->count(text(column)))
+            return false;
+    }
+    return true;
 }

@@ -3,7 +3,9 @@
 #include "monitor/transferlistroles.h"
 #include "monitor/transfersmodel.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 
 TransfersProxyModel::TransfersProxyModel(QObject* parent)
@@ -79,15 +81,21 @@ bool TransfersProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) co
     const std::pair<const std::set<QString>*, int> selections[] = {
         {&mDestinations, 5}, {&mSources, 4}, {&mStatuses, 3}, {&mUrgencies, 13}, {&mUsers, 10},
     };
-    for (const auto& [values, column] : selections) {
-        if (values->empty() || !values->count(text(column)))
+    // Every condition must hold, so their order changes no answer: the cheap ones first, then
+    // the search, which turns most rows away while a text is typed, then the other texts.
+    for (const auto& selection : selections) {
+        if (selection.first->empty())
             return false;
     }
-    if (mSearch.isEmpty())
-        return true;
-    for (int column : {1, 4, 5}) {
-        if (mSearch.foundIn(text(column)))
-            return true;
+    if (!mSearch.isEmpty()) {
+        const auto found = [&](int column) { return mSearch.foundIn(text(column)); };
+        const int columns[] = {1, 4, 5};
+        if (std::none_of(std::begin(columns), std::end(columns), found))
+            return false;
     }
-    return false;
+    for (const auto& [values, column] : selections) {
+        if (!values->count(text(column)))
+            return false;
+    }
+    return true;
 }

@@ -128,6 +128,9 @@ TEST(TransfersProxies, OutgoingFilterRules)
     EXPECT_EQ(proxy.rowCount(), 0) << "status text does not count";
     proxy.setSearchText("10.0.0.2");
     EXPECT_EQ(proxy.rowCount(), 3) << "destination counts";
+    proxy.setUrgencies(all({"high"}));
+    EXPECT_EQ(proxy.rowCount(), 0) << "a row the search finds still needs every set";
+    proxy.setUrgencies(all({"medium"}));
 
     const int before = proxy.passes;
     proxy.setSearchText("10.0.0.2");
@@ -156,6 +159,9 @@ TEST(TransfersProxies, IncomingFilterRules)
     EXPECT_EQ(proxy.rowCount(), 1) << "the user selection matches Src. User on incoming rows";
     proxy.setSearchText("alp");
     EXPECT_EQ(proxy.rowCount(), 1);
+    proxy.setStatuses(all({"waiting"}));
+    EXPECT_EQ(proxy.rowCount(), 0) << "a row the search finds still needs every set";
+    proxy.setStatuses(all({"in progress"}));
     proxy.setSearchText("ann");
     EXPECT_EQ(proxy.rowCount(), 0);
 }
