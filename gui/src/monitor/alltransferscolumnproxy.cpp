@@ -29,7 +29,7 @@ int AllTransfersColumnProxy::sourceColumn(int column) const
 
 QModelIndex AllTransfersColumnProxy::index(int row, int column, const QModelIndex& parent) const
 {
-    if (parent.isValid() || row < 0 || column < 0 || column >= ColumnCount || row >= rowCount())
+    if (parent.isValid() || row < 0 || column < 0 || column >= ColumnCount || row >= mRowCount)
         return {};
     return createIndex(row, column);
 }

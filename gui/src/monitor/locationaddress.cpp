@@ -15,8 +15,11 @@ bool isAscii(const std::string& text)
 // reported address is ASCII: that one is compared as it is.
 bool sameAddress(const QString& address, const std::string& text, bool ascii)
 {
-    if (ascii)
-        return address == QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
+    if (ascii) {
+        // One character per byte; most Locations differ in length already.
+        const qsizetype size = static_cast<qsizetype>(text.size());
+        return address.size() == size && address == QLatin1StringView(text.data(), size);
+    }
     return address == QString::fromStdString(text);
 }
 
