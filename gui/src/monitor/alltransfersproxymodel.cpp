@@ -124,9 +124,9 @@ bool AllTransfersProxyModel::lessThan(const QModelIndex& left, const QModelIndex
     case QMetaType::Double:
         return l->value<double>() < r->value<double>();
     case QMetaType::QString:
-        if (isSortLocaleAware())
-            return l->toString().localeAwareCompare(r->toString()) < 0;
-        return l->toString().compare(r->toString(), sortCaseSensitivity()) < 0;
+        if (!isSortLocaleAware())
+            return l->toString().compare(r->toString(), sortCaseSensitivity()) < 0;
+        return QSortFilterProxyModel::lessThan(left, right);
     default:
         return QSortFilterProxyModel::lessThan(left, right);
     }
