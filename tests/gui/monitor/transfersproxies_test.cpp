@@ -338,7 +338,6 @@ TEST(TransfersProxies, SearchAnswersAsCaseInsensitiveContains)
 TEST(TransfersProxies, CombinedSortOrderAsAPlainSortingProxy)
 {
     Chain chain;
-    chain.all.setDynamicSortFilter(true);
     QSortFilterProxyModel plain;
     plain.setSourceModel(&chain.concatenation);
     plain.setSortRole(TransferListRole::Sort);
