@@ -15,9 +15,10 @@
 
 namespace {
 
-// Sixteen full records: large enough that a send is no longer the cost of bulk data, small
-// enough that a connection that once sent bulk data keeps little.
-constexpr size_t kGatherLimit = 256 * 1024;
+// Thirty-two full records: large enough that a send, and the reader's wake-up each send brings,
+// are no longer the cost of bulk data (at sixteen they still were); small enough that a
+// connection that once sent bulk data keeps little.
+constexpr size_t kGatherLimit = 512 * 1024;
 // Little unsent data waits in the kernel: a send then blocks and goes on in its own thread,
 // instead of the peer's acknowledgements pushing our queued records out in the peer's thread
 // (on loopback the receiver, already busy decrypting, paid for both). Data in flight is not
