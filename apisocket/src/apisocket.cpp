@@ -271,7 +271,6 @@ int ApiSocket::receiveNative(std::string* message)
     // bytes arrive, so an announcement alone reserves nothing.
     std::string scratch;
     std::string& payload = message && !compressed ? *message : scratch;
-    payload.clear();
     if (!receiveGrowing(&payload, length)) {
         payload.clear();
         return Result::IoFailure;
@@ -295,14 +294,19 @@ int ApiSocket::receiveNative(std::string* message)
 
 bool ApiSocket::receiveGrowing(std::string* target, size_t length)
 {
+    // Bytes the string already holds are overwritten in place: zero-filling them first would
+    // cost as much as receiving them again (a receive loop that reuses one string pays it on
+    // every message otherwise).
     size_t received = 0;
     while (received < length) {
         const size_t chunk = std::min(kReceiveChunk, length - received);
-        target->resize(received + chunk);
+        if (target->size() < received + chunk)
+            target->resize(received + chunk);
         if (!receiveExact(target->data() + received, chunk))
             return false;
         received += chunk;
     }
+    target->resize(length);
     return true;
 }
 
