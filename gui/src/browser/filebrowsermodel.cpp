@@ -164,10 +164,32 @@ QVariant FileBrowserModel::data(const QModelIndex& index, int role) const
 
 std::string_view FileBrowserModel::shownName(const QModelIndex& index) const
 {
-    const FileBrowserItem& item = *itemFor(index);
+    return shownName(*itemFor(index));
+}
+
+std::string_view FileBrowserModel::shownName(const FileBrowserItem& item) const
+{
     if ((item.entry.type & FileEntry::RootFolder) && item.parent == mRootItem.get())
         return item.entry.path.genericString();
     return nameOf(item.entry.path);
+}
+
+FileNameRanks FileBrowserModel::nameRanksBeside(const QModelIndex& index) const
+{
+    const FileBrowserItem* folder = itemFor(index)->parent;
+    std::vector<FileNameRanks::Row> rows;
+    rows.reserve(folder->children.size());
+    for (const auto& child : folder->children)
+        rows.push_back({FileNameRanks::groupOf(child->entry.type), shownName(*child)});
+    return FileNameRanks(folder, rows);
+}
+
+bool FileBrowserModel::isRanked(const QModelIndex& index, const FileNameRanks& ranks) const
+{
+    // Compares pointers only: reading the row's own item is what the ranks are there to avoid.
+    const FileBrowserItem* folder = ranks.folder();
+    return folder && index.isValid() && index.row() < folder->childCount()
+        && folder->child(index.row()) == itemFor(index);
 }
 
 QVariant FileBrowserModel::displayData(const FileBrowserItem& item, int column) const

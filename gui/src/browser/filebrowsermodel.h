@@ -3,6 +3,7 @@
 #include "apiclient/API.h"
 #include "apiclient/FileEntry.h"
 #include "browser/filebrowseritem.h"
+#include "browser/filenameranks.h"
 #include "browser/listingcache.h"
 #include "locations/location.h"
 #include "values/statusmessage.h"
@@ -58,6 +59,11 @@ public:
     // The entry of a valid index of this model, and its name as the name column shows it (UTF-8).
     const zx::velmorant::FileEntry& entryAt(const QModelIndex& index) const { return itemFor(index)->entry; }
     std::string_view shownName(const QModelIndex& index) const;
+    // The rows of the index's folder ranked in the name column's order; how many rows that folder
+    // holds; and whether an index is a row that the ranks were worked out for.
+    FileNameRanks nameRanksBeside(const QModelIndex& index) const;
+    int rowsBeside(const QModelIndex& index) const { return itemFor(index)->parent->childCount(); }
+    bool isRanked(const QModelIndex& index, const FileNameRanks& ranks) const;
 
     // Listing
     void clear();
@@ -134,6 +140,7 @@ private:
     };
 
     FileBrowserItem* itemFor(const QModelIndex& index) const;
+    std::string_view shownName(const FileBrowserItem& item) const;
     zx::velmorant::RemotePath pathOf(const QModelIndex& index) const;
     bool isShown(const zx::velmorant::FileEntry& entry) const;
     bool hasUsableApi();

@@ -21,6 +21,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/filebrowserproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowserrefresh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsertreeview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filenameranks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesdatafromurls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileslistrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filesmodel.cpp

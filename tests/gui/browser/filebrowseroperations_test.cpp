@@ -1,4 +1,5 @@
 #include "browser/filebrowsermodel.h"
+#include "browser/filebrowserproxymodel.h"
 
 #include "browsertestsupport.h"
 #include "commandpeer.h"
@@ -204,6 +205,24 @@ std::string answer(const std::string& request, uint32_t apiVersion, std::string&
     if (pending == "lsAsyncC")
         return ok + R"({"ls": {"path": "C:/", "files": [{"name": "x", "type": 2, "access": 7}]}}})";
     return ok + "{}}";
+}
+
+// A sort by name after a rename places the row by its new name, also in a folder large enough for
+// the proxy to rank its names ahead.
+TEST_F(Operations, SortByNameFollowsARename)
+{
+    for (int i = 0; i < 1200; ++i)
+        browser_test::writeFile(fixture.local("in/f" + std::to_string(1000 + i)));
+    model.refresh();
+    FileBrowserProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(0, Qt::AscendingOrder);
+    ASSERT_EQ(proxy.rowCount(), 1202);
+
+    ASSERT_TRUE(model.renamePath(row("f1000"), RemotePath("zz")));
+    proxy.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(proxy.index(0, 0).data().toString(), "zz");
+    EXPECT_EQ(proxy.index(1, 0).data().toString(), "f2199");
 }
 
 // The path and newPath of the last move.

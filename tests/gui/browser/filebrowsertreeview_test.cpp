@@ -2,6 +2,7 @@
 
 #include "browser/filebrowsermodel.h"
 #include "browser/filebrowserproxymodel.h"
+#include "browser/filenameranks.h"
 #include "browser/indexordering.h"
 #include "browsertestsupport.h"
 #include "widgets/dialogs/messagedialog.h"
@@ -15,7 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +92,58 @@ TEST(FileBrowserProxyModel, SortsFoldersFilesRootsThenNames)
     proxy.setSourceModel(&roots);
     proxy.sort(0, Qt::AscendingOrder);
     EXPECT_EQ(order(proxy), (std::vector<std::string>{"d", "f", "/r/"}));
+}
+
+QString text(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// Names that share long prefixes, hold a zero byte, or sit where UTF-8 and UTF-16 order differ.
+TEST(FileNameRanks, FollowQStringOrderWithinGroups)
+{
+    const std::vector<std::string> names = {"", "a", "A", "a", "ab", "abcdefgh", "abcdefghi", "abcdefgh\x01",
+                                            "abcdefgg~", std::string("ab\0c", 4), std::string("ab\0", 3),
+                                            "\xef\xbf\xbd", "\xee\x80\x80", "\xf0\x9f\x98\x80",
+                                            "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", "z", "entry000001-10",
+                                            "entry000001-9"};
+    std::vector<FileNameRanks::Row> rows;
+    for (size_t i = 0; i < names.size(); ++i)
+        rows.push_back({uint16_t(i % 3 == 0 ? FileEntry::File : FileEntry::Folder), names[i]});
+    const FileNameRanks ranks(nullptr, rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t j = 0; j < rows.size(); ++j) {
+            const bool textLess = text(names[i]) < text(names[j]);
+            EXPECT_EQ(FileNameRanks::nameLess(names[i], names[j]), textLess) << i << " " << j;
+            const bool less = rows[i].group != rows[j].group ? rows[i].group < rows[j].group : textLess;
+            EXPECT_EQ(ranks.rank(int(i)) < ranks.rank(int(j)), less) << i << " " << j;
+        }
+    }
+}
+
+TEST(FileBrowserProxyModel, SortsALargeFolderByName)
+{
+    std::vector<FileEntry> entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.push_back(entry("/n" + std::to_string(i), i % 7 == 0 ? FileEntry::Folder : FileEntry::File));
+    std::shuffle(entries.begin(), entries.end(), std::mt19937(3));
+    FileBrowserModel model;
+    model.insertEntries(QModelIndex(), entries);
+    FileBrowserProxyModel proxy;
+    proxy.setSourceModel(&model);
+    for (const Qt::SortOrder sortOrder : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        proxy.sort(0, sortOrder);
+        std::vector<std::pair<bool, QString>> expected;
+        for (const FileEntry& e : entries)
+            expected.emplace_back(e.type == FileEntry::File, text(e.path.genericString()).mid(1));
+        std::sort(expected.begin(), expected.end());
+        if (sortOrder == Qt::DescendingOrder)
+            std::reverse(expected.begin(), expected.end());
+        std::vector<std::string> names;
+        for (const auto& [isFile, name] : expected)
+            names.push_back(name.toStdString());
+        EXPECT_EQ(order(proxy), names);
+    }
 }
 
 TEST(IndexOrdering, ReduceToTopmost)
