@@ -103,7 +103,8 @@ public:
 private:
     int sendNative(const std::string& message, bool compress);
     int receiveNative(std::string* message);
-    // Appends exactly length bytes, growing the string as they arrive.
+    // Makes target exactly length received bytes: what it held is overwritten, beyond that it
+    // grows as bytes arrive.
     bool receiveGrowing(std::string* target, size_t length);
     // Encrypts all of data into records gathered under the TLS object; flushTls sends them.
     bool writeTls(const void* data, size_t length);

@@ -15,9 +15,6 @@ namespace {
 
 bool sInitialized = false;
 
-// What one read may take in: four full records.
-constexpr size_t kReadBufferLength = 64 * 1024;
-
 constexpr const char* kTls12Ciphers = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
                                       "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
                                       "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
@@ -165,10 +162,9 @@ bool ApiSecurityContext::createTlsContext()
     }
     // Large messages are compressed by the framing; TLS compression is never used.
     SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION);
-    // Fewer reads per record: whatever has arrived, up to many records, is taken into the TLS
-    // buffer in one go.
-    SSL_CTX_set_read_ahead(context, 1);
-    SSL_CTX_set_default_read_buffer_len(context, kReadBufferLength);
+    // No read-ahead here: the socket layer reads ahead. OpenSSL's own read-ahead moves the
+    // records left in its buffer to the front before each one is decrypted, which copies bulk
+    // data about one and a half times over.
     if (!mIsClient) {
         // AES-128-GCM first: it is as safe for this use and moves bulk data much faster.
         SSL_CTX_set_ciphersuites(context, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");

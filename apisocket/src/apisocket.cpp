@@ -26,6 +26,8 @@ constexpr size_t kLengthDigits = 8;
 constexpr uint64_t kMaxFrameLength = 0xFFFFFFFFu;
 // Payloads are read and inflated in steps of this size, so memory follows the bytes that came.
 constexpr size_t kReceiveChunk = 64 * 1024;
+// TLS reads of at least this size go straight to the caller's memory.
+constexpr size_t kDirectTlsRead = 4096;
 // Deflate cannot shrink data by more than about 1032:1; an announcement beyond that is a lie.
 constexpr uint64_t kMaxInflateRatio = 1040;
 
@@ -271,7 +273,6 @@ int ApiSocket::receiveNative(std::string* message)
     // bytes arrive, so an announcement alone reserves nothing.
     std::string scratch;
     std::string& payload = message && !compressed ? *message : scratch;
-    payload.clear();
     if (!receiveGrowing(&payload, length)) {
         payload.clear();
         return Result::IoFailure;
@@ -295,14 +296,19 @@ int ApiSocket::receiveNative(std::string* message)
 
 bool ApiSocket::receiveGrowing(std::string* target, size_t length)
 {
+    // Bytes the string already holds are overwritten in place: zero-filling them first would
+    // cost as much as receiving them again (a receive loop that reuses one string pays it on
+    // every message otherwise).
     size_t received = 0;
     while (received < length) {
         const size_t chunk = std::min(kReceiveChunk, length - received);
-        target->resize(received + chunk);
+        if (target->size() < received + chunk)
+            target->resize(received + chunk);
         if (!receiveExact(target->data() + received, chunk))
             return false;
         received += chunk;
     }
+    target->resize(length);
     return true;
 }
 
@@ -374,8 +380,12 @@ bool ApiSocket::receiveExact(void* buffer, size_t length)
     const size_t taken = mInput.take(next, remaining);
     next += taken;
     remaining -= taken;
+    // A TLS read takes no more than it is asked for (the rest of a record waits, decrypted, in
+    // the TLS object), so there only small reads need the buffer; going through it would copy
+    // the tail of every large read once more.
+    const size_t direct = mSsl ? kDirectTlsRead : mInput.capacity();
     while (remaining > 0) {
-        if (remaining >= mInput.capacity()) {
+        if (remaining >= direct) {
             const long rc = readConnection(next, remaining);
             if (rc < 0)
                 return false;

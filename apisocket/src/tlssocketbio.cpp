@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,19 +15,28 @@
 
 namespace {
 
-// Sixteen full records: large enough that a send is no longer the cost of bulk data, small
-// enough that a connection that once sent bulk data keeps little.
-constexpr size_t kGatherLimit = 256 * 1024;
+// Thirty-two full records: large enough that a send, and the reader's wake-up each send brings,
+// are no longer the cost of bulk data (at sixteen they still were); small enough that a
+// connection that once sent bulk data keeps little.
+constexpr size_t kGatherLimit = 512 * 1024;
 // Little unsent data waits in the kernel: a send then blocks and goes on in its own thread,
 // instead of the peer's acknowledgements pushing our queued records out in the peer's thread
 // (on loopback the receiver, already busy decrypting, paid for both). Data in flight is not
 // limited by it.
 constexpr int kUnsentLimit = 64 * 1024;
+// Reads ahead of the TLS object start at about one record and double while a receive fills them,
+// up to eight records: bulk data then costs one receive per eight records, a quiet connection
+// keeps little.
+constexpr size_t kFirstReadAhead = 16 * 1024;
+constexpr size_t kReadAheadLimit = 128 * 1024;
 
 struct State {
     int handle = -1;
-    std::string handedOver;
-    size_t handedOverRead = 0;
+    // Bytes received that the TLS object has not asked for yet; the first ones are those that
+    // arrived before TLS took over the connection.
+    std::string ahead;
+    size_t aheadBegin = 0;
+    size_t aheadEnd = 0;
     std::vector<char> gathered;
     size_t gatheredSent = 0;
 };
@@ -73,22 +83,34 @@ int writeEx(BIO* bio, const char* data, size_t length, size_t* written)
     return 1;
 }
 
+// The TLS object asks for exactly the bytes it needs next (a record header, then its body). They
+// come from the bytes read ahead, or from one receive that puts them straight into the TLS
+// object's memory and reads ahead behind them.
 int readEx(BIO* bio, char* data, size_t length, size_t* read)
 {
     BIO_clear_retry_flags(bio);
     State& state = stateOf(bio);
-    if (state.handedOverRead < state.handedOver.size()) {
-        const size_t count = std::min(length, state.handedOver.size() - state.handedOverRead);
-        std::memcpy(data, state.handedOver.data() + state.handedOverRead, count);
-        state.handedOverRead += count;
-        if (state.handedOverRead == state.handedOver.size())
-            state.handedOver = std::string();
+    if (state.aheadBegin < state.aheadEnd) {
+        const size_t count = std::min(length, state.aheadEnd - state.aheadBegin);
+        std::memcpy(data, state.ahead.data() + state.aheadBegin, count);
+        state.aheadBegin += count;
         *read = count;
         return 1;
     }
-    ssize_t rc = ::recv(state.handle, data, length, 0);
+    if (state.ahead.size() < kFirstReadAhead)
+        state.ahead.resize(kFirstReadAhead);
+    iovec parts[2] = {{data, length}, {state.ahead.data(), state.ahead.size()}};
+    msghdr message {};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    const ssize_t rc = ::recvmsg(state.handle, &message, 0);
     if (rc > 0) {
-        *read = static_cast<size_t>(rc);
+        const size_t received = static_cast<size_t>(rc);
+        *read = std::min(received, length);
+        state.aheadBegin = 0;
+        state.aheadEnd = received - *read;
+        if (state.aheadEnd == state.ahead.size() && state.ahead.size() < kReadAheadLimit)
+            state.ahead.resize(std::min(2 * state.ahead.size(), kReadAheadLimit));
         return 1;
     }
     if (rc < 0 && isRetryable(errno))
@@ -106,7 +128,7 @@ long control(BIO* bio, int command, long, void*)
     case BIO_CTRL_WPENDING:
         return static_cast<long>(state.gathered.size() - state.gatheredSent);
     case BIO_CTRL_PENDING:
-        return static_cast<long>(state.handedOver.size() - state.handedOverRead);
+        return static_cast<long>(state.aheadEnd - state.aheadBegin);
     case BIO_C_GET_FD:
         return state.handle;
     default:
@@ -157,6 +179,7 @@ BIO* newTlsSocketBio(int handle, std::string handedOver)
     state.handle = handle;
     // Only a tuning: a socket that does not take it works as before.
     ::setsockopt(handle, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLimit, sizeof kUnsentLimit);
-    state.handedOver = std::move(handedOver);
+    state.aheadEnd = handedOver.size();
+    state.ahead = std::move(handedOver);
     return bio;
 }

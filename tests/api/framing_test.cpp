@@ -225,9 +225,13 @@ TEST(FramingRoundTrip, LargeMessagesBothWays)
     ApiSocket receiver;
     establishPlain(sender, std::move(pair.ours));
     establishPlain(receiver, std::move(pair.peer), true);
-    for (const std::string& message : {repeatedText(3 << 20), randomBytes(300000), std::string("x")}) {
+    // One string takes them all, as in a receive loop: each message replaces the one before whole,
+    // shorter or longer.
+    std::string received;
+    const std::string tail = randomBytes(70000);
+    for (const std::string& message : {repeatedText(3 << 20), randomBytes(300000), std::string("x"),
+                                       randomBytes(500000), std::string(tail.rbegin(), tail.rend())}) {
         std::thread writer([&] { EXPECT_EQ(sender.sendMessage(message, true, 0), ApiSocket::Result::Done); });
-        std::string received;
         EXPECT_EQ(receiver.receiveMessage(&received), ApiSocket::Result::Done);
         writer.join();
         EXPECT_EQ(received == message, true);
