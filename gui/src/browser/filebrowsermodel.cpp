@@ -188,7 +188,7 @@ bool FileBrowserModel::isRanked(const QModelIndex& index, const FileNameRanks& r
 {
     // Compares pointers only: reading the row's own item is what the ranks are there to avoid.
     const FileBrowserItem* folder = ranks.folder();
-    return folder && index.isValid() && index.row() < folder->childCount()
+    return folder && index.isValid() && index.row() < ranks.size() && index.row() < folder->childCount()
         && folder->child(index.row()) == itemFor(index);
 }
 

@@ -19,6 +19,7 @@ public:
     FileNameRanks(const FileBrowserItem* folder, const std::vector<Row>& rows);
 
     const FileBrowserItem* folder() const { return mFolder; }
+    int size() const { return int(mRanks.size()); }
     // Rows with the same group and name share a rank, so a stable sort keeps their order.
     uint32_t rank(int row) const { return mRanks[size_t(row)]; }
 
