@@ -10,7 +10,7 @@
 #include "app/allocatorsettings.h"
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
-#include "browser/filebrowsermodel.h"
+#include "core/browser/tree/filebrowsermodel.h"
 #include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>

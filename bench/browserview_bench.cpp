@@ -5,9 +5,9 @@
 // Run from the build folder: VELMORANT_BIN_DIR=bin ./bin/browserview_bench (offscreen is set here)
 #include "support/standinserver.h"
 
-#include "browser/filebrowsermodel.h"
-#include "browser/filebrowserproxymodel.h"
-#include "browser/filebrowsertreeview.h"
+#include "core/browser/tree/filebrowsermodel.h"
+#include "core/browser/tree/filebrowserproxymodel.h"
+#include "ui/browser/tree/filebrowsertreeview.h"
 #include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>

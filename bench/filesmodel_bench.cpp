@@ -2,7 +2,7 @@
 // item (and which older rows a new folder holds), against the baseline of appending the same
 // rows to a QStandardItemModel, which checks nothing. The complexity fit shows how the cost grows.
 
-#include "browser/filesmodel.h"
+#include "core/browser/sendlist/filesmodel.h"
 #include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>

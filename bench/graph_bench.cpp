@@ -1,9 +1,9 @@
 // Graph data and drawing costs: a series that is downsampled after every sample, as the transfer
 // monitor does, against one full reduction of the same data; and a repaint of a full graph
 // against drawing the same points as plain polylines.
-#include "widgets/graph/graphdownsampleddataset.h"
-#include "widgets/graph/graphreduction.h"
-#include "widgets/graph/graphwidget.h"
+#include "core/values/graph/graphdownsampleddataset.h"
+#include "core/values/graph/graphreduction.h"
+#include "ui/common/graph/graphwidget.h"
 #include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>

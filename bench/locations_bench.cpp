@@ -1,11 +1,11 @@
 // The Location list at 1,000 entries: reading the store, writing it after one edit, looking a
 // Location up by id and sorting the proxy.
 #include "arch/Logger.h"
-#include "locations/location.h"
-#include "locations/locationmodel.h"
-#include "locations/locationproxymodel.h"
-#include "values/privatestring.h"
-#include "values/sendratestream.h"
+#include "core/locations/location.h"
+#include "core/locations/locationmodel.h"
+#include "core/locations/locationproxymodel.h"
+#include "core/values/privatestring.h"
+#include "core/values/sendratestream.h"
 #include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 // message and the resident memory after 20,000 and after 100,000 messages: once the view holds
 // its 20,000 lines, memory should stay flat.
 
-#include "core/statushub.h"
-#include "mainwindow/logwidget.h"
-#include "mainwindow/plaintextedit.h"
+#include "core/common/statushub.h"
+#include "ui/mainwindow/logwidget.h"
+#include "ui/mainwindow/plaintextedit.h"
 #include "widgets/src/application.h"
 #include "bench/benchmachine.h"
 

@@ -3,7 +3,7 @@
 // server's 1,000-transfer "send.getTransfers" reply into records, against the bare JSON parse.
 #include "arch/JsonReader.h"
 #include "arch/Time.h"
-#include "monitor/transfersmonitor.h"
+#include "core/monitor/transfersmonitor.h"
 #include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>

@@ -2,14 +2,14 @@
 // (1,000 rows changed, 9,000 equal again) applied row by row and in one call, against a model
 // reset with the same data; all behind the combined list's proxies with a view attached. And the
 // re-filter of the 10,000 rows when the search text changes.
-#include "locations/locationmodel.h"
-#include "monitor/alltransferscolumnproxy.h"
-#include "monitor/alltransfersproxymodel.h"
-#include "monitor/recvtransfersmodel.h"
-#include "monitor/recvtransfersproxymodel.h"
-#include "monitor/transferlistroles.h"
-#include "monitor/transfersmodel.h"
-#include "monitor/transfersproxymodel.h"
+#include "core/locations/locationmodel.h"
+#include "core/monitor/alltransferscolumnproxy.h"
+#include "core/monitor/alltransfersproxymodel.h"
+#include "core/monitor/recvtransfersmodel.h"
+#include "core/monitor/recvtransfersproxymodel.h"
+#include "core/monitor/transferlistroles.h"
+#include "core/monitor/transfersmodel.h"
+#include "core/monitor/transfersproxymodel.h"
 #include "app/allocatorsettings.h"
 #include "arch/Time.h"
 #include "bench/benchmachine.h"

@@ -1,7 +1,7 @@
 // The status line under a stream of messages: rounds of 200 messages, each round ended by a
 // clear, on one shown status line. The cost per message must stay flat from round to round; the
 // baseline is the same texts set on a plain label in a status bar.
-#include "widgets/statuswidget.h"
+#include "ui/common/statuswidget.h"
 #include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // link URL for the link checks and the conversion into a Location; odd, the rest is the text of
 // a Location file that the model imports (and then writes back into an in-memory store).
 #include "arch/Logger.h"
-#include "locations/location.h"
-#include "locations/locationmodel.h"
-#include "values/linkurl.h"
+#include "core/locations/location.h"
+#include "core/locations/locationmodel.h"
+#include "core/values/linkurl.h"
 
 #include <QCoreApplication>
 #include <QFile>

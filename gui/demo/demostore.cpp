@@ -6,10 +6,10 @@
 // Each --name starts a Location; its password is read from standard input, one line per
 // Location, so that it never appears on a command line.
 #include "app/application.h"
-#include "core/logfiles.h"
-#include "locations/location.h"
-#include "locations/locationmodel.h"
-#include "values/privatestring.h"
+#include "core/common/logfiles.h"
+#include "core/locations/location.h"
+#include "core/locations/locationmodel.h"
+#include "core/values/privatestring.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/instancelock.h"
+#include "core/common/instancelock.h"
 
 #include "support/clientrun.h"
 

@@ -1,13 +1,13 @@
 #include "inprocessclient.h"
 
-#include "app/application.h"
 #include "apisocket/ApiSecurityContext.h"
-#include "core/embeddedserverlaunch.h"
-#include "locations/locationmodel.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/navbarwidget.h"
-#include "sendreceive/sendreceivewidget.h"
-#include "values/privatestring.h"
+#include "app/application.h"
+#include "core/common/embeddedserverlaunch.h"
+#include "core/locations/locationmodel.h"
+#include "core/values/privatestring.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/navbarwidget.h"
+#include "ui/sendreceive/sendreceivewidget.h"
 
 #include "support/clientrun.h"
 

@@ -2,7 +2,7 @@
 
 #include "arch/Process.h"
 #include "arch/Socket.h"
-#include "locations/location.h"
+#include "core/locations/location.h"
 
 #include "support/standinserver.h"
 

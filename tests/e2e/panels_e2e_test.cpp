@@ -1,13 +1,13 @@
 // Both Location panels of the running client: the Local Location on the left, a remote stand-in
 // on the right; browsing, a new folder and its rename on the remote, and the panel finding the
 // remote again by itself after the remote was stopped and started anew.
-#include "browser/filebrowsermodel.h"
-#include "browser/filebrowserproxymodel.h"
-#include "browser/filebrowsertreeview.h"
-#include "browser/locationcombobox.h"
-#include "browser/locationpanel.h"
+#include "core/browser/tree/filebrowsermodel.h"
+#include "core/browser/tree/filebrowserproxymodel.h"
 #include "inprocessclient.h"
-#include "sendreceive/sendreceivewidget.h"
+#include "ui/browser/panel/locationcombobox.h"
+#include "ui/browser/panel/locationpanel.h"
+#include "ui/browser/tree/filebrowsertreeview.h"
+#include "ui/sendreceive/sendreceivewidget.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 //   sendreceivegallery <output folder>
 // Run it under a display (xvfb-run) from the build folder with VELMORANT_BIN_DIR=bin.
 #include "app/application.h"
-#include "browser/filebrowsermodel.h"
-#include "browser/filebrowsertreeview.h"
-#include "browser/locationcombobox.h"
-#include "browser/locationcontrols.h"
-#include "browser/locationpanel.h"
+#include "core/browser/tree/filebrowsermodel.h"
 #include "inprocessclient.h"
-#include "mainwindow/mainwindow.h"
-#include "sendreceive/sendreceivewidget.h"
+#include "ui/browser/panel/locationcombobox.h"
+#include "ui/browser/panel/locationcontrols.h"
+#include "ui/browser/panel/locationpanel.h"
+#include "ui/browser/tree/filebrowsertreeview.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/sendreceive/sendreceivewidget.h"
 
 #include <QDir>
 #include <QPushButton>

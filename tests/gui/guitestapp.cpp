@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "apisocket/ApiSecurityContext.h"
+#include "app/userinterfaceseams.h"
 
 #include <QApplication>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace {
 
@@ -16,10 +19,12 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         if (!QApplication::instance())
             mApp = new QApplication(sArgc, sArgv);
+        mSeams = std::make_unique<UserInterfaceSeams>();
         ApiSecurityContext::initialize();
     }
     void TearDown() override
     {
+        mSeams.reset();
         delete mApp;
         mApp = nullptr;
     }
@@ -29,6 +34,7 @@ private:
     static inline char sName[] = "gui_tests";
     static inline char* sArgv[] = {sName, nullptr};
     QApplication* mApp = nullptr;
+    std::unique_ptr<UserInterfaceSeams> mSeams;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GuiTestApp);

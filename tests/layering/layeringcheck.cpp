@@ -22,6 +22,8 @@ namespace {
 struct Unit {
     std::string folder;
     std::set<std::string> allowed;
+    // A library or tier that holds folders of the table: its files must sit in one of them.
+    bool container = false;
 };
 
 std::string trim(const std::string& text)
@@ -78,11 +80,20 @@ bool readTable(const fs::path& path, std::vector<Unit>* units, std::string* erro
         }
     }
     for (const auto& [folder, uses] : libraries)
-        units->push_back({folder, uses});
-    std::set<std::string> earlier = libraries["gui/src"];
+        units->push_back({folder, uses, folder.rfind("gui/src", 0) == 0});
+    // A folder may include the folders before it, and the libraries of the longest entry of
+    // [libraries] that holds it (gui/src, or a tier such as gui/src/core).
+    std::set<std::string> earlier;
     for (const std::string& folder : guiFolders) {
         const std::string path = "gui/src/" + folder;
-        units->push_back({path, earlier});
+        std::string tier = "gui/src";
+        for (const auto& entry : libraries) {
+            if (path.rfind(entry.first + "/", 0) == 0 && entry.first.size() > tier.size())
+                tier = entry.first;
+        }
+        std::set<std::string> allowed = earlier;
+        allowed.insert(libraries[tier].begin(), libraries[tier].end());
+        units->push_back({path, allowed});
         earlier.insert(path);
     }
     return true;
@@ -175,7 +186,7 @@ int main(int argc, char** argv)
     int violations = 0;
     int checked = 0;
     for (const Unit& top : units) {
-        // gui/src itself is walked through its folders; a file directly in it has no layer.
+        // gui/src and its tiers are walked through their folders; a file directly in one has no layer.
         std::error_code code;
         for (fs::recursive_directory_iterator it(root / top.folder, code), end; !code && it != end; it.increment(code)) {
             if (!it->is_regular_file() || !isSource(it->path()))
@@ -184,7 +195,7 @@ int main(int argc, char** argv)
             const Unit* unit = unitOf(units, file);
             if (unit != &top)
                 continue;
-            if (unit->folder == "gui/src") {
+            if (unit->container) {
                 std::cout << file << ":1: the file is in no folder of the layers table\n";
                 ++violations;
                 continue;

@@ -7,7 +7,7 @@
 #include "widgets/src/elidedlabel.h"
 #include "widgets/src/flagcombobox.h"
 #include "widgets/src/throbber.h"
-#include "widgets/throbbericonbutton.h"
+#include "ui/common/throbbericonbutton.h"
 
 #include <QCheckBox>
 #include <QDir>

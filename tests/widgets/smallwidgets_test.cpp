@@ -3,7 +3,6 @@
 #include "widgets/src/elidedlabel.h"
 #include "widgets/src/flagcombobox.h"
 #include "widgets/src/hideandshowmodaldialog.h"
-#include "widgets/src/incrementnamesuffix.h"
 #include "widgets/src/itemdelegate.h"
 #include "widgets/src/nowheelcombobox.h"
 #include "widgets/src/throbber.h"
@@ -193,17 +192,6 @@ TEST_F(FlagComboBoxTest, NoneTextAndRepeatedItems)
     setChecked(4, false);
     EXPECT_EQ(box.displayText(), "(Any)");
     EXPECT_EQ(summaries.count, 2);
-}
-
-TEST(IncrementNameSuffix, NextNumberedName)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"", "1"},           {"Server", "Server_1"}, {"Server_", "Server_1"},
-        {"Server_7", "Server_8"}, {"a_b_09", "a_b_10"}, {"Server7", "Server7_1"},
-        {"x_99999999999", "x_1"}, {"a_1_b", "a_1_b_1"}, {"%2_5", "%2_6"},
-    };
-    for (const auto& [name, next] : cases)
-        EXPECT_EQ(incrementNameSuffix(name), next) << name;
 }
 
 TEST(ClickableLabel, AnyButtonClicks)

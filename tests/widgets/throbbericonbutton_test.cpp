@@ -1,4 +1,4 @@
-#include "widgets/throbbericonbutton.h"
+#include "ui/common/throbbericonbutton.h"
 
 #include "widgets/src/throbber.h"
 

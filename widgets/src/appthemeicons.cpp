@@ -1,7 +1,6 @@
 #include "widgets/src/apptheme.h"
 
 #include "widgets/src/application.h"
-#include "widgets/src/themeiconengine.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -12,17 +11,6 @@ namespace AppTheme {
 
 namespace {
 
-struct PrefixRewrite {
-    const char* from;
-    const char* to;
-};
-
-constexpr PrefixRewrite kLightIconFolders[] = {
-    {":/zx/svg/", ":/zx-light/svg/"},
-    {":zx/svg/", ":zx-light/svg/"},
-    {":/application/", ":/application-light/"},
-};
-
 void markPrimary(QWidget* widget)
 {
     widget->setProperty("primaryStyle", currentVariant == Light);
@@ -31,26 +19,6 @@ void markPrimary(QWidget* widget)
 }
 
 } // namespace
-
-QString iconPath(const QString& path)
-{
-    if (currentVariant != Light)
-        return path;
-    for (const PrefixRewrite& rewrite : kLightIconFolders) {
-        const QLatin1String from(rewrite.from);
-        if (path.startsWith(from))
-            return QLatin1String(rewrite.to) + path.mid(from.size());
-    }
-    return path;
-}
-
-QIcon icon(const QString& path)
-{
-    QIcon result(new ThemeIconEngine);
-    if (!path.isEmpty())
-        result.addFile(path, QSize(), QIcon::Normal, QIcon::Off);
-    return result;
-}
 
 void drawEdgeBar(QPainter* painter, const QRect& rect, bool flag, const char* colorName)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/sleepinhibitor.h"
+#include "app/userinterfaceseams.h"
+#include "core/common/clientinfo.h"
+#include "core/common/sleepinhibitor.h"
 #include "widgets/src/application.h"
 
 #include <QString>
@@ -54,7 +56,7 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    static QString sClientId;
+    static inline QString& sClientId = ClientInfo::sClientId;
     static const QString supportPageUrl;
     static const QString downloadsPageUrl;
     static const QString appDownloadPageUrl;
@@ -72,6 +74,7 @@ private:
     InstanceChannel* mChannel = nullptr;
     QuitSignals* mQuitSignals = nullptr;
     SleepInhibitor mSleepInhibitor;
+    UserInterfaceSeams mSeams;
     bool mReady = false;
     bool mSleepSuppressed = false;
 };

@@ -1,7 +1,7 @@
 #include "app/application.h"
 #include "app/launchfailurebox.h"
 #include "arch/CrashLogRecords.h"
-#include "core/statushub.h"
+#include "core/common/statushub.h"
 
 #include "support/logcapture.h"
 

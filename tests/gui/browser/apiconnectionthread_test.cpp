@@ -1,8 +1,8 @@
-#include "browser/apiconnectionthread.h"
+#include "core/browser/connection/apiconnectionthread.h"
 
 #include "browsertestsupport.h"
 
-#include "values/privatestring.h"
+#include "core/values/privatestring.h"
 
 #include "support/logcapture.h"
 

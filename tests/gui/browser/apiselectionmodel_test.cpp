@@ -1,14 +1,14 @@
-#include "browser/apiselectionmodel.h"
+#include "core/browser/connection/apiselectionmodel.h"
 
 #include "browsertestsupport.h"
 
 #include "arch/Socket.h"
-#include "browser/apiconnectionthread.h"
-#include "browser/filebrowsermodel.h"
-#include "core/asyncapirequest.h"
-#include "core/localserver.h"
-#include "locations/locationmodel.h"
-#include "values/privatestring.h"
+#include "core/browser/connection/apiconnectionthread.h"
+#include "core/browser/tree/filebrowsermodel.h"
+#include "core/common/asyncapirequest.h"
+#include "core/common/localserver.h"
+#include "core/locations/locationmodel.h"
+#include "core/values/privatestring.h"
 
 #include "support/logcapture.h"
 

@@ -1,8 +1,8 @@
-#include "browser/breadcrumbbar.h"
-#include "browser/breadcrumbedit.h"
-#include "browser/breadcrumblabel.h"
-#include "browser/breadcrumbwidget.h"
-#include "browser/browserdragpayload.h"
+#include "core/browser/dragdrop/browserdragpayload.h"
+#include "ui/browser/breadcrumb/breadcrumbbar.h"
+#include "ui/browser/breadcrumb/breadcrumbedit.h"
+#include "ui/browser/breadcrumb/breadcrumblabel.h"
+#include "ui/browser/breadcrumb/breadcrumbwidget.h"
 
 #include <gtest/gtest.h>
 

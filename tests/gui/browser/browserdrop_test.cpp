@@ -1,8 +1,8 @@
-#include "browser/browserdragpayload.h"
-#include "browser/browserdragpixmap.h"
-#include "browser/browserdrophandler.h"
-#include "browser/browserhoverexpander.h"
-#include "browser/filebrowsermodel.h"
+#include "core/browser/dragdrop/browserdragpayload.h"
+#include "core/browser/dragdrop/browserdragpixmap.h"
+#include "core/browser/tree/browserhoverexpander.h"
+#include "core/browser/tree/filebrowsermodel.h"
+#include "ui/browser/dragdrop/browserdrophandler.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // selected, a drop mark on another folder) beside its empty states, in the dark and the light
 // theme: browsergallery <output folder>. Run it under a display (xvfb-run), from the build folder
 // with VELMORANT_BIN_DIR=bin.
-#include "browser/filebrowseritemdelegate.h"
-#include "browser/filebrowsermodel.h"
-#include "browser/filebrowserproxymodel.h"
-#include "browser/filebrowsertreeview.h"
 #include "browsertestsupport.h"
+#include "core/browser/tree/filebrowsermodel.h"
+#include "core/browser/tree/filebrowserproxymodel.h"
+#include "ui/browser/tree/filebrowseritemdelegate.h"
+#include "ui/browser/tree/filebrowsertreeview.h"
 #include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
 

@@ -1,6 +1,6 @@
 #include "browsertestsupport.h"
 
-#include "values/privatestring.h"
+#include "core/values/privatestring.h"
 
 #include <chrono>
 #include <fstream>

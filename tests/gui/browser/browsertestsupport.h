@@ -1,7 +1,7 @@
 #pragma once
 
 #include "apiclient/API.h"
-#include "values/logincredentials.h"
+#include "core/values/logincredentials.h"
 
 #include "support/standinserver.h"
 

@@ -1,6 +1,6 @@
-#include "browser/browserdragpayload.h"
-#include "browser/filebrowsermodel.h"
-#include "browser/filebrowsertreeview.h"
+#include "core/browser/dragdrop/browserdragpayload.h"
+#include "core/browser/tree/filebrowsermodel.h"
+#include "ui/browser/tree/filebrowsertreeview.h"
 
 #include <gtest/gtest.h>
 

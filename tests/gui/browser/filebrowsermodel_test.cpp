@@ -1,6 +1,6 @@
-#include "browser/filebrowsermodel.h"
+#include "core/browser/tree/filebrowsermodel.h"
 
-#include "browser/browserdragpayload.h"
+#include "core/browser/dragdrop/browserdragpayload.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "browser/filebrowsermodel.h"
+#include "core/browser/tree/filebrowsermodel.h"
 
 #include "browsertestsupport.h"
 

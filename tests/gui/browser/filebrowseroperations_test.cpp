@@ -1,5 +1,5 @@
-#include "browser/filebrowsermodel.h"
-#include "browser/filebrowserproxymodel.h"
+#include "core/browser/tree/filebrowsermodel.h"
+#include "core/browser/tree/filebrowserproxymodel.h"
 
 #include "browsertestsupport.h"
 #include "commandpeer.h"

@@ -1,11 +1,11 @@
-#include "browser/filebrowsertreeview.h"
+#include "ui/browser/tree/filebrowsertreeview.h"
 
-#include "browser/filebrowsermodel.h"
-#include "browser/filebrowserproxymodel.h"
-#include "browser/filenameranks.h"
-#include "browser/indexordering.h"
 #include "browsertestsupport.h"
-#include "widgets/dialogs/messagedialog.h"
+#include "core/browser/tree/filebrowsermodel.h"
+#include "core/browser/tree/filebrowserproxymodel.h"
+#include "core/browser/tree/filenameranks.h"
+#include "core/browser/tree/indexordering.h"
+#include "ui/common/dialogs/messagedialog.h"
 
 #include <gtest/gtest.h>
 

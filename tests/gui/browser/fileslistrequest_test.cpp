@@ -1,4 +1,4 @@
-#include "browser/fileslistrequest.h"
+#include "core/browser/connection/fileslistrequest.h"
 
 #include "browsertestsupport.h"
 

@@ -1,7 +1,7 @@
-#include "browser/browserdragpayload.h"
-#include "browser/filesdatafromurls.h"
-#include "browser/filesmodel.h"
-#include "browser/filesproxymodel.h"
+#include "core/browser/dragdrop/browserdragpayload.h"
+#include "core/browser/sendlist/filesdatafromurls.h"
+#include "core/browser/sendlist/filesmodel.h"
+#include "core/browser/sendlist/filesproxymodel.h"
 #include "widgets/src/apptheme.h"
 
 #include <gtest/gtest.h>

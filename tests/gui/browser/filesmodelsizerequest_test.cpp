@@ -1,4 +1,4 @@
-#include "browser/filesmodelsizerequest.h"
+#include "core/browser/connection/filesmodelsizerequest.h"
 
 #include "browsertestsupport.h"
 

@@ -1,9 +1,9 @@
-#include "browser/browserdragpayload.h"
-#include "browser/filessizelabel.h"
-#include "browser/filesmodel.h"
-#include "browser/filesproxymodel.h"
-#include "browser/filestreeview.h"
-#include "browser/filetreepaddinglabel.h"
+#include "core/browser/dragdrop/browserdragpayload.h"
+#include "core/browser/sendlist/filesmodel.h"
+#include "core/browser/sendlist/filesproxymodel.h"
+#include "ui/browser/sendlist/filessizelabel.h"
+#include "ui/browser/sendlist/filestreeview.h"
+#include "ui/browser/sendlist/filetreepaddinglabel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "browser/locationcombobox.h"
-#include "browser/locationcontrols.h"
-#include "locations/location.h"
+#include "core/locations/location.h"
+#include "ui/browser/panel/locationcombobox.h"
+#include "ui/browser/panel/locationcontrols.h"
 
 #include <gtest/gtest.h>
 

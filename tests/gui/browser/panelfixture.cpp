@@ -1,10 +1,10 @@
 #include "panelfixture.h"
 
-#include "browser/locationpanel.h"
-#include "core/embeddedserverlaunch.h"
-#include "core/localserver.h"
-#include "locations/locationmodel.h"
-#include "locations/locationproxymodel.h"
+#include "core/common/embeddedserverlaunch.h"
+#include "core/common/localserver.h"
+#include "core/locations/locationmodel.h"
+#include "core/locations/locationproxymodel.h"
+#include "ui/browser/panel/locationpanel.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browsertestsupport.h"
-#include "locations/location.h"
+#include "core/locations/location.h"
 
 #include "arch/Process.h"
 #include "arch/Socket.h"

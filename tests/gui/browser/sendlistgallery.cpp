@@ -2,13 +2,13 @@
 // mode) and the send files view with a few items and their totals, in the dark and the light
 // theme, and saves one PNG of each: sendlistgallery <output folder>. Run it under a display
 // (xvfb-run).
-#include "browser/breadcrumbbar.h"
-#include "browser/breadcrumblabel.h"
-#include "browser/breadcrumbwidget.h"
-#include "browser/filesmodel.h"
-#include "browser/filesproxymodel.h"
-#include "browser/filessizelabel.h"
-#include "browser/filestreeview.h"
+#include "core/browser/sendlist/filesmodel.h"
+#include "core/browser/sendlist/filesproxymodel.h"
+#include "ui/browser/breadcrumb/breadcrumbbar.h"
+#include "ui/browser/breadcrumb/breadcrumblabel.h"
+#include "ui/browser/breadcrumb/breadcrumbwidget.h"
+#include "ui/browser/sendlist/filessizelabel.h"
+#include "ui/browser/sendlist/filestreeview.h"
 #include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
 

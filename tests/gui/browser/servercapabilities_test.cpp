@@ -1,4 +1,4 @@
-#include "browser/servercapabilities.h"
+#include "core/browser/connection/servercapabilities.h"
 
 #include "arch/JsonReader.h"
 

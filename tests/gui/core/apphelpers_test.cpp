@@ -1,5 +1,5 @@
-#include "core/apphelpers.h"
-#include "values/statusmessage.h"
+#include "core/common/apphelpers.h"
+#include "core/values/statusmessage.h"
 
 #include <gtest/gtest.h>
 

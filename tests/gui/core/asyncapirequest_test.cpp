@@ -1,7 +1,7 @@
-#include "core/asyncapirequest.h"
+#include "core/common/asyncapirequest.h"
 
 #include "arch/Logger.h"
-#include "values/privatestring.h"
+#include "core/values/privatestring.h"
 
 #include "support/logcapture.h"
 #include "support/standinserver.h"

@@ -1,4 +1,4 @@
-#include "core/embeddedserverlaunch.h"
+#include "core/common/embeddedserverlaunch.h"
 
 #include "arch/Logger.h"
 #include "arch/Process.h"

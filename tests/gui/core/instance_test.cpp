@@ -1,5 +1,5 @@
-#include "core/instancechannel.h"
-#include "core/instancelock.h"
+#include "core/common/instancechannel.h"
+#include "core/common/instancelock.h"
 
 #include "support/logcapture.h"
 

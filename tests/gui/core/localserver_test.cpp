@@ -1,9 +1,9 @@
-#include "core/localserver.h"
+#include "core/common/localserver.h"
 
 #include "apiclient/TransportRoute.h"
 #include "arch/Process.h"
-#include "core/embeddedserverlaunch.h"
-#include "values/privatestring.h"
+#include "core/common/embeddedserverlaunch.h"
+#include "core/values/privatestring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "values/privatestring.h"
+#include "core/values/privatestring.h"
 
 #include "arch/Logger.h"
 

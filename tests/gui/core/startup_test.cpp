@@ -1,11 +1,11 @@
 #include "arch/CrashLogRecords.h"
 #include "arch/Logger.h"
 #include "arch/Process.h"
-#include "core/embeddedserverlaunch.h"
-#include "core/logfiles.h"
-#include "core/sleepinhibitor.h"
-#include "core/startupsettings.h"
-#include "core/volumes.h"
+#include "core/common/embeddedserverlaunch.h"
+#include "core/common/logfiles.h"
+#include "core/common/sleepinhibitor.h"
+#include "core/common/startupsettings.h"
+#include "core/common/volumes.h"
 
 #include "support/logcapture.h"
 

@@ -1,7 +1,7 @@
-#include "locations/connectlinkdialog.h"
+#include "ui/locations/connectlinkdialog.h"
 
+#include "core/values/linkurl.h"
 #include "ui_connectlinkdialog.h"
-#include "values/linkurl.h"
 
 #include <gtest/gtest.h>
 

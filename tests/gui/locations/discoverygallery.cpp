@@ -2,15 +2,15 @@
 // the dark and the light theme, and the details of one server, and saves a PNG of each. Run it
 // from the build folder under a display server, e.g.
 //   VELMORANT_BIN_DIR=bin xvfb-run -a -s "-screen 0 1280x900x24" tests/discoverygallery <output folder>
-#include "locations/location.h"
-#include "locations/locationmodel.h"
-#include "locations/serverdiscoverydetailsdialog.h"
-#include "locations/serverdiscoverydialog.h"
-#include "locations/serverdiscoveryitem.h"
+#include "core/locations/location.h"
+#include "core/locations/locationmodel.h"
+#include "core/values/privatestring.h"
 #include "support/standinserver.h"
+#include "ui/locations/serverdiscoverydetailsdialog.h"
+#include "ui/locations/serverdiscoverydialog.h"
+#include "ui/locations/serverdiscoveryitem.h"
 #include "ui_serverdiscoverydialog.h"
 #include "ui_serverdiscoveryitem.h"
-#include "values/privatestring.h"
 #include "widgets/src/application.h"
 
 #include <QApplication>

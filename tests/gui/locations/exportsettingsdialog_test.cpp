@@ -1,4 +1,4 @@
-#include "widgets/dialogs/exportsettingsdialog.h"
+#include "ui/common/dialogs/exportsettingsdialog.h"
 
 #include <gtest/gtest.h>
 

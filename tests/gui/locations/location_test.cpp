@@ -1,7 +1,7 @@
-#include "locations/location.h"
+#include "core/locations/location.h"
 
-#include "values/linkurl.h"
-#include "values/privatestring.h"
+#include "core/values/linkurl.h"
+#include "core/values/privatestring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "locations/locationdialog.h"
+#include "ui/locations/locationdialog.h"
 
+#include "core/locations/identityfetcher.h"
 #include "locationfixture.h"
-#include "locations/identityfetcher.h"
 #include "support/standinserver.h"
+#include "ui/common/dialogs/messagedialog.h"
+#include "ui/common/privatelineedit.h"
+#include "ui/common/validatedlineedit.h"
 #include "ui_locationdialog.h"
-#include "widgets/dialogs/messagedialog.h"
-#include "widgets/privatelineedit.h"
-#include "widgets/validatedlineedit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -297,7 +297,7 @@ TEST_F(Editor, OnlyTheLatestFetchCountsAndAFetchedIdentityIsConfirmed)
 
 TEST_F(Editor, TheModelMakesNewLocationsThroughTheEditor)
 {
-    LocationModel::setEditorFunction(&LocationDialog::runEditor);
+    mUi.useRealEditor();
     driveEditor([](LocationDialog& dialog) {
         edit(dialog.ui->locationName)->setText("made");
         edit(dialog.ui->locationAddress)->setText("localhost");

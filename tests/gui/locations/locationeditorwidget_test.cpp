@@ -1,9 +1,9 @@
-#include "locations/connectlinkdialog.h"
-#include "locations/locationeditorlistview.h"
-#include "locations/locationeditorwidget.h"
-#include "locations/locationproxymodel.h"
+#include "core/locations/locationproxymodel.h"
 #include "locationfixture.h"
-#include "widgets/dialogs/messagedialog.h"
+#include "ui/common/dialogs/messagedialog.h"
+#include "ui/locations/connectlinkdialog.h"
+#include "ui/locations/locationeditorlistview.h"
+#include "ui/locations/locationeditorwidget.h"
 
 #include "ui_messagedialog.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "locations/location.h"
-#include "locations/locationmodel.h"
-#include "values/privatestring.h"
+#include "core/locations/location.h"
+#include "core/locations/locationmodel.h"
+#include "core/values/privatestring.h"
+#include "support/scriptedlocationsui.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@ protected:
     void TearDown() override
     {
         mModel.reset();
-        LocationModel::setEditorFunction({});
     }
 
     // A store prepared before the model reads it.
@@ -48,5 +48,7 @@ protected:
     }
 
     QTemporaryDir mDir;
+    // No editor unless a test gives one.
+    ScriptedLocationsUi mUi;
     std::unique_ptr<LocationModel> mModel;
 };

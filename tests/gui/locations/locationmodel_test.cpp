@@ -1,9 +1,9 @@
 #include "locationfixture.h"
 
-#include "locations/linkidentity.h"
-#include "locations/locationnamevalidatorx.h"
-#include "locations/locationproxymodel.h"
-#include "values/sendratestream.h"
+#include "core/locations/locationnamevalidatorx.h"
+#include "core/locations/locationproxymodel.h"
+#include "core/values/sendratestream.h"
+#include "ui/locations/linkidentity.h"
 
 #include <QSignalSpy>
 
@@ -206,7 +206,7 @@ TEST_F(Model, LinkLocationsAreAddedOrEdited)
 
     // A login without a password goes through the editor; cancelling it adds nothing.
     int editorRuns = 0;
-    LocationModel::setEditorFunction([&](const Location& location, const QString&, Location* result, int, QWidget*) {
+    mUi.setEditor([&](const Location& location, const QString&, Location* result, int) {
         ++editorRuns;
         *result = location;
         result->mLogin.mPassword = PrivateString::encryptString("typed");
@@ -228,8 +228,7 @@ TEST_F(Model, EditorOperationsStoreTheirResult)
     LocationModel& model = makeModel();
     const Location location = remote("a", "host");
     model.appendLocation(location);
-    LocationModel::setEditorFunction([](const Location& given, const QString& currentName, Location* result,
-                                        int editing, QWidget*) {
+    mUi.setEditor([](const Location& given, const QString& currentName, Location* result, int editing) {
         *result = given;
         result->mAddress = QStringLiteral("edited-%1-%2").arg(currentName).arg(editing);
         return 1;
@@ -239,7 +238,7 @@ TEST_F(Model, EditorOperationsStoreTheirResult)
     EXPECT_FALSE(model.editLocation(QUuid::createUuid()));
     EXPECT_EQ(store()->value("locations/1/address").toString(), QStringLiteral("edited-a-1"));
 
-    LocationModel::setEditorFunction({});
+    mUi.setEditor({});
     EXPECT_FALSE(model.newLocation());
     EXPECT_EQ(model.rowCount(), 2);
 }

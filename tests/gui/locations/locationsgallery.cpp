@@ -2,15 +2,15 @@
 // PNG. Run it under a display server, e.g.
 //   xvfb-run -a -s "-screen 0 1280x900x24" build/tests/locationsgallery <output folder> [chain.pem]
 // The optional PEM file (two certificates) fills the identity dialog.
-#include "locations/connectlinkdialog.h"
-#include "locations/location.h"
-#include "locations/locationdialog.h"
-#include "locations/setlocationidentitydialog.h"
+#include "core/locations/location.h"
+#include "core/values/privatestring.h"
+#include "ui/common/dialogs/exportsettingsdialog.h"
+#include "ui/common/validatedlineedit.h"
+#include "ui/locations/connectlinkdialog.h"
+#include "ui/locations/locationdialog.h"
+#include "ui/locations/setlocationidentitydialog.h"
 #include "ui_locationdialog.h"
-#include "values/privatestring.h"
-#include "widgets/dialogs/exportsettingsdialog.h"
 #include "widgets/src/application.h"
-#include "widgets/validatedlineedit.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,11 +4,14 @@
 
 #include "apiclient/SendRate.h"
 #include "apisocket/ApiSecurityContext.h"
-#include "values/logincredentials.h"
-#include "values/sendratestream.h"
+#include "app/userinterfaceseams.h"
+#include "core/values/logincredentials.h"
+#include "core/values/sendratestream.h"
 
 #include <QApplication>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace {
 
@@ -19,6 +22,7 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         if (!QApplication::instance())
             mApp = new QApplication(sArgc, sArgv);
+        mSeams = std::make_unique<UserInterfaceSeams>();
         QCoreApplication::setOrganizationName(QStringLiteral("VelmorantTests"));
         QCoreApplication::setApplicationName(QStringLiteral("gui_locations_tests"));
         qRegisterMetaType<zx::velmorant::SendRate>("zx::velmorant::SendRate");
@@ -27,6 +31,7 @@ public:
     }
     void TearDown() override
     {
+        mSeams.reset();
         delete mApp;
         mApp = nullptr;
     }
@@ -36,6 +41,7 @@ private:
     static inline char sName[] = "gui_locations_tests";
     static inline char* sArgv[] = {sName, nullptr};
     QApplication* mApp = nullptr;
+    std::unique_ptr<UserInterfaceSeams> mSeams;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new LocationsTestApp);

@@ -1,10 +1,10 @@
 #include "locationfixture.h"
 
-#include "core/apphelpers.h"
-#include "values/sendratestream.h"
+#include "core/common/apphelpers.h"
+#include "core/values/sendratestream.h"
 
 #include "support/logcapture.h"
-#include "widgets/dialogs/exportsettingsdialog.h"
+#include "ui/common/dialogs/exportsettingsdialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "locations/pairlocationrequest.h"
+#include "core/locations/pairlocationrequest.h"
 
 #include "support/logcapture.h"
 #include "support/standinserver.h"

@@ -1,7 +1,7 @@
 // Server discovery against stand-in servers on loopback. Every sweep here names its own targets:
 // probes go only to 127.255.255.255 at a stand-in's port, and seeds are stand-ins on 127.0.0.1.
-#include "locations/discoverydatagram.h"
-#include "locations/serverdiscovery.h"
+#include "core/locations/discoverydatagram.h"
+#include "core/locations/serverdiscovery.h"
 
 #include "support/logcapture.h"
 #include "support/standinserver.h"

@@ -1,19 +1,19 @@
 // The discovery dialogs: the list over stand-in servers on 127.0.0.1 (seeded, never a real
 // broadcast), each row's add button or menu, the details, and closing during a search.
-#include "locations/identityfetcher.h"
-#include "locations/locationdialog.h"
-#include "locations/serverdiscoverydetailsdialog.h"
-#include "locations/serverdiscoverydialog.h"
-#include "locations/serverdiscoveryitem.h"
+#include "core/locations/identityfetcher.h"
+#include "ui/locations/locationdialog.h"
+#include "ui/locations/serverdiscoverydetailsdialog.h"
+#include "ui/locations/serverdiscoverydialog.h"
+#include "ui/locations/serverdiscoveryitem.h"
 
 #include "arch/Folders.h"
 #include "locationfixture.h"
 #include "support/standinserver.h"
+#include "ui/common/validatedlineedit.h"
 #include "ui_locationdialog.h"
 #include "ui_serverdiscoverydetailsdialog.h"
 #include "ui_serverdiscoverydialog.h"
 #include "ui_serverdiscoveryitem.h"
-#include "widgets/validatedlineedit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -119,7 +119,7 @@ protected:
     {
         LocationModelFixture::SetUp();
         makeModel();
-        LocationModel::setEditorFunction(&LocationDialog::runEditor);
+        mUi.useRealEditor();
         LocationDialog::setQuestionHook([](MessageDialog&) { return 0; });
     }
     void TearDown() override

@@ -1,7 +1,7 @@
-#include "locations/setlocationidentitydialog.h"
+#include "ui/locations/setlocationidentitydialog.h"
 
-#include "locations/certificatesummary.h"
-#include "locations/identityfetcher.h"
+#include "core/locations/certificatesummary.h"
+#include "core/locations/identityfetcher.h"
 #include "support/standinserver.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "mainwindow/activetransfers.h"
+#include "core/monitor/activetransfers.h"
 
-#include "mainwindow/mainwindow.h"
 #include "mainwindowtestapp.h"
-#include "widgets/dialogs/dialogbanner.h"
-#include "widgets/dialogs/messagedialog.h"
-#include "widgets/dialogs/scrollablepropertywidget.h"
+#include "ui/common/dialogs/dialogbanner.h"
+#include "ui/common/dialogs/messagedialog.h"
+#include "ui/common/dialogs/scrollablepropertywidget.h"
+#include "ui/mainwindow/mainwindow.h"
 
 #include <gtest/gtest.h>
 

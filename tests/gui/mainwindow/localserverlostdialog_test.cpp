@@ -1,8 +1,8 @@
-#include "mainwindow/localserverlostdialog.h"
+#include "ui/mainwindow/localserverlostdialog.h"
 
-#include "widgets/dialogs/dialogbanner.h"
-#include "widgets/dialogs/messagedialog.h"
-#include "widgets/dialogs/scrollablepropertywidget.h"
+#include "ui/common/dialogs/dialogbanner.h"
+#include "ui/common/dialogs/messagedialog.h"
+#include "ui/common/dialogs/scrollablepropertywidget.h"
 
 #include <gtest/gtest.h>
 

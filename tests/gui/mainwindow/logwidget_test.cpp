@@ -1,8 +1,8 @@
-#include "mainwindow/logwidget.h"
+#include "ui/mainwindow/logwidget.h"
 
-#include "core/statushub.h"
-#include "mainwindow/plaintextedit.h"
+#include "core/common/statushub.h"
 #include "mainwindowtestapp.h"
+#include "ui/mainwindow/plaintextedit.h"
 #include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
 

@@ -1,17 +1,18 @@
-#include "mainwindow/mainwindow.h"
+#include "ui/mainwindow/mainwindow.h"
 
-#include "core/statushub.h"
-#include "locations/locationmodel.h"
-#include "mainwindow/aboutdialog.h"
-#include "mainwindow/darkeneffect.h"
-#include "widgets/icontoolbutton.h"
-#include "mainwindow/navbarwidget.h"
-#include "mainwindow/softwarelicensesdialog.h"
+#include "core/common/statushub.h"
+#include "core/locations/locationmodel.h"
 #include "mainwindowtestapp.h"
 #include "modalscript.h"
-#include "widgets/dialogs/modaldimmer.h"
+#include "support/scriptedlocationsui.h"
+#include "ui/common/dialogs/modaldimmer.h"
+#include "ui/common/icontoolbutton.h"
+#include "ui/common/statuswidget.h"
+#include "ui/mainwindow/aboutdialog.h"
+#include "ui/mainwindow/darkeneffect.h"
+#include "ui/mainwindow/navbarwidget.h"
+#include "ui/mainwindow/softwarelicensesdialog.h"
 #include "widgets/src/application.h"
-#include "widgets/statuswidget.h"
 
 #include <gtest/gtest.h>
 
@@ -235,8 +236,7 @@ protected:
     {
         clearTestSettings();
         mModel = std::make_unique<LocationModel>();
-        LocationModel::setEditorFunction([this](const Location& location, const QString&, Location* result, int,
-                                                QWidget*) {
+        mUi.setEditor([this](const Location& location, const QString&, Location* result, int) {
             mEdited << location.mId;
             *result = location;
             if (result->mId.isNull())
@@ -249,10 +249,10 @@ protected:
     void TearDown() override
     {
         mWindow.reset();
-        LocationModel::setEditorFunction({});
         mModel.reset();
     }
 
+    ScriptedLocationsUi mUi;
     std::unique_ptr<LocationModel> mModel;
     std::unique_ptr<MainWindow> mWindow;
     QList<QUuid> mEdited;

@@ -2,13 +2,13 @@
 // the settings dialog over it, in the dark and the light theme and saves a screenshot of each as PNG. Run it under a display server, e.g.
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/mainwindowgallery <output folder>
 // Its settings live in Qt's test folder, never in the user's own.
-#include "core/statushub.h"
-#include "locations/locationmodel.h"
-#include "locations/locationproxymodel.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/navbarwidget.h"
-#include "mainwindow/settingsdialog.h"
-#include "widgets/dialogs/scrollablepropertywidget.h"
+#include "core/common/statushub.h"
+#include "core/locations/locationmodel.h"
+#include "core/locations/locationproxymodel.h"
+#include "ui/common/dialogs/scrollablepropertywidget.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/navbarwidget.h"
+#include "ui/mainwindow/settingsdialog.h"
 #include "widgets/src/application.h"
 
 #include <QDir>

@@ -1,19 +1,20 @@
-#include "mainwindow/mainwindow.h"
+#include "ui/mainwindow/mainwindow.h"
 
-#include "core/statushub.h"
-#include "locations/linkidentity.h"
-#include "locations/locationmodel.h"
-#include "locations/setlocationidentitydialog.h"
-#include "mainwindow/navbarwidget.h"
+#include "core/common/statushub.h"
+#include "core/locations/locationmodel.h"
+#include "core/monitor/transfer.h"
+#include "core/monitor/transfersmonitor.h"
 #include "mainwindowtestapp.h"
 #include "modalscript.h"
-#include "monitor/transfer.h"
-#include "monitor/transfersmonitor.h"
-#include "sendreceive/createtransferfromlinkdialog.h"
 #include "placeholders/transferswidget.h"
+#include "support/scriptedlocationsui.h"
 #include "support/standinserver.h"
+#include "ui/common/statuswidget.h"
+#include "ui/locations/linkidentity.h"
+#include "ui/locations/setlocationidentitydialog.h"
+#include "ui/mainwindow/navbarwidget.h"
+#include "ui/sendreceive/createtransferfromlinkdialog.h"
 #include "ui_setlocationidentitydialog.h"
-#include "widgets/statuswidget.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ protected:
     {
         clearTestSettings();
         mModel = std::make_unique<LocationModel>();
-        LocationModel::setEditorFunction([this](const Location&, const QString&, Location*, int, QWidget*) {
+        mUi.setEditor([this](const Location&, const QString&, Location*, int) {
             ++mEditorRuns;
             return 0;
         });
@@ -58,10 +59,10 @@ protected:
         mWindow.reset();
         CreateTransferFromLinkDialog::setRunner({});
         setLinkIdentityConfirmation({});
-        LocationModel::setEditorFunction({});
         mModel.reset();
     }
 
+    ScriptedLocationsUi mUi;
     std::unique_ptr<LocationModel> mModel;
     std::unique_ptr<MainWindow> mWindow;
     QList<int> mAskedKinds;

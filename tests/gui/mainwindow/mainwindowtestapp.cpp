@@ -2,6 +2,7 @@
 #include "mainwindowtestapp.h"
 
 #include "apisocket/ApiSecurityContext.h"
+#include "app/userinterfaceseams.h"
 #include "widgets/src/application.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 #include <QResource>
 #include <QSettings>
 #include <QStandardPaths>
+
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -28,10 +32,12 @@ public:
         // The settings and link tests talk to real servers.
         ApiSecurityContext::initialize();
         mApp = std::make_unique<zx::Application>(sArgc, sArgv, QStringLiteral(VELMORANT_TEST_RESOURCES));
+        mSeams = std::make_unique<UserInterfaceSeams>();
         QResource::registerResource(QStringLiteral(VELMORANT_TEST_RESOURCES "/velmorant.rc"));
     }
     void TearDown() override
     {
+        mSeams.reset();
         mApp.reset();
         mConfigDir.reset();
     }
@@ -58,6 +64,7 @@ private:
     static inline char* sArgv[] = {sName, nullptr};
     std::unique_ptr<QTemporaryDir> mConfigDir;
     std::unique_ptr<zx::Application> mApp;
+    std::unique_ptr<UserInterfaceSeams> mSeams;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MainWindowTestApp);

@@ -1,9 +1,9 @@
-#include "mainwindow/navbarwidget.h"
+#include "ui/mainwindow/navbarwidget.h"
 
-#include "widgets/icontoolbutton.h"
-#include "mainwindow/welcomepage.h"
 #include "mainwindowtestapp.h"
 #include "placeholders/transferssummarywidget.h"
+#include "ui/common/icontoolbutton.h"
+#include "ui/mainwindow/welcomepage.h"
 #include "widgets/src/application.h"
 
 #include <gtest/gtest.h>

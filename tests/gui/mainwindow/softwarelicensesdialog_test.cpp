@@ -1,6 +1,6 @@
-#include "mainwindow/softwarelicensesdialog.h"
+#include "ui/mainwindow/softwarelicensesdialog.h"
 
-#include "mainwindow/clientlicenses.h"
+#include "core/common/clientlicenses.h"
 #include "mainwindowtestapp.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "mainwindow/trayicon.h"
+#include "ui/mainwindow/trayicon.h"
 
 #include "mainwindowtestapp.h"
 #include "placeholders/transferstraywidget.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/welcomepage.h"
+#include "ui/mainwindow/welcomepage.h"
 
 #include "mainwindowtestapp.h"
 #include "widgets/src/application.h"

@@ -1,6 +1,6 @@
 #include "recordtestdata.h"
 
-#include "monitor/eventlogwindow.h"
+#include "core/monitor/eventlogwindow.h"
 
 #include <gtest/gtest.h>
 

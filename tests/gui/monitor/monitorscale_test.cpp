@@ -3,8 +3,8 @@
 #include "gui/locations/locationfixture.h"
 #include "gui/monitor/soloinstance.h"
 
-#include "core/asyncapirequest.h"
-#include "monitor/transfersmonitor.h"
+#include "core/common/asyncapirequest.h"
+#include "core/monitor/transfersmonitor.h"
 
 #include <gtest/gtest.h>
 

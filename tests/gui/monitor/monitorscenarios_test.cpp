@@ -6,9 +6,9 @@
 #include "support/logcapture.h"
 
 #include "arch/Socket.h"
-#include "core/asyncapirequest.h"
-#include "core/localserver.h"
-#include "monitor/transfersmonitor.h"
+#include "core/common/asyncapirequest.h"
+#include "core/common/localserver.h"
+#include "core/monitor/transfersmonitor.h"
 
 #include <gtest/gtest.h>
 

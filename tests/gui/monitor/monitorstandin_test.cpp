@@ -2,8 +2,8 @@
 #include "gui/locations/locationfixture.h"
 #include "server/transfertestpair.h"
 
-#include "core/asyncapirequest.h"
-#include "monitor/transfersmonitor.h"
+#include "core/common/asyncapirequest.h"
+#include "core/monitor/transfersmonitor.h"
 
 #include <gtest/gtest.h>
 

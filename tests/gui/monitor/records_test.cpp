@@ -1,7 +1,7 @@
 #include "recordtestdata.h"
 
-#include "monitor/destination.h"
-#include "monitor/manifestinfo.h"
+#include "core/monitor/destination.h"
+#include "core/monitor/manifestinfo.h"
 
 #include <gtest/gtest.h>
 

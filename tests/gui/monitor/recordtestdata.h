@@ -1,8 +1,8 @@
 #pragma once
 
 #include "arch/JsonReader.h"
-#include "monitor/recvtransfer.h"
-#include "monitor/transfer.h"
+#include "core/monitor/recvtransfer.h"
+#include "core/monitor/transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "gui/locations/locationfixture.h"
 
-#include "monitor/overlayicon.h"
-#include "monitor/recvtransfersmodel.h"
-#include "monitor/transferlistroles.h"
-#include "monitor/transfersmodel.h"
+#include "core/monitor/overlayicon.h"
+#include "core/monitor/recvtransfersmodel.h"
+#include "core/monitor/transferlistroles.h"
+#include "core/monitor/transfersmodel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "recordtestdata.h"
 
-#include "monitor/transfersmonitor.h"
+#include "core/monitor/transfersmonitor.h"
 
 #include <gtest/gtest.h>
 

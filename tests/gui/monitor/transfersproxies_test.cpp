@@ -1,13 +1,13 @@
 #include "recordtestdata.h"
 
-#include "monitor/alltransferscolumnproxy.h"
-#include "monitor/alltransfersproxymodel.h"
-#include "monitor/recvtransfersmodel.h"
-#include "monitor/recvtransfersproxymodel.h"
-#include "monitor/searchtext.h"
-#include "monitor/transferlistroles.h"
-#include "monitor/transfersmodel.h"
-#include "monitor/transfersproxymodel.h"
+#include "core/monitor/alltransferscolumnproxy.h"
+#include "core/monitor/alltransfersproxymodel.h"
+#include "core/monitor/recvtransfersmodel.h"
+#include "core/monitor/recvtransfersproxymodel.h"
+#include "core/monitor/searchtext.h"
+#include "core/monitor/transferlistroles.h"
+#include "core/monitor/transfersmodel.h"
+#include "core/monitor/transfersproxymodel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "monitor/reportingserver.h"
-#include "monitor/transferstatus.h"
+#include "core/monitor/reportingserver.h"
+#include "core/monitor/transferstatus.h"
 
 #include "widgets/src/apptheme.h"
 

@@ -1,15 +1,15 @@
-#include "sendreceive/sendreceivewidget.h"
+#include "ui/sendreceive/sendreceivewidget.h"
 
-#include "browser/apiselectionmodel.h"
-#include "browser/filebrowsermodel.h"
-#include "browser/filebrowsertreeview.h"
-#include "browser/filesmodel.h"
-#include "browser/filetreepaddinglabel.h"
-#include "browser/locationcombobox.h"
-#include "browser/locationpanel.h"
-#include "core/statushub.h"
-#include "locations/locationmodel.h"
+#include "core/browser/connection/apiselectionmodel.h"
+#include "core/browser/sendlist/filesmodel.h"
+#include "core/browser/tree/filebrowsermodel.h"
+#include "core/common/statushub.h"
+#include "core/locations/locationmodel.h"
 #include "gui/browser/panelfixture.h"
+#include "ui/browser/panel/locationcombobox.h"
+#include "ui/browser/panel/locationpanel.h"
+#include "ui/browser/sendlist/filetreepaddinglabel.h"
+#include "ui/browser/tree/filebrowsertreeview.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "values/sendratestream.h"
+#include "core/values/sendratestream.h"
 
 #include <QByteArray>
 #include <QIODevice>

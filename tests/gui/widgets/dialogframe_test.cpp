@@ -1,6 +1,6 @@
 #include "arch/Logger.h"
-#include "widgets/dialogs/dialogbanner.h"
-#include "widgets/dialogs/scrollablepropertywidget.h"
+#include "ui/common/dialogs/dialogbanner.h"
+#include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "widgets/src/apptheme.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // Shows each small dialog over a parent window in the dark and the light theme and saves a
 // screenshot of each as PNG. Run it under a display server, e.g.
 //   xvfb-run -s "-screen 0 1280x800x24" build/bin/dialoggallery <output folder>
-#include "widgets/dialogs/dialogbanner.h"
-#include "widgets/dialogs/gettextdialog.h"
-#include "widgets/dialogs/messagedialog.h"
-#include "widgets/dialogs/overwritedialog.h"
-#include "widgets/dialogs/dialoggeometry.h"
-#include "widgets/validators/portvalidator.h"
-#include "widgets/dialogs/scrollablepropertywidget.h"
-#include "widgets/validators/stringlengthvalidator.h"
-#include "widgets/validatedlineedit.h"
+#include "ui/common/dialogs/dialogbanner.h"
+#include "ui/common/dialogs/dialoggeometry.h"
+#include "ui/common/dialogs/gettextdialog.h"
+#include "ui/common/dialogs/messagedialog.h"
+#include "ui/common/dialogs/overwritedialog.h"
+#include "ui/common/dialogs/scrollablepropertywidget.h"
+#include "ui/common/validatedlineedit.h"
+#include "ui/common/validators/portvalidator.h"
+#include "ui/common/validators/stringlengthvalidator.h"
 #include "widgets/src/application.h"
 
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "widgets/dialogs/dialoggeometry.h"
+#include "ui/common/dialogs/dialoggeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "arch/Logger.h"
-#include "widgets/dialogs/dialogbanner.h"
-#include "widgets/validators/filenamevalidator.h"
-#include "widgets/dialogs/gettextdialog.h"
-#include "widgets/dialogs/messagedialog.h"
-#include "widgets/dialogs/overwritedialog.h"
-#include "widgets/dialogs/scrollablepropertywidget.h"
+#include "ui/common/dialogs/dialogbanner.h"
+#include "ui/common/dialogs/gettextdialog.h"
+#include "ui/common/dialogs/messagedialog.h"
+#include "ui/common/dialogs/overwritedialog.h"
+#include "ui/common/dialogs/scrollablepropertywidget.h"
+#include "ui/common/validators/filenamevalidator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "widgets/graph/graphaxis.h"
-#include "widgets/graph/graphdataset.h"
-#include "widgets/graph/graphdecimation.h"
-#include "widgets/graph/graphdownsampleddataset.h"
-#include "widgets/graph/graphflagruns.h"
-#include "widgets/graph/graphreduction.h"
+#include "core/values/graph/graphdataset.h"
+#include "core/values/graph/graphdecimation.h"
+#include "core/values/graph/graphdownsampleddataset.h"
+#include "core/values/graph/graphflagruns.h"
+#include "core/values/graph/graphreduction.h"
+#include "ui/common/graph/graphaxis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Draws the graph widget as the transfer details pane shows it, in the dark and the light theme,
 // and saves one PNG of each: graphgallery <output folder>. Run it under a display (xvfb-run).
-#include "widgets/graph/graphwidget.h"
+#include "ui/common/graph/graphwidget.h"
 #include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
 

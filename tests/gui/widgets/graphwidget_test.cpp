@@ -1,5 +1,5 @@
-#include "widgets/graph/graphwidget.h"
-#include "widgets/graph/graphstriprenderer.h"
+#include "ui/common/graph/graphstriprenderer.h"
+#include "ui/common/graph/graphwidget.h"
 
 #include "arch/Logger.h"
 

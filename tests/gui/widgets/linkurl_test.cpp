@@ -1,4 +1,4 @@
-#include "values/linkurl.h"
+#include "core/values/linkurl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "widgets/multistate.h"
+#include "ui/common/multistate.h"
 
 #include <gtest/gtest.h>
 

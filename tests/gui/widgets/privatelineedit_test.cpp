@@ -1,4 +1,4 @@
-#include "widgets/privatelineedit.h"
+#include "ui/common/privatelineedit.h"
 
 #include <gtest/gtest.h>
 

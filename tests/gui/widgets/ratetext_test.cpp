@@ -1,4 +1,4 @@
-#include "widgets/texts/ratetext.h"
+#include "core/values/texts/ratetext.h"
 
 #include <gtest/gtest.h>
 

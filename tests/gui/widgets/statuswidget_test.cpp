@@ -1,4 +1,4 @@
-#include "widgets/statuswidget.h"
+#include "ui/common/statuswidget.h"
 
 #include "widgets/src/apptheme.h"
 #include "widgets/src/elidedlabel.h"

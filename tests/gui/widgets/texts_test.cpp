@@ -1,6 +1,6 @@
-#include "widgets/texts/bytesize.h"
-#include "widgets/texts/formatduration.h"
-#include "widgets/texts/tooltiptext.h"
+#include "core/values/texts/bytesize.h"
+#include "core/values/texts/formatduration.h"
+#include "core/values/texts/tooltiptext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "widgets/decoratedlineedit.h"
-#include "widgets/validators/stringlengthvalidator.h"
-#include "widgets/validatedlineedit.h"
+#include "ui/common/decoratedlineedit.h"
+#include "ui/common/validatedlineedit.h"
+#include "ui/common/validators/stringlengthvalidator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/common/styleicons.h"
+#include "ui/locations/locationsdialogs.h"
+
+// The windows' answers to what the widget-free services ask of them, installed for as long as
+// this object lives.
+class UserInterfaceSeams {
+public:
+    UserInterfaceSeams();
+    ~UserInterfaceSeams();
+    UserInterfaceSeams(const UserInterfaceSeams&) = delete;
+    UserInterfaceSeams& operator=(const UserInterfaceSeams&) = delete;
+
+private:
+    LocationsDialogs mLocations;
+    StyleIcons mIcons;
+};

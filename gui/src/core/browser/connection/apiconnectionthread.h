@@ -1,0 +1,61 @@
+#pragma once
+
+#include "apiclient/API.h"
+#include "core/locations/location.h"
+#include "core/values/logincredentials.h"
+
+#include <QString>
+#include <QThread>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// One attempt to open the long-lived API connection of a Location's file browser: connect, check
+// the server's API version, log in, read the sandbox flag, then hand the connection over with
+// `connected` or say why it failed with `disconnected`. It never retries.
+class ApiConnectionThread : public QThread {
+    Q_OBJECT
+public:
+    ApiConnectionThread();
+    ~ApiConnectionThread() override;
+
+    // Set by the creator before start.
+    void setMinimumApiVersion(int version) { mMinimumApiVersion = version; }
+    void setLocationId(const Location::ID& id) { mLocationId = id; }
+    void setHost(const QString& host) { mHost = host; }
+    void setPort(uint16_t port) { mPort = port; }
+    void setCredentials(const LoginCredentials& credentials) { mCredentials = credentials; }
+    void setTrustedIdentity(const QString& pem, zx::velmorant::CertificateCheck check);
+
+    // Ends the thread from another thread, also while it is blocked in a network read, and
+    // returns once it has finished. The connection is shut down, never the thread killed.
+    void stop();
+
+signals:
+    void connected(Location::ID id, std::string serverUid, bool userSandboxed, zx::velmorant::SharedApi api);
+    void disconnected(Location::ID id, QString reason);
+
+protected:
+    void run() override;
+
+private:
+    void attempt();
+    std::string checkServerVersion(zx::velmorant::API& api) const;
+    void login(zx::velmorant::API& api) const;
+    bool readSandboxed(zx::velmorant::API& api) const;
+    void setHandle(zx::velmorant::SharedApi api);
+    void interruptConnection();
+
+    int mMinimumApiVersion = 0;
+    Location::ID mLocationId;
+    QString mHost;
+    uint16_t mPort = 0;
+    LoginCredentials mCredentials;
+    QString mTrustedIdentity;
+    zx::velmorant::CertificateCheck mCheck = zx::velmorant::CertificateCheck::Verify;
+
+    // Read by stop() on the owner's thread while the attempt runs.
+    std::mutex mHandleLock;
+    zx::velmorant::SharedApi mApi;
+};

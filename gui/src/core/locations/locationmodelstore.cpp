@@ -1,0 +1,526 @@
+// The Location model's persistence: the platform store, the parked copy and the export files.
+#include "core/locations/locationmodel.h"
+
+#include "arch/Logger.h"
+#include "core/common/apphelpers.h"
+#include "core/common/privatefile.h"
+#include "core/common/seam.h"
+#include "core/locations/locationsui.h"
+#include "core/values/incrementnamesuffix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+
+#include <algorithm>
+
+namespace {
+
+const QString kLocations = QStringLiteral("locations");
+const QString kBackup = QStringLiteral("locationsBackup");
+const QString kLocal = QStringLiteral("local");
+
+bool readNothing(QIODevice&, QSettings::SettingsMap&)
+{
+    return true;
+}
+
+bool writeNothing(QIODevice&, const QSettings::SettingsMap&)
+{
+    return true;
+}
+
+// A settings object that only lives in memory: its format neither reads nor writes a file.
+QSettings::Format memoryFormat()
+{
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("velmorantmemory"), readNothing,
+                                                                      writeNothing);
+    return format;
+}
+
+QByteArray local8(const QString& text)
+{
+    return text.toLocal8Bit();
+}
+
+zx::velmorant::SendRate rateValue(const QVariant& value)
+{
+    if (!value.isValid())
+        return zx::velmorant::SendRate(50000);
+    if (value.metaType() == QMetaType::fromType<zx::velmorant::SendRate>())
+        return value.value<zx::velmorant::SendRate>();
+    bool ok = false;
+    const double rate = value.toDouble(&ok);
+    return zx::velmorant::SendRate(ok ? rate : 0);
+}
+
+// One file-name component from outside text: no separators, no "..", no control characters.
+QString fileNamePart(const QString& text)
+{
+    QString part;
+    for (const QChar c : text.left(100))
+        part.append(c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control ? QLatin1Char('_') : c);
+    part.replace(QStringLiteral(".."), QStringLiteral("_"));
+    return part;
+}
+
+QString exportFileName(const QVariantMap& map)
+{
+    const QString name = fileNamePart(map.value(QStringLiteral("name")).toString());
+    const QString address = fileNamePart(map.value(QStringLiteral("address")).toString());
+    if (address.isEmpty())
+        return QStringLiteral("velmorant-%1").arg(name);
+    return QStringLiteral("velmorant-%1-%2").arg(name, address);
+}
+
+bool insideFolder(const QDir& folder, const QString& fileName)
+{
+    const QFileInfo file(folder.filePath(fileName));
+    return file.fileName() == fileName && QDir(file.absolutePath()).canonicalPath() == folder.canonicalPath();
+}
+
+} // namespace
+
+std::unique_ptr<QSettings> LocationModel::openStore()
+{
+    return std::make_unique<QSettings>();
+}
+
+void LocationModel::protectStoreFile(const QSettings& settings)
+{
+    const QFileInfo file(settings.fileName());
+    if (settings.format() == memoryFormat() || settings.fileName().isEmpty())
+        return;
+    QDir().mkpath(file.absolutePath());
+    ::chmod(QFile::encodeName(file.absolutePath()).constData(), 0700);
+    preparePrivateFile(file.absoluteFilePath());
+}
+
+int LocationModel::countKeysUnder(const QSettings& settings, const QString& group)
+{
+    const QString prefix = group + QLatin1Char('/');
+    const QStringList keys = settings.allKeys();
+    return int(std::count_if(keys.begin(), keys.end(), [&](const QString& key) { return key.startsWith(prefix); }));
+}
+
+int LocationModel::countNamedBackupEntries(const QSettings& settings)
+{
+    const QString prefix = kBackup + QLatin1Char('/');
+    int count = 0;
+    for (const QString& key : settings.allKeys()) {
+        if (!key.startsWith(prefix) || !key.endsWith(QLatin1String("/name")))
+            continue;
+        const QString name = settings.value(key).toString();
+        if (!name.isEmpty() && name != QLatin1String("Local"))
+            ++count;
+    }
+    return count;
+}
+
+bool LocationModel::keepsStoredList() const
+{
+    return mHiddenEntries || (mStoredKeys > 0 && mLoadedEntries == 0);
+}
+
+void LocationModel::readSettings(QSettings* settings)
+{
+    if (!settings)
+        return;
+    const bool platformStore = settings->format() == QSettings::NativeFormat;
+    QSettings copy(QString(), memoryFormat());
+    copySettings(*settings, copy, false);
+    if (platformStore)
+        logStoreState(*settings, copy);
+
+    if (settings->childGroups().contains(kLocal))
+        readLocalGroup(copy);
+
+    const int highest = highestEntry(*settings);
+    const int size = copy.beginReadArray(kLocations);
+    const int entries = std::min(size, highest);
+    if (entries < size)
+        LOG_WARNING("Locations store: 'size' claims %d entries but the highest stored entry is %d; reading the %d "
+                    "that exist.",
+                    size, highest, entries);
+    int loaded = 0;
+    for (int i = 0; i < entries; ++i) {
+        copy.setArrayIndex(i);
+        if (readEntry(copy, i, entries, platformStore))
+            ++loaded;
+    }
+    copy.endArray();
+
+    if (platformStore)
+        reportStoreRead(*settings, entries, size, highest, loaded);
+    assert(!mLocations.empty());
+}
+
+void LocationModel::logStoreState(const QSettings& store, const QSettings& copy) const
+{
+    LOG_INFO("Locations store: path='%s' status=%d writable=%d groups=[%s]", local8(store.fileName()).constData(),
+             int(store.status()), int(store.isWritable()), local8(store.childGroups().join(QLatin1Char(','))).constData());
+    LOG_INFO("Locations store: 'locations' keys in store=%d, in parsed copy=%d, 'locations/size'='%s'",
+             countKeysUnder(store, kLocations), countKeysUnder(copy, kLocations),
+             local8(store.value(QStringLiteral("locations/size")).toString()).constData());
+}
+
+void LocationModel::readLocalGroup(QSettings& copy)
+{
+    Location local = Location::makeLocal();
+    copy.beginGroup(kLocal);
+    local.setAutoBandwidth(copy.value(QStringLiteral("autoBandwidth"), true).toBool());
+    local.setIncomingBandwidth(rateValue(copy.value(QStringLiteral("incomingBandwidth"))));
+    local.setOutgoingBandwidth(rateValue(copy.value(QStringLiteral("outgoingBandwidth"))));
+    local.mNavigation = pathFromText(copy.value(QStringLiteral("navigation"), homeDirectory()).toString());
+    readSymlinkOptions(copy, local);
+    local.mTransferFlags = copy.value(QStringLiteral("transferFlags"), 0).toUInt();
+    local.mTransferFilesIndividually = copy.value(QStringLiteral("transferFilesIndividually"), false).toBool();
+    local.setTransport(copy.value(QStringLiteral("transport"), QStringLiteral("udp")).toString());
+    copy.endGroup();
+    replaceLocation(local);
+}
+
+void LocationModel::readSymlinkOptions(QSettings& settings, Location& location) const
+{
+    if (!settings.value(QStringLiteral("useCustomSymlinkOptions"), false).toBool())
+        return;
+    zx::velmorant::CopyLinksFlags options = 1;
+    if (symlinkOptionFromKey(settings.value(QStringLiteral("symlinkOptions")).toString(), options)) {
+        location.mUseCustomSymlinkOptions = true;
+        location.mSymlinkOptions = options;
+    }
+}
+
+int LocationModel::highestEntry(const QSettings& settings) const
+{
+    int highest = 0;
+    const QString prefix = kLocations + QLatin1Char('/');
+    for (const QString& key : settings.allKeys()) {
+        if (!key.startsWith(prefix))
+            continue;
+        const QStringList parts = key.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+        if (parts.size() < 3)
+            continue;
+        bool ok = false;
+        const int entry = parts[1].toInt(&ok, 10);
+        if (ok)
+            highest = std::max(highest, entry);
+    }
+    return highest;
+}
+
+bool LocationModel::readEntry(QSettings& copy, int index, int entries, bool platformStore)
+{
+    QString name = copy.value(QStringLiteral("name")).toString();
+    if (name == QLatin1String("Local")) {
+        LOG_WARNING("Locations store: entry %d of %d is named '%s'; skipped.", index + 1, entries, "Local");
+        return false;
+    }
+    if (name.isEmpty()) {
+        LOG_WARNING("Locations store: entry %d of %d has an empty name; skipped.", index + 1, entries);
+        return false;
+    }
+
+    const QString address = copy.value(QStringLiteral("address")).toString();
+    const QString loginUser = copy.value(QStringLiteral("loginUser")).toString();
+    Location location;
+    bool replace = false;
+    if (platformStore) {
+        const QUuid id = copy.value(QStringLiteral("id")).toUuid();
+        if (id.isNull())
+            LOG_WARNING("Locations store: entry %d ('%s') has no readable id; keeping the new one assigned to it.",
+                        index + 1, local8(name).constData());
+        else if (mRowById.count(id))
+            LOG_WARNING("Locations store: entry %d ('%s') repeats the id of a location already loaded; keeping the "
+                        "new one assigned to it.",
+                        index + 1, local8(name).constData());
+        else
+            location.mId = id;
+    } else {
+        const QModelIndex match = findIndexByNameAddressUser(name, address, loginUser);
+        if (match.isValid()) {
+            location.mId = mLocations[size_t(match.row())].mId;
+            replace = true;
+        } else {
+            while (nameInUse(name))
+                name = incrementNameSuffix(name);
+        }
+    }
+
+    location.mName = name;
+    location.mNavigation = pathFromText(copy.value(QStringLiteral("navigation"), QStringLiteral("/")).toString());
+    location.mLogin = LoginCredentials(copy.value(QStringLiteral("tokenAuth"), false).toBool(), loginUser.toStdString(),
+                                       std::string(), copy.value(QStringLiteral("loginPassword")).toByteArray());
+    location.mAddress = address;
+    location.mPreviousLinkAddress = copy.value(QStringLiteral("previousLinkAddress")).toString();
+    location.mApiControlPort = uint16_t(copy.value(QStringLiteral("apiControlPort"), 0).toInt());
+    location.mCreateUser = copy.value(QStringLiteral("createUser")).toString();
+    location.mCreateTime = copy.value(QStringLiteral("createTime")).toDateTime();
+    location.mUpdateTime = copy.value(QStringLiteral("updateTime")).toDateTime();
+    readSymlinkOptions(copy, location);
+    location.mTransferFlags = copy.value(QStringLiteral("transferFlags"), 0).toUInt();
+    location.mTransferFilesIndividually = copy.value(QStringLiteral("transferFilesIndividually"), false).toBool();
+    location.setTransport(copy.value(QStringLiteral("transport"), QStringLiteral("udp")).toString());
+    // A file without the key keeps checking; our own writer always writes it.
+    location.mVerifyHostIdentity = copy.value(QStringLiteral("verifyHostIdentity"), true).toBool();
+    location.mHostIdentity = copy.value(QStringLiteral("hostIdentity")).toString();
+
+    if (replace)
+        replaceLocation(location);
+    else
+        appendLocation(location);
+    return true;
+}
+
+void LocationModel::reportStoreRead(const QSettings& settings, int entriesRead, int size, int highest, int loaded)
+{
+    mStoredKeys = countKeysUnder(settings, kLocations);
+    mLoadedEntries = loaded;
+    mHiddenEntries = size < highest;
+    if (mHiddenEntries)
+        LOG_ERROR("Locations store: 'size' is %d but the store holds entries up to %d. The entries above %d are "
+                  "invisible to this build and would be deleted by a write, so the stored list will be PRESERVED, "
+                  "not overwritten.",
+                  size, highest, size);
+    LOG_INFO("Locations store: loaded %d location(s) of %d stored entries, from %d keys.", loaded, entriesRead,
+             mStoredKeys);
+    if (keepsStoredList()) {
+        LOG_ERROR("Locations store holds %d keys but NO location could be read from it. The stored list will be "
+                  "PRESERVED, not overwritten. Send the client log.",
+                  mStoredKeys);
+        logLocationKeys(settings);
+    } else if (loaded < entriesRead) {
+        LOG_WARNING("Locations store: %d of %d stored entries did not load and will not be written back.",
+                    entriesRead - loaded, entriesRead);
+        logLocationKeys(settings);
+    }
+}
+
+void LocationModel::logLocationKeys(const QSettings& settings) const
+{
+    const QString prefix = kLocations + QLatin1Char('/');
+    const QStringList keys = settings.allKeys();
+    // Token logins keep the token in "loginUser" and in a name made from a link.
+    std::set<QString> tokenEntries;
+    for (const QString& key : keys) {
+        if (key.startsWith(prefix) && key.endsWith(QLatin1String("/tokenAuth")) && settings.value(key).toBool())
+            tokenEntries.insert(key.section(QLatin1Char('/'), 1, 1));
+    }
+    for (const QString& key : keys) {
+        if (!key.startsWith(prefix))
+            continue;
+        const QVariant value = settings.value(key);
+        const QString field = key.section(QLatin1Char('/'), -1);
+        const bool tokenField = tokenEntries.count(key.section(QLatin1Char('/'), 1, 1))
+            && (field == QLatin1String("loginUser") || field == QLatin1String("name"));
+        const QByteArray typeName = value.isValid() ? QByteArray(value.typeName()) : QByteArray("null");
+        if (tokenField || key.contains(QLatin1String("Password"), Qt::CaseInsensitive)
+            || key.contains(QLatin1String("token"), Qt::CaseInsensitive)
+            || key.contains(QLatin1String("Identity"), Qt::CaseInsensitive)) {
+            LOG_WARNING("  %s = <withheld> (type=%s, valid=%d, empty=%d)", local8(key).constData(), typeName.constData(),
+                        int(value.isValid()), int(value.toByteArray().isEmpty()));
+        } else {
+            LOG_WARNING("  %s = '%s' (type=%s, valid=%d)", local8(key).constData(),
+                        local8(value.toString()).constData(), typeName.constData(), int(value.isValid()));
+        }
+    }
+}
+
+bool LocationModel::writeSettings(QSettings& settings)
+{
+    QList<QVariantMap> maps;
+    for (const Location& location : mLocations) {
+        if (location.mTransient)
+            continue;
+        QVariantMap map;
+        location.toVariantMap(map, false);
+        maps.append(map);
+    }
+    if (maps.isEmpty()) {
+        LOG_ERROR("%s", "LocationModel::writeSettings: the model serialized to nothing; not writing.");
+        return false;
+    }
+    if (settings.status() != QSettings::NoError) {
+        LOG_ERROR("Locations: NOT writing any settings. The store reports status=%d, so what it holds is unknown and "
+                  "must not be replaced.",
+                  int(settings.status()));
+        emit statusError(StatusMessage(tr("Locations were not saved: the settings store could not be read.")));
+        return false;
+    }
+    protectStoreFile(settings);
+
+    if (keepsStoredList()) {
+        LOG_ERROR("Locations: NOT writing the location list. The store holds %d keys that this build could not read, "
+                  "and overwriting them would delete them. Locations added or changed in this session are not saved.",
+                  mStoredKeys);
+        settings.remove(kLocal);
+        writeSettingsGroup(maps.first(), settings, kLocal);
+    } else {
+        settings.remove(kLocal);
+        writeSettingsGroup(maps.first(), settings, kLocal);
+        // A store whose file is replaced atomically is never left half-written, so only a store
+        // written in place needs the parked copy (and the extra flush that puts it there).
+        if (!settings.isAtomicSyncRequired())
+            backupLocations(settings);
+        settings.remove(kLocations);
+        writeSettingsArray(maps, settings, kLocations, 1, -1);
+        if (maps.size() == 1)
+            settings.setValue(QStringLiteral("locations/size"), 0);
+        // The store file is replaced atomically, so the new list and the removal of the parked
+        // copy reach it in one flush.
+        settings.remove(kBackup);
+    }
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        LOG_ERROR("Locations: the settings store could not be written (status=%d).", int(settings.status()));
+        emit statusError(StatusMessage(tr("Locations could not be saved: the settings store cannot be written.")));
+        return false;
+    }
+    return true;
+}
+
+void LocationModel::backupLocations(QSettings& settings)
+{
+    std::map<QString, QVariant> parked;
+    settings.beginGroup(kLocations);
+    for (const QString& key : settings.allKeys())
+        parked[key] = settings.value(key);
+    settings.endGroup();
+    if (parked.empty())
+        return;
+    settings.remove(kBackup);
+    settings.beginGroup(kBackup);
+    for (const auto& [key, value] : parked)
+        settings.setValue(key, value);
+    settings.endGroup();
+    settings.sync();
+}
+
+bool LocationModel::restoreLocationsBackup(QSettings& settings)
+{
+    const int backupKeys = countKeysUnder(settings, kBackup);
+    if (backupKeys == 0)
+        return false;
+    if (mLoadedEntries > 0) {
+        settings.remove(kBackup);
+        settings.sync();
+        return false;
+    }
+    if (countNamedBackupEntries(settings) == 0) {
+        LOG_ERROR("Locations: the parked copy in 'locationsBackup' holds %d keys but no readable location. Leaving "
+                  "both it and the stored list untouched. Send the client log.",
+                  backupKeys);
+        return false;
+    }
+    LOG_ERROR("Locations: no location loaded, and a copy of %d keys from an unfinished write is parked in "
+              "'locationsBackup'. Restoring it over the stored list.",
+              backupKeys);
+    std::map<QString, QVariant> parked;
+    settings.beginGroup(kBackup);
+    for (const QString& key : settings.allKeys())
+        parked[key] = settings.value(key);
+    settings.endGroup();
+    settings.remove(kLocations);
+    settings.beginGroup(kLocations);
+    for (const auto& [key, value] : parked)
+        settings.setValue(key, value);
+    settings.endGroup();
+    settings.sync();
+    settings.remove(kBackup);
+    settings.sync();
+    return true;
+}
+
+bool LocationModel::importLocations()
+{
+    std::unique_ptr<QSettings> store = openStore();
+    const QString key = QStringLiteral("application/importLocationsPath");
+    const QString folder = store->value(key, homeDirectory()).toString();
+    LocationsUi* ui = Seam<LocationsUi>::get();
+    if (!ui)
+        return false;
+    const QStringList files =
+        ui->chooseImportFiles(tr("Import Locations"), folder, QStringLiteral("Settings files (*.ini)"));
+    if (files.isEmpty())
+        return false;
+    const QString chosenFolder = QFileInfo(files.first()).absolutePath();
+    if (chosenFolder != folder)
+        store->setValue(key, chosenFolder);
+    for (const QString& file : files) {
+        QSettings settings(file, QSettings::IniFormat);
+        readSettings(&settings);
+    }
+    emit statusMessage(StatusMessage(tr("Locations imported.").simplified()));
+    return true;
+}
+
+void LocationModel::exportLocations(const QList<Location::ID>& ids)
+{
+    LocationsUi* ui = Seam<LocationsUi>::get();
+    if (!ui)
+        return;
+    std::unique_ptr<QSettings> store = openStore();
+    const QString key = QStringLiteral("application/exportLocationsPath");
+    const QString folder = store->value(key, homeDirectory()).toString();
+    QString chosen = folder;
+    bool includePasswords = false;
+    if (!ui->chooseExport(tr("Export Locations"), &chosen, &includePasswords))
+        return;
+    if (chosen != folder)
+        store->setValue(key, chosen);
+    exportLocationsTo(ids, chosen, includePasswords);
+}
+
+int LocationModel::exportLocationsTo(const QList<Location::ID>& ids, const QString& folderPath, bool includePasswords)
+{
+    const QDir folder(folderPath);
+    const QFileInfo folderInfo(folderPath);
+    int written = 0;
+    int failed = 0;
+    std::set<QString> usedNames;
+    for (const Location::ID& id : ids) {
+        const Location* location = findById(id);
+        if (!location)
+            continue;
+        QVariantMap map;
+        location->toVariantMap(map, !includePasswords);
+        const bool local = Location::isLocalId(id);
+        QString base = local ? QStringLiteral("velmorant-local") : exportFileName(map);
+        while (usedNames.count(base))
+            base = incrementNameSuffix(base);
+        usedNames.insert(base);
+        const QString fileName = base + QStringLiteral(".ini");
+
+        bool ok = folderInfo.isDir() && folderInfo.isWritable() && insideFolder(folder, fileName)
+            && preparePrivateFile(folder.filePath(fileName));
+        if (ok) {
+            QSettings file(folder.filePath(fileName), QSettings::IniFormat);
+            file.clear();
+            if (local)
+                writeSettingsGroup(map, file, kLocal);
+            else
+                writeSettingsArray({map}, file, kLocations, 0, 1);
+            file.sync();
+            ok = file.status() == QSettings::NoError;
+        }
+        if (ok)
+            ++written;
+        else
+            ++failed;
+    }
+
+    if (failed > 0) {
+        emit statusError(StatusMessage(tr("%1 of %2 locations could not be exported to %3.")
+                                           .arg(failed)
+                                           .arg(failed + written)
+                                           .arg(folderPath)));
+    }
+    if (written == 1)
+        emit statusMessage(StatusMessage(tr("One location exported.").simplified()));
+    else if (written > 1 || failed == 0)
+        emit statusMessage(StatusMessage(QStringLiteral("%1 locations exported.").arg(written).simplified()));
+    return written;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/common/asyncapirequest.h"
+#include "core/monitor/eventlog.h"
+#include "core/monitor/eventlogwindow.h"
+
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class TransfersMonitor;
+
+// Polls the server's event log for the watched transfers about once a second and reports a copy
+// of each transfer's log after every fetch, and its final log once the transfer has ended.
+class EventLogRequest : public AsyncAPIRequest {
+    Q_OBJECT
+public:
+    EventLogRequest(const std::string& host, uint16_t port, const LoginCredentials& credentials,
+                    const std::string& identity, zx::velmorant::CertificateCheck check,
+                    std::weak_ptr<TransfersMonitor> monitor);
+
+    // Watches the transfer from the next cycle on; replaces a pending one. Any thread.
+    void watchTransfer(const std::string& transferId);
+    void stop() override;
+
+signals:
+    void eventLogUpdate(std::string transferId, monitor::EventLogRef eventLog);
+
+protected:
+    void request(zx::velmorant::API& api) override;
+
+private:
+    void addWindow(const std::string& transferId);
+    // False once the window is done and its final log emitted.
+    bool poll(zx::velmorant::API& api, EventLogWindow& window);
+
+    QMutex mQueueMutex;
+    std::string mPending;
+    std::map<std::string, EventLogWindow> mWindows;
+    QWaitCondition mQueueCondition;
+    const std::weak_ptr<TransfersMonitor> mMonitor;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/common/asyncapirequest.h"
+#include "core/monitor/manifestinfo.h"
+
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <string>
+
+// Reads, on demand, the file list of one transfer's manifest and, when asked, the per-file
+// outcome flags of the transfer.
+class ManifestFilesRequest : public AsyncAPIRequest {
+    Q_OBJECT
+public:
+    struct Job {
+        std::string manifestId; // empty: nothing to do
+        std::string destinationPath;
+        std::string transferId;
+        bool wantCompleteFlags = false;
+    };
+
+    ManifestFilesRequest(const std::string& host, uint16_t port, const LoginCredentials& credentials,
+                         const std::string& identity, zx::velmorant::CertificateCheck check);
+
+    // Replaces any job not yet started. Any thread.
+    void enqueue(const std::string& manifestId, const std::string& destinationPath, const std::string& transferId,
+                 bool wantCompleteFlags);
+    void stop() override;
+
+    // "/data/" or "/data" with "a/b" give "/data/a/b"; an empty folder gives the entry alone.
+    static std::string joinDestination(const std::string& folder, const std::string& entry);
+
+signals:
+    void manifestFilesAvailable(std::string transferId, std::string manifestId, monitor::ManifestFilesRef manifestFiles,
+                                bool manfestFilesObtained, bool completeFileFlagsObtained);
+
+protected:
+    void request(zx::velmorant::API& api) override;
+
+private:
+    void fetch(zx::velmorant::API& api, const Job& job);
+
+    QMutex mQueueMutex;
+    Job mPending;
+    QWaitCondition mQueueCondition;
+};

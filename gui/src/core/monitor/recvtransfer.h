@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/monitor/reportingserver.h"
+#include "core/monitor/transfermetrics.h"
+#include "core/monitor/transferstatus.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+class JsonNode;
+}
+
+namespace monitor {
+
+// One incoming transfer as its receiving server reported it in one poll.
+struct RecvTransfer {
+    Status status = Unknown;
+    double progress = 0;
+    double rate = 0;
+    std::string lastErrorMsg;
+    std::string transferId;
+    std::string sourceAddr;
+    uint16_t sourcePort = 0;
+    uint16_t sessionId = 0;
+    bool tokenUser = false;
+    std::string user;
+    std::string userId;
+    std::string token;
+    std::string senderUser;
+    std::string senderToken;
+    uint64_t startTime = kUnsetTime;
+    uint64_t endTime = kUnsetTime;
+    std::string destPath;
+    uint32_t subtransferCount = 0;
+    uint64_t size = 0;
+    std::vector<std::string> filePaths;
+    std::vector<uint64_t> fileSizes;
+    std::vector<uint32_t> fileErrors;
+    std::vector<uint64_t> fileOverallIndexes;
+    std::map<std::string, std::string> userData;
+    ReportingServer reportingServer;
+    TransferMetrics metrics;
+
+    std::string name() const;
+    std::string description() const;
+    bool isConnectionTest() const;
+
+    // What the incoming list compares to decide that a row changed (file lists and
+    // date-times left out).
+    static bool sameRow(const RecvTransfer& a, const RecvTransfer& b);
+};
+
+using RecvTransfersRef = std::shared_ptr<std::vector<std::shared_ptr<RecvTransfer>>>;
+
+void readRecvTransfer(const qv::JsonNode& item, RecvTransfer& transfer);
+TransferMetrics computeRecvTransferMetrics(const RecvTransfer& transfer, const QDateTime& now);
+
+} // namespace monitor

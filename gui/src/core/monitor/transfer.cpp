@@ -1,0 +1,212 @@
+#include "core/monitor/transfer.h"
+
+#include "arch/JsonNode.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace monitor {
+
+namespace {
+
+std::string userDataValue(const std::map<std::string, std::string>& userData, const char* key)
+{
+    const auto it = userData.find(key);
+    return it == userData.end() ? std::string() : it->second;
+}
+
+void readTime(const qv::JsonNode& item, const char* key, uint64_t& out)
+{
+    item.getOr(key, out, kUnsetTime, kUnsetTime);
+}
+
+QString trMonitor(const char* text)
+{
+    return QCoreApplication::translate("TransfersMonitor", text);
+}
+
+// Servers may report more acknowledged bytes than the total; never wrap.
+uint64_t bytesLeft(uint64_t total, uint64_t done)
+{
+    return total > done ? total - done : 0;
+}
+
+double averageOver(uint64_t bytes, int64_t elapsedMs)
+{
+    const double seconds = static_cast<double>(elapsedMs) / 1000.0;
+    return seconds > 0.0001 ? static_cast<double>(bytes) * 8.0 / 1000.0 / seconds : 0.0;
+}
+
+} // namespace
+
+std::string Transfer::name() const
+{
+    return userDataValue(userData, "name");
+}
+
+std::string Transfer::description() const
+{
+    return userDataValue(userData, "description");
+}
+
+std::string Transfer::recvLocationId() const
+{
+    return userDataValue(userData, "recvLocationId");
+}
+
+bool Transfer::isTestTransfer() const
+{
+    return userData.count("testTransfer") > 0;
+}
+
+bool Transfer::isConnectionTest() const
+{
+    return userData.count("connectionTest") > 0;
+}
+
+bool Transfer::isWranglerView() const
+{
+    return reportingServer.elevated && !owner.empty() && owner != reportingServer.userName;
+}
+
+bool Transfer::involvesServer(const std::string& serverId) const
+{
+    return reportingServer.serverId == serverId || destination.lastDestinationServerId == serverId;
+}
+
+bool Transfer::isUnreachable() const
+{
+    return limitedBy == "disconnected" || suspendedUnreachable;
+}
+
+void Transfer::labelWebDownload()
+{
+    QString label = QString::fromStdString(destinationPath);
+    if (label.isEmpty())
+        label = trMonitor("Web download");
+    userData["name"] = label.toStdString();
+    const QString kindText = route == "archive" ? trMonitor("archive") : trMonitor("file");
+    const QString client = clientAddress.empty() ? trMonitor("an unknown address") : QString::fromStdString(clientAddress);
+    QString text;
+    if (!owner.empty())
+        text = trMonitor("Web download of \"%1\" (%2) by %3 from share owned by %4")
+                   .arg(label, kindText, client, QString::fromStdString(owner));
+    else
+        text = trMonitor("Web download of \"%1\" (%2) by %3").arg(label, kindText, client);
+    userData["description"] = text.toStdString();
+}
+
+bool Transfer::operator==(const Transfer& other) const
+{
+    return std::tie(transferId, kind, owner, transferOwner, ownerToken, status, errorMessage, bytesAcked, bytesSent,
+                    destinationPath, endTime, requestTime, startTime, totalBytes, sendRateMax, urgency, queuePosition,
+                    limitedBy, limitedByReason, integrity, suspendedUnreachable, transport, requestedTransport,
+                    connectionPath, transferSendRate, transferThroughputRate, showGraph2, userData, clientAddress, route,
+                    resumed, reportingServer, destination, manifest)
+        == std::tie(other.transferId, other.kind, other.owner, other.transferOwner, other.ownerToken, other.status,
+                    other.errorMessage, other.bytesAcked, other.bytesSent, other.destinationPath, other.endTime,
+                    other.requestTime, other.startTime, other.totalBytes, other.sendRateMax, other.urgency,
+                    other.queuePosition, other.limitedBy, other.limitedByReason, other.integrity,
+                    other.suspendedUnreachable, other.transport, other.requestedTransport, other.connectionPath,
+                    other.transferSendRate, other.transferThroughputRate, other.showGraph2, other.userData,
+                    other.clientAddress, other.route, other.resumed, other.reportingServer, other.destination,
+                    other.manifest);
+}
+
+void readTransfer(const qv::JsonNode& item, Transfer& transfer)
+{
+    item.get("transferId", transfer.transferId);
+    item.get("owner", transfer.owner);
+    item.get("transferOwner", transfer.transferOwner);
+    item.get("ownerToken", transfer.ownerToken);
+    item.get("destinationId", transfer.destination.destinationId);
+    item.get("manifestId", transfer.manifest.manifestId);
+    item.get("errorMessage", transfer.errorMessage);
+    item.get("bytesAcked", transfer.bytesAcked);
+    item.get("bytesSent", transfer.bytesSent);
+    item.get("destinationPath", transfer.destinationPath);
+    readTime(item, "endTime", transfer.endTime);
+    readTime(item, "snapshotTime", transfer.snapshotTime);
+    readTime(item, "requestTime", transfer.requestTime);
+    readTime(item, "startTime", transfer.startTime);
+    item.get("totalBytes", transfer.totalBytes);
+    item.get("urgency", transfer.urgency);
+    item.getOr("queuePosition", transfer.queuePosition, 0, 0);
+    item.getOr("limitedBy", transfer.limitedBy, std::string(), std::string());
+    item.getOr("limitedByReason", transfer.limitedByReason, std::string(), std::string());
+    item.getOr("integrity", transfer.integrity, std::string(), std::string());
+    item.getOr("suspendedUnreachable", transfer.suspendedUnreachable, false, false);
+    item.getOr("sendRateMax", transfer.sendRateMax, -1.0, -1.0);
+    item.getOr("transport", transfer.transport, std::string(), std::string());
+    if (transfer.transport.empty()) {
+        std::string congestionControl;
+        item.getOr("congestionControl", congestionControl, std::string(), std::string());
+        transfer.transport = transportFromCongestionControl(congestionControl);
+    }
+    item.getOr("requestedTransport", transfer.requestedTransport, std::string(), std::string());
+    item.getOr("connectionPath", transfer.connectionPath, std::string(), std::string());
+    item.get("transferSendRate", transfer.transferSendRate);
+    item.get("transferThroughputRate", transfer.transferThroughputRate);
+    transfer.showGraph2 = false;
+    std::string status;
+    item.get("status", status);
+    transfer.status = statusFromString(status);
+    item.get("userData", transfer.userData);
+}
+
+void readWebDownload(const qv::JsonNode& item, Transfer& transfer)
+{
+    item.get("kind", transfer.kind);
+    item.get("transferId", transfer.transferId);
+    item.get("owner", transfer.owner);
+    item.get("name", transfer.destinationPath);
+    item.get("clientAddress", transfer.clientAddress);
+    item.get("route", transfer.route);
+    item.get("resumed", transfer.resumed);
+    item.get("errorMessage", transfer.errorMessage);
+    item.get("bytesSent", transfer.bytesSent);
+    item.get("totalBytes", transfer.totalBytes);
+    item.get("urgency", transfer.urgency);
+    item.getOr("sendRateMax", transfer.sendRateMax, -1.0, -1.0);
+    item.getOr("transport", transfer.transport, std::string(), std::string());
+    item.get("transferThroughputRate", transfer.transferThroughputRate);
+    readTime(item, "startTime", transfer.startTime);
+    readTime(item, "endTime", transfer.endTime);
+    readTime(item, "snapshotTime", transfer.snapshotTime);
+    transfer.requestTime = transfer.startTime;
+    transfer.bytesAcked = transfer.bytesSent;
+    transfer.transferSendRate = transfer.transferThroughputRate;
+    transfer.showGraph2 = false;
+    std::string status;
+    item.get("status", status);
+    transfer.status = statusFromString(status);
+    transfer.labelWebDownload();
+}
+
+TransferMetrics computeTransferMetrics(const Transfer& transfer)
+{
+    TransferMetrics m;
+    m.start = microsToDateTime(transfer.startTime);
+    m.end = microsToDateTime(transfer.endTime);
+    m.snapshot = microsToDateTime(transfer.snapshotTime);
+    m.elapsedMs = elapsedBetween(transfer.startTime,
+                                 transfer.endTime != kUnsetTime ? transfer.endTime : transfer.snapshotTime);
+    m.remainingBytes = bytesLeft(transfer.totalBytes, transfer.bytesAcked);
+    m.progress = transfer.totalBytes == 0
+        ? 1.0
+        : std::min(1.0, static_cast<double>(transfer.bytesAcked) / static_cast<double>(transfer.totalBytes));
+    if (transfer.status == Complete) {
+        m.averageRate = m.currentRate = averageOver(transfer.totalBytes, m.elapsedMs);
+    } else if (transfer.status != Error) {
+        // An empty transfer is done whatever its state; others are never shown as done early.
+        if (transfer.totalBytes != 0)
+            m.progress = std::min(m.progress, 0.999);
+        m.averageRate = transfer.destination.sendRateAverage;
+        m.currentRate = transfer.transferThroughputRate;
+    }
+    m.etaMs = estimateRemainingMs(m.remainingBytes, m.currentRate, transfer.snapshotTime != kUnsetTime);
+    return m;
+}
+
+} // namespace monitor

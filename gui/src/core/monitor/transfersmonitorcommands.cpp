@@ -1,0 +1,131 @@
+// TransfersMonitor: the transfer commands the user gives.
+#include "core/monitor/transfersmonitor.h"
+
+namespace {
+
+bool isActive(uint32_t status)
+{
+    return status == monitor::Sending || status == monitor::Waiting || status == monitor::Held
+        || status == monitor::Pending || status == monitor::Receiving;
+}
+
+} // namespace
+
+void TransfersMonitor::suspendTransfer(const TransferId& id)
+{
+    const auto record = transfer(id);
+    TransferCommandRequest* queue = commandQueue(record->reportingServer.monitorId);
+    if (record->status <= monitor::Error || !queue)
+        return;
+    queue->suspendTransfer(id);
+    emit transferSuspended(record->transferId, transferLocations(id).first);
+}
+
+void TransfersMonitor::resumeTransfer(const TransferId& id)
+{
+    const auto record = transfer(id);
+    TransferCommandRequest* queue = commandQueue(record->reportingServer.monitorId);
+    if (record->status <= monitor::Error || !queue)
+        return;
+    queue->resumeTransfer(id);
+    emit transferResumed(record->transferId, transferLocations(id).first);
+}
+
+void TransfersMonitor::cancelTransfer(const TransferId& id)
+{
+    const auto record = transfer(id);
+    TransferCommandRequest* queue = commandQueue(record->reportingServer.monitorId);
+    if (record->status <= monitor::Error || !queue)
+        return;
+    queue->failTransfer(id);
+    emit transferCanceled(id, record->status, transferLocations(id).first);
+}
+
+void TransfersMonitor::setTransferSendRateMax(const TransferId& id, double sendRateMax)
+{
+    const auto record = transfer(id);
+    TransferCommandRequest* queue = commandQueue(record->reportingServer.monitorId);
+    if (record->status > monitor::Error && queue)
+        queue->setSendRateMax(id, sendRateMax);
+}
+
+void TransfersMonitor::setTransferUrgency(const TransferId& id, const std::string& urgency)
+{
+    const auto record = transfer(id);
+    TransferCommandRequest* queue = commandQueue(record->reportingServer.monitorId);
+    if (record->status > monitor::Error && queue)
+        queue->setUrgency(id, urgency);
+}
+
+void TransfersMonitor::suspendRecvTransfer(const TransferId& id)
+{
+    const auto record = recvTransfer(id);
+    TransferCommandRequest* queue = commandQueue(record->reportingServer.monitorId);
+    if (record->status > monitor::Error && queue)
+        queue->suspendRecvTransfer(id);
+}
+
+void TransfersMonitor::resumeRecvTransfer(const TransferId& id)
+{
+    const auto record = recvTransfer(id);
+    TransferCommandRequest* queue = commandQueue(record->reportingServer.monitorId);
+    if (record->status > monitor::Error && queue)
+        queue->resumeRecvTransfer(id);
+}
+
+// An active transfer is hidden at once and suspended first; the delete follows once a poll
+// shows it inactive. Its Locations are taken before its arrival record goes.
+void TransfersMonitor::deleteTransfer(const TransferId& id)
+{
+    TransferCommandRequest* queue = nullptr;
+    uint32_t status = monitor::Unknown;
+    LocationPair locations;
+    {
+        QMutexLocker locker(&mMutex);
+        const auto it = mTransfers.find(id);
+        if (it == mTransfers.end() || !(queue = commandQueue(it->second->reportingServer.monitorId)))
+            return;
+        status = it->second->status;
+        const auto arrival = mArrivals.find(id);
+        locations = arrival != mArrivals.end() ? arrival->second : computeTransferLocations(id);
+        if (isActive(status)) {
+            mPendingDeletes[id] = it->second;
+            mArrivals.erase(id);
+            mTransfers.erase(it);
+            mAnnounced.erase(id);
+            mTransfersChanged = true;
+        }
+    }
+    if (isActive(status))
+        queue->suspendTransfer(id);
+    else
+        queue->deleteTransfer(id);
+    emit transferDeleted(id, monitor::Status(status), locations.first);
+}
+
+void TransfersMonitor::deleteRecvTransfer(const TransferId& id)
+{
+    TransferCommandRequest* queue = nullptr;
+    uint32_t status = monitor::Unknown;
+    LocationPair locations;
+    {
+        QMutexLocker locker(&mMutex);
+        const auto it = mRecvTransfers.find(id);
+        if (it == mRecvTransfers.end() || !(queue = commandQueue(it->second->reportingServer.monitorId)))
+            return;
+        status = it->second->status;
+        const auto arrival = mArrivals.find(id);
+        locations = arrival != mArrivals.end() ? arrival->second : computeTransferLocations(id);
+        if (isActive(status)) {
+            mPendingRecvDeletes[id] = it->second;
+            mArrivals.erase(id);
+            mRecvTransfers.erase(it);
+            mRecvTransfersChanged = true;
+        }
+    }
+    if (isActive(status))
+        queue->suspendRecvTransfer(id);
+    else
+        queue->deleteRecvTransfer(id);
+    emit transferDeleted(id, monitor::Status(status), locations.first);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/common/asyncapirequest.h"
+#include "core/monitor/recvtransfer.h"
+#include "core/monitor/reportingserver.h"
+#include "core/monitor/transfer.h"
+
+#include <QUuid>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+class TransfersMonitor;
+
+// Polls one monitored server connection: outgoing transfers, incoming transfers and web
+// downloads, completed with destinations and manifests; one transfersUpdate per cycle.
+class TransfersRequest : public AsyncAPIRequest {
+    Q_OBJECT
+public:
+    struct DestinationWatch {
+        uint64_t silentMicros = 0;
+        uint64_t lastPingMicros = 0;
+        int32_t waitingCount = 0;
+    };
+
+    TransfersRequest(const QUuid& locationId, monitor::MonitorId monitorId, const std::string& host, uint16_t port,
+                     const LoginCredentials& credentials, const std::string& identity,
+                     zx::velmorant::CertificateCheck check, std::weak_ptr<TransfersMonitor> monitor);
+
+    // Set by the monitor while another connection speaks for the same server.
+    std::atomic<bool> spokenFor{false};
+
+    monitor::MonitorId monitorId() const { return mMonitorId; }
+    uint32_t pollIntervalUs() const { return mPollIntervalUs; }
+
+    // The pacing for a cycle with that many rows in all.
+    static uint32_t pollIntervalFor(size_t rows, bool spokenFor);
+    // Whether the row has waited longer than that since its request, by the server's clock; an
+    // unset or out-of-order time never makes a row look old.
+    static bool waitedLongerThan(const monitor::Transfer& t, uint64_t micros);
+
+signals:
+    void finished(monitor::MonitorId connectionId, int exitCode);
+    void transfersUpdate(monitor::MonitorId connectionId, monitor::TransfersRef transfers,
+                         monitor::RecvTransfersRef recvTransfers);
+
+protected:
+    void request(zx::velmorant::API& api) override;
+    void onError(zx::velmorant::API& api, const zx::velmorant::APIError& error) override;
+    void beforeConnect() override;
+
+private:
+    bool readServerInfo(zx::velmorant::API& api);
+    std::vector<std::shared_ptr<monitor::Transfer>> readWebDownloads(zx::velmorant::API& api);
+    void readRecvTransfers(zx::velmorant::API& api, monitor::RecvTransfersRef& list);
+    void completeOutgoingRows(zx::velmorant::API& api, std::vector<std::shared_ptr<monitor::Transfer>>& rows);
+    void watchDestinations(zx::velmorant::API& api, std::vector<std::shared_ptr<monitor::Transfer>>& rows);
+    void fillReportingServer(monitor::ReportingServer& server) const;
+    void emitUpdate(const monitor::TransfersRef& out, const monitor::RecvTransfersRef& in);
+
+    const QUuid mLocationId;
+    const monitor::MonitorId mMonitorId;
+    std::string mServerId;
+    std::string mServerName;
+    std::string mUserName;
+    std::string mLocalServerId;
+    int32_t mApiVersion = 0;
+    bool mServerInfoFetched = false;
+    bool mSendTransfersDenied = false;
+    bool mRecvTransfersDenied = false;
+    bool mWebDownloadsDenied = false;
+    std::unordered_map<std::string, DestinationWatch> mDestinationWatch;
+    const std::weak_ptr<TransfersMonitor> mMonitor;
+};

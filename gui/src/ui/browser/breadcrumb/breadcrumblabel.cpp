@@ -1,0 +1,10 @@
+#include "ui/browser/breadcrumb/breadcrumblabel.h"
+
+#include <QMouseEvent>
+
+void BreadCrumbLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/common/validators/validator.h"
+
+// A TCP or UDP port from mMinimum to 65535, and optionally 0.
+class PortValidator : public Validator {
+    Q_OBJECT
+
+public:
+    explicit PortValidator(QObject* parent = nullptr);
+
+    State validate(QString& input, int& pos) const override;
+
+    int mMinimum = 1;
+    bool mAllowZero = false;
+};

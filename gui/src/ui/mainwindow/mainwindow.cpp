@@ -1,0 +1,444 @@
+#include "ui/mainwindow/mainwindow.h"
+
+#include "core/common/localserver.h"
+#include "core/common/ownlinks.h"
+#include "core/common/statushub.h"
+#include "core/locations/locationmodel.h"
+#include "core/monitor/activetransfers.h"
+#include "core/monitor/transfersmodel.h"
+#include "core/monitor/transfersmonitor.h"
+#include "placeholders/transferstraywidget.h"
+#include "placeholders/transferswidget.h"
+#include "ui/common/dialogs/dialogbanner.h"
+#include "ui/common/dialogs/dialoggeometry.h"
+#include "ui/common/dialogs/messagedialog.h"
+#include "ui/common/dialogs/modaldimmer.h"
+#include "ui/common/dialogs/scrollablepropertywidget.h"
+#include "ui/common/statuswidget.h"
+#include "ui/locations/serverdiscoverydialog.h"
+#include "ui/mainwindow/aboutdialog.h"
+#include "ui/mainwindow/darkeneffect.h"
+#include "ui/mainwindow/navbarwidget.h"
+#include "ui/mainwindow/softwarelicensesdialog.h"
+#include "ui/mainwindow/trayicon.h"
+#include "widgets/src/application.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QStackedLayout>
+
+namespace {
+
+const char kDownloadsPageUrl[] = "https://www.quorvel.example/downloads";
+const char kDocumentationUrl[] = "https://www.quorvel.example/docs/velmorant-client/%1";
+
+// Below this the embedded server's UDP receive buffer loses packets under load.
+constexpr uint32_t kMinimumReceiveBuffer = 0x180000;
+
+constexpr int kWindowMargin = 8;
+
+} // namespace
+
+MainWindow::MainWindow()
+    : QMainWindow(nullptr)
+{
+    buildForm();
+    mActionQuit->setShortcut(QKeySequence::Quit);
+    mActionQuit->setShortcutContext(Qt::ApplicationShortcut);
+    setWindowTitle(QCoreApplication::applicationName());
+
+    mTrayIcon = new TrayIcon(this);
+    mTrayIcon->popup()->setModel(mNavBar->transfersModel());
+    mTrayIcon->popup()->mTransfersWidget = mNavBar->transfersWidget();
+
+    mDarkenEffect = new DarkenEffect(this);
+    mDarkenEffect->setEnabled(false);
+    centralWidget()->setGraphicsEffect(mDarkenEffect);
+
+    auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance());
+    if (app)
+        connect(app, &zx::Application::themeChanged, this, &MainWindow::onThemeChanged);
+    setWindowIcon(zx::Application::multiSizeIcon(QStringLiteral(":/application icon/application_icon_"),
+                                                 {16, 32, 64, 128, 256, 512}));
+
+    connectActions();
+    connectStatus();
+    restoreWindowState();
+
+    StatusHub* hub = StatusHub::instance();
+    connect(this, &MainWindow::statusMessage, hub, &StatusHub::statusMessage);
+    connect(this, &MainWindow::statusWarning, hub, &StatusHub::statusWarning);
+    connect(this, &MainWindow::statusError, hub, &StatusHub::statusError);
+    connect(this, &MainWindow::statusNotification, hub, &StatusHub::statusNotification);
+
+    if (LocalServer::sSingleton) {
+        const QString warning = packetLossWarningText(LocalServer::sSingleton->receiveBufferSize());
+        if (!warning.isEmpty())
+            emit statusWarning(StatusMessage(warning));
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::packetLossWarningText(uint32_t receiveBufferSize)
+{
+    if (receiveBufferSize == 0 || receiveBufferSize >= kMinimumReceiveBuffer)
+        return {};
+    return tr("Incoming transfers may report high packet loss: this machine's OS limits UDP receive buffers to %1 "
+              "KB, which is far below any correctly configured host. See the server log for the setting.")
+        .arg(receiveBufferSize / 1024);
+}
+
+QAction* MainWindow::makeAction(const char* name, const QString& text)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+void MainWindow::buildForm()
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    resize(466, 306);
+    mNavBar = new NavBarWidget(this);
+    setCentralWidget(mNavBar);
+    mStatusWidget = new StatusWidget(this);
+    mStatusWidget->setObjectName(QStringLiteral("statusbar"));
+    setStatusBar(mStatusWidget);
+
+    mActionQuit = makeAction("actionQuit", tr("&Quit Velmorant"));
+    mActionQuit->setMenuRole(QAction::QuitRole);
+    mActionNewLocation = makeAction("actionNewLocation", tr("&New Location"));
+    mActionImportLocation = makeAction("actionImportLocation", tr("&Import Location"));
+    mActionDiscoverLocation = makeAction("actionDiscoverLocation", tr("&Discover Locations"));
+    mActionLocationManager = makeAction("actionLocationManager", tr("Location &Manager"));
+    mActionLocationManager->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    mActionSendReceive = makeAction("actionSendReceive", tr("&Send && Receive"));
+    mActionTransferMonitor = makeAction("actionTransferMonitor", tr("&Transfer Manager"));
+    mActionTransferMonitor->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
+    mActionDownloadSharedFiles = makeAction("actionDownloadSharedFiles", tr("&Download Shared Files ..."));
+    mActionUploadToSharedPath = makeAction("actionUploadToSharedPath", tr("Connect to Shared &Folder ..."));
+    mActionSharedLinkManager = makeAction("actionSharedLinkManager", tr("Shared &Links Manager"));
+    mActionWatchFoldersManager = makeAction("actionWatchFoldersManager", tr("&Watch Folders Manager"));
+    mActionShowLog = makeAction("actionShowLog", tr("&Log"));
+    mActionShowLog->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    mActionShowLog->setAutoRepeat(false);
+    mActionSettings = makeAction("actionSettings", tr("&Settings"));
+    mActionSettings->setMenuRole(QAction::PreferencesRole);
+    mActionDocumentation = makeAction("actionDocumentation", tr("&Documentation"));
+    mActionDownloads = makeAction("actionDownloads", tr("D&ownloads"));
+    mActionSupport = makeAction("actionSupport", tr("S&upport"));
+    mActionWelcomePage = makeAction("actionWelcomePage", tr("&Welcome Page "));
+    mActionWelcomePage->setCheckable(false);
+    mActionAbout = makeAction("actionAbout", tr("About &Velmorant"));
+    mActionAbout->setMenuRole(QAction::AboutRole);
+    mActionTransferDetails = makeAction("actionTransferDetails", tr("Transfer &Details"));
+    mActionTransferDetails->setCheckable(true);
+    mActionTransferDetails->setEnabled(false);
+    mActionTransferDetails->setAutoRepeat(false);
+    buildMenus();
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    const auto addMenu = [bar](const char* name, const QString& title) {
+        QMenu* menu = bar->addMenu(title);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    mFileMenu = addMenu("menu_File", tr("&File"));
+    mLocationsMenu = addMenu("menuLocations", tr("&Locations"));
+    mTransfersMenu = addMenu("menuTransfers", tr("&Transfers"));
+    mViewMenu = addMenu("menuView", tr("&View"));
+    mHelpMenu = addMenu("menuHelp", tr("&Help"));
+
+    mFileMenu->addAction(mActionQuit);
+    mLocationsMenu->addActions({mActionNewLocation, mActionImportLocation, mActionDiscoverLocation});
+    mLocationsMenu->addSeparator();
+    mLocationsMenu->addAction(mActionLocationManager);
+    mLocationsMenu->addSeparator();
+    mTransfersMenu->addAction(mActionSendReceive);
+    mTransfersMenu->addSeparator();
+    mTransfersMenu->addAction(mActionTransferMonitor);
+    mTransfersMenu->addSeparator();
+    mTransfersMenu->addActions({mActionDownloadSharedFiles, mActionUploadToSharedPath, mActionSharedLinkManager});
+    mTransfersMenu->addSeparator();
+    mTransfersMenu->addAction(mActionWatchFoldersManager);
+    mViewMenu->addAction(mActionShowLog);
+    mHelpMenu->addAction(mActionSettings);
+    mHelpMenu->addSeparator();
+    mHelpMenu->addActions({mActionDocumentation, mActionDownloads, mActionSupport, mActionWelcomePage});
+    mHelpMenu->addSeparator();
+    mHelpMenu->addAction(mActionAbout);
+}
+
+void MainWindow::connectActions()
+{
+    StatusHub* hub = StatusHub::instance();
+    connect(hub, &StatusHub::url, this, &MainWindow::handleUrl);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveState);
+    connect(mActionSettings, &QAction::triggered, this, &MainWindow::showApplicationSettings);
+
+    connect(mNavBar, &NavBarWidget::showApplicationSettings, this, &MainWindow::showApplicationSettings);
+    connect(mNavBar, &NavBarWidget::showAbout, this, &MainWindow::showAbout);
+    connect(mNavBar, &NavBarWidget::downloadSharedFiles, this, &MainWindow::downloadSharedFiles);
+    connect(mNavBar, &NavBarWidget::openDocumentation, this, &MainWindow::openDocumentation);
+    connect(mNavBar, &NavBarWidget::openDownloads, this, &MainWindow::openDownloads);
+    connect(mNavBar, &NavBarWidget::openSupport, this, &MainWindow::openSupport);
+    connect(mNavBar, &NavBarWidget::uploadToSharedPath, this, &MainWindow::uploadToSharedPath);
+    connect(mNavBar, &NavBarWidget::openPasteLinkDialog, this, &MainWindow::openPasteLinkDialog);
+    connect(mNavBar, &NavBarWidget::createNewLocation, this, &MainWindow::createNewLocation);
+    connect(mNavBar, &NavBarWidget::importLocation, this, &MainWindow::importLocation);
+    connect(mNavBar, &NavBarWidget::discoverLocation, this, &MainWindow::discoverLocations);
+    connect(mActionAbout, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(mActionQuit, &QAction::triggered, this, &MainWindow::quitRequested);
+    connect(mTrayIcon, &TrayIcon::trayIconMenuShow, this, &MainWindow::bringToFront);
+    connect(mTrayIcon, &TrayIcon::trayIconMenuMinimize, this, &MainWindow::minimizeToTray);
+    connect(mTrayIcon, &TrayIcon::trayIconMenuExit, this, &MainWindow::quitRequested);
+
+    connect(mActionTransferMonitor, &QAction::triggered, mNavBar, &NavBarWidget::showTransfersPanel);
+    connect(mActionSharedLinkManager, &QAction::triggered, mNavBar, &NavBarWidget::showSharedLinksPanel);
+    connect(mActionSendReceive, &QAction::triggered, mNavBar, &NavBarWidget::showSendReceivePanel);
+    connect(mActionDownloadSharedFiles, &QAction::triggered, this, &MainWindow::downloadSharedFiles);
+    connect(mActionUploadToSharedPath, &QAction::triggered, this, &MainWindow::uploadToSharedPath);
+    connect(mActionWatchFoldersManager, &QAction::triggered, mNavBar, &NavBarWidget::showWatchFoldersPanel);
+    connect(mActionLocationManager, &QAction::triggered, mNavBar, &NavBarWidget::showLocationsPanel);
+    connect(mActionNewLocation, &QAction::triggered, this, &MainWindow::createNewLocation);
+    connect(mActionImportLocation, &QAction::triggered, this, &MainWindow::importLocation);
+    connect(mActionDiscoverLocation, &QAction::triggered, this, &MainWindow::discoverLocations);
+    connect(mActionWelcomePage, &QAction::triggered, mNavBar, &NavBarWidget::showWelcomePanel);
+    connect(mActionShowLog, &QAction::triggered, mNavBar, &NavBarWidget::showLogPanel);
+    connect(mActionDocumentation, &QAction::triggered, this, &MainWindow::openDocumentation);
+    connect(mActionSupport, &QAction::triggered, this, &MainWindow::openSupport);
+    connect(mActionDownloads, &QAction::triggered, this, &MainWindow::openDownloads);
+
+    if (TransfersMonitor::sSingleton)
+        connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transferFinished, this,
+                &MainWindow::onTransferFinished);
+
+    if (TransfersWidget* transfers = mNavBar->transfersWidget()) {
+        connect(transfers, &TransfersWidget::enableDownloadSharedFiles, this, &MainWindow::enableDownloadSharedFiles);
+        mLeftShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Left")), this);
+        mRightShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Right")), this);
+        connect(mLeftShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
+        connect(mRightShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
+        connect(mActionTransferDetails, &QAction::toggled, transfers, &TransfersWidget::showTransferDetails);
+    }
+}
+
+void MainWindow::connectStatus()
+{
+    connect(mStatusWidget, &StatusWidget::linkActivated, this, &MainWindow::handleLinkAction);
+    connect(mNavBar, &NavBarWidget::linkActivated, this, &MainWindow::handleLinkAction);
+    StatusHub* hub = StatusHub::instance();
+    connect(hub, &StatusHub::statusMessage, mStatusWidget, &StatusWidget::showStatusMessage);
+    connect(hub, &StatusHub::statusWarning, mStatusWidget, &StatusWidget::showStatusWarning);
+    connect(hub, &StatusHub::statusError, mStatusWidget, &StatusWidget::showStatusError);
+    connect(hub, &StatusHub::statusNotification, mTrayIcon, &TrayIcon::showNotification);
+}
+
+void MainWindow::restoreWindowState()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("MainWindow"));
+    if (!restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray())) {
+        resize(settings.value(QStringLiteral("size"), QSize(800, 600)).toSize());
+        move(settings.value(QStringLiteral("pos"), QPoint(200, 200)).toPoint());
+        restoreGeometry(saveGeometry());
+    }
+
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (available.isValid()) {
+        relayoutWidgetTree(this);
+        fitRectInScreen(this, available, kWindowMargin, kWindowMargin);
+    }
+    menuBar()->setVisible(settings.value(QStringLiteral("menubar"), true).toBool());
+}
+
+void MainWindow::saveWindowState()
+{
+    QSettings settings;
+    settings.remove(QStringLiteral("MainWindow"));
+    settings.beginGroup(QStringLiteral("MainWindow"));
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("size"), size());
+    settings.setValue(QStringLiteral("pos"), pos());
+    if (!isHidden())
+        settings.setValue(QStringLiteral("menubar"), menuBar()->isVisible());
+}
+
+void MainWindow::saveState()
+{
+    saveWindowState();
+    if (LocationModel::sSingleton) {
+        QSettings settings;
+        LocationModel::sSingleton->writeSettings(settings);
+    }
+    mNavBar->writeSettings();
+}
+
+int MainWindow::activeLocalTransferCount() const
+{
+    if (!TransfersMonitor::sSingleton || !LocalServer::sSingleton)
+        return 0;
+    const monitor::TransfersRef transfers = TransfersMonitor::sSingleton->transfers();
+    if (!transfers)
+        return 0;
+    // Transfer records name their servers by the servers' "serverId", not by their longer uid.
+    return countActiveLocalTransfers(*transfers, LocalServer::sSingleton->serverId());
+}
+
+bool MainWindow::confirmExit()
+{
+    return askToExit(activeLocalTransferCount());
+}
+
+bool MainWindow::askToExit(int count)
+{
+    if (count == 0)
+        return true;
+    MessageDialog dialog(tr("Exit Velmorant"),
+                         MessageDialog::confirmationText(count, tr("active transfer"), tr("discarded"), QString()),
+                         this);
+    dialog.mFrame->mBanner->mKind = DialogBanner::Kind::Alert;
+    dialog.mFrame->mBanner->updateStyle(false);
+    dialog.setButtonText(QDialogButtonBox::Yes, tr("Exit"));
+    dialog.setButtonText(QDialogButtonBox::No, tr("Cancel"));
+    ModalDimmer dimmer;
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void MainWindow::quitRequested()
+{
+    // Not quit(): it first asks every window to close, and this window refuses (it goes to the tray).
+    if (confirmExit())
+        QCoreApplication::exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Without a tray there would be no way back to a hidden window: only minimise it then.
+    showMinimized();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    event->ignore();
+}
+
+void MainWindow::minimizeToTray()
+{
+    showMinimized();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+}
+
+void MainWindow::bringToFront()
+{
+    if (isHidden())
+        show();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void MainWindow::onThemeChanged()
+{
+    centralWidget()->update();
+}
+
+void MainWindow::toggleSendReceiveTransfers()
+{
+    const int page = mNavBar->currentPage();
+    if (page == NavBarWidget::SendReceivePage)
+        mNavBar->showTransfersPanel();
+    else if (page == NavBarWidget::TransfersPage)
+        mNavBar->showSendReceivePanel();
+}
+
+void MainWindow::enableDownloadSharedFiles(bool enable)
+{
+    mActionDownloadSharedFiles->setEnabled(enable);
+}
+
+void MainWindow::showAbout()
+{
+    ModalDimmer dimmer;
+    AboutDialog about(this);
+    for (;;) {
+        about.exec();
+        if (!about.licensesRequested())
+            break;
+        about.setLicensesRequested(false);
+        SoftwareLicensesDialog licences(about.parentWidget());
+        licences.exec();
+    }
+}
+
+void MainWindow::handleLinkAction(const QString& link)
+{
+    if (!isOwnActionLink(link))
+        return;
+    const QStringList parts = link.split(QLatin1Char(':'));
+    if (parts[0] == QLatin1String("editLocation")) {
+        if (LocationModel::sSingleton)
+            LocationModel::sSingleton->editLocation(QUuid::fromString(parts[1]));
+    } else if (parts[0] == QLatin1String("monitorTransfer")) {
+        mNavBar->showTransfersPanel();
+        if (TransfersWidget* transfers = mNavBar->transfersWidget())
+            transfers->selectTransfer(parts[1]);
+    }
+}
+
+void MainWindow::openDocumentation()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDocumentationUrl).arg(versionString()), QUrl::TolerantMode));
+}
+
+void MainWindow::openSupport()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(supportPageUrl), QUrl::TolerantMode));
+}
+
+void MainWindow::openDownloads()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadsPageUrl), QUrl::TolerantMode));
+}
+
+void MainWindow::showLocationsAfterAdding()
+{
+    const int page = mNavBar->currentPage();
+    if (page != NavBarWidget::LocationsPage && page != NavBarWidget::SendReceivePage)
+        mNavBar->showLocationsPanel();
+}
+
+void MainWindow::createNewLocation()
+{
+    if (LocationModel::sSingleton && LocationModel::sSingleton->newLocation())
+        showLocationsAfterAdding();
+}
+
+void MainWindow::importLocation()
+{
+    if (LocationModel::sSingleton && LocationModel::sSingleton->importLocations())
+        showLocationsAfterAdding();
+}
+
+void MainWindow::discoverLocations()
+{
+    mNavBar->showLocationsPanel();
+    ModalDimmer dimmer;
+    ServerDiscoveryDialog dialog(this);
+    // The details dialog hides the list while it is open; show the list again after it.
+    do {
+        dialog.exec();
+    } while (dialog.hiddenForChild());
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "apiclient/TransferIds.h"
+#include "core/monitor/transferstatus.h"
+#include "core/values/statusmessage.h"
+
+#include <QMainWindow>
+#include <QUrl>
+#include <QUuid>
+
+#include <cstdint>
+
+class DarkenEffect;
+class NavBarWidget;
+class QAction;
+class QMenu;
+class QShortcut;
+class StatusWidget;
+class TrayIcon;
+namespace monitor {
+struct Transfer;
+}
+
+// The application's one main window: menus, the navigation bar with its pages, the status line
+// and the tray icon. Closing it sends it to the tray; only the application's quit ends the
+// program.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // The packet-loss warning for a reported receive buffer size, empty when there is none.
+    static QString packetLossWarningText(uint32_t receiveBufferSize);
+    // The notification for a watched transfer that ended (status 1 failed, else complete).
+    static QString transferFinishedText(const monitor::Transfer& transfer, monitor::Status status,
+                                        const QString& sendName, const QString& recvName);
+
+    NavBarWidget* navBar() const { return mNavBar; }
+    StatusWidget* statusWidget() const { return mStatusWidget; }
+    TrayIcon* trayIcon() const { return mTrayIcon; }
+    DarkenEffect* darkenEffect() const { return mDarkenEffect; }
+
+    void bringToFront();
+    void minimizeToTray();
+    bool confirmExit();
+    // True at once for no active transfers; otherwise asks whether to discard them.
+    bool askToExit(int activeTransfers);
+    void quitRequested();
+    void saveState();
+    void saveWindowState();
+    void restoreWindowState();
+    void onThemeChanged();
+    void toggleSendReceiveTransfers();
+    void enableDownloadSharedFiles(bool enable);
+
+    void handleUrl(const QUrl& url);
+    void downloadFromLink(const QUrl& url);
+    void handleLinkAction(const QString& link);
+    void openPasteLinkDialog();
+    void downloadSharedFiles();
+    void uploadToSharedPath();
+    void createNewLocation();
+    void importLocation();
+    void discoverLocations();
+    void showAbout();
+    void showApplicationSettings();
+    void openDocumentation();
+    void openSupport();
+    void openDownloads();
+    void onTransferFinished(const zx::velmorant::TransferId& id, monitor::Status status, const QUuid& sendLocationId,
+                            const QUuid& recvLocationId);
+
+    QMenu* mFileMenu = nullptr;
+    QMenu* mLocationsMenu = nullptr;
+    QMenu* mTransfersMenu = nullptr;
+    QMenu* mViewMenu = nullptr;
+    QMenu* mHelpMenu = nullptr;
+    QAction* mActionQuit = nullptr;
+    QAction* mActionNewLocation = nullptr;
+    QAction* mActionImportLocation = nullptr;
+    QAction* mActionDiscoverLocation = nullptr;
+    QAction* mActionLocationManager = nullptr;
+    QAction* mActionSendReceive = nullptr;
+    QAction* mActionTransferMonitor = nullptr;
+    QAction* mActionDownloadSharedFiles = nullptr;
+    QAction* mActionUploadToSharedPath = nullptr;
+    QAction* mActionSharedLinkManager = nullptr;
+    QAction* mActionWatchFoldersManager = nullptr;
+    QAction* mActionShowLog = nullptr;
+    QAction* mActionSettings = nullptr;
+    QAction* mActionDocumentation = nullptr;
+    QAction* mActionDownloads = nullptr;
+    QAction* mActionSupport = nullptr;
+    QAction* mActionWelcomePage = nullptr;
+    QAction* mActionAbout = nullptr;
+    QAction* mActionTransferDetails = nullptr;
+
+signals:
+    void statusMessage(const StatusMessage& msg);
+    void statusWarning(const StatusMessage& msg);
+    void statusError(const StatusMessage& msg);
+    void statusNotification(const StatusMessage& msg);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildForm();
+    QAction* makeAction(const char* name, const QString& text);
+    void buildMenus();
+    void connectActions();
+    void connectStatus();
+    int activeLocalTransferCount() const;
+    void showLocationsAfterAdding();
+    void runLinkDialogFor(int kind, const QUrl& url);
+
+    NavBarWidget* mNavBar = nullptr;
+    StatusWidget* mStatusWidget = nullptr;
+    TrayIcon* mTrayIcon = nullptr;
+    DarkenEffect* mDarkenEffect = nullptr;
+    QShortcut* mLeftShortcut = nullptr;
+    QShortcut* mRightShortcut = nullptr;
+};

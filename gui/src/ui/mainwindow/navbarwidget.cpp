@@ -1,0 +1,465 @@
+#include "ui/mainwindow/navbarwidget.h"
+
+#include "core/common/statushub.h"
+#include "core/monitor/recvtransfersmodel.h"
+#include "core/monitor/transfersmodel.h"
+#include "core/monitor/transfersmonitor.h"
+#include "core/values/texts/tooltiptext.h"
+#include "placeholders/sharedlinkswidget.h"
+#include "placeholders/transferssummarywidget.h"
+#include "placeholders/transferswidget.h"
+#include "placeholders/watchfolderswidget.h"
+#include "ui/browser/panel/locationpanel.h"
+#include "ui/common/icontoolbutton.h"
+#include "ui/locations/locationeditorwidget.h"
+#include "ui/mainwindow/aboutdialog.h"
+#include "ui/mainwindow/logwidget.h"
+#include "ui/mainwindow/navbarmenustyle.h"
+#include "ui/mainwindow/welcomepage.h"
+#include "ui/sendreceive/sendreceivewidget.h"
+#include "widgets/src/application.h"
+#include "widgets/src/apptheme.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kNavBarStyleSheet[] =
+    "QLabel[navBarTitleStyle=\"true\"] { $FONT_SIZE_16; border: none; background: transparent; }"
+    "QLabel#versionLabel { $FONT_SIZE_10; color: $CHROME_TEXT_MUTED; border: none; background: transparent; "
+    "padding-left: 8px; padding-top: 4px; }";
+
+const char kNavBarMenuStyleSheet[] =
+    "QMenu { $FONT_SIZE_14; border: 1px solid palette(mid); }"
+    "QMenu::item { padding: 10px 32px 10px 32px; margin-left: 4px; }"
+    "QMenu::separator { border-top: 1px solid palette(mid); }";
+
+const char kTabFrameStyleSheet[] =
+    "#tabFrame { padding: 0px; border: none; border-bottom: 1px solid $CHROME_RULE; margin-bottom: -1px; "
+    "background-color: $CHROME_STRIP; }";
+
+// A themed icon with a normal and a hover (active) image of one size.
+QIcon hoverIcon(const QString& path, const QSize& size)
+{
+    QIcon icon = AppTheme::icon(QString());
+    icon.addFile(path, size, QIcon::Normal, QIcon::Off);
+    icon.addFile(path + QStringLiteral("-hover"), size, QIcon::Active, QIcon::Off);
+    return icon;
+}
+
+QToolButton* makeStripButton(QWidget* parent, const char* name)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setMinimumSize(56, 56);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setPopupMode(QToolButton::DelayedPopup);
+    button->setAutoRaise(true);
+    button->setProperty("iconStyle", true);
+    return button;
+}
+
+IconToolButton* makeNavButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new IconToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setMinimumHeight(56);
+    button->setCheckable(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setProperty("iconStyle", true);
+    button->setText(text);
+    return button;
+}
+
+} // namespace
+
+NavBarWidget::NavBarWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    buildForm();
+    AppTheme::applyStyleSheet(this, QLatin1String(kNavBarStyleSheet));
+
+    mPanelStack = new QStackedLayout(mTabWidget);
+    mPanelStack->setObjectName(QStringLiteral("panelStack"));
+    mLogoButton->setToolTip(toolTipText(56));
+
+    createPages();
+    connectPages();
+    setUpButtons();
+
+    StatusHub* hub = StatusHub::instance();
+    connect(this, &NavBarWidget::statusMessage, hub, &StatusHub::statusMessage);
+    connect(this, &NavBarWidget::statusWarning, hub, &StatusHub::statusWarning);
+    connect(this, &NavBarWidget::statusError, hub, &StatusHub::statusError);
+    connect(this, &NavBarWidget::statusNotification, hub, &StatusHub::statusNotification);
+
+    readSettings();
+    if (mWelcomePage->mShowAtStartup)
+        switchTo(WelcomePageIndex, false, nullptr);
+    else
+        switchTo(SendReceivePage, true, mSendReceiveButton);
+}
+
+NavBarWidget::~NavBarWidget() = default;
+
+void NavBarWidget::buildForm()
+{
+    setObjectName(QStringLiteral("navBarWidget"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    mTabFrame = new QFrame(this);
+    mTabFrame->setObjectName(QStringLiteral("tabFrame"));
+    mTabFrame->setFrameShape(QFrame::NoFrame);
+    mTabFrame->setFrameShadow(QFrame::Plain);
+    mTabFrame->setLineWidth(0);
+    mTabFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* strip = new QHBoxLayout(mTabFrame);
+    strip->setObjectName(QStringLiteral("horizontalLayout"));
+    strip->setSpacing(0);
+    strip->setContentsMargins(10, 0, 0, 0);
+
+    mLogoButton = new QToolButton(mTabFrame);
+    mLogoButton->setObjectName(QStringLiteral("logoButton"));
+    mLogoButton->setAutoRaise(true);
+    mLogoButton->setIconSize(QSize(148, 30));
+    strip->addWidget(mLogoButton);
+    mVersionLabel = new QLabel(mTabFrame);
+    mVersionLabel->setObjectName(QStringLiteral("versionLabel"));
+    mVersionLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    mVersionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    mVersionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    strip->addWidget(mVersionLabel);
+    strip->addSpacerItem(new QSpacerItem(24, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("buttonLayout"));
+    buttons->setSpacing(0);
+    mSendReceiveButton = makeNavButton(mTabFrame, "sendReceiveButton", tr("Send && Receive"));
+    mSendReceiveButton->setMinimumSize(50, 56);
+    mTransfersButton = makeNavButton(mTabFrame, "transfersButton", tr("Transfers"));
+    mTransfersButton->setMinimumSize(50, 56);
+    mTransfersButton->setAutoRaise(false);
+    mLocationsButton = makeNavButton(mTabFrame, "locationsButton", tr("Locations"));
+    buttons->addWidget(mSendReceiveButton);
+    buttons->addWidget(mTransfersButton);
+    buttons->addWidget(mLocationsButton);
+    strip->addLayout(buttons);
+
+    mLinkButton = makeStripButton(mTabFrame, "linkButton");
+    strip->addWidget(mLinkButton);
+    auto* vline = new QFrame(mTabFrame);
+    vline->setObjectName(QStringLiteral("vline"));
+    vline->setFrameShape(QFrame::VLine);
+    vline->setFrameShadow(QFrame::Sunken);
+    vline->setProperty("darkVLine", true);
+    strip->addWidget(vline);
+    mThemeButton = makeStripButton(mTabFrame, "themeButton");
+    mSettingsButton = makeStripButton(mTabFrame, "settingsButton");
+    mEllipsisButton = makeStripButton(mTabFrame, "ellipsisButton");
+    strip->addWidget(mThemeButton);
+    strip->addWidget(mSettingsButton);
+    strip->addWidget(mEllipsisButton);
+    outer->addWidget(mTabFrame);
+
+    mTabWidget = new QWidget(this);
+    mTabWidget->setObjectName(QStringLiteral("tabWidget"));
+    outer->addWidget(mTabWidget, 1);
+
+    mSummaryWidget = new TransfersSummaryWidget(this);
+    mSummaryWidget->setObjectName(QStringLiteral("summaryWidget"));
+    mSummaryWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    outer->addWidget(mSummaryWidget);
+}
+
+void NavBarWidget::createPages()
+{
+    mTransfersWidget = new TransfersWidget(this);
+    mTransfersWidget->setObjectName(QStringLiteral("transfersWidget"));
+    mSendReceiveWidget = new SendReceiveWidget(this);
+    mSendReceiveWidget->setObjectName(QStringLiteral("sendReceiveWidget"));
+    mLocationEditorWidget = new LocationEditorWidget(this);
+    mLocationEditorWidget->setObjectName(QStringLiteral("locationEditorWidget"));
+    mSharedLinksWidget = new SharedLinksWidget(this);
+    mSharedLinksWidget->setObjectName(QStringLiteral("sharedLinksWidget"));
+    mWelcomePage = new WelcomePage(this);
+    mWelcomePage->setObjectName(QStringLiteral("welcomePage"));
+    mLogWidget = new LogWidget(this);
+    mLogWidget->setObjectName(QStringLiteral("logWidget"));
+    // Last: its constructor reaches the send-and-receive page through the navigation bar.
+    mWatchFoldersWidget = new WatchFoldersWidget(this);
+    mWatchFoldersWidget->setObjectName(QStringLiteral("watchFoldersWidget"));
+
+    mTransfersModel = new TransfersModel(this);
+    mRecvTransfersModel = new RecvTransfersModel(this);
+
+    QSortFilterProxyModel* summaryProxy = mSummaryWidget->proxyModel();
+    if (QAbstractItemModel* previous = summaryProxy->sourceModel())
+        previous->disconnect(mSummaryWidget);
+    summaryProxy->setSourceModel(mTransfersModel);
+    if (TransfersMonitor::sSingleton)
+        connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transfersUpdate, mSummaryWidget,
+                &TransfersSummaryWidget::updateSummary);
+
+    mPanelStack->addWidget(mTransfersWidget);
+    mTransfersWidget->setModels(mTransfersModel, mRecvTransfersModel);
+    mPanelStack->addWidget(mSendReceiveWidget);
+    mPanelStack->addWidget(mLocationEditorWidget);
+    mPanelStack->addWidget(mSharedLinksWidget);
+    mPanelStack->addWidget(mWelcomePage);
+    mPanelStack->addWidget(mLogWidget);
+    mPanelStack->addWidget(mWatchFoldersWidget);
+}
+
+void NavBarWidget::connectPages()
+{
+    connect(mTransfersWidget, &TransfersWidget::showSendReceivePanel, this, &NavBarWidget::showSendReceivePanel);
+    connect(mSendReceiveWidget, &SendReceiveWidget::sharedLinkCreated, mSharedLinksWidget,
+            &SharedLinksWidget::invalidateLinks);
+    connect(mSendReceiveWidget, &SendReceiveWidget::uploadToSharedPath, this, &NavBarWidget::uploadToSharedPath);
+    connect(mLocationEditorWidget, &LocationEditorWidget::createNewLocation, this, &NavBarWidget::createNewLocation);
+    connect(mLocationEditorWidget, &LocationEditorWidget::importLocation, this, &NavBarWidget::importLocation);
+    connect(mLocationEditorWidget, &LocationEditorWidget::discoverLocation, this, &NavBarWidget::discoverLocation);
+    connect(mWelcomePage, &WelcomePage::showSendReceivePanel, this, &NavBarWidget::showSendReceivePanel);
+    connect(mWelcomePage, &WelcomePage::showTransfersPanel, this, &NavBarWidget::showTransfersPanel);
+    connect(mWelcomePage, &WelcomePage::showLocationsPanel, this, &NavBarWidget::showLocationsPanel);
+    connect(mWelcomePage, &WelcomePage::openPasteLinkDialog, this, &NavBarWidget::openPasteLinkDialog);
+    connect(mLogWidget, &LogWidget::linkActivated, this, &NavBarWidget::linkActivated);
+    connect(mSummaryWidget, &TransfersSummaryWidget::clicked, this, &NavBarWidget::showTransfersPanel);
+}
+
+void NavBarWidget::setUpButtons()
+{
+    AppTheme::applyStyleSheet(mTabFrame, QLatin1String(kTabFrameStyleSheet));
+    QIcon logo = AppTheme::icon(QString());
+    logo.addFile(QStringLiteral(":/application/lettermark.svg"), QSize(159, 30), QIcon::Normal, QIcon::Off);
+    logo.addFile(QStringLiteral(":/application/lettermark-hover.svg"), QSize(159, 30), QIcon::Active, QIcon::Off);
+    mLogoButton->setIcon(logo);
+    mLogoButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border:none; padding: 0px; }"));
+
+    mVersionLabel->setText(QStringLiteral("%1  Build #%2").arg(versionString(), buildString(clientRevision)));
+    mVersionLabel->setToolTip(
+        tr("Client version %1, build %2").arg(versionString(), buildString(clientRevision)));
+
+    buildMenu();
+
+    const QSize stripIconSize(28, 28);
+    mEllipsisButton->setIcon(hoverIcon(QStringLiteral(":/zx/svg/ellipsis-vertical"), stripIconSize));
+    mEllipsisButton->setIconSize(stripIconSize);
+    mEllipsisButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    mEllipsisButton->setToolTip(tr("More Items"));
+    mSettingsButton->setIcon(hoverIcon(QStringLiteral(":/zx/svg/settings"), stripIconSize));
+    mSettingsButton->setIconSize(stripIconSize);
+    mSettingsButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    mSettingsButton->setToolTip(tr("Settings"));
+    mThemeButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    updateThemeButton();
+    mLinkButton->setIcon(hoverIcon(QStringLiteral(":/zx/svg/paste-link"), stripIconSize));
+    mLinkButton->setIconSize(stripIconSize);
+    mLinkButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    mLinkButton->setToolTip(tr("Paste Shared Link"));
+
+    mSendReceiveButton->setThemedIcon(tr("Send && Receive"), QStringLiteral(":/application/send-receive"), 28);
+    mSendReceiveButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    mSendReceiveButton->setToolTip(tr("Send Files"));
+    mTransfersButton->setThemedIcon(tr("Transfers"), QStringLiteral(":/application/transfer"), 28);
+    mTransfersButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    mTransfersButton->setToolTip(tr("Manage Transfers"));
+    mLocationsButton->setThemedIcon(tr("Locations"), QStringLiteral(":/application/location"), 28);
+    mLocationsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    mLocationsButton->setToolTip(tr("Manage Locations"));
+    mLocationsButton->hide();
+
+    connect(mLogoButton, &QToolButton::clicked, this, &NavBarWidget::showWelcomePanel);
+    connect(mEllipsisButton, &QToolButton::clicked, this, &NavBarWidget::popupMenu);
+    connect(mSettingsButton, &QToolButton::clicked, this, &NavBarWidget::showApplicationSettings);
+    connect(mThemeButton, &QToolButton::clicked, this, &NavBarWidget::toggleTheme);
+    mThemeTimer.setSingleShot(true);
+    connect(&mThemeTimer, &QTimer::timeout, this, &NavBarWidget::applyThemeChoice);
+    if (auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance()))
+        connect(app, &zx::Application::themeChanged, this, &NavBarWidget::updateThemeButton);
+    connect(mLinkButton, &QToolButton::clicked, this, &NavBarWidget::openPasteLinkDialog);
+    connect(mSendReceiveButton, &QToolButton::clicked, this, &NavBarWidget::showSendReceivePanel);
+    connect(mTransfersButton, &QToolButton::clicked, this, &NavBarWidget::showTransfersPanel);
+    connect(mLocationsButton, &QToolButton::clicked, this, &NavBarWidget::showLocationsPanel);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &NavBarWidget::showSendReceivePanel);
+}
+
+void NavBarWidget::buildMenu()
+{
+    mMenu = new QMenu(this);
+    auto* menuStyle = new NavBarMenuStyle;
+    menuStyle->setParent(mMenu);
+    mMenu->setStyle(menuStyle);
+    AppTheme::applyStyleSheet(mMenu, QLatin1String(kNavBarMenuStyleSheet));
+
+    const QSize size(28, 28);
+    const auto add = [&](const char* path, const QString& text, auto target) {
+        QAction* action = mMenu->addAction(hoverIcon(QLatin1String(path), size), text);
+        action->setIconVisibleInMenu(true);
+        connect(action, &QAction::triggered, this, target);
+    };
+    add(":/application/location", tr("&Locations"), &NavBarWidget::showLocationsPanel);
+    add(":/application/links", tr("Shared Lin&ks"), &NavBarWidget::showSharedLinksPanel);
+    add(":/application/folder-watch", tr("&Watch Folders"), &NavBarWidget::showWatchFoldersPanel);
+    add(":/zx/svg/edit-pencil", tr("Lo&g"), &NavBarWidget::showLogPanel);
+    mMenu->addSeparator();
+    add(":/zx/svg/details", tr("&Documentation"), &NavBarWidget::openDocumentation);
+    add(":/application/software", tr("Latest &Software"), &NavBarWidget::openDownloads);
+    add(":/application/help", tr("&Help"), &NavBarWidget::openSupport);
+    mMenu->addSeparator();
+    add(":/zx/svg/ellipsis", tr("&About"), &NavBarWidget::showAbout);
+}
+
+void NavBarWidget::popupMenu()
+{
+    mMenu->popup(mEllipsisButton->mapToGlobal(QPoint(0, mEllipsisButton->height())));
+}
+
+int NavBarWidget::currentPage() const
+{
+    return mPanelStack->currentIndex();
+}
+
+void NavBarWidget::switchTo(int index, bool summaryShown, QToolButton* checkedButton)
+{
+    mPanelStack->setCurrentIndex(index);
+    mSummaryWidget->setVisible(summaryShown);
+    for (QToolButton* button : {static_cast<QToolButton*>(mSendReceiveButton),
+                                static_cast<QToolButton*>(mTransfersButton),
+                                static_cast<QToolButton*>(mLocationsButton)})
+        button->setChecked(button == checkedButton);
+}
+
+void NavBarWidget::showTransfersPanel()
+{
+    switchTo(TransfersPage, true, mTransfersButton);
+}
+
+void NavBarWidget::showSendReceivePanel()
+{
+    switchTo(SendReceivePage, true, mSendReceiveButton);
+}
+
+void NavBarWidget::showLocationsPanel()
+{
+    switchTo(LocationsPage, true, mLocationsButton);
+}
+
+void NavBarWidget::showSharedLinksPanel()
+{
+    switchTo(SharedLinksPage, true, nullptr);
+}
+
+void NavBarWidget::showWelcomePanel()
+{
+    switchTo(WelcomePageIndex, false, nullptr);
+}
+
+void NavBarWidget::showLogPanel()
+{
+    switchTo(LogPage, true, nullptr);
+}
+
+void NavBarWidget::showWatchFoldersPanel()
+{
+    switchTo(WatchFoldersPage, true, nullptr);
+}
+
+int NavBarWidget::currentThemeVariant()
+{
+    return AppTheme::currentVariant == AppTheme::Light ? 1 : 0;
+}
+
+void NavBarWidget::updateThemeButton()
+{
+    const bool light = AppTheme::currentVariant == AppTheme::Light;
+    const QString name = light ? QStringLiteral("theme-dark") : QStringLiteral("theme-light");
+    mThemeButton->setToolTip(light ? tr("Switch to the dark theme") : tr("Switch to the light theme"));
+    const QSize size(28, 28);
+    mThemeButton->setIcon(hoverIcon(QStringLiteral(":/zx/svg/%1").arg(name), size));
+    mThemeButton->setIconSize(size);
+}
+
+void NavBarWidget::syncThemeButton()
+{
+    mThemeTimer.stop();
+    mPendingThemeVariant = currentThemeVariant();
+    updateThemeButton();
+}
+
+void NavBarWidget::toggleTheme()
+{
+    const bool timerWasRunning = mThemeTimer.isActive();
+    const int base = timerWasRunning ? mPendingThemeVariant : currentThemeVariant();
+    mPendingThemeVariant = base == 1 ? 0 : 1;
+    if (!timerWasRunning)
+        applyThemeChoice();
+    mThemeTimer.start(kThemeDelayMs);
+}
+
+void NavBarWidget::applyThemeChoice()
+{
+    const bool pendingLight = mPendingThemeVariant == 1;
+    if (pendingLight == (AppTheme::currentVariant == AppTheme::Light))
+        return;
+    QSettings settings;
+    settings.setValue(QStringLiteral("theme/variant"), mPendingThemeVariant);
+    settings.sync();
+    if (auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance()))
+        app->applyTheme(pendingLight ? AppTheme::Light : AppTheme::Dark);
+}
+
+void NavBarWidget::readSettings()
+{
+    QSettings settings;
+    mWelcomePage->mShowAtStartup = settings.value(QStringLiteral("WelcomePage/showAtStartup"), true).toBool();
+    mWelcomePage->mHideWelcomePage->setChecked(!mWelcomePage->mShowAtStartup);
+    mLocationEditorWidget->restoreHeaderState();
+    mSendReceiveWidget->readSettings();
+    mTransfersWidget->readSettings(mSendReceiveWidget->panelLocations());
+    mSharedLinksWidget->restoreHeaderState();
+
+    QHeaderView* header = mWatchFoldersWidget->mView->header();
+    const QVariant headerState = settings.value(QStringLiteral("watchFoldersView/viewHeader"));
+    if (headerState.isValid())
+        header->restoreState(headerState.toByteArray());
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionsMovable(true);
+}
+
+void NavBarWidget::writeSettings()
+{
+    QSettings settings;
+    settings.remove(QStringLiteral("WelcomePage"));
+    settings.setValue(QStringLiteral("WelcomePage/showAtStartup"), mWelcomePage->mShowAtStartup);
+    mLocationEditorWidget->saveHeaderState();
+
+    settings.setValue(QStringLiteral("panelSplitter"), mSendReceiveWidget->splitter()->saveState());
+    mSendReceiveWidget->leftPanel()->saveState(settings, QStringLiteral("left"));
+    mSendReceiveWidget->rightPanel()->saveState(settings, QStringLiteral("right"));
+    settings.setValue(SendReceiveWidget::startTransferImmediatelyKey().toString(),
+                      mSendReceiveWidget->startImmediately());
+    mTransfersWidget->writeSettings();
+
+    settings.setValue(QStringLiteral("linksView/dlHeader"),
+                      mSharedLinksWidget->mDownloadLinksView->header()->saveState());
+    settings.setValue(QStringLiteral("linksView/ulHeader"), mSharedLinksWidget->mUploadLinksView->header()->saveState());
+    settings.setValue(QStringLiteral("watchFoldersView/viewHeader"), mWatchFoldersWidget->mView->header()->saveState());
+    mWatchFoldersWidget->saveWatchFoldersSettings();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/common/seam.h"
+#include "ui/locations/locationsdialogs.h"
+
+#include <functional>
+
+// Stands in for the Locations model's windows while it lives: the editor is the test's function
+// (none: the editor is cancelled), the other questions are the real dialogs.
+class ScriptedLocationsUi : public LocationsDialogs {
+public:
+    using Editor = std::function<int(const Location&, const QString& currentName, Location* result, int editing)>;
+
+    explicit ScriptedLocationsUi(Editor editor = {}) : mEditor(std::move(editor)), mPrevious(Seam<LocationsUi>::get())
+    {
+        Seam<LocationsUi>::install(this);
+    }
+    ~ScriptedLocationsUi() override { Seam<LocationsUi>::install(mPrevious); }
+    ScriptedLocationsUi(const ScriptedLocationsUi&) = delete;
+    ScriptedLocationsUi& operator=(const ScriptedLocationsUi&) = delete;
+
+    void setEditor(Editor editor) { mEditor = std::move(editor); }
+    void useRealEditor()
+    {
+        mEditor = [this](const Location& location, const QString& name, Location* result, int editing) {
+            return LocationsDialogs::runEditor(location, name, result, editing);
+        };
+    }
+
+    int runEditor(const Location& location, const QString& currentName, Location* result, int editing) override
+    {
+        return mEditor ? mEditor(location, currentName, result, editing) : 0;
+    }
+
+private:
+    Editor mEditor;
+    LocationsUi* mPrevious = nullptr;
+};
