@@ -1,6 +1,6 @@
 #include "core/values/watchfolderentry.h"
 #include "core/watchfolders/watchfoldertiming.h"
-#include "locations/location.h"
+#include "core/locations/location.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "core/watchfolders/watchfolderstore.h"
 
 #include "arch/Logger.h"
-#include "core/privatefile.h"
+#include "core/common/privatefile.h"
 #include "core/values/watchfolderentrystream.h"
 
 #include <QDataStream>
