@@ -199,7 +199,8 @@ SandboxResult SandboxResolver::openFolders(const Lexical& lexical, const std::st
         return refused("The folder behind \"" + root.wirePath() + "\" is not available.");
     // A held root is the folder it was; any other is the administrator's choice and may well be
     // reached through links.
-    const int rootFd = root.held ? ::fcntl(root.held->fd(), F_DUPFD_CLOEXEC, 0) : ::open(root.localPath.c_str(), kFolderFlags);
+    const int rootFd =
+        root.held ? ::fcntl(root.held->fd(), F_DUPFD_CLOEXEC, 0) : ::open(root.localPath.c_str(), kFolderFlags);
     if (rootFd < 0)
         return refused(fileErrorMessage(errno, wirePath));
     auto rootFolder = std::make_shared<HeldDescriptor>(rootFd);

@@ -100,8 +100,8 @@ CommandResult lsRootsAsync(CommandContext& context)
         const SandboxPath& path = resolved.path;
         ListingEntry entry;
         int error = 0;
-        if (resolved.ok
-            && describeEntry(path.folderFd(), path.name, path.rootFd(), path.belowRoot, root.wirePath(), &entry, &error))
+        if (resolved.ok && describeEntry(path.folderFd(), path.name, path.rootFd(), path.belowRoot, root.wirePath(),
+                                         &entry, &error))
             entries.push_back(std::move(entry));
     }
     return CommandResult::ok([entries = std::move(entries)](JsonWriter& writer) {

@@ -82,7 +82,8 @@ APIResponse runAsync(API& api, const std::function<bool(uint64_t&)>& start)
 // The owner moves the shared folder aside and puts a link leading out in its place.
 void swapSharedFolderForLink(API& owner)
 {
-    APIResponse r = runAsync(owner, [&](uint64_t& id) { return owner.mvAsync("/data/shared", "/data/shared.old", id); });
+    APIResponse r =
+        runAsync(owner, [&](uint64_t& id) { return owner.mvAsync("/data/shared", "/data/shared.old", id); });
     ASSERT_TRUE(r.success) << r.message;
     r = runAsync(owner, [&](uint64_t& id) { return owner.mvAsync("/data/out", "/data/shared", id); });
     ASSERT_TRUE(r.success) << r.message;

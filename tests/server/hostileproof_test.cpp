@@ -50,10 +50,9 @@ bool signs(const std::string& publicKey, const std::string& signature, const std
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(d2i_PUBKEY(nullptr, &next, static_cast<long>(der.size())),
                                                             EVP_PKEY_free);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    const auto* message = reinterpret_cast<const unsigned char*>(data.data());
     return key && !bytes.empty() && EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1
-        && EVP_DigestVerify(context.get(), bytes.data(), bytes.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                            data.size())
-        == 1;
+        && EVP_DigestVerify(context.get(), bytes.data(), bytes.size(), message, data.size()) == 1;
 }
 
 struct Receiver {
@@ -189,7 +188,8 @@ private:
         ApiSocket sender;
         ApiSocket receiver;
         std::string error;
-        if (!sender.acceptConnection(std::move(fromSender), nullptr, &error) || !connectToDataPort(receiver, mReceiverPort))
+        if (!sender.acceptConnection(std::move(fromSender), nullptr, &error)
+            || !connectToDataPort(receiver, mReceiverPort))
             return;
         for (int turn = 0; turn < 3; ++turn) {
             std::string message;
