@@ -81,6 +81,10 @@ public:
 
     // The server certificate of a TLS connection as PEM; empty text for a plain connection.
     bool peerCertificatePem(std::string* pem) const;
+    // The TLS channel binding of this connection ("tls-exporter", 32 bytes), which both ends
+    // compute alike and no relay between them can share; empty for a plain connection. False
+    // when the connection offers none (TLS 1.2 without the extended master secret).
+    bool channelBinding(std::string* binding) const;
 
     // Safe from another thread: shuts the connection down (no TLS traffic) so that a blocked
     // read or write fails. Closing stays with the owning thread.

@@ -1,7 +1,8 @@
 // Feeds arbitrary parameters to every command of the stand-in, as a logged-in plain user whose
 // one root is a scratch folder: the first byte picks the command, the rest is the text of its
 // "parameters". Whatever arrives, the dispatcher must answer with an envelope and never crash.
-// No transfer service runs, so nothing leaves the machine.
+// No transfer service runs, and the server is not started to resolve host names (only literal
+// addresses are accepted), so no input makes it reach another machine or ask a name server.
 #include "server/commanddispatcher.h"
 #include "server/commandregistry.h"
 #include "server/commands/allcommands.h"
@@ -51,6 +52,7 @@ struct Harness {
         options.encryptionStateDir = base + "/state/identity";
         options.durableStateDir = base + "/state/durable";
         options.roots = {"data=" + base + "/root"};
+        options.resolveHostNames = false; // never a name server, whatever the input names
         std::string error;
         if (!identity.loadOrCreate(options.encryptionStateDir, &error))
             std::abort();

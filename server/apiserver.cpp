@@ -79,7 +79,7 @@ bool ApiServer::openListener(std::string* error)
     } else {
         zx::NetAddress address;
         std::string resolveError;
-        if (!resolveHost(options.apiAddress, options.apiPort, &address, &resolveError, kResolveStream)) {
+        if (!mState.resolver().resolve(options.apiAddress, options.apiPort, &address, &resolveError)) {
             *error = "Cannot use the API address " + options.apiAddress + ": " + resolveError;
             return false;
         }

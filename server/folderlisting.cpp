@@ -1,5 +1,6 @@
 #include "server/folderlisting.h"
 
+#include "server/helddescriptor.h"
 #include "server/sandbox.h"
 
 #include "arch/JsonWriter.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,15 +55,10 @@ void fillFromStat(const struct stat& info, ListingEntry* entry)
         + static_cast<uint64_t>(info.st_mtim.tv_nsec / 1000);
 }
 
-// The target of a link, when it lies inside the root; empty otherwise.
-std::string linkTargetInside(const std::string& localPath, const std::string& rootPath)
+// The access bits of what an open descriptor names, by the kernel's own link to it.
+int32_t accessBitsOf(int fd)
 {
-    char* resolved = ::realpath(localPath.c_str(), nullptr);
-    if (!resolved)
-        return {};
-    std::string target = resolved;
-    std::free(resolved);
-    return SandboxResolver::isInside(target, rootPath) ? target : std::string();
+    return accessBits(AT_FDCWD, "/proc/self/fd/" + std::to_string(fd));
 }
 
 std::string binaryRows(const std::vector<ListingEntry>& entries)
@@ -101,8 +96,8 @@ const EVP_MD* digestFor(const std::string& type)
 
 } // namespace
 
-bool describeEntry(int folderFd, const std::string& entryName, const std::string& localPath,
-                   const std::string& rootPath, std::string name, ListingEntry* entry, int* error)
+bool describeEntry(int folderFd, const std::string& entryName, int rootFd, const std::string& belowRoot,
+                   std::string name, ListingEntry* entry, int* error)
 {
     struct stat info {};
     if (::fstatat(folderFd, entryName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -120,11 +115,13 @@ bool describeEntry(int folderFd, const std::string& entryName, const std::string
     entry->mtime = info.st_mtim.tv_sec;
     entry->mtimeus = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000u
         + static_cast<uint64_t>(info.st_mtim.tv_nsec / 1000);
-    const std::string target = linkTargetInside(localPath, rootPath);
+    // The target is found beneath the root's descriptor and described through what was opened,
+    // so no name swapped in meanwhile can lead the description outside.
+    const HeldDescriptor target(openInsideRoot(rootFd, belowRoot, O_PATH | O_CLOEXEC));
     struct stat targetInfo {};
-    if (!target.empty() && ::stat(target.c_str(), &targetInfo) == 0) {
+    if (target.fd() >= 0 && ::fstat(target.fd(), &targetInfo) == 0) {
         fillFromStat(targetInfo, entry);
-        entry->access = accessBits(AT_FDCWD, target);
+        entry->access = accessBitsOf(target.fd());
     }
     return true;
 }
@@ -137,8 +134,8 @@ int openFolderAt(int folderFd, const std::string& name, int* error)
     return fd;
 }
 
-bool listFolder(int folderFd, const std::string& localFolder, const std::string& rootPath,
-                std::vector<ListingEntry>* entries, int* error)
+bool listFolder(int folderFd, int rootFd, const std::string& folderBelowRoot, std::vector<ListingEntry>* entries,
+                int* error)
 {
     const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
@@ -156,15 +153,14 @@ bool listFolder(int folderFd, const std::string& localFolder, const std::string&
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
-    const std::string prefix = localFolder == "/" ? "/" : localFolder + "/";
+    const std::string prefix = folderBelowRoot == "." ? std::string() : folderBelowRoot + "/";
     entries->clear();
     entries->reserve(names.size());
     for (std::string& name : names) {
         ListingEntry entry;
         int ignored = 0;
-        const std::string path = prefix + name;
         // An entry removed while the folder is read is simply not listed.
-        if (describeEntry(folderFd, name, path, rootPath, name, &entry, &ignored))
+        if (describeEntry(folderFd, name, rootFd, prefix + name, name, &entry, &ignored))
             entries->push_back(std::move(entry));
     }
     return true;

@@ -21,19 +21,20 @@ struct ListingEntry : zx::velmorant::FileListing::Entry {
     uint16_t feature = 0;
 };
 
-// Describes the object `entryName` in the open folder folderFd without following a link there
-// (localPath names it for the link check). A link shows its target's kind and size only when the
-// target lies inside rootPath; one that leads out shows as a bare link with no access. False
-// with errno's value in *error when the object cannot be read.
-bool describeEntry(int folderFd, const std::string& entryName, const std::string& localPath,
-                   const std::string& rootPath, std::string name, ListingEntry* entry, int* error);
+// Describes the object `entryName` in the open folder folderFd without following a link there.
+// A link shows its target's kind and size only when the target lies beneath the root folder
+// rootFd (belowRoot names the entry from there); one that leads out shows as a bare link with no
+// access. False with errno's value in *error when the object cannot be read.
+bool describeEntry(int folderFd, const std::string& entryName, int rootFd, const std::string& belowRoot,
+                   std::string name, ListingEntry* entry, int* error);
 
 // Opens the folder `name` inside the open folder folderFd for reading, never through a link.
 int openFolderAt(int folderFd, const std::string& name, int* error);
 
 // The entries of an open folder (without "." and ".."), in name order; the descriptor stays open.
-bool listFolder(int folderFd, const std::string& localFolder, const std::string& rootPath,
-                std::vector<ListingEntry>* entries, int* error);
+// folderBelowRoot names the folder below the root folder rootFd ("." for the root itself).
+bool listFolder(int folderFd, int rootFd, const std::string& folderBelowRoot, std::vector<ListingEntry>* entries,
+                int* error);
 
 // The listing node {"path", "filelist"} (binary rows, base64) or {"path", "files"}. Rows are
 // separated by line feeds, so a folder holding a name with a line break is always sent in the

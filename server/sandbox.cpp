@@ -108,11 +108,21 @@ bool descriptorPath(int fd, std::string* path)
 SandboxResolver::SandboxResolver(std::vector<SandboxRoot> roots) : mRoots(std::move(roots))
 {
     for (SandboxRoot& root : mRoots) {
+        if (root.held) {
+            root.available = root.held->fd() >= 0;
+            continue;
+        }
         std::string canonical;
         root.available = canonicalPath(root.localPath, &canonical);
         if (root.available)
             root.localPath = canonical;
     }
+}
+
+std::shared_ptr<const HeldDescriptor> SandboxResolver::holdFolder(const SandboxPath& path)
+{
+    const int fd = ::openat(path.folderFd(), path.name.c_str(), kFolderFlags | O_NOFOLLOW);
+    return fd < 0 ? nullptr : std::make_shared<HeldDescriptor>(fd);
 }
 
 bool SandboxResolver::isInside(const std::string& path, const std::string& folder)
@@ -182,66 +192,69 @@ SandboxResult SandboxResolver::finish(const Lexical& lexical, std::string localP
     return result;
 }
 
-SandboxResult SandboxResolver::openFolders(const Lexical& lexical, const std::string& wirePath, int* rootFd) const
+SandboxResult SandboxResolver::openFolders(const Lexical& lexical, const std::string& wirePath) const
 {
     const SandboxRoot& root = *lexical.root;
     if (!root.available)
         return refused("The folder behind \"" + root.wirePath() + "\" is not available.");
-    // The root itself is the administrator's choice and may well be reached through links.
-    *rootFd = ::open(root.localPath.c_str(), kFolderFlags);
-    if (*rootFd < 0)
+    // A held root is the folder it was; any other is the administrator's choice and may well be
+    // reached through links.
+    const int rootFd =
+        root.held ? ::fcntl(root.held->fd(), F_DUPFD_CLOEXEC, 0) : ::open(root.localPath.c_str(), kFolderFlags);
+    if (rootFd < 0)
         return refused(fileErrorMessage(errno, wirePath));
+    auto rootFolder = std::make_shared<HeldDescriptor>(rootFd);
     const size_t depth = lexical.rest.empty() ? 0 : lexical.rest.size() - 1;
-    const int folderFd = openFolderBeneath(*rootFd, lexical.rest, depth);
-    if (folderFd < 0) {
-        const int error = errno;
-        ::close(*rootFd);
-        *rootFd = -1;
-        return linkRefusal(error, wirePath);
-    }
+    const int folderFd = openFolderBeneath(rootFd, lexical.rest, depth);
+    if (folderFd < 0)
+        return linkRefusal(errno, wirePath);
     std::string localPath = root.localPath;
     for (const std::string& name : lexical.rest)
         localPath = joinLocal(localPath, name);
     SandboxResult result = finish(lexical, localPath);
     result.path.folder = std::make_shared<HeldDescriptor>(folderFd);
     result.path.name = lexical.rest.empty() ? "." : lexical.rest.back();
+    result.path.rootFolder = std::move(rootFolder);
+    result.path.belowRoot = joinNames(lexical.rest, lexical.rest.size());
     return result;
 }
 
-SandboxResult SandboxResolver::followLink(const Lexical& lexical, int rootFd, const std::string& wirePath) const
+SandboxResult SandboxResolver::followLink(const Lexical& lexical, const SandboxPath& unfollowed,
+                                          const std::string& wirePath) const
 {
     // The kernel resolves the link and refuses any step out of the root, in one go.
-    const int target = openBeneath(rootFd, joinNames(lexical.rest, lexical.rest.size()), O_PATH | O_CLOEXEC, false);
+    const int rootFd = unfollowed.rootFd();
+    const int target = openInsideRoot(rootFd, unfollowed.belowRoot, O_PATH | O_CLOEXEC);
     if (target < 0)
         return errno == EXDEV || errno == ELOOP ? outside(wirePath) : refused(fileErrorMessage(errno, wirePath));
     std::string canonical;
-    const bool named = descriptorPath(target, &canonical);
+    std::string rootPath;
+    const bool named = descriptorPath(target, &canonical) && descriptorPath(rootFd, &rootPath);
     ::close(target);
-    const std::string& rootPath = lexical.root->localPath;
     if (!named || !isInside(canonical, rootPath))
         return outside(wirePath);
-    // Then the target as a link-free path below the root, held like any other.
+    // Then the target as a link-free path below the same root descriptor, held like any other.
     Lexical resolved;
-    resolved.root = lexical.root;
+    SandboxRoot sameRoot = *lexical.root;
+    sameRoot.held = unfollowed.rootFolder;
+    resolved.root = &sameRoot;
     const std::string below = canonical.size() > rootPath.size() ? canonical.substr(rootPath == "/" ? 1 : rootPath.size() + 1) : "";
     for (size_t start = 0; start < below.size();) {
         const size_t slash = std::min(below.find('/', start), below.size());
         resolved.rest.push_back(below.substr(start, slash - start));
         start = slash + 1;
     }
-    int ignored = -1;
-    SandboxResult result = openFolders(resolved, wirePath, &ignored);
-    if (ignored >= 0)
-        ::close(ignored);
-    if (result.ok) {
-        // The caller still speaks of the path it asked for.
-        SandboxResult asked = finish(lexical, result.path.localPath);
-        asked.path.folder = result.path.folder;
-        asked.path.name = result.path.name;
-        asked.path.isRoot = lexical.rest.empty();
-        return asked;
-    }
-    return result;
+    SandboxResult result = openFolders(resolved, wirePath);
+    if (!result.ok)
+        return result;
+    // The caller still speaks of the path it asked for.
+    SandboxResult asked = finish(lexical, result.path.localPath);
+    asked.path.folder = result.path.folder;
+    asked.path.name = result.path.name;
+    asked.path.rootFolder = result.path.rootFolder;
+    asked.path.belowRoot = result.path.belowRoot;
+    asked.path.isRoot = lexical.rest.empty();
+    return asked;
 }
 
 SandboxResult SandboxResolver::resolveForReading(const std::string& wirePath, bool followLink) const
@@ -250,16 +263,14 @@ SandboxResult SandboxResolver::resolveForReading(const std::string& wirePath, bo
     SandboxResult result;
     if (!split(wirePath, &lexical, &result))
         return result;
-    int rootFd = -1;
-    result = openFolders(lexical, wirePath, &rootFd);
+    result = openFolders(lexical, wirePath);
     if (!result.ok)
         return result;
     struct stat info {};
     if (::fstatat(result.path.folderFd(), result.path.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        result = refused(fileErrorMessage(errno, wirePath));
-    else if (followLink && S_ISLNK(info.st_mode))
-        result = this->followLink(lexical, rootFd, wirePath);
-    ::close(rootFd);
+        return refused(fileErrorMessage(errno, wirePath));
+    if (followLink && S_ISLNK(info.st_mode))
+        return this->followLink(lexical, result.path, wirePath);
     return result;
 }
 
@@ -271,11 +282,12 @@ SandboxResult SandboxResolver::resolveForCreating(const std::string& wirePath) c
         return result;
     if (lexical.root->available && lexical.rest.empty())
         return refused("\"" + wirePath + "\" is a root folder; it cannot be made or replaced.");
-    int rootFd = -1;
-    result = openFolders(lexical, wirePath, &rootFd);
-    if (rootFd >= 0)
-        ::close(rootFd);
-    return result;
+    return openFolders(lexical, wirePath);
+}
+
+int openInsideRoot(int rootFd, const std::string& relative, int flags)
+{
+    return openBeneath(rootFd, relative, flags, false);
 }
 
 std::string fileErrorMessage(int error, const std::string& wirePath)

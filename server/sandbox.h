@@ -12,6 +12,9 @@ struct SandboxRoot {
     std::string name;
     std::string localPath; // absolute; canonical when the folder exists
     bool available = true; // false when the folder could not be found
+    // A root held open (the folder of an upload link): used as it is, never looked up by name
+    // again, so swapping the folder's name for a link later changes nothing for its holders.
+    std::shared_ptr<const HeldDescriptor> held;
 
     std::string wirePath() const { return name.empty() ? std::string("/") : "/" + name + "/"; }
 };
@@ -27,8 +30,13 @@ struct SandboxPath {
     // through this descriptor, so a folder swapped for a link after the check leads nowhere.
     std::shared_ptr<const HeldDescriptor> folder;
     std::string name;
+    // The root folder as it was opened for this path, and the thing's path below it ("." for the
+    // root): where a link found here may lead is decided beneath this descriptor.
+    std::shared_ptr<const HeldDescriptor> rootFolder;
+    std::string belowRoot;
 
     int folderFd() const { return folder ? folder->fd() : -1; }
+    int rootFd() const { return rootFolder ? rootFolder->fd() : -1; }
 };
 
 struct SandboxResult {
@@ -65,6 +73,10 @@ public:
     // True when path equals folder or lies below it (both canonical, absolute).
     static bool isInside(const std::string& path, const std::string& folder);
 
+    // The folder a resolved path names, opened and held (null when it is no folder): the root of
+    // a sandbox that must not follow later renames of its name.
+    static std::shared_ptr<const HeldDescriptor> holdFolder(const SandboxPath& path);
+
 private:
     struct Lexical {
         const SandboxRoot* root = nullptr;
@@ -72,12 +84,17 @@ private:
     };
     bool split(const std::string& wirePath, Lexical* lexical, SandboxResult* result) const;
     SandboxResult finish(const Lexical& lexical, std::string localPath) const;
-    // The root's folder and the folder holding the last of names (opened without links).
-    SandboxResult openFolders(const Lexical& lexical, const std::string& wirePath, int* rootFd) const;
-    SandboxResult followLink(const Lexical& lexical, int rootFd, const std::string& wirePath) const;
+    // The root's folder and the folder holding the last of names (opened without links); the
+    // result keeps both.
+    SandboxResult openFolders(const Lexical& lexical, const std::string& wirePath) const;
+    SandboxResult followLink(const Lexical& lexical, const SandboxPath& unfollowed, const std::string& wirePath) const;
 
     std::vector<SandboxRoot> mRoots;
 };
+
+// Opens relative below the folder rootFd, following links only where they stay beneath it; -1
+// with errno set (EXDEV or ELOOP for a way out).
+int openInsideRoot(int rootFd, const std::string& relative, int flags);
 
 // The user-facing text for a failed file operation on a wire path ("No such file or folder: ...").
 std::string fileErrorMessage(int error, const std::string& wirePath);

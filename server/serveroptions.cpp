@@ -32,6 +32,8 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("help", "show this text")
         ("api-address", po::value(&o.apiAddress), "address to listen on (default 127.0.0.1)")
         ("api-port", po::value(&o.apiPort), "API port, 0 for a system-chosen one (default 8886)")
+        ("resolve-host-names", po::bool_switch(&o.resolveHostNames),
+         "look host names up (otherwise only literal IPv4 addresses are accepted)")
         ("state-dir", po::value(&o.stateDir),
          "state folder; identity and durable state go below it unless given separately")
         ("users-file", po::value(&o.usersFile), "JSON file of the users this instance knows")

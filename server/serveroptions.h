@@ -23,6 +23,9 @@ struct ServerOptions {
 
     std::string apiAddress = "127.0.0.1";
     uint16_t apiPort = 8886;
+    // Host names (of destinations, listen addresses) are looked up only when this is set;
+    // otherwise only literal addresses are accepted.
+    bool resolveHostNames = false;
     std::string stateDir;
     std::string usersFile;
     std::vector<std::string> roots; // "name=path"

@@ -24,6 +24,7 @@ ServerState::ServerState(const ServerOptions& options, const ServerIdentity& ide
     , mConfig(options.durableStateDir)
     , mTokens(options.durableStateDir)
     , mHostName(machineName())
+    , mResolver(options.resolveHostNames)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "server/asyncrequests.h"
 #include "server/configstore.h"
+#include "server/hostresolver.h"
 #include "server/serveridentity.h"
 #include "server/serveroptions.h"
 #include "server/tokenstore.h"
@@ -40,6 +41,8 @@ public:
     uint16_t apiControlPort() const { return mApiControlPort; }
     void setApiControlPort(uint16_t port) { mApiControlPort = port; }
     const std::string& hostName() const { return mHostName; }
+    // Every host text the server turns into an address goes through here.
+    const HostResolver& resolver() const { return mResolver; }
 
     void requestStop();
     bool stopRequested() const { return mStopRequested; }
@@ -58,6 +61,7 @@ private:
     TransferManager* mTransfers = nullptr;
     std::atomic<uint16_t> mApiControlPort {0};
     std::string mHostName;
+    const HostResolver mResolver;
 
     std::mutex mStopMutex;
     std::condition_variable mStopChanged;

@@ -8,6 +8,7 @@ list(APPEND SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/commandregistry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commandresult.cpp
   ${CMAKE_CURRENT_LIST_DIR}/discoveryresponder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hostresolver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/licensetexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/periodicthread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/secretfiles.cpp

@@ -5,7 +5,6 @@
 
 #include "arch/Time.h"
 
-#include <sys/stat.h>
 
 using zx::velmorant::SandboxMapping;
 
@@ -74,16 +73,19 @@ UserAccess UserAccess::forToken(ServerState& server, const std::string& tokenTex
     if (token->kind == TokenKind::Shared)
         return access;
 
-    // The shared folder, as its owner's roots resolve it today.
+    // The shared folder, as its owner's roots resolve it today, held open from here on: every
+    // command and every transfer of this login works beneath that descriptor.
     const SandboxResolver ownerSandbox(accountRoots(server, *owner));
     const SandboxResult folder = ownerSandbox.resolveForReading(token->path, true);
-    struct stat info {};
-    if (!folder.ok || ::stat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    std::shared_ptr<const HeldDescriptor> held = folder.ok ? SandboxResolver::holdFolder(folder.path) : nullptr;
+    if (!held)
         return access;
     const std::string& wire = folder.path.wirePath;
     std::string name = folder.path.isRoot ? folder.path.root.name : wire.substr(wire.rfind('/') + 1);
     if (name.empty())
         name = "shared";
-    access.mSandbox = SandboxResolver({{name, folder.path.localPath}});
+    SandboxRoot root {name, folder.path.localPath};
+    root.held = std::move(held);
+    access.mSandbox = SandboxResolver({root});
     return access;
 }

@@ -14,6 +14,8 @@ constexpr uint64_t kListPermission = uint64_t(1) << 1;
 constexpr uint64_t kRenamePermission = uint64_t(1) << 3;
 constexpr uint64_t kDeletePermission = uint64_t(1) << 4;
 constexpr uint64_t kUploadPermission = uint64_t(1) << 62;
+// Every bit of these lets a link's holder fetch files: what a download link grants.
+constexpr uint64_t kDownloadPermissions = 0x1801FFE0;
 
 // What the user of one session may reach right now: the roots of the file system and, for a token
 // login, the permissions of its token. Built for every command, so a changed sandbox mapping or a

@@ -471,6 +471,21 @@ bool ApiSocket::peerCertificatePem(std::string* pem) const
     return true;
 }
 
+bool ApiSocket::channelBinding(std::string* binding) const
+{
+    binding->clear();
+    if (!mContext)
+        return true;
+    if (!mSsl || (SSL_version(mSsl) < TLS1_3_VERSION && SSL_get_extms_support(mSsl) != 1))
+        return false;
+    static const char kLabel[] = "EXPORTER-Channel-Binding";
+    unsigned char bytes[32];
+    if (SSL_export_keying_material(mSsl, bytes, sizeof bytes, kLabel, sizeof kLabel - 1, nullptr, 0, 0) != 1)
+        return false;
+    binding->assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    return true;
+}
+
 void ApiSocket::shutdownConnection()
 {
     std::lock_guard guard(mHandleGuard);

@@ -5,6 +5,7 @@
 #include "server/commandcontext.h"
 #include "server/commandparameters.h"
 #include "server/commandregistry.h"
+#include "server/serverstate.h"
 #include "server/transfer/objectid.h"
 #include "server/transfer/transfercaller.h"
 #include "server/transfer/transfermanager.h"
@@ -101,7 +102,7 @@ CommandResult createDestination(CommandContext& context)
         return CommandResult::failure("Authenticating a destination needs its public key (\"destinationPublicKey\").");
     zx::NetAddress resolved;
     std::string error;
-    if (!resolveHost(destination.address, static_cast<uint16_t>(*port), &resolved, &error, kResolveStream))
+    if (!context.server().resolver().resolve(destination.address, static_cast<uint16_t>(*port), &resolved, &error))
         return CommandResult::failure("Cannot resolve the destination address " + destination.address + ": " + error);
     destination.destinationId = makeObjectId("D");
     destination.owner = caller.userName();

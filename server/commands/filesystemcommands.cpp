@@ -71,14 +71,14 @@ CommandResult lsAsync(CommandContext& context)
     int error = 0;
     if (directory) {
         ListingEntry entry;
-        if (!describeEntry(target.folderFd(), target.name, target.localPath, target.root.localPath, wireName(target),
-                           &entry, &error))
+        if (!describeEntry(target.folderFd(), target.name, target.rootFd(), target.belowRoot, wireName(target), &entry,
+                           &error))
             return fileFailure(error, path);
         entries.push_back(std::move(entry));
         listedPath = target.isRoot ? std::string() : wireParent(target.wirePath);
     } else {
         const HeldDescriptor folder(openFolderAt(target.folderFd(), target.name, &error));
-        if (folder.fd() < 0 || !listFolder(folder.fd(), target.localPath, target.root.localPath, &entries, &error))
+        if (folder.fd() < 0 || !listFolder(folder.fd(), target.rootFd(), target.belowRoot, &entries, &error))
             return fileFailure(error, path);
     }
     return CommandResult::ok([listedPath, entries = std::move(entries), binary](JsonWriter& writer) {
@@ -94,10 +94,14 @@ CommandResult lsRootsAsync(CommandContext& context)
     const UserAccess access = accessOf(context, 0);
     std::vector<ListingEntry> entries;
     for (const SandboxRoot& root : access.sandbox().roots()) {
+        // Through the sandbox, so that a held root is described as the folder it holds.
+        const SandboxResult resolved = root.available ? access.sandbox().resolveForReading(root.wirePath(), false)
+                                                      : SandboxResult();
+        const SandboxPath& path = resolved.path;
         ListingEntry entry;
         int error = 0;
-        if (root.available
-            && describeEntry(AT_FDCWD, root.localPath, root.localPath, root.localPath, root.wirePath(), &entry, &error))
+        if (resolved.ok && describeEntry(path.folderFd(), path.name, path.rootFd(), path.belowRoot, root.wirePath(),
+                                         &entry, &error))
             entries.push_back(std::move(entry));
     }
     return CommandResult::ok([entries = std::move(entries)](JsonWriter& writer) {
@@ -119,7 +123,7 @@ std::string listEntries(const UserAccess& access, const std::string& path, bool 
     const SandboxPath& target = resolved.path;
     ListingEntry self;
     int error = 0;
-    if (!describeEntry(target.folderFd(), target.name, target.localPath, target.root.localPath, wireName(target), &self,
+    if (!describeEntry(target.folderFd(), target.name, target.rootFd(), target.belowRoot, wireName(target), &self,
                        &error))
         return fileErrorMessage(error, path);
     std::unique_ptr<HeldDescriptor> folder;
@@ -127,7 +131,7 @@ std::string listEntries(const UserAccess& access, const std::string& path, bool 
         entries->push_back(std::move(self));
     } else {
         folder = std::make_unique<HeldDescriptor>(openFolderAt(target.folderFd(), target.name, &error));
-        if (folder->fd() < 0 || !listFolder(folder->fd(), target.localPath, target.root.localPath, entries, &error))
+        if (folder->fd() < 0 || !listFolder(folder->fd(), target.rootFd(), target.belowRoot, entries, &error))
             return fileErrorMessage(error, path);
     }
     std::string failure;

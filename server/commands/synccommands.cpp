@@ -14,6 +14,7 @@
 #include "arch/Logger.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -54,7 +55,8 @@ std::optional<CommandResult> refuseFolder(CommandContext& context, const SyncFol
     if (!folder.ok)
         return CommandResult::failure(folder.message, folder.errorType);
     struct stat info {};
-    if (::stat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::fstatat(folder.path.folderFd(), folder.path.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISDIR(info.st_mode))
         return CommandResult::failure(fileErrorMessage(ENOTDIR, r.localPath));
     return std::nullopt;
 }

@@ -18,14 +18,13 @@
 #include "arch/Secret.h"
 #include "arch/Time.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
 const char kTokenNotFound[] = "Token not found.";
 const char kTokenNotFoundType[] = "SharedTokenNotFound";
-// What a download link grants its holder: fetching files, nothing on the file system.
-constexpr uint64_t kDownloadLinkPermissions = 0x1801FFE0;
 // What every shared folder grants when its creator names nothing: listing.
 constexpr uint64_t kDefaultFolderPermissions = 0x20000006;
 
@@ -142,7 +141,7 @@ CommandResult sendCreateSharedToken(CommandContext& context)
         qv::secureWipeString(password);
         return CommandResult::failure("A download link needs a manifest.");
     }
-    record.permissions = kDownloadLinkPermissions;
+    record.permissions = kDownloadPermissions;
     return createToken(context, std::move(record), timeLimit, std::move(password));
 }
 
@@ -167,7 +166,8 @@ CommandResult createAPIToken(CommandContext& context)
     const UserAccess access = UserAccess::forSession(context.server(), state);
     const SandboxResult folder = access.sandbox().resolveForReading(*path, true);
     struct stat info {};
-    if (!folder.ok || ::stat(folder.path.localPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!folder.ok || ::fstatat(folder.path.folderFd(), folder.path.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISDIR(info.st_mode)) {
         qv::secureWipeString(password);
         return folder.ok ? CommandResult::failure(fileErrorMessage(ENOTDIR, *path))
                          : CommandResult::failure(folder.message, folder.errorType);

@@ -309,11 +309,11 @@ CommandResult schedulePing(CommandContext& context)
         return CommandResult::failure("No such destination.");
     DataChannel channel;
     std::string error;
-    if (!channel.connect(destination->address, destination->port, kPingTimeoutMs, &error))
+    if (!channel.connect(context.server().resolver(), destination->address, destination->port, kPingTimeoutMs, &error))
         return CommandResult::failure(error);
     const int64_t pings = std::clamp<int64_t>(count.value_or(1), 1, 100);
     for (int64_t i = 0; i < pings; ++i) {
-        const std::string challenge = makeChallenge();
+        const std::string challenge = makeNonce();
         JsonWriter ping;
         ping.StartObject();
         ping.Key("type");
@@ -324,9 +324,14 @@ CommandResult schedulePing(CommandContext& context)
         JsonReader reply;
         if (!channel.sendMessage(ping.getString()) || !channel.receiveMessage(reply, &error))
             return CommandResult::failure("No answer from the destination: " + error);
+        std::string nonce;
         std::string signature;
+        std::string binding;
+        reply.root()->get("nonce", nonce);
         reply.root()->get("signature", signature);
-        if (destination->authenticate && !verifyChallenge(destination->publicKey, challenge, signature))
+        if (destination->authenticate
+            && !(channel.channelBinding(&binding)
+                 && verifyIdentityProof(destination->publicKey, challenge, nonce, binding, signature)))
             return CommandResult::failure("The destination could not prove its identity.");
     }
     channel.close();

@@ -1,5 +1,6 @@
 #include "server/transfer/datachannel.h"
 
+#include "server/hostresolver.h"
 #include "server/transfer/keyproof.h"
 
 #include "arch/JsonReader.h"
@@ -65,12 +66,12 @@ size_t DataChannel::receiveBufferBytes() const
     return grantedPayload(mSocket.socket().handle(), SO_RCVBUF);
 }
 
-bool DataChannel::connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error,
-                          const std::string& pinnedPublicKey)
+bool DataChannel::connect(const HostResolver& resolver, const std::string& address, uint16_t port, int timeoutMs,
+                          std::string* error, const std::string& pinnedPublicKey)
 {
     zx::NetAddress target;
     std::string resolveError;
-    if (!resolveHost(address, port, &target, &resolveError, kResolveStream)) {
+    if (!resolver.resolve(address, port, &target, &resolveError)) {
         *error = "Cannot resolve the destination address " + address + ": " + resolveError;
         return false;
     }

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string>
 
+class HostResolver;
 class JsonReader;
 
 // The connection between a sending and a receiving server. Control messages are JSON texts in
 // the API's native frames; file contents follow as chunks of a 4-byte big-endian length and the
 // bytes. Plain towards 127.0.0.1, TLS to any other address. The receiver proves its key by a
-// signed challenge; where the key is pinned, its TLS certificate must carry that key as well, so
-// that a relay in the middle cannot pass the proof on and read what follows.
+// signature bound to this connection (keyproof.h); where the key is pinned, its TLS certificate
+// must carry that key as well.
 class DataChannel {
 public:
     // Chunk lengths with a meaning of their own.
@@ -31,8 +32,8 @@ public:
 
     // Sender side. timeoutMs bounds the connect and every later read. With a pinned public key
     // (base64 DER), a TLS peer must present a certificate with that key before anything is sent.
-    bool connect(const std::string& address, uint16_t port, int timeoutMs, std::string* error,
-                 const std::string& pinnedPublicKey = {});
+    bool connect(const HostResolver& resolver, const std::string& address, uint16_t port, int timeoutMs,
+                 std::string* error, const std::string& pinnedPublicKey = {});
     // Receiver side: takes an accepted connection (tls null for plain).
     bool accept(Socket&& socket, ApiSecurityContextRef tls, std::string* error);
 
@@ -54,6 +55,8 @@ public:
     // closing with its data unread resets the connection, and the peer could lose our last message.
     void closeAfterPeer(int timeoutMs);
     const zx::NetAddress& peer() const { return mSocket.peer(); }
+    // The TLS channel binding (empty for a plain connection); false when there is none to have.
+    bool channelBinding(std::string* binding) const { return mSocket.channelBinding(binding); }
     // Payload bytes the connection's send (receive) buffer holds for sure: the kernel may grant
     // less than kSocketBuffer (it caps requests at net.core.wmem_max / rmem_max).
     size_t sendBufferBytes() const;

@@ -49,46 +49,69 @@ const EVP_MD* digestFor(EVP_PKEY* key)
     return id == EVP_PKEY_ED25519 || id == EVP_PKEY_ED448 ? nullptr : EVP_sha256();
 }
 
+// The signed message: the label (with its terminating NUL), both nonces and the binding, each
+// of fixed length but the last, which ends the message. No TLS signature input starts this way.
+bool proofMessage(const std::string& senderNonce, const std::string& receiverNonce, const std::string& channelBinding,
+                  std::vector<unsigned char>* message)
+{
+    static const char kLabel[] = "velmorant data port: receiver identity proof, version 1";
+    std::vector<unsigned char> sender;
+    std::vector<unsigned char> receiver;
+    if (!decode(senderNonce, &sender) || !decode(receiverNonce, &receiver) || sender.size() != kNonceBytes
+        || receiver.size() != kNonceBytes)
+        return false;
+    message->assign(kLabel, kLabel + sizeof kLabel);
+    message->insert(message->end(), sender.begin(), sender.end());
+    message->insert(message->end(), receiver.begin(), receiver.end());
+    message->insert(message->end(), channelBinding.begin(), channelBinding.end());
+    return true;
+}
+
 } // namespace
 
-std::string makeChallenge()
+std::string makeNonce()
 {
-    unsigned char bytes[32];
+    unsigned char bytes[kNonceBytes];
     if (RAND_bytes(bytes, sizeof bytes) != 1)
         return std::string();
     return encode(bytes, sizeof bytes);
 }
 
-std::string signChallenge(const std::string& keyPem, const std::string& challenge)
+std::string signIdentityProof(const std::string& keyPem, const std::string& senderNonce,
+                              const std::string& receiverNonce, const std::string& channelBinding)
 {
+    std::vector<unsigned char> message;
+    if (!proofMessage(senderNonce, receiverNonce, channelBinding, &message))
+        return std::string();
     std::unique_ptr<BIO, Free> bio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
     std::unique_ptr<EVP_PKEY, Free> key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     std::unique_ptr<EVP_MD_CTX, Free> context(EVP_MD_CTX_new());
     if (!key || !context || EVP_DigestSignInit(context.get(), nullptr, digestFor(key.get()), nullptr, key.get()) != 1)
         return std::string();
-    const auto* data = reinterpret_cast<const unsigned char*>(challenge.data());
     size_t length = 0;
-    if (EVP_DigestSign(context.get(), nullptr, &length, data, challenge.size()) != 1)
+    if (EVP_DigestSign(context.get(), nullptr, &length, message.data(), message.size()) != 1)
         return std::string();
     std::vector<unsigned char> signature(length);
-    if (EVP_DigestSign(context.get(), signature.data(), &length, data, challenge.size()) != 1)
+    if (EVP_DigestSign(context.get(), signature.data(), &length, message.data(), message.size()) != 1)
         return std::string();
     return encode(signature.data(), length);
 }
 
-bool verifyChallenge(const std::string& publicKey, const std::string& challenge, const std::string& signature)
+bool verifyIdentityProof(const std::string& publicKey, const std::string& senderNonce, const std::string& receiverNonce,
+                         const std::string& channelBinding, const std::string& signature)
 {
+    std::vector<unsigned char> message;
     std::vector<unsigned char> der;
     std::vector<unsigned char> signatureBytes;
-    if (challenge.empty() || !decode(publicKey, &der) || !decode(signature, &signatureBytes))
+    if (!proofMessage(senderNonce, receiverNonce, channelBinding, &message) || !decode(publicKey, &der)
+        || !decode(signature, &signatureBytes))
         return false;
     const unsigned char* next = der.data();
     std::unique_ptr<EVP_PKEY, Free> key(d2i_PUBKEY(nullptr, &next, static_cast<long>(der.size())));
     std::unique_ptr<EVP_MD_CTX, Free> context(EVP_MD_CTX_new());
     if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, digestFor(key.get()), nullptr, key.get()) != 1)
         return false;
-    return EVP_DigestVerify(context.get(), signatureBytes.data(), signatureBytes.size(),
-                            reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size())
+    return EVP_DigestVerify(context.get(), signatureBytes.data(), signatureBytes.size(), message.data(), message.size())
         == 1;
 }
 

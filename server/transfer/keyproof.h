@@ -2,18 +2,26 @@
 
 #include <string>
 
-// Proof that the receiving server holds the private key of the public key a destination names:
-// the sender picks a random challenge, the receiver signs it, the sender checks the signature
-// with the key it expects. Works the same over plain and TLS connections.
+// Proof that the receiving server holds the private key of the public key a destination names.
+// The receiver never signs bytes a peer chose: it signs a message of fixed form, a context label,
+// the sender's nonce, a nonce of its own and the channel binding of the connection the proof
+// travels on. So the signature passes for no other use of the key (its TLS handshakes, say), and
+// proves nothing on any other connection: a relay in the middle has two connections, whose
+// bindings differ. Works the same over plain connections (an empty binding).
 
-// A new random challenge (base64).
-std::string makeChallenge();
+// A new random nonce (base64 of kNonceBytes bytes); empty when the random source fails.
+std::string makeNonce();
+constexpr size_t kNonceBytes = 32;
 
-// The signature (base64) of challenge with the private key in keyPem; empty on failure.
-std::string signChallenge(const std::string& keyPem, const std::string& challenge);
+// The receiver's signature (base64) of the proof for the two nonces (base64) and the binding
+// (raw bytes); empty when a nonce is not kNonceBytes long or signing fails.
+std::string signIdentityProof(const std::string& keyPem, const std::string& senderNonce,
+                              const std::string& receiverNonce, const std::string& channelBinding);
 
-// True when signature is challenge signed by the key whose DER form publicKey holds (base64).
-bool verifyChallenge(const std::string& publicKey, const std::string& challenge, const std::string& signature);
+// True when signature proves, for the key whose DER form publicKey holds (base64), the two nonces
+// and the binding as this side sees them.
+bool verifyIdentityProof(const std::string& publicKey, const std::string& senderNonce, const std::string& receiverNonce,
+                         const std::string& channelBinding, const std::string& signature);
 
 // True when the certificate (PEM) carries the public key whose DER form publicKey holds (base64).
 bool certificateHasKey(const std::string& certificatePem, const std::string& publicKey);

@@ -1,12 +1,16 @@
 #include "server/transfer/manifest.h"
 
+#include "server/folderlisting.h"
+#include "server/helddescriptor.h"
 #include "server/sandbox.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,7 +68,8 @@ public:
     bool add(const std::string& dest, const FileSrcData& source, std::string* error);
 
 private:
-    bool addFolder(const std::string& dest, const std::string& srcWire, const std::string& localPath,
+    // The folder `name` in the open folder parentFd (never through a link), expanded.
+    bool addFolder(const std::string& dest, const std::string& srcWire, int parentFd, const std::string& name,
                    const std::string& relative, const FileSrcData& source, std::string* error);
     void addFile(const std::string& dest, const std::string& srcWire, const struct stat& info);
     bool skipOrFail(const std::string& message, std::string* error);
@@ -114,28 +119,36 @@ bool Expander::add(const std::string& dest, const FileSrcData& source, std::stri
     const SandboxResult resolved = mSandbox.resolveForReading(srcWire, true);
     if (!resolved.ok)
         return skipOrFail(resolved.message, error);
+    const SandboxPath& path = resolved.path;
     struct stat info {};
-    if (::stat(resolved.path.localPath.c_str(), &info) != 0)
+    if (::fstatat(path.folderFd(), path.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return skipOrFail(fileErrorMessage(errno, srcWire), error);
     if (S_ISDIR(info.st_mode))
-        return addFolder(dest, resolved.path.wirePath, resolved.path.localPath, std::string(), source, error);
+        return addFolder(dest, path.wirePath, path.folderFd(), path.name, std::string(), source, error);
     if (!S_ISREG(info.st_mode))
         return skipOrFail("Not a regular file: \"" + srcWire + "\"", error);
-    addFile(dest, resolved.path.wirePath, info);
+    addFile(dest, path.wirePath, info);
     return true;
 }
 
-bool Expander::addFolder(const std::string& dest, const std::string& srcWire, const std::string& localPath,
+bool Expander::addFolder(const std::string& dest, const std::string& srcWire, int parentFd, const std::string& name,
                          const std::string& relative, const FileSrcData& source, std::string* error)
 {
-    DIR* folder = ::opendir(localPath.c_str());
-    if (!folder)
-        return skipOrFail(fileErrorMessage(errno, srcWire), error);
+    // Read through descriptors only: a name swapped for a link meanwhile leads nowhere.
+    int openError = 0;
+    const HeldDescriptor folderFd(openFolderAt(parentFd, name, &openError));
+    const int copy = folderFd.fd() < 0 ? -1 : ::fcntl(folderFd.fd(), F_DUPFD_CLOEXEC, 0);
+    DIR* folder = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!folder) {
+        if (copy >= 0)
+            ::close(copy);
+        return skipOrFail(fileErrorMessage(openError ? openError : errno, srcWire), error);
+    }
     std::vector<std::string> names;
     while (const dirent* item = ::readdir(folder)) {
-        const std::string name = item->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
+        const std::string childName = item->d_name;
+        if (childName != "." && childName != "..")
+            names.push_back(childName);
     }
     ::closedir(folder);
     if (names.empty()) {
@@ -151,35 +164,39 @@ bool Expander::addFolder(const std::string& dest, const std::string& srcWire, co
         return true;
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const std::string& childName : names) {
         if (mStopping()) {
             *error = "The server is shutting down.";
             return false;
         }
-        const std::string childRelative = relative.empty() ? name : relative + "/" + name;
+        const std::string childRelative = relative.empty() ? childName : relative + "/" + childName;
         if (matches(source.exclude, childRelative))
             continue;
-        const std::string childWire = joinWire(srcWire, name);
-        const std::string childDest = joinWire(dest, name);
-        std::string childLocal = localPath == "/" ? "/" + name : localPath + "/" + name;
+        const std::string childWire = joinWire(srcWire, childName);
+        const std::string childDest = joinWire(dest, childName);
         struct stat info {};
-        if (::lstat(childLocal.c_str(), &info) != 0) {
+        if (::fstatat(folderFd.fd(), childName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (!skipOrFail(fileErrorMessage(errno, childWire), error))
                 return false;
             continue;
         }
+        int childParent = folderFd.fd();
+        std::string childEntry = childName;
+        SandboxResult target;
         if (S_ISLNK(info.st_mode)) {
             if (!(mRequest.symlinkOptions & kSymlinkCopyContents))
                 continue;
             // Only links whose target stays inside the user's roots are followed.
-            const SandboxResult target = mSandbox.resolveForReading(childWire, true);
-            if (!target.ok || ::stat(target.path.localPath.c_str(), &info) != 0)
+            target = mSandbox.resolveForReading(childWire, true);
+            if (!target.ok
+                || ::fstatat(target.path.folderFd(), target.path.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            childLocal = target.path.localPath;
+            childParent = target.path.folderFd();
+            childEntry = target.path.name;
         }
         bool ok = true;
         if (S_ISDIR(info.st_mode))
-            ok = addFolder(childDest, childWire, childLocal, childRelative, source, error);
+            ok = addFolder(childDest, childWire, childParent, childEntry, childRelative, source, error);
         else if (S_ISREG(info.st_mode) && included(source.include, childRelative))
             addFile(childDest, childWire, info);
         if (!ok)

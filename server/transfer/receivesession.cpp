@@ -108,6 +108,7 @@ public:
     void run();
 
 private:
+    bool sendProof(const char* type, const qv::JsonNode& message);
     bool proveIdentity();
     bool logIn();
     bool receiveFile(const qv::JsonNode& header);
@@ -134,19 +135,33 @@ private:
     std::chrono::steady_clock::time_point mLastAckTime {};
 };
 
+// The identity proof for the sender's nonce in message, as a message of the given type.
+bool ReceiveSession::sendProof(const char* type, const qv::JsonNode& message)
+{
+    std::string senderNonce;
+    std::string binding;
+    message.get("challenge", senderNonce);
+    const std::string nonce = makeNonce();
+    const ServerIdentity& identity = mContext.server->identity();
+    const std::string signature = mChannel.channelBinding(&binding)
+        ? signIdentityProof(identity.keyPem(), senderNonce, nonce, binding)
+        : std::string();
+    if (signature.empty())
+        return false;
+    return mChannel.sendMessage(messageText(type, {{"serverId", mContext.serverId},
+                                                   {"publicKey", identity.publicKey()},
+                                                   {"nonce", nonce},
+                                                   {"signature", signature}}));
+}
+
 bool ReceiveSession::proveIdentity()
 {
     JsonReader hello;
     std::string error;
     std::string type;
-    std::string challenge;
-    if (!mChannel.receiveMessage(hello, &error) || !hello.root()->get("type", type) || type != "hello"
-        || !hello.root()->get("challenge", challenge))
+    if (!mChannel.receiveMessage(hello, &error) || !hello.root()->get("type", type) || type != "hello")
         return false;
-    const ServerIdentity& identity = mContext.server->identity();
-    return mChannel.sendMessage(messageText("identity", {{"serverId", mContext.serverId},
-                                                         {"publicKey", identity.publicKey()},
-                                                         {"signature", signChallenge(identity.keyPem(), challenge)}}));
+    return sendProof("identity", *hello.root());
 }
 
 bool ReceiveSession::logIn()
@@ -154,17 +169,13 @@ bool ReceiveSession::logIn()
     JsonReader login;
     std::string error;
     std::string type;
-    // A ping proves the identity again for a new challenge; a transfer logs in.
+    // A ping proves the identity again for a new nonce; a transfer logs in.
     for (;;) {
         if (!mChannel.receiveMessage(login, &error) || !login.root()->get("type", type))
             return false;
         if (type != "ping")
             break;
-        std::string challenge;
-        login.root()->get("challenge", challenge);
-        const ServerIdentity& identity = mContext.server->identity();
-        if (!mChannel.sendMessage(messageText("pong", {{"serverId", mContext.serverId},
-                                                       {"signature", signChallenge(identity.keyPem(), challenge)}})))
+        if (!sendProof("pong", *login.root()))
             return false;
     }
     if (type != "login")

@@ -162,13 +162,13 @@ bool SendJob::connectAndLogIn()
         ? static_cast<int>(std::min(mTransfer.settings.timeoutSeconds * 1000.0, 86400000.0))
         : kDefaultTimeoutMs;
     std::string error;
-    if (!mChannel.connect(destination.address, destination.port, timeoutMs, &error,
+    if (!mChannel.connect(*mContext.resolver, destination.address, destination.port, timeoutMs, &error,
                           destination.authenticate ? destination.publicKey : std::string())) {
         fail(error);
         return false;
     }
-    // The receiver proves its key before any credential is sent.
-    const std::string challenge = makeChallenge();
+    // The receiver proves its key, on this very connection, before any credential is sent.
+    const std::string challenge = makeNonce();
     JsonWriter hello;
     hello.StartObject();
     hello.Key("type");
@@ -182,15 +182,19 @@ bool SendJob::connectAndLogIn()
         return false;
     }
     std::string publicKey;
+    std::string nonce;
     std::string signature;
     std::string serverId;
     reader.root()->get("publicKey", publicKey);
+    reader.root()->get("nonce", nonce);
     reader.root()->get("signature", signature);
     reader.root()->get("serverId", serverId);
     if (destination.authenticate) {
         const bool sameKey = publicKey.size() == destination.publicKey.size()
             && CRYPTO_memcmp(publicKey.data(), destination.publicKey.data(), publicKey.size()) == 0;
-        if (!sameKey || !verifyChallenge(destination.publicKey, challenge, signature)) {
+        std::string binding;
+        if (!sameKey || !mChannel.channelBinding(&binding)
+            || !verifyIdentityProof(destination.publicKey, challenge, nonce, binding, signature)) {
             fail("The destination " + destination.address + ":" + std::to_string(destination.port)
                  + " could not prove that it is the server whose public key the destination names.");
             return false;

@@ -4,12 +4,15 @@
 #include <memory>
 #include <string>
 
+class HostResolver;
 class RateLimiter;
 class SendTransfer;
 
 // What a sending job needs besides its transfer.
 struct SendJobContext {
     std::string serverId;
+    // How the destination's address is looked up.
+    const HostResolver* resolver = nullptr;
     // The server's outgoing bandwidth limit, shared by all transfers.
     RateLimiter* serverLimiter = nullptr;
     // The data connection's socket buffer request; zero for the usual size.

@@ -80,7 +80,9 @@ bool TransferManager::start(std::string* error)
     // A receive port that is taken leaves this server able to send, not dead: the reason goes to
     // the log and the server reports no receive port.
     std::string receiveError;
-    if (!mReceiver.start(options.apiAddress, port, tls, &receiveError))
+    zx::NetAddress local;
+    if (!mServer.resolver().resolve(options.apiAddress, port, &local, &receiveError)
+        || !mReceiver.start(local, tls, &receiveError))
         LOG_ERROR("Not receiving transfers: %s", receiveError.c_str());
     applyBandwidthLimits();
     mTicker.start(kTickInterval, [this] { tick(); });
@@ -453,6 +455,7 @@ void TransferManager::startJob(const std::shared_ptr<SendTransfer>& transfer)
     SendJobContext context;
     context.serverId = mServerId;
     context.serverLimiter = &mOutgoingLimiter;
+    context.resolver = &mServer.resolver();
     context.socketBuffer = static_cast<int>(mServer.options().dataBufferBytes);
     context.finished = [this, transfer] { jobFinished(transfer); };
     transfer->thread = std::thread([transfer, context = std::move(context)] { runSendJob(*transfer, context); });

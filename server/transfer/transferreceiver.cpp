@@ -27,15 +27,9 @@ TransferReceiver::~TransferReceiver()
     stop();
 }
 
-bool TransferReceiver::start(const std::string& address, uint16_t port, ApiSecurityContextRef tls, std::string* error)
+bool TransferReceiver::start(const zx::NetAddress& local, ApiSecurityContextRef tls, std::string* error)
 {
     mTls = std::move(tls);
-    zx::NetAddress local;
-    std::string resolveError;
-    if (!resolveHost(address, port, &local, &resolveError, kResolveStream)) {
-        *error = "Cannot use the receive address " + address + ": " + resolveError;
-        return false;
-    }
     mListener = Socket::createTcp();
     const int on = 1;
     if (!mListener.isValid() || ::setsockopt(mListener.handle(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0

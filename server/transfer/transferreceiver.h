@@ -4,6 +4,7 @@
 #include "server/transfer/receivesession.h"
 
 #include "apisocket/ApiSecurityContext.h"
+#include "arch/NetAddress.h"
 #include "arch/Socket.h"
 
 #include <atomic>
@@ -26,7 +27,7 @@ public:
     TransferReceiver& operator=(const TransferReceiver&) = delete;
 
     // Listens on address:port (port 0: a system-chosen one).
-    bool start(const std::string& address, uint16_t port, ApiSecurityContextRef tls, std::string* error);
+    bool start(const zx::NetAddress& local, ApiSecurityContextRef tls, std::string* error);
     void stop();
     uint16_t port() const { return mPort; }
 
