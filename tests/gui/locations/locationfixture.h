@@ -24,6 +24,7 @@ protected:
     {
         mModel.reset();
         LocationModel::setEditorFunction({});
+        PrivateString::useGeneratedKey();
     }
 
     // A store prepared before the model reads it.
