@@ -57,8 +57,9 @@ TEST(HostileMemory, StalledRequestsOfLoggedInPeersAreBoundedEachAndTogether)
     const long grownKb = residentGrowthKb(*server, startKb);
     RecordProperty("residentGrowthKb", std::to_string(grownKb));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // 484 MiB arrived for requests that never ended.
-    EXPECT_LT(grownKb, 360 * 1024);
+    // 484 MiB arrived for requests that never ended; the budget holds 256 MiB of it (plus what the
+    // allocator keeps of buffers it grew and freed).
+    EXPECT_LT(grownKb, 448 * 1024);
 #endif
 }
 

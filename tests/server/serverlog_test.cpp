@@ -40,6 +40,7 @@ void flood(const StandInServer& server, int peers, int requestsEach)
         + "\",\"password\":\"x\"}}";
     for (int i = 0; i < peers; ++i) {
         HostilePeer peer(server);
+        peer.socket().socket().setNoDelay(true);
         for (int j = 0; j < requestsEach; ++j)
             peer.exchange(j % 10 ? unknown : login);
     }

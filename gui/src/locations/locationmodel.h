@@ -161,7 +161,8 @@ private:
     // The numbers of the "locations" entries that have keys, ascending.
     std::vector<int> storedEntries(const QSettings& settings) const;
     enum class EntryRead { Loaded, NamedLocal, Unnamed };
-    EntryRead readEntry(QSettings& copy, int index, int entries, bool platformStore);
+    // Problems of the entry count in *warned; only the first few are logged.
+    EntryRead readEntry(QSettings& copy, int index, int entries, bool platformStore, int* warned);
     void warnSkipped(EntryRead reason, int index, int entries, int* warned) const;
     void readSymlinkOptions(QSettings& settings, Location& location) const;
     void logStoreState(const QSettings& store, const QSettings& copy) const;

@@ -27,8 +27,8 @@ const QString kBackup = QStringLiteral("locationsBackup");
 const QString kLocal = QStringLiteral("local");
 // Far more Locations than anyone keeps; a store claiming more is not read beyond them.
 constexpr int kMaxStoredEntries = 10000;
-// Entries skipped one by one are named up to this many; the rest are counted.
-constexpr int kSkipWarnings = 10;
+// Problems of single entries are named up to this many; the rest are counted.
+constexpr int kEntryWarnings = 10;
 // Keys listed when a stored list could not be read in full.
 constexpr int kListedKeys = 200;
 
@@ -172,15 +172,16 @@ void LocationModel::readSettings(QSettings* settings)
     int warned = 0;
     for (int entry : present) {
         copy.setArrayIndex(entry - 1);
-        const EntryRead read = readEntry(copy, entry - 1, entries, platformStore);
+        const EntryRead read = readEntry(copy, entry - 1, entries, platformStore, &warned);
         if (read == EntryRead::Loaded)
             ++loaded;
         else
             warnSkipped(read, entry - 1, entries, &warned);
     }
     copy.endArray();
-    if (warned > kSkipWarnings)
-        LOG_WARNING("Locations store: %d more entries without a usable name were skipped.", warned - kSkipWarnings);
+    if (warned > kEntryWarnings)
+        LOG_WARNING("Locations store: %d more problems with stored entries were not listed one by one.",
+                    warned - kEntryWarnings);
 
     if (platformStore)
         reportStoreRead(*settings, int(present.size()), size, highest, loaded, capped);
@@ -189,7 +190,7 @@ void LocationModel::readSettings(QSettings* settings)
 
 void LocationModel::warnSkipped(EntryRead reason, int index, int entries, int* warned) const
 {
-    if (++*warned > kSkipWarnings)
+    if (++*warned > kEntryWarnings)
         return;
     if (reason == EntryRead::NamedLocal)
         LOG_WARNING("Locations store: entry %d of %d is named '%s'; skipped.", index + 1, entries, "Local");
@@ -251,7 +252,8 @@ std::vector<int> LocationModel::storedEntries(const QSettings& settings) const
     return std::vector<int>(entries.begin(), entries.end());
 }
 
-LocationModel::EntryRead LocationModel::readEntry(QSettings& copy, int index, int entries, bool platformStore)
+LocationModel::EntryRead LocationModel::readEntry(QSettings& copy, int index, int entries, bool platformStore,
+                                                  int* warned)
 {
     QString name = copy.value(QStringLiteral("name")).toString();
     if (name == QLatin1String("Local"))
@@ -265,15 +267,17 @@ LocationModel::EntryRead LocationModel::readEntry(QSettings& copy, int index, in
     bool replace = false;
     if (platformStore) {
         const QUuid id = copy.value(QStringLiteral("id")).toUuid();
-        if (id.isNull())
-            LOG_WARNING("Locations store: entry %d ('%s') has no readable id; keeping the new one assigned to it.",
-                        index + 1, local8(name).constData());
-        else if (mRowById.count(id))
-            LOG_WARNING("Locations store: entry %d ('%s') repeats the id of a location already loaded; keeping the "
-                        "new one assigned to it.",
-                        index + 1, local8(name).constData());
-        else
+        if (!id.isNull() && !mRowById.count(id)) {
             location.mId = id;
+        } else if (++*warned <= kEntryWarnings) {
+            if (id.isNull())
+                LOG_WARNING("Locations store: entry %d ('%s') has no readable id; keeping the new one assigned to it.",
+                            index + 1, local8(name).constData());
+            else
+                LOG_WARNING("Locations store: entry %d ('%s') repeats the id of a location already loaded; keeping "
+                            "the new one assigned to it.",
+                            index + 1, local8(name).constData());
+        }
     } else {
         const QModelIndex match = findIndexByNameAddressUser(name, address, loginUser);
         if (match.isValid()) {

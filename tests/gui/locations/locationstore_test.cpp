@@ -348,7 +348,8 @@ TEST_F(StoredEntries, ManyUnusableEntriesAreSkippedWithAFewLinesAndTooManyAreNot
     LogCapture log;
     LocationModel& model = makeModel();
     EXPECT_LT(log.lines().size(), 300u);
-    EXPECT_TRUE(logged(log, "490 more entries without a usable name were skipped."));
+    // 500 without a name, 9,500 without an id.
+    EXPECT_TRUE(logged(log, "9990 more problems with stored entries were not listed one by one."));
     EXPECT_TRUE(logged(log, "10003 entries are stored; reading the first 10000."));
     EXPECT_EQ(model.rowCount(), 1 + 10000 - 500);
     // What was not read is not deleted by the next write.
