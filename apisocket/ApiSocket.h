@@ -12,6 +12,7 @@
 #include <string>
 
 class Deflater;
+class ReceiveBudget;
 
 // The message socket of an API connection: whole messages in native frames (a two-character
 // magic, eight hexadecimal length digits, the payload; zlib for large messages) over plain TCP
@@ -103,13 +104,21 @@ public:
     const std::string& userAgent() const { return mUserAgent; }
 
     void setMessageLimit(size_t bytes) { mMessageLimit = bytes; }
+    // Native messages being received take their bytes from the budget as they grow (null: no
+    // budget); one that does not fit is TooLong. The budget must outlive the socket's receives.
+    void setReceiveBudget(ReceiveBudget* budget) { mBudget = budget; }
 
 private:
     int sendNative(const std::string& message, bool compress);
     int receiveNative(std::string* message);
+    int receiveNativeFrame(std::string* message);
     // Makes target exactly length received bytes: what it held is overwritten, beyond that it
-    // grows as bytes arrive.
-    bool receiveGrowing(std::string* target, size_t length);
+    // grows as bytes arrive. A Result.
+    int receiveGrowing(std::string* target, size_t length);
+    // Takes bytes from the receive budget for the message being received; false when they do
+    // not fit. releaseBudget gives back all the message took.
+    bool takeBudget(size_t bytes);
+    void releaseBudget();
     // Encrypts all of data into records gathered under the TLS object; flushTls sends them.
     bool writeTls(const void* data, size_t length);
     // Sends the TLS records that SSL_write gathered.
@@ -146,6 +155,8 @@ private:
 
     bool mServerRole = false;
     size_t mMessageLimit = kDefaultMessageLimit;
+    ReceiveBudget* mBudget = nullptr;
+    size_t mBudgetTaken = 0;
     // Guards the descriptor between a shut-down from another thread and closing it.
     std::mutex mHandleGuard;
 };

@@ -107,7 +107,10 @@ void ApiServer::addConnection(Socket socket, bool inherited)
     if (mStopped)
         return;
     if (!inherited && !makeRoomForNewcomer()) {
-        LOG_WARNING("Too many connections; one more was refused.");
+        zx::NetAddress peer;
+        socket.peerAddress(&peer);
+        if (mState.peerWarnings().allow(peer.hostText()))
+            LOG_WARNING("Too many connections; one more from %s was refused.", peer.hostText().c_str());
         return;
     }
     // TLS everywhere except on the loopback address 127.0.0.1, as the client decides it.

@@ -19,6 +19,8 @@ constexpr int kHandshakeTimeoutMs = 30000;
 constexpr int kKeepAliveSeconds = 60;
 // A peer that takes no bytes for this long is gone; its writes fail instead of blocking for ever.
 constexpr time_t kSendTimeoutSeconds = 20;
+// A logged-in user's request: room for a manifest of a few hundred thousand paths.
+constexpr size_t kLoggedInMessageLimit = size_t(64) << 20;
 
 } // namespace
 
@@ -89,7 +91,8 @@ bool ClientConnection::establish()
     mPendingSocket.setReceiveTimeout(kHandshakeTimeoutMs);
     std::string error;
     if (!mSocket.acceptConnection(std::move(mPendingSocket), mTlsContext, &error)) {
-        LOG_WARNING("Connection from %s refused: %s", mSession->clientAddress().c_str(), error.c_str());
+        if (mServer.peerWarnings().allow(mSession->clientAddress()))
+            LOG_WARNING("Connection from %s refused: %s", mSession->clientAddress().c_str(), error.c_str());
         return false;
     }
     // Clients may stay idle for as long as they like once connected.
@@ -105,15 +108,20 @@ bool ClientConnection::establish()
 void ClientConnection::serve()
 {
     for (;;) {
-        // Until a login, no peer gets to make the server hold more than a small request.
-        mSocket.setMessageLimit(mSession->loggedIn() ? ApiSocket::kDefaultMessageLimit
-                                                     : ApiSocket::kPreLoginMessageLimit);
+        applyReceiveLimits();
         std::string request;
         const int received = mSocket.receiveMessage(&request);
         if (received == ApiSocket::Result::SwitchedToWebSocket || received == ApiSocket::Result::PingAnswered)
             continue;
+        if (received == ApiSocket::Result::TooLong) {
+            if (mServer.peerWarnings().allow(mSession->clientAddress()))
+                LOG_WARNING("Closing connection from %s: its request would take more memory than requests may",
+                            mSession->clientAddress().c_str());
+            return;
+        }
         if (received == ApiSocket::Result::ProtocolError || received == ApiSocket::Result::Empty) {
-            LOG_WARNING("Closing connection from %s: bad frame", mSession->clientAddress().c_str());
+            if (mServer.peerWarnings().allow(mSession->clientAddress()))
+                LOG_WARNING("Closing connection from %s: bad frame", mSession->clientAddress().c_str());
             return;
         }
         if (received != ApiSocket::Result::Done)
@@ -129,6 +137,19 @@ void ClientConnection::serve()
         if (reply.endsServer)
             mServer.requestStop();
     }
+}
+
+void ClientConnection::applyReceiveLimits()
+{
+    const Session::State state = mSession->state();
+    // The launching client's own connections, and the machine owner's logins, may send what the
+    // protocol allows. Anyone else shares a budget, so that stalled requests cannot exhaust memory.
+    const bool owner = mInherited || (state.user && state.token.empty() && state.user->name == mServer.localUser().name);
+    mSocket.setReceiveBudget(owner ? nullptr : &mServer.receiveBudget());
+    if (owner)
+        mSocket.setMessageLimit(ApiSocket::kDefaultMessageLimit);
+    else
+        mSocket.setMessageLimit(state.user ? kLoggedInMessageLimit : ApiSocket::kPreLoginMessageLimit);
 }
 
 bool ClientConnection::sendReply(const std::string& text, bool compress)

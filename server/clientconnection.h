@@ -42,6 +42,7 @@ private:
     void run();
     bool establish();
     void serve();
+    void applyReceiveLimits();
     bool sendReply(const std::string& text, bool compress);
 
     const uint64_t mId;

@@ -2,6 +2,7 @@
 
 #include "server/commandcontext.h"
 #include "server/commandregistry.h"
+#include "server/cutforlog.h"
 #include "server/serverstate.h"
 #include "server/session.h"
 #include "server/workerpool.h"
@@ -68,7 +69,8 @@ CommandDispatcher::Reply CommandDispatcher::dispatch(const std::string& requestT
     }
     const CommandSpec* entry = mRegistry.find(command);
     if (!entry) {
-        LOG_WARNING("Unknown command \"%s\" from %s", command.c_str(), session->clientAddress().c_str());
+        if (mServer.peerWarnings().allow(session->clientAddress()))
+            LOG_WARNING("Unknown command \"%s\" from %s", cutForLog(command).c_str(), session->clientAddress().c_str());
         reply.text = responseText(CommandResult::failure("Unknown command: \"" + command + "\".", "UnknownCommand"));
         return reply;
     }
@@ -105,10 +107,12 @@ CommandResult CommandDispatcher::runCommand(const CommandSpec& entry, CommandCon
 CommandResult CommandDispatcher::startAsync(const CommandSpec& entry, std::shared_ptr<CommandContext> context)
 {
     AsyncRequests& requests = mServer.asyncRequests();
-    const uint64_t id = requests.create(context->session().connectionId());
     const Session::State state = context->session().state();
     const std::string owner = state.user ? "user:" + state.user->name
                                          : "connection:" + std::to_string(context->session().connectionId());
+    const uint64_t id = requests.create(context->session().connectionId(), context->session().loginKey());
+    if (id == 0)
+        return CommandResult::failure("Too many requests of this login are still running; wait for their results first.");
     const bool queued = mWorkers.submit(owner, [this, &entry, context, id] {
         const CommandResult result = runCommand(entry, *context);
         mServer.asyncRequests().complete(id, result.success, responseText(result));

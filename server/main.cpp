@@ -3,6 +3,7 @@
 #include "server/apiserver.h"
 #include "server/commandregistry.h"
 #include "server/commands/allcommands.h"
+#include "server/rollinglog.h"
 #include "server/secretfiles.h"
 #include "server/serveridentity.h"
 #include "server/serveroptions.h"
@@ -46,6 +47,16 @@ void installLog(FILE* file, int level)
 {
     LogSettings settings;
     settings.stream = file ? file : stderr;
+    settings.mask = logMaskForLevel(level);
+    installLogSettings(settings);
+}
+
+void installRollingLog(RollingLog* log, int level)
+{
+    LogSettings settings;
+    settings.stream = log ? nullptr : stderr;
+    settings.callback = log ? RollingLog::sink : nullptr;
+    settings.user = log;
     settings.mask = logMaskForLevel(level);
     installLogSettings(settings);
 }
@@ -216,9 +227,12 @@ int main(int argc, char** argv)
         || !adoptInherited(options.preEstablishedConnection, "--pre-established-connection", &error))
         return refuseArguments(argc, argv, error);
 
-    FILE* log = options.logPath.empty() ? nullptr : openLog(options.logPath);
-    installLog(log, options.logLevel);
-    if (!options.logPath.empty() && !log)
+    // Rolled by size, so that no flood of lines fills the disk.
+    RollingLog log;
+    const bool logOpen = !options.logPath.empty()
+        && log.open(options.logPath, options.logLimitBytes ? options.logLimitBytes : RollingLog::kDefaultLimit);
+    installRollingLog(logOpen ? &log : nullptr, options.logLevel);
+    if (!options.logPath.empty() && !logOpen)
         LOG_WARNING("Cannot open the log file %s; logging to standard error.", options.logPath.c_str());
 
     // Every thread started from here on inherits the blocked stop signals; main waits for them.
@@ -231,7 +245,6 @@ int main(int argc, char** argv)
     const int code = serve(options);
     ApiSecurityContext::shutdown();
     installLog(nullptr, 0);
-    if (log)
-        std::fclose(log);
+    log.close();
     return code;
 }

@@ -58,7 +58,8 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("test-web-downloads", po::value(&o.webDownloads),
          "test knob: this many made-up web downloads, listed to callers that see all transfers")
         ("test-data-buffer", po::value(&o.dataBufferBytes),
-         "test knob: data connections ask for socket buffers of this many bytes");
+         "test knob: data connections ask for socket buffers of this many bytes")
+        ("test-log-limit", po::value(&o.logLimitBytes), "test knob: begin the log file afresh at this many bytes");
 
     po::options_description all;
     all.add(embedded).add(standalone);

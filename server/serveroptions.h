@@ -56,6 +56,8 @@ struct ServerOptions {
     // Test knob: data connections ask for socket buffers of this many bytes, as a kernel that
     // grants less than asked would give them. Zero: the usual size.
     uint32_t dataBufferBytes = 0;
+    // Test knob: the log file is begun afresh at this size. Zero: the usual size.
+    uint64_t logLimitBytes = 0;
 };
 
 // Exit code for a command line the server does not accept.

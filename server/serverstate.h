@@ -3,17 +3,26 @@
 #include "server/asyncrequests.h"
 #include "server/configstore.h"
 #include "server/hostresolver.h"
+#include "server/loginslots.h"
+#include "server/loginthrottle.h"
+#include "server/peerwarnings.h"
 #include "server/serveridentity.h"
 #include "server/serveroptions.h"
 #include "server/tokenstore.h"
 #include "server/userstore.h"
 
+#include "apisocket/ReceiveBudget.h"
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+class Session;
 class TransferManager;
 
 // What the command handlers share: the instance's configuration, identity, users, the results of
@@ -31,6 +40,21 @@ public:
     const UserRecord& localUser() const { return mLocalUser; }
     const std::string& localAuthKey() const { return mLocalAuthKey; }
     AsyncRequests& asyncRequests() { return mAsyncRequests; }
+    LoginThrottle& loginThrottle() { return mLoginThrottle; }
+    // A password login, slowed down after failures of the login name and (when connectionKey is
+    // given) of the connection. Nothing when the password is wrong, or when the attempt came
+    // before its wait was over (*wait then tells how long is left; it was not checked).
+    std::optional<UserRecord> authenticate(const std::string& name, const std::string& password,
+                                           const std::string& connectionKey, std::chrono::milliseconds* wait);
+    PeerWarnings& peerWarnings() { return mPeerWarnings; }
+    // What the requests still arriving on connections of other logins than the machine owner's
+    // may hold together.
+    ReceiveBudget& receiveBudget() { return mReceiveBudget; }
+    // A connection slot for a login on the session, or null when that login already holds as
+    // many connections as one login may. The session's own slot for the same login is reused.
+    // The machine owner's account (the launching client's own logins) is not bounded.
+    std::shared_ptr<LoginSlots::Slot> claimUserSlot(const Session& session, const std::string& userName);
+    std::shared_ptr<LoginSlots::Slot> claimLinkSlot(const Session& session, const std::string& token);
     // Administrator settings and tokens, both kept in the durable-state folder.
     ConfigStore& config() { return mConfig; }
     TokenStore& tokens() { return mTokens; }
@@ -56,6 +80,10 @@ private:
     const UserRecord mLocalUser;
     const std::string mLocalAuthKey;
     AsyncRequests mAsyncRequests;
+    LoginSlots mLoginSlots;
+    LoginThrottle mLoginThrottle;
+    PeerWarnings mPeerWarnings;
+    ReceiveBudget mReceiveBudget {size_t(256) << 20};
     ConfigStore mConfig;
     TokenStore mTokens;
     TransferManager* mTransfers = nullptr;

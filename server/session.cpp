@@ -1,5 +1,7 @@
 #include "server/session.h"
 
+#include <utility>
+
 Session::Session(uint64_t connectionId, std::string clientAddress, bool inherited)
     : mConnectionId(connectionId), mClientAddress(std::move(clientAddress)), mInherited(inherited)
 {
@@ -17,20 +19,50 @@ bool Session::loggedIn() const
     return mState.user.has_value();
 }
 
-void Session::logIn(const UserRecord& user)
+std::string Session::loginKey() const
 {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mState.user)
+        return "connection:" + std::to_string(mConnectionId);
+    if (!mState.token.empty())
+        return "link:" + mState.token;
+    return "user:" + mState.user->name;
+}
+
+void Session::logIn(const UserRecord& user, std::shared_ptr<LoginSlots::Slot> slot)
+{
+    std::shared_ptr<LoginSlots::Slot> previous;
     std::lock_guard<std::mutex> lock(mMutex);
     mState = State();
     mState.user = user;
+    previous = std::exchange(mSlot, std::move(slot));
 }
 
-void Session::logInWithToken(const UserRecord& user, std::string token, std::string tokenSession)
+void Session::logInWithToken(const UserRecord& user, std::string token, std::string tokenSession,
+                             std::shared_ptr<LoginSlots::Slot> slot)
 {
+    std::shared_ptr<LoginSlots::Slot> previous;
     std::lock_guard<std::mutex> lock(mMutex);
     mState = State();
     mState.user = user;
     mState.token = std::move(token);
     mState.tokenSession = std::move(tokenSession);
+    previous = std::exchange(mSlot, std::move(slot));
+}
+
+std::shared_ptr<LoginSlots::Slot> Session::slot() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSlot;
+}
+
+void Session::endConnection()
+{
+    mConnectionEnded = true;
+    // Background jobs may keep the session a while longer; the connection's slot goes now.
+    std::shared_ptr<LoginSlots::Slot> slot;
+    std::lock_guard<std::mutex> lock(mMutex);
+    slot = std::move(mSlot);
 }
 
 void Session::setSuperuser()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "server/loginslots.h"
 #include "server/userstore.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,14 +33,21 @@ public:
 
     State state() const;
     bool loggedIn() const;
-    // A new login drops the roles taken under the previous one.
-    void logIn(const UserRecord& user);
-    void logInWithToken(const UserRecord& user, std::string token, std::string tokenSession);
+    // Who the connection's work counts against: "user:<name>", "link:<token>", or before a
+    // login "connection:<id>".
+    std::string loginKey() const;
+    // A new login drops the roles taken under the previous one. The slot (none for the inherited
+    // connection) is held until the next login or the end of the connection.
+    void logIn(const UserRecord& user, std::shared_ptr<LoginSlots::Slot> slot = nullptr);
+    void logInWithToken(const UserRecord& user, std::string token, std::string tokenSession,
+                        std::shared_ptr<LoginSlots::Slot> slot);
+    // The slot this connection holds for loginKey(), if any.
+    std::shared_ptr<LoginSlots::Slot> slot() const;
     void setSuperuser();
     void setWrangler();
 
     // The connection has gone: work it started is no longer wanted.
-    void endConnection() { mConnectionEnded = true; }
+    void endConnection();
     bool connectionEnded() const { return mConnectionEnded; }
 
 private:
@@ -48,4 +57,5 @@ private:
     std::atomic<bool> mConnectionEnded {false};
     mutable std::mutex mMutex;
     State mState;
+    std::shared_ptr<LoginSlots::Slot> mSlot;
 };

@@ -1,6 +1,7 @@
 #include "apisocket/ApiSocket.h"
 
 #include "apisocket/Deflater.h"
+#include "apisocket/ReceiveBudget.h"
 
 #include "arch/Logger.h"
 
@@ -244,6 +245,30 @@ int ApiSocket::sendNative(const std::string& message, bool compress)
 
 int ApiSocket::receiveNative(std::string* message)
 {
+    const int result = receiveNativeFrame(message);
+    releaseBudget();
+    return result;
+}
+
+bool ApiSocket::takeBudget(size_t bytes)
+{
+    if (!mBudget)
+        return true;
+    if (!mBudget->take(bytes))
+        return false;
+    mBudgetTaken += bytes;
+    return true;
+}
+
+void ApiSocket::releaseBudget()
+{
+    if (mBudget)
+        mBudget->give(mBudgetTaken);
+    mBudgetTaken = 0;
+}
+
+int ApiSocket::receiveNativeFrame(std::string* message)
+{
     char magic[2];
     if (!receiveExact(magic, 2))
         return Result::IoFailure;
@@ -273,9 +298,10 @@ int ApiSocket::receiveNative(std::string* message)
     // bytes arrive, so an announcement alone reserves nothing.
     std::string scratch;
     std::string& payload = message && !compressed ? *message : scratch;
-    if (!receiveGrowing(&payload, length)) {
+    const int received = receiveGrowing(&payload, length);
+    if (received != Result::Done) {
         payload.clear();
-        return Result::IoFailure;
+        return received;
     }
     if (!compressed)
         return Result::Done;
@@ -286,6 +312,8 @@ int ApiSocket::receiveNative(std::string* message)
     const uint64_t streamLength = length - kLengthDigits;
     if (inflatedLength > mMessageLimit || inflatedLength > streamLength * kMaxInflateRatio)
         return Result::ProtocolError;
+    if (!takeBudget(inflatedLength))
+        return Result::TooLong;
     std::string inflated;
     if (!inflateBounded(payload.data() + kLengthDigits, streamLength, inflatedLength, &inflated))
         return Result::ProtocolError;
@@ -294,7 +322,7 @@ int ApiSocket::receiveNative(std::string* message)
     return Result::Done;
 }
 
-bool ApiSocket::receiveGrowing(std::string* target, size_t length)
+int ApiSocket::receiveGrowing(std::string* target, size_t length)
 {
     // Bytes the string already holds are overwritten in place: zero-filling them first would
     // cost as much as receiving them again (a receive loop that reuses one string pays it on
@@ -302,14 +330,16 @@ bool ApiSocket::receiveGrowing(std::string* target, size_t length)
     size_t received = 0;
     while (received < length) {
         const size_t chunk = std::min(kReceiveChunk, length - received);
+        if (!takeBudget(chunk))
+            return Result::TooLong;
         if (target->size() < received + chunk)
             target->resize(received + chunk);
         if (!receiveExact(target->data() + received, chunk))
-            return false;
+            return Result::IoFailure;
         received += chunk;
     }
     target->resize(length);
-    return true;
+    return Result::Done;
 }
 
 bool ApiSocket::sendAll(const void* data, size_t length)

@@ -5,11 +5,16 @@
 
 #include "server/commandcontext.h"
 #include "server/commandregistry.h"
+#include "server/cutforlog.h"
 #include "server/serverstate.h"
 #include "server/session.h"
 
 #include "arch/Logger.h"
 #include "arch/Secret.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -24,18 +29,35 @@ CommandResult authAsync(CommandContext& context)
         return logInWithToken(context);
     if (userName.empty())
         return CommandResult::failure("Missing credentials.");
-    const std::optional<UserRecord> user = context.server().users().authenticate(userName, password);
+    ServerState& server = context.server();
+    Session& session = context.session();
+    std::chrono::milliseconds wait {0};
+    const std::optional<UserRecord> user =
+        server.authenticate(userName, password, "connection:" + std::to_string(session.connectionId()), &wait);
     qv::secureWipeString(password);
+    if (wait.count() > 0) {
+        const long long seconds = (wait.count() + 999) / 1000;
+        return CommandResult::failure("Too many failed logins; try again in " + std::to_string(seconds) + " s.",
+                                      "AuthenticationFailed");
+    }
     if (!user) {
-        LOG_WARNING("Failed login as \"%s\" from %s", userName.c_str(), context.session().clientAddress().c_str());
+        if (server.peerWarnings().allow(session.clientAddress()))
+            LOG_WARNING("Failed login as \"%s\" from %s", cutForLog(userName).c_str(), session.clientAddress().c_str());
         return CommandResult::failure("Invalid user name or password.", "AuthenticationFailed");
+    }
+    std::shared_ptr<LoginSlots::Slot> slot = server.claimUserSlot(session, userName);
+    if (!slot) {
+        if (server.peerWarnings().allow(session.clientAddress()))
+            LOG_WARNING("Refused a login as \"%s\" from %s: too many connections", userName.c_str(),
+                        session.clientAddress().c_str());
+        return CommandResult::failure("Too many connections are logged in as this user; close some first.");
     }
     UserRecord account = *user;
     // A wrangler named in the configuration may take the role like one named in the users file.
-    if (context.server().config().isWrangler(account.userId))
+    if (server.config().isWrangler(account.userId))
         account.permissions |= kWranglerPermission;
-    context.session().logIn(account);
-    LOG_INFO("\"%s\" logged in from %s", userName.c_str(), context.session().clientAddress().c_str());
+    session.logIn(account, std::move(slot));
+    LOG_INFO("\"%s\" logged in from %s", userName.c_str(), session.clientAddress().c_str());
     return CommandResult::ok();
 }
 

@@ -281,12 +281,22 @@ CommandResult logInWithToken(CommandContext& context)
     std::string password = takePassword(context, parameters);
     parameters.check();
     ServerState& server = context.server();
+    const std::string& address = context.session().clientAddress();
+    // Passphrase guessing is slowed down per connection, and per link.
+    const std::string connectionKey = "connection:" + std::to_string(context.session().connectionId());
+    const std::string linkKey = "link:" + token.substr(0, 256);
+    LoginThrottle& throttle = server.loginThrottle();
+    if (throttle.waitFor(connectionKey).count() > 0 || throttle.waitFor(linkKey).count() > 0) {
+        qv::secureWipeString(password);
+        return CommandResult::failure("Too many failed logins; try again shortly.", "AuthenticationFailed");
+    }
     const std::optional<TokenRecord> record = server.tokens().find(token);
     const bool opens = record && TokenStore::passwordMatches(*record, password);
     qv::secureWipeString(password);
-    const std::string& address = context.session().clientAddress();
     if (!record) {
-        LOG_WARNING("Link login with an unknown token from %s", address.c_str());
+        throttle.failed(connectionKey, LoginThrottle::kPerConnection);
+        if (server.peerWarnings().allow(address))
+            LOG_WARNING("Link login with an unknown token from %s", address.c_str());
         return tokenNotFound();
     }
     if (record->expired(now()))
@@ -294,7 +304,10 @@ CommandResult logInWithToken(CommandContext& context)
     if (record->kind == TokenKind::Shared && record->downloadLimit != 0 && record->downloadCount >= record->downloadLimit)
         return CommandResult::failure("The download limit of this link has been reached.");
     if (!opens) {
-        LOG_WARNING("Link login of \"%s\" with a wrong passphrase from %s", record->owner.c_str(), address.c_str());
+        throttle.failed(connectionKey, LoginThrottle::kPerConnection);
+        throttle.failed(linkKey, LoginThrottle::kPerName);
+        if (server.peerWarnings().allow(address))
+            LOG_WARNING("Link login of \"%s\" with a wrong passphrase from %s", record->owner.c_str(), address.c_str());
         return CommandResult::failure("Invalid passphrase for this link.", "AuthenticationFailed");
     }
     const std::optional<UserRecord> owner = server.users().find(record->owner);
@@ -305,8 +318,13 @@ CommandResult logInWithToken(CommandContext& context)
     user.wrangler = false;
     user.sandboxed = true;
     user.permissions = record->permissions & ~kWranglerPermission;
+    throttle.succeeded(connectionKey);
+    throttle.succeeded(linkKey);
+    std::shared_ptr<LoginSlots::Slot> slot = server.claimLinkSlot(context.session(), token);
+    if (!slot)
+        return CommandResult::failure("Too many connections are logged in with this link; close some first.");
     const std::string tokenSession = server.tokens().session(token, presentedSession);
-    context.session().logInWithToken(user, token, tokenSession);
+    context.session().logInWithToken(user, token, tokenSession, std::move(slot));
     LOG_INFO("Link login of \"%s\" from %s", record->owner.c_str(), address.c_str());
     return CommandResult::ok();
 }

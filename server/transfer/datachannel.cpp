@@ -128,13 +128,44 @@ bool DataChannel::connect(const HostResolver& resolver, const std::string& addre
     return true;
 }
 
-bool DataChannel::accept(Socket&& socket, ApiSecurityContextRef tls, std::string* error)
+void DataChannel::hold(Socket&& socket)
 {
+    std::lock_guard<std::mutex> lock(mGuard);
+    mHeldHandle = socket.handle();
+    mHeld = std::move(socket);
+}
+
+bool DataChannel::accept(ApiSecurityContextRef tls, std::string* error)
+{
+    Socket socket;
+    {
+        std::lock_guard<std::mutex> lock(mGuard);
+        socket = std::move(mHeld);
+    }
     setBuffers(socket);
+    // Before the handshake, so that no peer gets to make us hold a large message unannounced.
+    mSocket.setMessageLimit(kPreLoginMessageLimit);
     if (!mSocket.acceptConnection(std::move(socket), std::move(tls), error))
         return false;
     allowWholeSendBuffer();
+    return true;
+}
+
+void DataChannel::markLoggedIn()
+{
+    std::lock_guard<std::mutex> lock(mGuard);
+    mLoggedIn = true;
     mSocket.setMessageLimit(kMessageLimit);
+}
+
+bool DataChannel::shutdownIfNotLoggedIn()
+{
+    std::lock_guard<std::mutex> lock(mGuard);
+    if (mLoggedIn)
+        return false;
+    if (!mClosed && mHeldHandle >= 0)
+        ::shutdown(mHeldHandle, SHUT_RDWR);
+    mEnding = true;
     return true;
 }
 
@@ -198,7 +229,11 @@ void DataChannel::shutdown()
 
 void DataChannel::close()
 {
+    std::lock_guard<std::mutex> lock(mGuard);
     mSocket.close();
+    mHeld.close();
+    mClosed = true;
+    mEnding = true;
 }
 
 void DataChannel::closeAfterPeer(int timeoutMs)
@@ -208,5 +243,5 @@ void DataChannel::closeAfterPeer(int timeoutMs)
     char sink[16384];
     while (std::chrono::steady_clock::now() < deadline && mSocket.receiveSome(sink, sizeof sink) > 0) {
     }
-    mSocket.close();
+    close();
 }

@@ -2,7 +2,9 @@
 
 #include "apisocket/ApiSocket.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class HostResolver;
@@ -21,6 +23,8 @@ public:
     static constexpr uint32_t kAbort = 0xFFFFFFFE;        // likewise; the sender gives up
     static constexpr uint32_t kMaxChunk = 4u << 20;
     static constexpr size_t kMessageLimit = 4u << 20;
+    // Until the peer has logged in (hello, pings, the login itself), as on the API port.
+    static constexpr size_t kPreLoginMessageLimit = ApiSocket::kPreLoginMessageLimit;
     // Send and receive buffer of both ends (fixed, not left to the system's tuning).
     static constexpr int kSocketBuffer = 8 << 20;
     static constexpr int kConnectTimeoutMs = 10000;
@@ -34,8 +38,19 @@ public:
     // (base64 DER), a TLS peer must present a certificate with that key before anything is sent.
     bool connect(const HostResolver& resolver, const std::string& address, uint16_t port, int timeoutMs,
                  std::string* error, const std::string& pinnedPublicKey = {});
-    // Receiver side: takes an accepted connection (tls null for plain).
-    bool accept(Socket&& socket, ApiSecurityContextRef tls, std::string* error);
+    // Receiver side: hold() keeps an accepted connection (on the accepting thread), accept()
+    // then runs its handshake (tls null for plain) on the connection's own thread.
+    void hold(Socket&& socket);
+    bool accept(ApiSecurityContextRef tls, std::string* error);
+    // The peer has logged in: it may send full-size messages and is no longer a stranger that
+    // shutdownIfNotLoggedIn may end.
+    void markLoggedIn();
+    bool loggedIn() const { return mLoggedIn; }
+    // From another thread: ends the connection, its handshake included, unless the peer has
+    // logged in. False when it had.
+    bool shutdownIfNotLoggedIn();
+    // shutdownIfNotLoggedIn has ended the connection, or it is closed.
+    bool ending() const { return mEnding; }
 
     bool sendMessage(const std::string& json);
     // Receives one message and parses it into reader; false with error set otherwise.
@@ -68,4 +83,13 @@ private:
 
     ApiSocket mSocket;
     int mRequestedBuffer = kSocketBuffer;
+    // Receiver side: the accepted socket until accept() takes it, and its descriptor, which
+    // shutdownIfNotLoggedIn uses while the handshake runs. The guard keeps the number from being
+    // closed (and reused) under it.
+    Socket mHeld;
+    int mHeldHandle = -1;
+    mutable std::mutex mGuard;
+    bool mClosed = false;
+    std::atomic<bool> mLoggedIn {false};
+    std::atomic<bool> mEnding {false};
 };

@@ -8,6 +8,7 @@
 #include "server/transfer/recvtransfer.h"
 #include "server/transfer/sendtransfer.h"
 
+#include "server/cutforlog.h"
 #include "server/serverstate.h"
 #include "server/useraccess.h"
 
@@ -208,12 +209,14 @@ bool ReceiveSession::logIn()
             info.tokenUser = true;
         }
     } else {
-        state.user = server.users().authenticate(userName, password);
+        std::chrono::milliseconds wait {0};
+        state.user = server.authenticate(userName, password, std::string(), &wait);
     }
     qv::secureWipeString(password);
     if (!state.user) {
-        LOG_WARNING("Refused a transfer from %s: the login for \"%s\" failed.", info.sourceAddr.c_str(),
-                    token.empty() ? userName.c_str() : "(token)");
+        if (server.peerWarnings().allow(info.sourceAddr))
+            LOG_WARNING("Refused a transfer from %s: the login for \"%s\" failed.", info.sourceAddr.c_str(),
+                        token.empty() ? cutForLog(userName).c_str() : "(token)");
         mChannel.sendMessage(messageText(
             "refused", {{"message", "The destination refused the login: wrong user name, password or token."}}));
         return false;
@@ -232,6 +235,7 @@ bool ReceiveSession::logIn()
         return false;
     }
     mTransfer->update([](RecvTransferState& s) { s.startTime = static_cast<uint64_t>(wallClockMicroseconds()); });
+    mChannel.markLoggedIn();
     // A sender may stay suspended for as long as it likes; keep-alive notices a vanished one.
     mChannel.setReceiveTimeout(0);
     return mChannel.sendMessage(messageText("welcome"));

@@ -15,8 +15,14 @@
 namespace {
 
 constexpr size_t kMaxConnections = 256;
-// A sender must finish its handshake and login within this time.
+// Senders that have not logged in never hold more slots than this, so running transfers and new
+// senders always find room.
+constexpr size_t kMaxPendingConnections = 64;
+// Handshake and login together, from the moment of accepting, however the bytes trickle in.
+constexpr auto kLoginDeadline = std::chrono::seconds(30);
+// No single read of the handshake waits longer than the whole of it may take.
 constexpr int kLoginTimeoutMs = 30000;
+constexpr auto kWatchInterval = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -47,6 +53,7 @@ bool TransferReceiver::start(const zx::NetAddress& local, ApiSecurityContextRef 
     };
     if (!mAcceptLoop.start(mListener, "transfers", onAccepted, error))
         return false;
+    mWatch.start(kWatchInterval, [this] { endOverdueLogins(); });
     LOG_INFO("Receiving transfers on %s", bound.text().c_str());
     return true;
 }
@@ -54,32 +61,71 @@ bool TransferReceiver::start(const zx::NetAddress& local, ApiSecurityContextRef 
 void TransferReceiver::serve(Socket socket)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mStopping || mConnections.size() >= kMaxConnections) {
-        LOG_WARNING("Refused a data connection: %s", mStopping ? "stopping" : "too many connections");
+    zx::NetAddress peer;
+    socket.peerAddress(&peer);
+    if (mStopping || !makeRoomForNewcomer()) {
+        if (mContext.server->peerWarnings().allow(peer.hostText()))
+            LOG_WARNING("Refused a data connection: %s", mStopping ? "stopping" : "too many connections");
         return;
     }
+    zx::NetAddress local;
+    socket.localAddress(&local);
+    socket.setNoDelay(true);
+    socket.setKeepAlive(30);
+    socket.setReceiveTimeout(kLoginTimeoutMs);
+    // TLS everywhere except on 127.0.0.1, as the sender decides it.
+    ApiSecurityContextRef tls = local.isLoopback() ? nullptr : mTls;
     auto connection = std::make_shared<Connection>();
     connection->channel = std::make_unique<DataChannel>();
+    connection->accepted = std::chrono::steady_clock::now();
     if (const uint32_t bytes = mContext.server->options().dataBufferBytes)
         connection->channel->setRequestedBuffer(static_cast<int>(bytes));
+    connection->channel->hold(std::move(socket));
     Connection* raw = connection.get();
-    connection->thread = std::thread([this, raw, socket = std::move(socket)]() mutable {
-        zx::NetAddress local;
-        socket.localAddress(&local);
-        socket.setNoDelay(true);
-        socket.setKeepAlive(30);
-        socket.setReceiveTimeout(kLoginTimeoutMs);
+    connection->thread = std::thread([this, raw, tls = std::move(tls), host = peer.hostText()]() mutable {
         std::string error;
-        // TLS everywhere except on 127.0.0.1, as the sender decides it.
-        if (raw->channel->accept(std::move(socket), local.isLoopback() ? nullptr : mTls, &error)) {
+        if (raw->channel->accept(std::move(tls), &error)) {
             runReceiveSession(*raw->channel, mContext);
-        } else {
-            LOG_WARNING("Data connection refused: %s", error.c_str());
+        } else if (mContext.server->peerWarnings().allow(host)) {
+            LOG_WARNING("Data connection from %s refused: %s", host.c_str(), error.c_str());
         }
         raw->channel->close();
         raw->done = true;
     });
     mConnections.push_back(std::move(connection));
+}
+
+bool TransferReceiver::makeRoomForNewcomer()
+{
+    // The list is in order of arrival: the first connection without a login is the oldest one.
+    Connection* oldestPending = nullptr;
+    size_t open = 0;
+    size_t pending = 0;
+    for (const auto& connection : mConnections) {
+        if (connection->done || connection->channel->ending())
+            continue;
+        ++open;
+        if (!connection->channel->loggedIn()) {
+            ++pending;
+            if (!oldestPending)
+                oldestPending = connection.get();
+        }
+    }
+    if (pending < kMaxPendingConnections && open < kMaxConnections)
+        return true;
+    // Rather than locking senders out, the stranger that has had longest to log in makes room.
+    return oldestPending && oldestPending->channel->shutdownIfNotLoggedIn();
+}
+
+void TransferReceiver::endOverdueLogins()
+{
+    reap();
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const auto& connection : mConnections) {
+        if (!connection->channel->ending() && now - connection->accepted > kLoginDeadline)
+            connection->channel->shutdownIfNotLoggedIn();
+    }
 }
 
 void TransferReceiver::reap()
@@ -102,6 +148,7 @@ void TransferReceiver::reap()
 
 void TransferReceiver::stop()
 {
+    mWatch.stop();
     mAcceptLoop.stop();
     std::list<std::shared_ptr<Connection>> connections;
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/acceptloop.h"
+#include "server/periodicthread.h"
 #include "server/transfer/receivesession.h"
 
 #include "apisocket/ApiSecurityContext.h"
@@ -8,6 +9,7 @@
 #include "arch/Socket.h"
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -17,8 +19,9 @@
 class DataChannel;
 
 // The receive port: accepts data connections from sending servers and serves each on a thread
-// of its own. Plain on 127.0.0.1, TLS on any other address. stop() breaks every connection and
-// joins every thread.
+// of its own. Plain on 127.0.0.1, TLS on any other address. Senders that have not logged in are
+// held to the API port's rules: a few slots, one deadline for handshake and login, and the
+// oldest of them makes room for a newcomer. stop() breaks every connection and joins every thread.
 class TransferReceiver {
 public:
     explicit TransferReceiver(ReceiveContext context);
@@ -38,16 +41,22 @@ private:
     struct Connection {
         std::unique_ptr<DataChannel> channel;
         std::thread thread;
+        std::chrono::steady_clock::time_point accepted;
         std::atomic<bool> done {false};
     };
 
     void serve(Socket socket);
+    // Ends the oldest connection that has not logged in where the slots are taken; false when
+    // there is none to end (mMutex held).
+    bool makeRoomForNewcomer();
+    void endOverdueLogins();
 
     ReceiveContext mContext;
     ApiSecurityContextRef mTls;
     Socket mListener;
     uint16_t mPort = 0;
     AcceptLoop mAcceptLoop;
+    PeriodicThread mWatch;
     std::mutex mMutex;
     std::list<std::shared_ptr<Connection>> mConnections;
     bool mStopping = false;

@@ -42,12 +42,13 @@ TEST(HostilePeers, HugeAnnouncementsAndBombsCostOnlyTheBytesThatArrive)
     auto server = startServer();
     const long startKb = test_support::processResidentKb(server->pid());
 
-    // Logged-in peers announce 256 MiB each, send 1 MiB of it and stall.
+    // Logged-in peers announce 64 MiB each (the most a user's request may be), send 1 MiB of it
+    // and stall.
     std::vector<std::unique_ptr<HostilePeer>> stalled;
     for (int i = 0; i < kPeers; ++i) {
         stalled.push_back(std::make_unique<HostilePeer>(*server));
         ASSERT_TRUE(stalled.back()->logIn(plainUser().name, plainUser().password));
-        ASSERT_TRUE(stalled.back()->sendRaw("VM10000000" + std::string(1 << 20, 'x')));
+        ASSERT_TRUE(stalled.back()->sendRaw("VM04000000" + std::string(1 << 20, 'x')));
     }
 
     // Peers that have not logged in get no more than a small request: neither a large frame nor
@@ -70,7 +71,7 @@ TEST(HostilePeers, HugeAnnouncementsAndBombsCostOnlyTheBytesThatArrive)
     const long grownKb = test_support::processResidentKb(server->pid()) - startKb;
     RecordProperty("residentGrowthKb", std::to_string(grownKb));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // 50 MiB arrived; announced were 12.5 GiB and the bombs would have inflated to as much again.
+    // 50 MiB arrived; announced were 3.2 GiB and the bombs would have inflated to 12.5 GiB.
     EXPECT_LT(grownKb, 400 * 1024);
 #endif
 }

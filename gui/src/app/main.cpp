@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     server.serverLogPath = prepareLogFiles(startup, log);
     log.callback = logSink;
     installLogSettings(log);
-    PrivateString::loadKeyFile(QString::fromStdString(privateKeyFile()));
+    PrivateString::loadOrCreateKeyFile(QString::fromStdString(privateKeyFile()));
 
     Process process;
     Socket clientEnd;

@@ -105,18 +105,65 @@ TEST(PrivateString, KeyFile)
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     EXPECT_FALSE(PrivateString::loadKeyFile(path));
 
-    QByteArray generated = PrivateString::encryptString("pw");
+    QByteArray shared = PrivateString::encryptString("pw");
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(PrivateString::loadKeyFile(path));
     QByteArray own = PrivateString::encryptString("pw");
     EXPECT_EQ(PrivateString::decrypt(own), "pw");
+    // What was written under the shared key, and the oldest layout, are still read.
+    EXPECT_EQ(PrivateString::decrypt(shared), "pw");
+    EXPECT_EQ(PrivateString::decrypt(legacyForm("old")), "old");
+    PrivateString::useGeneratedKey();
     {
         LogCapture log;
-        EXPECT_EQ(PrivateString::decrypt(generated), "");
+        EXPECT_EQ(PrivateString::decrypt(own), "");
     }
-    PrivateString::useGeneratedKey();
-    EXPECT_EQ(PrivateString::decrypt(generated), "pw");
+    EXPECT_EQ(PrivateString::decrypt(shared), "pw");
     EXPECT_TRUE(PrivateString::loadKeyFile(dir.filePath("missing")));
+}
+
+TEST(PrivateString, OwnKeyIsMadeOnceAndPrivately)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("app/data/privatestring.key");
+    ASSERT_TRUE(PrivateString::loadOrCreateKeyFile(path));
+    QFile file(path);
+    EXPECT_EQ(file.size(), 16);
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    EXPECT_EQ(QFile(dir.filePath("app/data")).permissions()
+                  & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+              0);
+    const QByteArray written = PrivateString::encryptString("kept");
+    // The next start reads the same key.
+    PrivateString::useGeneratedKey();
+    ASSERT_TRUE(PrivateString::loadOrCreateKeyFile(path));
+    EXPECT_EQ(PrivateString::decrypt(written), "kept");
+    PrivateString::useGeneratedKey();
+}
+
+TEST(PrivateString, OldFormsMoveToTheOwnKeyAndExportsToTheSharedOne)
+{
+    QTemporaryDir dir;
+    const QByteArray old = legacyForm("secret");
+    const QByteArray sharedCurrent = PrivateString::encryptString("secret");
+    ASSERT_TRUE(PrivateString::loadOrCreateKeyFile(dir.filePath("key")));
+    for (const QByteArray& form : {old, sharedCurrent}) {
+        const QByteArray own = PrivateString::toOwnKey(form);
+        EXPECT_NE(own, form);
+        EXPECT_EQ(PrivateString::toOwnKey(own), own);
+        EXPECT_EQ(PrivateString::decrypt(own), "secret");
+        const QByteArray exported = PrivateString::toSharedKey(own);
+        // Without this user's key (another installation), only the exported form opens.
+        PrivateString::useGeneratedKey();
+        EXPECT_EQ(PrivateString::decrypt(exported), "secret");
+        {
+            LogCapture log;
+            EXPECT_EQ(PrivateString::decrypt(own), "");
+        }
+        ASSERT_TRUE(PrivateString::loadKeyFile(dir.filePath("key")));
+    }
+    EXPECT_TRUE(PrivateString::toOwnKey(QByteArray()).isEmpty());
+    PrivateString::useGeneratedKey();
 }
 
 TEST(PrivateString, KeyGeneratorWrapsInUnsignedArithmetic)

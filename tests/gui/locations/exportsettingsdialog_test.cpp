@@ -61,6 +61,22 @@ TEST(ExportSettingsDialog, PasswordChoiceLastsOnlyThroughAcceptedRuns)
     third.accept();
 }
 
+TEST(ExportSettingsDialog, IncludingPasswordsSaysThatTheFileReadsThem)
+{
+    QTemporaryDir folder;
+    ExportSettingsDialog dialog(nullptr, "Export Locations", folder.path());
+    dialog.show();
+    QLabel* warning = dialog.findChild<QLabel*>("passwordWarning");
+    ASSERT_NE(warning, nullptr);
+    passwordsBox(dialog)->setChecked(false);
+    EXPECT_FALSE(warning->isVisible());
+    passwordsBox(dialog)->setChecked(true);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), QStringLiteral("Anyone who has the exported files can read the passwords in them."));
+    passwordsBox(dialog)->setChecked(false);
+    dialog.reject();
+}
+
 TEST(ExportSettingsDialog, OnlyAnExistingWritableFolderIsAccepted)
 {
     QTemporaryDir folder;

@@ -24,6 +24,7 @@ protected:
     void TearDown() override
     {
         mModel.reset();
+        PrivateString::useGeneratedKey();
     }
 
     // A store prepared before the model reads it.

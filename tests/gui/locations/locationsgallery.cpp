@@ -12,6 +12,7 @@
 #include "ui_locationdialog.h"
 #include "widgets/src/application.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -80,6 +81,13 @@ std::unique_ptr<QDialog> exportNoFolder(QWidget* parent)
     return std::make_unique<ExportSettingsDialog>(parent, QStringLiteral("Export Locations"), QString());
 }
 
+std::unique_ptr<QDialog> exportWithPasswords(QWidget* parent)
+{
+    auto dialog = std::make_unique<ExportSettingsDialog>(parent, QStringLiteral("Export Locations"), QDir::tempPath());
+    dialog->findChild<QCheckBox*>(QStringLiteral("includePasswords"))->setChecked(true);
+    return dialog;
+}
+
 std::unique_ptr<QDialog> connectLink(QWidget* parent)
 {
     return std::make_unique<ConnectLinkDialog>(parent, QStringLiteral("velmorant://alice@127.0.0.31:9000/connect"),
@@ -109,6 +117,7 @@ int main(int argc, char** argv)
         {"location-new-remote", newRemoteLocation}, {"location-local", localLocation},
         {"identity-chain", identityChain},           {"export-locations", exportLocations},
         {"export-no-folder", exportNoFolder},         {"connect-link", connectLink},
+        {"export-with-passwords", exportWithPasswords},
     };
     int failures = 0;
     for (const auto variant : {AppTheme::Dark, AppTheme::Light}) {

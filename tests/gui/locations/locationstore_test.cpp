@@ -311,6 +311,51 @@ TEST_F(StoredEntries, UnusableNamesRepeatedIdsAndMissingKeys)
     EXPECT_TRUE(second->mVerifyHostIdentity);
 }
 
+TEST_F(StoredEntries, AHugeSizeReadsOnlyTheEntriesThatHaveKeysAndWarnsOnce)
+{
+    struct Case {
+        int farEntry;
+        QString farName;
+        int rows;
+    };
+    // A far-off unnamed entry (what a fuzzer writes), a far-off real one, one at the very top.
+    const Case cases[] = {{300000, QString(), 2}, {1999999999, QStringLiteral("far"), 3}, {2000000000, QString(), 2}};
+    for (const Case& c : cases) {
+        {
+            auto settings = store();
+            settings->clear();
+            storeEntries(*settings, 1, 1, -1);
+            settings->setValue(QStringLiteral("locations/%1/name").arg(c.farEntry), c.farName);
+            settings->setValue("locations/size", 2000000000);
+        }
+        LogCapture log;
+        LocationModel& model = makeModel();
+        ASSERT_LT(log.lines().size(), 30u) << c.farEntry;
+        EXPECT_EQ(model.rowCount(), c.rows) << c.farEntry;
+        EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("entry1"));
+        mModel.reset();
+    }
+}
+
+TEST_F(StoredEntries, ManyUnusableEntriesAreSkippedWithAFewLinesAndTooManyAreNotAllRead)
+{
+    {
+        auto settings = store();
+        for (int i = 1; i <= 10003; ++i)
+            settings->setValue(QStringLiteral("locations/%1/name").arg(i), i <= 500 ? QString() : QStringLiteral("e%1").arg(i));
+        settings->setValue("locations/size", 10003);
+    }
+    LogCapture log;
+    LocationModel& model = makeModel();
+    EXPECT_LT(log.lines().size(), 300u);
+    // 500 without a name, 9,500 without an id.
+    EXPECT_TRUE(logged(log, "9990 more problems with stored entries were not listed one by one."));
+    EXPECT_TRUE(logged(log, "10003 entries are stored; reading the first 10000."));
+    EXPECT_EQ(model.rowCount(), 1 + 10000 - 500);
+    // What was not read is not deleted by the next write.
+    EXPECT_TRUE(model.keepsStoredList());
+}
+
 using StoreStatus = LocationModelFixture;
 
 TEST_F(StoreStatus, AnUnreadableStoreIsNotWrittenAndTheUserIsTold)
@@ -360,8 +405,37 @@ TEST_F(ExportFiles, PasswordsOnlyOnRequestAndLocalWithoutCredentials)
 
     EXPECT_EQ(mModel->exportLocationsTo({location.mId}, mExport.path(), true), 1);
     QSettings with(mExport.filePath("velmorant-server-example.org.ini"), QSettings::IniFormat);
-    EXPECT_EQ(with.value("locations/1/loginPassword").toByteArray(), location.mLogin.mPassword);
+    EXPECT_EQ(PrivateString::decrypt(with.value("locations/1/loginPassword").toByteArray()), "secret");
     EXPECT_EQ(messages.last().at(0).value<StatusMessage>().text, QStringLiteral("One location exported."));
+}
+
+TEST_F(ExportFiles, StoredPasswordsMoveToTheOwnKeyWhileExportsKeepTheSharedOne)
+{
+    // Written before this user had a key of their own: under the key every build shares.
+    const QByteArray old = PrivateString::encryptString("secret");
+    {
+        auto settings = store();
+        storeEntries(*settings, 1, 1, 1);
+        settings->setValue("locations/1/loginPassword", old);
+    }
+    ASSERT_TRUE(PrivateString::loadOrCreateKeyFile(mDir.filePath("own.key")));
+    LocationModel& model = makeModel();
+    const Location* entry = model.findById(model.index(1, 0).data(LocationModel::IdRole).toUuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->mLogin.plainPassword(), "secret");
+    ASSERT_TRUE(model.writeSettings(*store()));
+    const QByteArray stored = store()->value("locations/1/loginPassword").toByteArray();
+    EXPECT_NE(stored, old);
+    EXPECT_EQ(PrivateString::decrypt(stored), "secret");
+    ASSERT_EQ(model.exportLocationsTo({entry->mId}, mExport.path(), true), 1);
+    QSettings exported(mExport.filePath(this->exported().first()), QSettings::IniFormat);
+    const QByteArray portable = exported.value("locations/1/loginPassword").toByteArray();
+
+    // Another installation has only the shared key: the store's form is closed to it, the export's is not.
+    PrivateString::useGeneratedKey();
+    EXPECT_EQ(PrivateString::decrypt(portable), "secret");
+    LogCapture log;
+    EXPECT_EQ(PrivateString::decrypt(stored), "");
 }
 
 TEST_F(ExportFiles, NamesStayInsideTheFolderAndNeverOverwriteEachOther)

@@ -151,11 +151,15 @@ private:
 
     // Store reading steps.
     void readLocalGroup(QSettings& copy);
-    int highestEntry(const QSettings& settings) const;
-    bool readEntry(QSettings& copy, int index, int entries, bool platformStore);
+    // The numbers of the "locations" entries that have keys, ascending.
+    std::vector<int> storedEntries(const QSettings& settings) const;
+    enum class EntryRead { Loaded, NamedLocal, Unnamed };
+    // Problems of the entry count in *warned; only the first few are logged.
+    EntryRead readEntry(QSettings& copy, int index, int entries, bool platformStore, int* warned);
+    void warnSkipped(EntryRead reason, int index, int entries, int* warned) const;
     void readSymlinkOptions(QSettings& settings, Location& location) const;
     void logStoreState(const QSettings& store, const QSettings& copy) const;
-    void reportStoreRead(const QSettings& settings, int entriesRead, int size, int highest, int loaded);
+    void reportStoreRead(const QSettings& settings, int entriesRead, int size, int highest, int loaded, bool capped);
 
     std::vector<Location> mLocations;
     std::map<Location::ID, int> mRowById;

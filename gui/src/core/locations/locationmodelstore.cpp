@@ -7,6 +7,7 @@
 #include "core/common/seam.h"
 #include "core/locations/locationsui.h"
 #include "core/values/incrementnamesuffix.h"
+#include "core/values/privatestring.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,12 @@ namespace {
 const QString kLocations = QStringLiteral("locations");
 const QString kBackup = QStringLiteral("locationsBackup");
 const QString kLocal = QStringLiteral("local");
+// Far more Locations than anyone keeps; a store claiming more is not read beyond them.
+constexpr int kMaxStoredEntries = 10000;
+// Problems of single entries are named up to this many; the rest are counted.
+constexpr int kEntryWarnings = 10;
+// Keys listed when a stored list could not be read in full.
+constexpr int kListedKeys = 200;
 
 bool readNothing(QIODevice&, QSettings::SettingsMap&)
 {
@@ -138,24 +145,55 @@ void LocationModel::readSettings(QSettings* settings)
     if (settings->childGroups().contains(kLocal))
         readLocalGroup(copy);
 
-    const int highest = highestEntry(*settings);
+    // Only entries that have keys are read: a size key alone (or one far-off entry) must not
+    // make us walk through billions of empty ones.
+    const std::vector<int> stored = storedEntries(*settings);
+    const int highest = stored.empty() ? 0 : stored.back();
     const int size = copy.beginReadArray(kLocations);
     const int entries = std::min(size, highest);
     if (entries < size)
         LOG_WARNING("Locations store: 'size' claims %d entries but the highest stored entry is %d; reading the %d "
                     "that exist.",
                     size, highest, entries);
+    std::vector<int> present;
+    for (int entry : stored) {
+        if (entry <= size)
+            present.push_back(entry);
+    }
+    const bool capped = int(present.size()) > kMaxStoredEntries;
+    if (capped) {
+        LOG_WARNING("Locations store: %d entries are stored; reading the first %d.", int(present.size()),
+                    kMaxStoredEntries);
+        present.resize(kMaxStoredEntries);
+    }
     int loaded = 0;
-    for (int i = 0; i < entries; ++i) {
-        copy.setArrayIndex(i);
-        if (readEntry(copy, i, entries, platformStore))
+    int warned = 0;
+    for (int entry : present) {
+        copy.setArrayIndex(entry - 1);
+        const EntryRead read = readEntry(copy, entry - 1, entries, platformStore, &warned);
+        if (read == EntryRead::Loaded)
             ++loaded;
+        else
+            warnSkipped(read, entry - 1, entries, &warned);
     }
     copy.endArray();
+    if (warned > kEntryWarnings)
+        LOG_WARNING("Locations store: %d more problems with stored entries were not listed one by one.",
+                    warned - kEntryWarnings);
 
     if (platformStore)
-        reportStoreRead(*settings, entries, size, highest, loaded);
+        reportStoreRead(*settings, int(present.size()), size, highest, loaded, capped);
     assert(!mLocations.empty());
+}
+
+void LocationModel::warnSkipped(EntryRead reason, int index, int entries, int* warned) const
+{
+    if (++*warned > kEntryWarnings)
+        return;
+    if (reason == EntryRead::NamedLocal)
+        LOG_WARNING("Locations store: entry %d of %d is named '%s'; skipped.", index + 1, entries, "Local");
+    else
+        LOG_WARNING("Locations store: entry %d of %d has an empty name; skipped.", index + 1, entries);
 }
 
 void LocationModel::logStoreState(const QSettings& store, const QSettings& copy) const
@@ -194,9 +232,9 @@ void LocationModel::readSymlinkOptions(QSettings& settings, Location& location) 
     }
 }
 
-int LocationModel::highestEntry(const QSettings& settings) const
+std::vector<int> LocationModel::storedEntries(const QSettings& settings) const
 {
-    int highest = 0;
+    std::set<int> entries;
     const QString prefix = kLocations + QLatin1Char('/');
     for (const QString& key : settings.allKeys()) {
         if (!key.startsWith(prefix))
@@ -206,23 +244,20 @@ int LocationModel::highestEntry(const QSettings& settings) const
             continue;
         bool ok = false;
         const int entry = parts[1].toInt(&ok, 10);
-        if (ok)
-            highest = std::max(highest, entry);
+        if (ok && entry > 0)
+            entries.insert(entry);
     }
-    return highest;
+    return std::vector<int>(entries.begin(), entries.end());
 }
 
-bool LocationModel::readEntry(QSettings& copy, int index, int entries, bool platformStore)
+LocationModel::EntryRead LocationModel::readEntry(QSettings& copy, int index, int entries, bool platformStore,
+                                                  int* warned)
 {
     QString name = copy.value(QStringLiteral("name")).toString();
-    if (name == QLatin1String("Local")) {
-        LOG_WARNING("Locations store: entry %d of %d is named '%s'; skipped.", index + 1, entries, "Local");
-        return false;
-    }
-    if (name.isEmpty()) {
-        LOG_WARNING("Locations store: entry %d of %d has an empty name; skipped.", index + 1, entries);
-        return false;
-    }
+    if (name == QLatin1String("Local"))
+        return EntryRead::NamedLocal;
+    if (name.isEmpty())
+        return EntryRead::Unnamed;
 
     const QString address = copy.value(QStringLiteral("address")).toString();
     const QString loginUser = copy.value(QStringLiteral("loginUser")).toString();
@@ -230,15 +265,17 @@ bool LocationModel::readEntry(QSettings& copy, int index, int entries, bool plat
     bool replace = false;
     if (platformStore) {
         const QUuid id = copy.value(QStringLiteral("id")).toUuid();
-        if (id.isNull())
-            LOG_WARNING("Locations store: entry %d ('%s') has no readable id; keeping the new one assigned to it.",
-                        index + 1, local8(name).constData());
-        else if (mRowById.count(id))
-            LOG_WARNING("Locations store: entry %d ('%s') repeats the id of a location already loaded; keeping the "
-                        "new one assigned to it.",
-                        index + 1, local8(name).constData());
-        else
+        if (!id.isNull() && !mRowById.count(id)) {
             location.mId = id;
+        } else if (++*warned <= kEntryWarnings) {
+            if (id.isNull())
+                LOG_WARNING("Locations store: entry %d ('%s') has no readable id; keeping the new one assigned to it.",
+                            index + 1, local8(name).constData());
+            else
+                LOG_WARNING("Locations store: entry %d ('%s') repeats the id of a location already loaded; keeping "
+                            "the new one assigned to it.",
+                            index + 1, local8(name).constData());
+        }
     } else {
         const QModelIndex match = findIndexByNameAddressUser(name, address, loginUser);
         if (match.isValid()) {
@@ -252,8 +289,11 @@ bool LocationModel::readEntry(QSettings& copy, int index, int entries, bool plat
 
     location.mName = name;
     location.mNavigation = pathFromText(copy.value(QStringLiteral("navigation"), QStringLiteral("/")).toString());
+    // Stores written before this user had a key of their own, and imports, protect passwords
+    // with the shared key; from here on they are kept under the own one.
     location.mLogin = LoginCredentials(copy.value(QStringLiteral("tokenAuth"), false).toBool(), loginUser.toStdString(),
-                                       std::string(), copy.value(QStringLiteral("loginPassword")).toByteArray());
+                                       std::string(),
+                                       PrivateString::toOwnKey(copy.value(QStringLiteral("loginPassword")).toByteArray()));
     location.mAddress = address;
     location.mPreviousLinkAddress = copy.value(QStringLiteral("previousLinkAddress")).toString();
     location.mApiControlPort = uint16_t(copy.value(QStringLiteral("apiControlPort"), 0).toInt());
@@ -272,15 +312,17 @@ bool LocationModel::readEntry(QSettings& copy, int index, int entries, bool plat
         replaceLocation(location);
     else
         appendLocation(location);
-    return true;
+    return EntryRead::Loaded;
 }
 
-void LocationModel::reportStoreRead(const QSettings& settings, int entriesRead, int size, int highest, int loaded)
+void LocationModel::reportStoreRead(const QSettings& settings, int entriesRead, int size, int highest, int loaded,
+                                    bool capped)
 {
     mStoredKeys = countKeysUnder(settings, kLocations);
     mLoadedEntries = loaded;
-    mHiddenEntries = size < highest;
-    if (mHiddenEntries)
+    // Entries beyond the cap were not read either; a write must not delete them.
+    mHiddenEntries = size < highest || capped;
+    if (size < highest)
         LOG_ERROR("Locations store: 'size' is %d but the store holds entries up to %d. The entries above %d are "
                   "invisible to this build and would be deleted by a write, so the stored list will be PRESERVED, "
                   "not overwritten.",
@@ -309,9 +351,14 @@ void LocationModel::logLocationKeys(const QSettings& settings) const
         if (key.startsWith(prefix) && key.endsWith(QLatin1String("/tokenAuth")) && settings.value(key).toBool())
             tokenEntries.insert(key.section(QLatin1Char('/'), 1, 1));
     }
+    int listed = 0;
     for (const QString& key : keys) {
         if (!key.startsWith(prefix))
             continue;
+        if (++listed > kListedKeys) {
+            LOG_WARNING("  ... and more keys, not listed");
+            break;
+        }
         const QVariant value = settings.value(key);
         const QString field = key.section(QLatin1Char('/'), -1);
         const bool tokenField = tokenEntries.count(key.section(QLatin1Char('/'), 1, 1))
@@ -487,6 +534,10 @@ int LocationModel::exportLocationsTo(const QList<Location::ID>& ids, const QStri
             continue;
         QVariantMap map;
         location->toVariantMap(map, !includePasswords);
+        // Another installation has only the shared key to read them with.
+        const QString passwordKey = QStringLiteral("loginPassword");
+        if (map.contains(passwordKey))
+            map[passwordKey] = PrivateString::toSharedKey(map.value(passwordKey).toByteArray());
         const bool local = Location::isLocalId(id);
         QString base = local ? QStringLiteral("velmorant-local") : exportFileName(map);
         while (usedNames.count(base))

@@ -3,6 +3,7 @@
 #include "arch/Logger.h"
 #include "arch/Secret.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,8 +12,14 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <iterator>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,11 +28,14 @@ namespace {
 constexpr uint32_t kSeed = 0x56D4A91Bu;
 
 struct KeyMaterial {
-    unsigned char key[16];
-    unsigned char iv[16];
+    unsigned char key[16];       // what new forms are written with: the own key when there is one
+    unsigned char sharedKey[16]; // the generated key every build has
+    unsigned char iv[16];        // the older layout's fixed IV
+    bool own = false;
     ~KeyMaterial()
     {
         qv::wipeSecret(key, sizeof key);
+        qv::wipeSecret(sharedKey, sizeof sharedKey);
         qv::wipeSecret(iv, sizeof iv);
     }
 };
@@ -40,11 +50,14 @@ QByteArray& configuredKey()
 void deriveKeyMaterial(KeyMaterial& material)
 {
     uint32_t state = kSeed;
-    PrivateString::makeKeyBytes(state, material.key);
+    PrivateString::makeKeyBytes(state, material.sharedKey);
     PrivateString::makeKeyBytes(state, material.iv);
     const QByteArray& own = configuredKey();
-    if (own.size() == 16)
+    material.own = own.size() == 16;
+    if (material.own)
         std::copy(own.begin(), own.end(), material.key);
+    else
+        std::copy(std::begin(material.sharedKey), std::end(material.sharedKey), material.key);
 }
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
@@ -97,19 +110,65 @@ const unsigned char* bytes(const QByteArray& form, int offset)
     return reinterpret_cast<const unsigned char*>(form.constData()) + offset;
 }
 
-bool openCurrent(const KeyMaterial& material, const QByteArray& form, std::string& plain)
+bool openCurrent(const unsigned char* key, const QByteArray& form, std::string& plain)
 {
     constexpr int header = 1 + PrivateString::kNonceSize + PrivateString::kTagSize;
     if (form.size() <= header || static_cast<unsigned char>(form[0]) != PrivateString::kVersion)
         return false;
-    return open(material.key, bytes(form, 1), PrivateString::kNonceSize, bytes(form, 1 + PrivateString::kNonceSize),
+    return open(key, bytes(form, 1), PrivateString::kNonceSize, bytes(form, 1 + PrivateString::kNonceSize),
                 bytes(form, header), int(form.size() - header), plain);
 }
 
 bool openLegacy(const KeyMaterial& material, const QByteArray& form, std::string& plain)
 {
-    return open(material.key, material.iv, 16, bytes(form, 0), bytes(form, PrivateString::kTagSize),
+    return open(material.sharedKey, material.iv, 16, bytes(form, 0), bytes(form, PrivateString::kTagSize),
                 int(form.size() - PrivateString::kTagSize), plain);
+}
+
+QByteArray encryptWith(const unsigned char* key, const void* data, size_t count)
+{
+    if (count == 0 || !data || count > size_t(INT_MAX) - 64)
+        return {};
+    unsigned char nonce[PrivateString::kNonceSize];
+    if (RAND_bytes(nonce, PrivateString::kNonceSize) != 1) {
+        ERR_clear_error();
+        return {};
+    }
+    constexpr int header = 1 + PrivateString::kNonceSize + PrivateString::kTagSize;
+    QByteArray form(int(header + count), '\0');
+    auto* out = reinterpret_cast<unsigned char*>(form.data());
+    out[0] = PrivateString::kVersion;
+    std::copy(nonce, nonce + PrivateString::kNonceSize, out + 1);
+    if (!seal(key, nonce, PrivateString::kNonceSize, static_cast<const unsigned char*>(data), int(count),
+              out + 1 + PrivateString::kNonceSize, out + header))
+        return {};
+    return form;
+}
+
+// A new key file, whole or not at all: written under a temporary name and linked into place,
+// so that a crash never leaves a short key behind and a file made meanwhile is kept.
+bool createKeyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    if (!QDir(info.absolutePath()).exists() && (!QDir().mkpath(info.absolutePath()) || ::chmod(folder.constData(), 0700) != 0))
+        return false;
+    unsigned char key[16];
+    if (RAND_bytes(key, sizeof key) != 1) {
+        ERR_clear_error();
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray temporary = target + ".new";
+    ::unlink(temporary.constData());
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && ::write(fd, key, sizeof key) == ssize_t(sizeof key) && ::fsync(fd) == 0;
+    qv::wipeSecret(key, sizeof key);
+    if (fd >= 0)
+        ::close(fd);
+    written = written && (::link(temporary.constData(), target.constData()) == 0 || errno == EEXIST);
+    ::unlink(temporary.constData());
+    return written;
 }
 
 } // namespace
@@ -127,23 +186,9 @@ void PrivateString::makeKeyBytes(uint32_t& state, unsigned char* out16)
 
 QByteArray PrivateString::encrypt(const void* data, size_t count)
 {
-    if (count == 0 || !data || count > size_t(INT_MAX) - 64)
-        return {};
     KeyMaterial material;
     deriveKeyMaterial(material);
-    unsigned char nonce[kNonceSize];
-    if (RAND_bytes(nonce, kNonceSize) != 1) {
-        ERR_clear_error();
-        return {};
-    }
-    QByteArray form(int(1 + kNonceSize + kTagSize + count), '\0');
-    auto* out = reinterpret_cast<unsigned char*>(form.data());
-    out[0] = kVersion;
-    std::copy(nonce, nonce + kNonceSize, out + 1);
-    if (!seal(material.key, nonce, kNonceSize, static_cast<const unsigned char*>(data), int(count),
-              out + 1 + kNonceSize, out + 1 + kNonceSize + kTagSize))
-        return {};
-    return form;
+    return encryptWith(material.key, data, count);
 }
 
 QByteArray PrivateString::encryptString(const std::string& text)
@@ -166,9 +211,11 @@ std::string PrivateString::decrypt(const QByteArray& form)
     KeyMaterial material;
     deriveKeyMaterial(material);
     std::string plain;
-    // A current form that fails to authenticate may still be an older form that happens to
-    // start with the version byte.
-    if (openCurrent(material, form, plain) || openLegacy(material, form, plain))
+    // Under the own key, or else under the shared one: stores written before there was an own
+    // key, and imports. A current form that fails to authenticate may still be an older form
+    // that happens to start with the version byte.
+    if ((material.own && openCurrent(material.key, form, plain)) || openCurrent(material.sharedKey, form, plain)
+        || openLegacy(material, form, plain))
         return plain;
     LOG_ERROR("PrivateString: failed to decrypt");
     return {};
@@ -182,6 +229,38 @@ bool PrivateString::equal(const QByteArray& a, const QByteArray& b)
     qv::secureWipeString(left);
     qv::secureWipeString(right);
     return same;
+}
+
+QByteArray PrivateString::toOwnKey(const QByteArray& form)
+{
+    KeyMaterial material;
+    deriveKeyMaterial(material);
+    std::string plain;
+    if (form.isEmpty() || !material.own || openCurrent(material.key, form, plain)) {
+        qv::secureWipeString(plain);
+        return form;
+    }
+    plain = decrypt(form);
+    QByteArray own = plain.empty() ? form : encryptWith(material.key, plain.data(), plain.size());
+    qv::secureWipeString(plain);
+    return own;
+}
+
+QByteArray PrivateString::toSharedKey(const QByteArray& form)
+{
+    KeyMaterial material;
+    deriveKeyMaterial(material);
+    std::string plain = decrypt(form);
+    QByteArray shared = plain.empty() ? form : encryptWith(material.sharedKey, plain.data(), plain.size());
+    qv::secureWipeString(plain);
+    return shared;
+}
+
+bool PrivateString::loadOrCreateKeyFile(const QString& path)
+{
+    if (!QFile::exists(path) && !createKeyFile(path))
+        LOG_ERROR("Cannot make the key file %s; passwords are stored under the built-in key", qPrintable(path));
+    return loadKeyFile(path);
 }
 
 bool PrivateString::loadKeyFile(const QString& path)

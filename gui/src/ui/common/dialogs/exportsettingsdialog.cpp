@@ -7,7 +7,9 @@
 #include "widgets/src/apptheme.h"
 
 #include <QFileDialog>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 
 bool ExportSettingsDialog::sIncludePasswords = false;
@@ -53,6 +55,11 @@ ExportSettingsDialog::ExportSettingsDialog(QWidget* parent, const QString& title
     ui->chooseFolderButton->setToolTip(toolTipText(25));
     ui->includePasswords->setToolTip(toolTipText(27));
     ui->includePasswords->setChecked(sIncludePasswords);
+    // Exported passwords are protected with the key every installation shares, so that another
+    // one can import them: the file itself is all it takes to read them.
+    AppTheme::applyStyleSheet(ui->passwordWarning, QStringLiteral("QLabel { color: $STATUS_ERROR; }"));
+    ui->passwordWarning->setVisible(sIncludePasswords);
+    connect(ui->includePasswords, &QCheckBox::toggled, ui->passwordWarning, &QLabel::setVisible);
 
     restoreDialogGeometry(this, parent, QSize(), QSize());
 

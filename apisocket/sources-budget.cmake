@@ -1,0 +1,1 @@
+list(APPEND APISOCKET_SOURCES ${CMAKE_CURRENT_LIST_DIR}/src/receivebudget.cpp)

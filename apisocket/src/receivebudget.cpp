@@ -1,0 +1,16 @@
+#include "apisocket/ReceiveBudget.h"
+
+bool ReceiveBudget::take(size_t bytes)
+{
+    size_t used = mUsed.load();
+    do {
+        if (bytes > mLimit - used)
+            return false;
+    } while (!mUsed.compare_exchange_weak(used, used + bytes));
+    return true;
+}
+
+void ReceiveBudget::give(size_t bytes)
+{
+    mUsed -= bytes;
+}
