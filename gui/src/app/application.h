@@ -55,9 +55,6 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     static QString sClientId;
-    static const QString supportPageUrl;
-    static const QString downloadsPageUrl;
-    static const QString appDownloadPageUrl;
 
 protected:
     bool event(QEvent* event) override;

@@ -42,10 +42,8 @@ void Models::releaseSizeRequest()
 
 void Models::stopConnectionThread()
 {
-    if (!mApiConnectionThread)
-        return;
-    mApiConnectionThread->stop();
-    delete mApiConnectionThread;
+    // Never waits on the GUI thread for a server or a name resolver.
+    ApiConnectionThread::dispose(mApiConnectionThread);
     mApiConnectionThread = nullptr;
 }
 

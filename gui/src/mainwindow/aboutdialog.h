@@ -19,8 +19,6 @@ QString buildString(unsigned number);
 // The date and time this program was built, "Mmm d yyyy hh:mm:ss".
 QString buildTimestamp();
 
-extern const char* const supportPageUrl;
-
 // The small frameless box with the client's version, build time, support link and the way to
 // the software licences.
 class AboutDialog : public QDialog {

@@ -2,6 +2,7 @@
 
 #include "core/localserver.h"
 #include "core/statushub.h"
+#include "core/values/makerwebsite.h"
 #include "locations/locationmodel.h"
 #include "locations/serverdiscoverydialog.h"
 #include "mainwindow/aboutdialog.h"
@@ -34,9 +35,6 @@
 #include <QStackedLayout>
 
 namespace {
-
-const char kDownloadsPageUrl[] = "https://www.quorvel.example/downloads";
-const char kDocumentationUrl[] = "https://www.quorvel.example/docs/velmorant-client/%1";
 
 // Below this the embedded server's UDP receive buffer loses packets under load.
 constexpr uint32_t kMinimumReceiveBuffer = 0x180000;
@@ -400,17 +398,17 @@ void MainWindow::handleLinkAction(const QString& link)
 
 void MainWindow::openDocumentation()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDocumentationUrl).arg(versionString()), QUrl::TolerantMode));
+    QDesktopServices::openUrl(QUrl(maker_web::documentationUrl(versionString()), QUrl::TolerantMode));
 }
 
 void MainWindow::openSupport()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(supportPageUrl), QUrl::TolerantMode));
+    QDesktopServices::openUrl(QUrl(maker_web::supportPageUrl(), QUrl::TolerantMode));
 }
 
 void MainWindow::openDownloads()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadsPageUrl), QUrl::TolerantMode));
+    QDesktopServices::openUrl(QUrl(maker_web::downloadsPageUrl(), QUrl::TolerantMode));
 }
 
 void MainWindow::showLocationsAfterAdding()
