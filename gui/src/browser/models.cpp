@@ -5,6 +5,8 @@
 #include "browser/filebrowsermodel.h"
 #include "browser/filesmodelsizerequest.h"
 
+#include <utility>
+
 using zx::velmorant::RemotePath;
 
 namespace {
@@ -72,7 +74,10 @@ void Models::onConnected(const Location& location, const std::string& serverUid,
     if (!mBrowserModel->setApi(mApi, mLocationId))
         return;
     mBrowserModel->setConnectionState(connection_state::Connected);
-    if (!mBrowserModel->setStartPath(RemotePath(pathToText(location.mNavigation).toStdString())))
+    RemotePath start = RemotePath(pathToText(location.mNavigation).toStdString());
+    if (!mStartFolder.empty())
+        start = std::exchange(mStartFolder, RemotePath());
+    if (!mBrowserModel->setStartPath(start))
         return;
     // Loading the start folder can lose the connection; the registry has dropped it then.
     if (!mApi) {
@@ -95,6 +100,14 @@ void Models::startSizeRequest(const Location& location)
             });
     connect(request, &FilesModelSizeRequest::directorySize, mBrowserModel, &FileBrowserModel::storeDirectorySize);
     connect(request, &FilesModelSizeRequest::error, mBrowserModel, &FileBrowserModel::reportDirectorySizeError);
+}
+
+void Models::setStartFolder(const RemotePath& folder)
+{
+    if (mApi)
+        mBrowserModel->setStartPath(folder);
+    else
+        mStartFolder = folder;
 }
 
 void Models::disconnect()

@@ -33,6 +33,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace {
 
@@ -80,6 +81,25 @@ MainWindow::MainWindow()
         if (!warning.isEmpty())
             emit statusWarning(StatusMessage(warning));
     }
+    if (LocationModel* model = LocationModel::sSingleton) {
+        connect(model, &LocationModel::storeProblemFound, this, &MainWindow::showStoreProblem);
+        // Found while the store was read, before this window existed: shown once it runs.
+        if (!model->storeProblem().isEmpty())
+            QTimer::singleShot(0, this, [this, text = model->storeProblem()] { showStoreProblem(text); });
+    }
+}
+
+void MainWindow::showStoreProblem(const QString& text)
+{
+    if (mShownStoreProblems.contains(text))
+        return; // the status line and the log still show it
+    mShownStoreProblems.append(text);
+    MessageDialog dialog(tr("Settings Store"), QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()), this);
+    dialog.mFrame->mBanner->mKind = DialogBanner::Kind::Alert;
+    dialog.mFrame->mBanner->updateStyle(false);
+    dialog.setOkOnly();
+    ModalDimmer dimmer;
+    dialog.exec();
 }
 
 MainWindow::~MainWindow() = default;
