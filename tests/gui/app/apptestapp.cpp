@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "locations/identityfetcher.h"
 #include "arch/Socket.h"
 
 #include <QStandardPaths>
@@ -23,6 +24,7 @@ public:
     {
         delete mApp;
         mApp = nullptr;
+        EXPECT_EQ(IdentityFetcher::runningCount(), 0) << "no fetch outlives the application object";
     }
 
 private:
