@@ -150,8 +150,10 @@ void API::secureSocket(Socket& socket, const std::string& trustedPem, bool lockC
     bool established = mSocket.Establish(mPlainMagic, mCompressedMagic, check == CertificateCheck::Skip, &error);
     if (bounded)
         mSocket.socket().setReceiveTimeout(previousTimeout);
-    if (!established)
+    if (!established) {
+        throwIfInterrupted(); // the handshake failed because it was cut short
         throwApiError(error);
+    }
     mLockCalls = lockCalls;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "apisocket/ApiSecurityContext.h"
 #include "locations/identityfetcher.h"
 #include "arch/Socket.h"
 
@@ -16,6 +17,7 @@ public:
     void SetUp() override
     {
         QStandardPaths::setTestModeEnabled(true);
+        ApiSecurityContext::initialize();
         qputenv("XDG_CONFIG_HOME", mConfig.path().toUtf8());
         Socket none;
         mApp = new VelmorantApplication(sArgc, sArgv, QString(), none);

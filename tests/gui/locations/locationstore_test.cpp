@@ -241,10 +241,10 @@ TEST_F(DamagedStore, EntriesWithoutSizeAreRecoveredAndDumpedWithoutSecrets)
     EXPECT_EQ(store()->value("locations/2/address").toString(), QStringLiteral("host2"));
 }
 
-// A store cut short: its size key and part of an entry are gone. What can be read is read, a
-// copy of the store as it was is kept beside it before the next write drops the rest, and the
-// user learns both, with the file's name.
-TEST_F(DamagedStore, ATruncatedStoreKeepsWhatItCanAndACopyOfTheRest)
+// A store that lost its size key and two of its 50 entries' names (a file cut short, a bad
+// sector): the 48 readable entries are read, a copy of the store as it was is kept beside it
+// before the next write drops the rest, and the user learns both, with the file's name.
+TEST_F(DamagedStore, ADamagedStoreKeepsWhatItCanAndACopyOfTheRest)
 {
     storeEntries(*store(), 1, 50, 50);
     const QString path = store()->fileName();
@@ -252,12 +252,12 @@ TEST_F(DamagedStore, ATruncatedStoreKeepsWhatItCanAndACopyOfTheRest)
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        content = file.readAll();
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("size=") || line.startsWith("7\\name=") || line.startsWith("33\\name="))
+                continue;
+            content += line + '\n';
+        }
     }
-    // Keys are stored in text order, "size" last: a cut at entry 9's name loses both.
-    const qsizetype cut = content.indexOf("9\\name=");
-    ASSERT_GT(cut, 0);
-    content.truncate(cut);
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -265,7 +265,7 @@ TEST_F(DamagedStore, ATruncatedStoreKeepsWhatItCanAndACopyOfTheRest)
     }
 
     LocationModel& model = makeModel();
-    EXPECT_EQ(model.rowCount(), 1 + 49);
+    EXPECT_EQ(model.rowCount(), 1 + 48);
     EXPECT_FALSE(model.keepsStoredList());
     const QString copy = path + ".damaged";
     QFile kept(copy);
@@ -274,13 +274,13 @@ TEST_F(DamagedStore, ATruncatedStoreKeepsWhatItCanAndACopyOfTheRest)
     EXPECT_EQ(modeOf(copy), 0600);
     EXPECT_TRUE(model.storeProblem().contains(path)) << model.storeProblem().toStdString();
     EXPECT_TRUE(model.storeProblem().contains(copy));
-    EXPECT_TRUE(model.storeProblem().contains("49 of its 50 Locations"));
+    EXPECT_TRUE(model.storeProblem().contains("48 of its 50 Locations"));
 
     model.appendLocation(remote("added later", "h"));
     ASSERT_TRUE(model.writeSettings(*store()));
-    EXPECT_EQ(store()->value("locations/size").toInt(), 50) << "the recovered 49 and the new one";
+    EXPECT_EQ(store()->value("locations/size").toInt(), 49) << "the recovered 48 and the new one";
     mModel.reset();
-    EXPECT_EQ(makeModel().rowCount(), 1 + 50);
+    EXPECT_EQ(makeModel().rowCount(), 1 + 49);
     EXPECT_TRUE(mModel->storeProblem().isEmpty());
 }
 

@@ -129,7 +129,9 @@ TEST_F(SendReceiveWidgetTest, EachPanelComesBackToItsOwnLocationAndFolder)
     {
         SendReceiveWidget before;
         before.readSettings();
-        for (auto [panel, folder] : {std::pair {before.leftPanel(), leftFolder}, {before.rightPanel(), rightFolder}}) {
+        const std::pair<LocationPanel*, RemotePath> sides[] = {{before.leftPanel(), leftFolder},
+                                                               {before.rightPanel(), rightFolder}};
+        for (const auto& [panel, folder] : sides) {
             selector(panel).setCurrentLocationId(local);
             panel->pageStack()->setCurrentIndex(LocationPanel::kBrowserPage);
             ASSERT_TRUE(waitUntil([&] { return panel->connectionState() == connection_state::Connected; }));
