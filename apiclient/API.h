@@ -12,6 +12,7 @@
 #include "arch/NetAddress.h"
 #include "arch/Socket.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,9 +49,14 @@ public:
 
     // Never throws; safe to call any number of times.
     void disconnect();
-    // Safe from another thread: shuts the connection down so that a command blocked in a read or
-    // write fails with APIError. Closing stays with the thread that uses the connection.
+    // Safe from another thread: ends what the connection is doing and everything it would do
+    // later. A connect in progress (also one still waiting for the server to accept) and a command
+    // blocked in a read or write fail with APIError at once; a later connect fails before it
+    // starts. Only a host name being resolved cannot be cut short (see isResolving). Closing
+    // stays with the thread that uses the connection.
     void interrupt();
+    // True while connect waits for the system to resolve the host name; safe from another thread.
+    bool isResolving() const { return mResolving; }
     // Whether the socket is open and the peer has not closed it.
     bool connected();
     // Disconnects, then throws APIError with message.
@@ -226,9 +232,15 @@ public:
     bool recvRemoveRegistration(const std::string& address, APIResponse* response = nullptr);
 
 private:
+    // Throws APIError when interrupt() was called.
+    void throwIfInterrupted();
+
     const char* mPlainMagic;
     const char* mCompressedMagic;
     ApiSocket mSocket;
+    SocketWakeup mWakeup;
+    std::atomic<bool> mInterrupted {false};
+    std::atomic<bool> mResolving {false};
     Mutex mCallLock;
     bool mLockCalls = false;
     bool mCompress = true;

@@ -42,6 +42,7 @@ struct PollResult {
         Other = 4,      // error, hang-up or invalid handle only
         TimedOut = 8,   // also any failure
         Interrupted = 12,
+        Woken = 16,     // the wake-up of pollSocketOrWake was signalled
     };
 };
 
@@ -86,9 +87,29 @@ private:
     bool mNonBlocking = false;
 };
 
+// A wake-up another thread can signal to end a wait in pollSocketOrWake. Once signalled it stays
+// signalled: every later wait on it ends at once.
+class SocketWakeup {
+public:
+    SocketWakeup();
+    ~SocketWakeup();
+
+    SocketWakeup(const SocketWakeup&) = delete;
+    SocketWakeup& operator=(const SocketWakeup&) = delete;
+
+    // Safe from any thread.
+    void wake();
+    int handle() const { return mHandle; }
+
+private:
+    int mHandle = -1;
+};
+
 // Waits for flags (PollResult::WaitRead | WaitWrite) and answers with one PollResult value.
 int pollSocket(const Socket& socket, int flags, int timeoutMilliseconds);
 int pollSocket(int handle, int flags, int timeoutMilliseconds);
+// As pollSocket, but answers PollResult::Woken as soon as the wake-up is signalled.
+int pollSocketOrWake(const Socket& socket, int flags, const SocketWakeup& wakeup, int timeoutMilliseconds);
 
 // The pending error of a socket (SO_ERROR), 0 when there is none.
 int socketPendingError(const Socket& socket);

@@ -55,9 +55,19 @@ void API::connect(const std::string& host, zx::NetAddress::port_number port, int
 {
     disconnect();
 
+    // Marked before the interrupt is checked, so that an interrupt either stops this connect
+    // here or finds it resolving.
+    mResolving = true;
+    if (mInterrupted) {
+        mResolving = false;
+        throwIfInterrupted();
+    }
     zx::NetAddress address;
     std::string resolveError;
-    if (!resolveHost(host, port, &address, &resolveError, kResolveStream))
+    const bool resolved = resolveHost(host, port, &address, &resolveError, kResolveStream);
+    mResolving = false;
+    throwIfInterrupted();
+    if (!resolved)
         throwApiError("Failed to resolve host name: " + resolveError);
 
     Socket socket = Socket::createTcp();
@@ -82,8 +92,10 @@ void API::connect(const std::string& host, zx::NetAddress::port_number port, int
 
     int ready;
     do {
-        ready = pollSocket(socket, PollResult::WaitWrite, kConnectTimeoutMs);
+        ready = pollSocketOrWake(socket, PollResult::WaitWrite, mWakeup, kConnectTimeoutMs);
     } while (ready == PollResult::Interrupted);
+    if (ready == PollResult::Woken)
+        throwIfInterrupted();
     if (ready == PollResult::TimedOut)
         throwApiError("Failed to establish network connection: Timed out.");
     // Linux may report a refused connect as writable; the pending error tells the truth.
@@ -126,6 +138,9 @@ void API::secureSocket(Socket& socket, const std::string& trustedPem, bool lockC
     if (!socket.isValid() || !socket.peerAddress(&peer))
         throwApiError(error);
     mSocket.adopt(std::move(socket), peer);
+    // An interrupt from now on shuts the adopted socket down, so the handshake cannot hang;
+    // one that came before is caught here.
+    throwIfInterrupted();
     // Replies stay small until a login; the shared connection of the embedded server starts logged in.
     mSocket.setMessageLimit(lockCalls ? ApiSocket::kDefaultMessageLimit : ApiSocket::kPreLoginMessageLimit);
     mLoginPending = false;
@@ -135,8 +150,10 @@ void API::secureSocket(Socket& socket, const std::string& trustedPem, bool lockC
     bool established = mSocket.Establish(mPlainMagic, mCompressedMagic, check == CertificateCheck::Skip, &error);
     if (bounded)
         mSocket.socket().setReceiveTimeout(previousTimeout);
-    if (!established)
+    if (!established) {
+        throwIfInterrupted(); // the handshake failed because it was cut short
         throwApiError(error);
+    }
     mLockCalls = lockCalls;
 }
 
@@ -152,7 +169,15 @@ void API::disconnect()
 
 void API::interrupt()
 {
+    mInterrupted = true;
+    mWakeup.wake();
     mSocket.shutdownConnection();
+}
+
+void API::throwIfInterrupted()
+{
+    if (mInterrupted)
+        throwApiError("The connection was interrupted.");
 }
 
 bool API::connected()

@@ -140,10 +140,8 @@ fs::path executablePath()
     char buffer[4096];
     const ssize_t count = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     fs::path module;
-    if (count > 0 && static_cast<size_t>(count) < sizeof buffer) {
+    if (count > 0 && static_cast<size_t>(count) < sizeof buffer)
         module = std::string(buffer, static_cast<size_t>(count));
-        std::printf("'%s' (%d)\n", module.c_str(), static_cast<int>(count));
-    }
     if (module.empty())
         return result;
     boost::system::error_code error;

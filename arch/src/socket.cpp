@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,25 +157,46 @@ int Socket::release()
     return handle;
 }
 
-int pollSocket(const Socket& socket, int flags, int timeoutMilliseconds)
+SocketWakeup::SocketWakeup()
+    : mHandle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    return pollSocket(socket.handle(), flags, timeoutMilliseconds);
 }
 
-int pollSocket(int handle, int flags, int timeoutMilliseconds)
+SocketWakeup::~SocketWakeup()
 {
-    pollfd entry {};
+    if (mHandle != -1)
+        ::close(mHandle);
+}
+
+void SocketWakeup::wake()
+{
+    // The counter is never read, so it stays readable; a full counter is signalled already.
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(mHandle, &one, sizeof one);
+}
+
+namespace {
+
+// One poll of a socket and, when wakeHandle is not -1, of a wake-up beside it.
+int pollWith(int handle, int flags, int wakeHandle, int timeoutMilliseconds)
+{
+    pollfd entries[2] {};
+    pollfd& entry = entries[0];
     entry.fd = handle;
     if (flags & PollResult::WaitRead)
         entry.events |= POLLIN;
     if (flags & PollResult::WaitWrite)
         entry.events |= POLLOUT;
+    entries[1].fd = wakeHandle;
+    entries[1].events = POLLIN;
 
-    int rc = ::poll(&entry, 1, timeoutMilliseconds);
+    int rc = ::poll(entries, wakeHandle == -1 ? 1 : 2, timeoutMilliseconds);
     if (rc < 0)
         return socketErrorCode(errno) == SocketError::Interrupted ? PollResult::Interrupted
                                                                   : PollResult::TimedOut;
-    if (rc != 1 || entry.revents == 0)
+    if (wakeHandle != -1 && entries[1].revents != 0)
+        return PollResult::Woken;
+    if (rc < 1 || entry.revents == 0)
         return PollResult::TimedOut;
 
     int result = 0;
@@ -185,6 +207,23 @@ int pollSocket(int handle, int flags, int timeoutMilliseconds)
     if ((entry.revents & POLLOUT) && !(entry.revents & POLLERR))
         result |= PollResult::Writable;
     return result ? result : PollResult::Other;
+}
+
+} // namespace
+
+int pollSocket(const Socket& socket, int flags, int timeoutMilliseconds)
+{
+    return pollWith(socket.handle(), flags, -1, timeoutMilliseconds);
+}
+
+int pollSocket(int handle, int flags, int timeoutMilliseconds)
+{
+    return pollWith(handle, flags, -1, timeoutMilliseconds);
+}
+
+int pollSocketOrWake(const Socket& socket, int flags, const SocketWakeup& wakeup, int timeoutMilliseconds)
+{
+    return pollWith(socket.handle(), flags, wakeup.handle(), timeoutMilliseconds);
 }
 
 int socketPendingError(const Socket& socket)

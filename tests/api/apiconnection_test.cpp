@@ -7,6 +7,11 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 using zx::velmorant::API;
@@ -15,9 +20,8 @@ using zx::velmorant::checkServerApiVersion;
 
 namespace {
 
-std::string connectFailure(const std::string& host, uint16_t port)
+std::string connectFailure(const zx::velmorant::SharedApi& api, const std::string& host, uint16_t port)
 {
-    auto api = zx::velmorant::makeSharedApi();
     try {
         api->connectWithDefaults(host, port, "");
     } catch (const APIError& error) {
@@ -25,6 +29,11 @@ std::string connectFailure(const std::string& host, uint16_t port)
         return error.what();
     }
     return "connected";
+}
+
+std::string connectFailure(const std::string& host, uint16_t port)
+{
+    return connectFailure(zx::velmorant::makeSharedApi(), host, port);
 }
 
 } // namespace
@@ -116,6 +125,69 @@ TEST(ApiConnection, AdoptedLoopbackSocketKeepsItsMissingTimeout)
     ASSERT_EQ(::getsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &timeout, &length), 0);
     EXPECT_EQ(timeout.tv_sec, 0);
     EXPECT_EQ(timeout.tv_usec, 0);
+}
+
+namespace {
+
+// Whether a connection to the port waits in the given TCP state ("02": the server has not
+// accepted; "01": established), as the kernel lists it.
+bool connectionIn(const char* state, uint16_t port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    char remotePort[8];
+    std::snprintf(remotePort, sizeof remotePort, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, st;
+        fields >> slot >> local >> remote >> st;
+        if (remote.size() > 5 && remote.compare(remote.size() - 5, 5, remotePort) == 0 && st == state)
+            return true;
+    }
+    return false;
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 3000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
+
+} // namespace
+
+// An interrupt reaches a connect that waits for the server to accept, and one that waits in the
+// handshake for a server that accepted and never answers; after it no connect starts at all.
+TEST(ApiConnection, InterruptEndsAConnectInProgress)
+{
+    Socket full = listenOn(kLoopback, 0, 0);
+    zx::NetAddress queued(kLoopback, portOf(full));
+    Socket filler = Socket::createTcp();
+    ASSERT_EQ(::connect(filler.handle(), queued.sockAddr(), queued.length()), 0);
+    Socket silent = listenOn(kLoopback2, 0);
+    const std::pair<std::string, uint16_t> targets[] = {{"127.0.0.1", queued.port()},
+                                                        {"127.0.0.2", portOf(silent)}};
+    for (const auto& [host, port] : targets) {
+        auto api = zx::velmorant::makeSharedApi();
+        std::string failure;
+        std::thread connecting([&, host = host, port = port] {
+            try {
+                api->connectWithDefaults(host, port, "", zx::velmorant::CertificateCheck::Skip);
+                failure = "connected";
+            } catch (const APIError& error) {
+                failure = error.what();
+            }
+        });
+        EXPECT_TRUE(waitUntil([&, port = port] { return connectionIn(host == "127.0.0.1" ? "02" : "01", port); }))
+            << host;
+        api->interrupt();
+        connecting.join();
+        EXPECT_EQ(failure, "The connection was interrupted.") << host;
+        EXPECT_FALSE(api->isResolving());
+    }
+    auto after = zx::velmorant::makeSharedApi();
+    after->interrupt();
+    EXPECT_EQ(connectFailure(after, "127.0.0.2", portOf(silent)), "The connection was interrupted.");
 }
 
 TEST(ApiConnection, DisconnectFromAnotherThreadWakesABlockedRead)

@@ -157,7 +157,19 @@ TEST(Folders, ProfileSubfolderIsCreatedPrivate)
 TEST(Folders, UserNameAndExecutablePath)
 {
     EXPECT_FALSE(userName().empty());
+    // Asked at every start: it says nothing on standard output.
+    std::fflush(stdout);
+    TempFolder temp;
+    const int captured = ::open((temp.path() / "stdout").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(captured, 0);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(captured, STDOUT_FILENO);
     const fs::path exe = executablePath();
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(captured);
+    EXPECT_EQ(fs::file_size(temp.path() / "stdout"), 0u);
     EXPECT_TRUE(exe.is_absolute());
     EXPECT_EQ(exe.filename(), "arch_tests");
     EXPECT_EQ(fs::canonical(exe), exe);

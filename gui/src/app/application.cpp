@@ -6,11 +6,13 @@
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
 #include "arch/Redaction.h"
+#include "core/browser/connection/apiconnectionthread.h"
 #include "core/common/apphelpers.h"
 #include "core/common/instancechannel.h"
 #include "core/common/localserver.h"
 #include "core/common/quitsignals.h"
 #include "core/common/statushub.h"
+#include "core/locations/identityfetcher.h"
 #include "core/locations/locationmodel.h"
 #include "core/locations/locationproxymodel.h"
 #include "core/locations/serverdiscovery.h"
@@ -51,9 +53,10 @@ namespace po = boost::program_options;
 
 namespace {
 
-const char kWebSite[] = "https://www.quorvel.com";
 // Long enough for one server connection to time out.
 constexpr unsigned long kDiscoveryStopWaitMs = 12000;
+// Connection attempts still running at exit are only resolving a host name.
+constexpr unsigned long kLeftThreadsWaitMs = 10000;
 
 po::options_description urlOptions()
 {
@@ -74,9 +77,6 @@ void makeSettingsPrivate(QSettings& settings)
 
 } // namespace
 
-const QString VelmorantApplication::supportPageUrl = QString::fromLatin1(kWebSite) + "/support";
-const QString VelmorantApplication::downloadsPageUrl = QString::fromLatin1(kWebSite) + "/downloads";
-const QString VelmorantApplication::appDownloadPageUrl = QString::fromLatin1(kWebSite) + "/link-download";
 
 VelmorantApplication::VelmorantApplication(int& argc, char** argv, const QString& resourceFolder, Socket& clientEnd)
     : zx::Application(argc, argv, resourceFolder)
@@ -115,6 +115,9 @@ VelmorantApplication::~VelmorantApplication()
 {
     // A discovery sweep may still be asking a slow server; it must end before the application.
     ServerDiscoveryRequest::stopAllAndWait(kDiscoveryStopWaitMs);
+    // So must certificate fetches and connection attempts that no window waited for.
+    IdentityFetcher::waitForAll();
+    ApiConnectionThread::waitForDisposed(kLeftThreadsWaitMs);
     delete mChannel;
     mChannel = nullptr;
     SettingsDialog::setSleepSuppressor({});

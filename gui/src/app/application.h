@@ -57,9 +57,6 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     static inline QString& sClientId = ClientInfo::sClientId;
-    static const QString supportPageUrl;
-    static const QString downloadsPageUrl;
-    static const QString appDownloadPageUrl;
 
 protected:
     bool event(QEvent* event) override;

@@ -2,6 +2,8 @@
 #include "app/launchfailurebox.h"
 #include "arch/CrashLogRecords.h"
 #include "core/common/statushub.h"
+#include "core/locations/identityfetcher.h"
+#include "support/stalledlistener.h"
 
 #include "support/logcapture.h"
 
@@ -188,3 +190,16 @@ TEST(LaunchFailureBox, ShowsTheRecentLinesWithOneAbortButton)
 } // namespace
 
 #include "application_test.moc"
+
+// A certificate fetch that no window waits for, stalled on a server that never answers, is
+// still running when the last test ends: the application object's end stops it (checked where
+// the test environment deletes the application object).
+TEST(Application, AStalledFetchIsLeftForTheApplicationsEnd)
+{
+    static test_support::StalledListener stalled(0x7F000002);
+    ASSERT_TRUE(stalled.valid());
+    auto* fetcher = new IdentityFetcher(0, QString::fromStdString(stalled.host()), stalled.port());
+    fetcher->start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return stalled.acceptWaiting() > 0; }, 30000));
+    EXPECT_EQ(IdentityFetcher::runningCount(), 1);
+}

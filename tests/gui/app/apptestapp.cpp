@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "apisocket/ApiSecurityContext.h"
+#include "core/locations/identityfetcher.h"
 #include "arch/Socket.h"
 
 #include <QStandardPaths>
@@ -15,6 +17,7 @@ public:
     void SetUp() override
     {
         QStandardPaths::setTestModeEnabled(true);
+        ApiSecurityContext::initialize();
         qputenv("XDG_CONFIG_HOME", mConfig.path().toUtf8());
         Socket none;
         mApp = new VelmorantApplication(sArgc, sArgv, QString(), none);
@@ -23,6 +26,7 @@ public:
     {
         delete mApp;
         mApp = nullptr;
+        EXPECT_EQ(IdentityFetcher::runningCount(), 0) << "no fetch outlives the application object";
     }
 
 private:

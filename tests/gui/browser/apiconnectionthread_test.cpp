@@ -5,9 +5,11 @@
 #include "core/values/privatestring.h"
 
 #include "support/logcapture.h"
+#include "support/stalledlistener.h"
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -162,6 +164,46 @@ TEST(ApiConnectionThread, StopEndsAThreadBlockedInARead)
     QCoreApplication::processEvents();
     EXPECT_EQ(connected.count(), 0);
     EXPECT_EQ(disconnected.count(), 0);
+}
+
+// Disconnecting, editing or deleting a Location while it shows "Connecting..." returns at once:
+// stop() interrupts a connect that waits for a server whose accept queue is full, and one that
+// waits for a server that accepted and never answers the handshake.
+TEST(ApiConnectionThread, StopEndsAThreadStillConnecting)
+{
+    test_support::StalledListener full(0x7F000001, 0);
+    ASSERT_TRUE(full.valid());
+    ASSERT_TRUE(full.fillAcceptQueue());
+    test_support::StalledListener silent(0x7F000002);
+    ASSERT_TRUE(silent.valid());
+    for (test_support::StalledListener* listener : {&full, &silent}) {
+        LogCapture log;
+        ApiConnectionThread thread;
+        thread.setHost(QString::fromStdString(listener->host()));
+        thread.setPort(listener->port());
+        thread.setCredentials(browser_test::credentialsOf(browser_test::browserUser()));
+        thread.setTrustedIdentity(QString(), CertificateCheck::Skip);
+        QSignalSpy disconnected(&thread, &ApiConnectionThread::disconnected);
+        thread.start();
+        if (listener == &silent)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return silent.acceptWaiting() > 0; }, 30000));
+        thread.stop();
+        EXPECT_TRUE(thread.isFinished());
+        EXPECT_TRUE(log.hasLineStartingWith("ApiConnectionThread (" + listener->host()
+                                            + "): stopped: The connection was interrupted."))
+            << "the connect was cut short, not timed out";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(disconnected.count(), 0);
+    }
+
+    // The owner's way: no wait at all, the thread is gone.
+    auto* thread = new ApiConnectionThread;
+    thread->setHost(QString::fromStdString(full.host()));
+    thread->setPort(full.port());
+    QPointer<ApiConnectionThread> watched(thread);
+    thread->start();
+    ApiConnectionThread::dispose(thread);
+    EXPECT_TRUE(watched.isNull());
 }
 
 TEST(ApiConnectionThread, DestroyingARunningThreadLogsAndStopsIt)

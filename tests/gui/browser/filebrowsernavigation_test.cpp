@@ -152,7 +152,7 @@ TEST_F(Navigation, FailedListingStepsBackAndEndsLoading)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].value<RemotePath>().genericString(), "/data/in");
     EXPECT_EQ(generic(model.backHistory()).back(), "/data/in");
-    EXPECT_NE(lastWarning(warnings).find("Unable to retrieve file listing for '\\data\\missing':"), std::string::npos)
+    EXPECT_NE(lastWarning(warnings).find("Unable to retrieve file listing for '/data/missing':"), std::string::npos)
         << lastWarning(warnings);
     // Every loading state that began has ended.
     int open = 0;

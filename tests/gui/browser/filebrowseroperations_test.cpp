@@ -1,5 +1,6 @@
 #include "core/browser/tree/filebrowsermodel.h"
 #include "core/browser/tree/filebrowserproxymodel.h"
+#include "core/values/shownpath.h"
 
 #include "browsertestsupport.h"
 #include "commandpeer.h"
@@ -68,7 +69,7 @@ TEST_F(Operations, MakeDirectory)
     EXPECT_EQ(errors[0][1].toString(), "Unable to create folder");
     const QString why = errors[0][2].toString();
     EXPECT_FALSE(why.isEmpty());
-    EXPECT_EQ(warningText(warnings), ("Unable to create folder" + why).simplified());
+    EXPECT_EQ(warningText(warnings), ("Unable to create folder: " + why).simplified()) << "two texts, not run together";
 }
 
 TEST_F(Operations, MakeDirectoryInAnUnlistedFolderAddsNoRow)
@@ -116,7 +117,7 @@ TEST_F(Operations, FailedRenameIsReportedTwice)
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors[0][0].value<RemotePath>().genericString(), "/data/in/z.txt");
     EXPECT_EQ(errors[0][1].toString(), "Unable to rename path");
-    EXPECT_TRUE(warningText(warnings).startsWith("Unable to rename path"));
+    EXPECT_TRUE(warningText(warnings).startsWith("Unable to rename path: "));
 }
 
 TEST_F(Operations, RemoveThenTakeTheRowOut)
@@ -261,3 +262,21 @@ TEST(RenameTexts, FollowTheServersVersion)
 }
 
 } // namespace
+
+// Paths in the status line read as the server's own system writes them.
+TEST(ShownPath, FollowsTheFormOfThePath)
+{
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/files/", "/files/"},
+        {"/data\\in", "/data/in"},
+        {"C:/files/", "C:\\files\\"},
+        {"C:\\files/sub", "C:\\files\\sub"},
+        {"//server/share/x", "\\\\server\\share\\x"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownPath(RemotePath(c.path)).toStdString(), c.shown) << c.path;
+}

@@ -340,7 +340,7 @@ TEST_F(ViewOnServer, TwoRefreshesWithinTheDelayAreOneAndKeepTheTreeState)
     EXPECT_EQ(resets.count(), 1);
     ASSERT_EQ(messages.count(), 1);
     const QString announcement = messages[0][0].value<StatusMessage>().text;
-    EXPECT_TRUE(announcement.contains(": Refreshed '\\data\\in'")) << announcement.toStdString();
+    EXPECT_TRUE(announcement.contains(": Refreshed '/data/in'")) << announcement.toStdString();
 
     ASSERT_TRUE(row("sub").isValid());
     EXPECT_TRUE(view.isExpanded(row("sub")));

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -169,6 +170,26 @@ TEST_F(Editor, SymlinkChoiceIsRecordedOnlyWhenChanged)
     Location back = location;
     dialog.fillLocation(back);
     EXPECT_FALSE(back.mUseCustomSymlinkOptions);
+}
+
+// Scrolling the form with the wheel passes over its choices without changing them.
+TEST_F(Editor, WheelOverAChoiceScrollsTheFormAndChangesNothing)
+{
+    LocationDialog dialog(remote("wheel", "host"), QString(), 1, nullptr);
+    dialog.resize(480, 240);
+    dialog.show();
+    for (QComboBox* choice : {static_cast<QComboBox*>(dialog.ui->symlinkOptions),
+                              static_cast<QComboBox*>(dialog.ui->transportOptions)}) {
+        const int before = choice->currentIndex();
+        for (const int delta : {-120, 120, -120}) {
+            const QPointF at(choice->width() / 2.0, choice->height() / 2.0);
+            QWheelEvent turn(at, choice->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(choice, &turn);
+        }
+        EXPECT_EQ(choice->currentIndex(), before) << choice->objectName().toStdString();
+    }
+    EXPECT_FALSE(dialog.hasChanges());
 }
 
 TEST_F(Editor, CancelAsksOnlyAboutValidChanges)

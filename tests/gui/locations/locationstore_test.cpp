@@ -207,7 +207,11 @@ TEST_F(KeepStoredList, HiddenEntriesSurviveEveryWrite)
     EXPECT_TRUE(logged(log, "NOT writing the location list"));
 }
 
-TEST_F(KeepStoredList, EntriesWithoutSizeAreKeptAndDumpedWithoutSecrets)
+using DamagedStore = LocationModelFixture;
+
+// Entries whose size key is lost are read all the same; the store is copied beside itself and
+// the user told, and the dump of its keys withholds every secret.
+TEST_F(DamagedStore, EntriesWithoutSizeAreRecoveredAndDumpedWithoutSecrets)
 {
     {
         auto settings = store();
@@ -220,9 +224,9 @@ TEST_F(KeepStoredList, EntriesWithoutSizeAreKeptAndDumpedWithoutSecrets)
     }
     LogCapture log;
     LocationModel& model = makeModel();
-    EXPECT_EQ(model.rowCount(), 1);
-    EXPECT_TRUE(model.keepsStoredList());
-    EXPECT_TRUE(logged(log, "but NO location could be read from it"));
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_FALSE(model.keepsStoredList());
+    EXPECT_TRUE(logged(log, "'size' is missing; reading the 2 entries present."));
     EXPECT_TRUE(logged(log, "  locations/2/loginUser = <withheld>"));
     EXPECT_TRUE(logged(log, "  locations/2/name = <withheld>"));
     EXPECT_TRUE(logged(log, "  locations/1/loginPassword = <withheld>"));
@@ -230,9 +234,88 @@ TEST_F(KeepStoredList, EntriesWithoutSizeAreKeptAndDumpedWithoutSecrets)
     EXPECT_TRUE(logged(log, "  locations/1/name = 'entry1'"));
     EXPECT_FALSE(logged(log, "QUAPRT"));
     EXPECT_FALSE(logged(log, "blob"));
+    EXPECT_TRUE(QFile::exists(store()->fileName() + ".damaged"));
 
-    model.writeSettings(*store());
+    ASSERT_TRUE(model.writeSettings(*store()));
+    EXPECT_EQ(store()->value("locations/size").toInt(), 2);
     EXPECT_EQ(store()->value("locations/2/address").toString(), QStringLiteral("host2"));
+}
+
+// A store that lost its size key and two of its 50 entries' names (a file cut short, a bad
+// sector): the 48 readable entries are read, a copy of the store as it was is kept beside it
+// before the next write drops the rest, and the user learns both, with the file's name.
+TEST_F(DamagedStore, ADamagedStoreKeepsWhatItCanAndACopyOfTheRest)
+{
+    storeEntries(*store(), 1, 50, 50);
+    const QString path = store()->fileName();
+    QByteArray content;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("size=") || line.startsWith("7\\name=") || line.startsWith("33\\name="))
+                continue;
+            content += line + '\n';
+        }
+    }
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    LocationModel& model = makeModel();
+    EXPECT_EQ(model.rowCount(), 1 + 48);
+    EXPECT_FALSE(model.keepsStoredList());
+    const QString copy = path + ".damaged";
+    QFile kept(copy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), content);
+    EXPECT_EQ(modeOf(copy), 0600);
+    EXPECT_TRUE(model.storeProblem().contains(path)) << model.storeProblem().toStdString();
+    EXPECT_TRUE(model.storeProblem().contains(copy));
+    EXPECT_TRUE(model.storeProblem().contains("48 of its 50 Locations"));
+
+    model.appendLocation(remote("added later", "h"));
+    ASSERT_TRUE(model.writeSettings(*store()));
+    EXPECT_EQ(store()->value("locations/size").toInt(), 49) << "the recovered 48 and the new one";
+    mModel.reset();
+    EXPECT_EQ(makeModel().rowCount(), 1 + 49);
+    EXPECT_TRUE(mModel->storeProblem().isEmpty());
+}
+
+// A list that cannot be read at all is kept as it is; the user learns that changes are not saved.
+TEST_F(DamagedStore, AnUnreadableListIsKeptAndTheUserToldNothingIsSaved)
+{
+    storeEntries(*store(), 1, 4, 2);
+    LocationModel& model = makeModel();
+    ASSERT_TRUE(model.keepsStoredList());
+    EXPECT_TRUE(model.storeProblem().contains(store()->fileName()));
+    EXPECT_TRUE(model.storeProblem().contains("Locations added or changed in this session are not saved"));
+    QSignalSpy errors(&model, &LocationModel::statusError);
+    model.appendLocation(remote("new", "h"));
+    model.writeSettings(*store());
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors[0][0].value<StatusMessage>().text.contains(store()->fileName()));
+}
+
+// A store in a place that cannot be written (a read-only folder, a full disk) loses the
+// session's changes: the user is told so, with the file's name.
+TEST_F(DamagedStore, AStoreThatCannotBeWrittenIsReported)
+{
+    QFile blocker(mDir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName());
+    LocationModel& model = makeModel();
+    EXPECT_TRUE(model.storeProblem().isEmpty()) << "nothing stored yet is no damage";
+    QSignalSpy problems(&model, &LocationModel::storeProblemFound);
+    model.appendLocation(remote("new", "h"));
+    EXPECT_FALSE(model.writeSettings(*store()));
+    ASSERT_EQ(problems.count(), 1);
+    const QString text = problems[0][0].toString();
+    EXPECT_TRUE(text.contains(store()->fileName())) << text.toStdString();
+    EXPECT_TRUE(text.contains("not saved"));
 }
 
 using BackupRestore = LocationModelFixture;

@@ -2,16 +2,21 @@
 
 #include "core/locations/certificatesummary.h"
 #include "core/locations/identityfetcher.h"
+#include "support/stalledlistener.h"
+#include "ui/locations/linkidentity.h"
+#include "ui/locations/locationdialog.h"
 #include "support/standinserver.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -166,14 +171,58 @@ TEST_F(IdentityDialog, LoopbackNeedsNoIdentityAndUnreachableShowsTheError)
     EXPECT_FALSE(failed.ok->isEnabled());
 }
 
-TEST_F(IdentityDialog, ClosingMidFetchLeavesNoThread)
+// A server that accepts and never answers the handshake: closing any window that started a
+// fetch returns while the fetch still runs, and the application's last step ends it.
+TEST(IdentityFetch, ClosingMidFetchNeverWaitsForTheServer)
 {
+    test_support::StalledListener listener(0x7F000002);
+    ASSERT_TRUE(listener.valid());
+    Location stalled;
+    stalled.mName = QStringLiteral("stalled");
+    stalled.mAddress = QString::fromStdString(listener.host());
+    stalled.mApiControlPort = listener.port();
+
+    const auto reached = [&listener](int count) {
+        return QTest::qWaitFor([&] { return listener.acceptWaiting() >= count; }, 30000);
+    };
     {
-        SetLocationIdentityDialog dialog(nullptr, serverLocation());
+        SetLocationIdentityDialog dialog(nullptr, stalled);
         dialog.findChild<QToolButton*>("detectIdentityButton")->click();
+        ASSERT_TRUE(reached(1));
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(IdentityFetcher::runningCount(), 1) << "the identity dialog closed without waiting";
+    {
+        // A new Location with an address fetches by itself as soon as the editor has loaded.
+        Location fresh = stalled;
+        fresh.mName.clear();
+        LocationDialog editor(fresh, QString(), 0, nullptr);
+        ASSERT_TRUE(reached(2));
+    }
+    EXPECT_EQ(IdentityFetcher::runningCount(), 2) << "the Location editor closed without waiting";
+    {
+        // The confirmation of a link-made Location: its dialog fetches once it runs; closed
+        // while the fetch waits, the Location is refused.
+        Location linked = stalled;
+        linked.mVerifyHostIdentity = true;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (listener.acceptWaiting() < 3)
+                return;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<SetLocationIdentityDialog*>(widget); dialog && dialog->isVisible())
+                    dialog->reject();
+            }
+        });
+        closer.start();
+        EXPECT_FALSE(confirmLinkIdentity(linked, nullptr));
+        EXPECT_EQ(listener.acceptWaiting(), 3);
+    }
+    EXPECT_EQ(IdentityFetcher::runningCount(), 3) << "the link confirmation closed without waiting";
+
+    // Where the application object ends: every fetch interrupted and waited for.
     IdentityFetcher::waitForAll();
+    EXPECT_EQ(IdentityFetcher::runningCount(), 0);
 }
 
 } // namespace

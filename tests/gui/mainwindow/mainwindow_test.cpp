@@ -2,6 +2,13 @@
 
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
+#include "core/values/makerwebsite.h"
+#include "ui/common/icontoolbutton.h"
+#include "ui/locations/connectlinkdialog.h"
+#include "ui/mainwindow/aboutdialog.h"
+#include "ui/mainwindow/darkeneffect.h"
+#include "ui/mainwindow/navbarwidget.h"
+#include "ui/mainwindow/softwarelicensesdialog.h"
 #include "mainwindowtestapp.h"
 #include "modalscript.h"
 #include "support/scriptedlocationsui.h"
@@ -16,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -340,3 +349,45 @@ TEST(MainWindow, MenusHoldTheirActionsInOrder)
     window.enableDownloadSharedFiles(false);
     EXPECT_FALSE(window.mActionDownloadSharedFiles->isEnabled());
 }
+
+namespace {
+
+// Takes the addresses the program asks the desktop to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QStringList urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url.toString(); }
+};
+
+} // namespace
+
+// One site for every address the program opens or shows: the Help menu, the about box and the
+// connect-link message, under the paths each one has.
+TEST(MakerWebSite, EveryAddressIsOnTheOneSite)
+{
+    const QString site = maker_web::siteUrl();
+    EXPECT_TRUE(site.startsWith(QStringLiteral("https://")) && !site.endsWith(QLatin1Char('/'))) << site.toStdString();
+
+    clearTestSettings();
+    MainWindow window;
+    OpenedUrls opened;
+    for (const char* name : {"actionDocumentation", "actionSupport", "actionDownloads"})
+        window.findChild<QAction*>(name)->trigger();
+    EXPECT_EQ(opened.urls, (QStringList {site + "/docs/velmorant-client/3.0.0", site + "/support",
+                                         site + "/downloads"}));
+
+    AboutDialog about;
+    EXPECT_TRUE(about.mWeb->text().contains(QStringLiteral("href=%1/support>").arg(site))) << about.mWeb->text().toStdString();
+
+    const QString message = ConnectLinkDialog::composeMessage(QStringLiteral("velmorant://host/connect"),
+                                                              QStringLiteral("owner"), QString());
+    EXPECT_EQ(message.count(site + "/link-download"), 2);
+    EXPECT_EQ(message.count(QStringLiteral("https://")), 2) << "no other site";
+}
+
+#include "mainwindow_test.moc"

@@ -11,12 +11,14 @@
 #include "ui/mainwindow/settingsdialog.h"
 #include "widgets/src/application.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QResource>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <cstdio>
@@ -73,6 +75,35 @@ void addSampleLocations(LocationModel& model)
         location.mServerVersion = QStringLiteral("4.2.1");
         model.appendLocation(location);
     }
+}
+
+// The notice of a damaged settings store (dark) or one that cannot be written (light), as the
+// main window shows it; captured while it runs, then closed.
+int showStoreProblem(LocationModel& locations, const QString& outputFolder, const char* variantName)
+{
+    const QString store = QStringLiteral("/home/alice/.config/Quorvel Inc./Velmorant.conf");
+    const QString text = QLatin1String(variantName) == QLatin1String("dark")
+        ? QStringLiteral("The settings store '%1' was damaged: 48 of its 50 Locations could be read, the others are "
+                         "left out from now on. A copy of it was kept as '%1.damaged'.")
+              .arg(store)
+        : QStringLiteral("Locations could not be saved: the settings store '%1' cannot be written (is the disk full "
+                         "or its folder read-only?). Locations added or changed in this session are not saved until "
+                         "it can be.")
+              .arg(store);
+    const QString path = QStringLiteral("%1/storeproblem-%2.png").arg(outputFolder, QLatin1String(variantName));
+    bool saved = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* notice = QApplication::activeModalWidget();
+        if (!notice)
+            return;
+        settle();
+        saved = saveScreenshot(notice, path);
+        notice->close();
+    });
+    emit locations.storeProblemFound(text);
+    if (!saved)
+        std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    return saved ? 0 : 1;
 }
 
 } // namespace
@@ -137,6 +168,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not save %s\n", qPrintable(lower));
             ++failures;
         }
+        settings.hide();
+        failures += showStoreProblem(locations, outputFolder, variantName);
     }
     QSettings().clear();
     return failures == 0 ? 0 : 1;

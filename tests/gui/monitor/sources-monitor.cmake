@@ -6,7 +6,12 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transfersproxies_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersmonitor_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eventlog_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/eventlogrequest_test.cpp
+  # A scripted peer answering each command.
+  ${CMAKE_SOURCE_DIR}/tests/api/commandpeer.cpp
+  ${CMAKE_SOURCE_DIR}/tests/api/transporttestsupport.cpp
 )
+cmake_language(DEFER CALL target_include_directories gui_monitor_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/api)
 # Stand-in instances that really transfer.
 list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/monitorstandin_test.cpp

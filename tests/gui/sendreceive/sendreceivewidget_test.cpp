@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
@@ -27,6 +28,7 @@ namespace {
 
 using panel_test::PanelEnvironment;
 using panel_test::waitUntil;
+using zx::velmorant::RemotePath;
 
 class SendReceiveWidgetTest : public ::testing::Test {
 protected:
@@ -86,13 +88,14 @@ TEST_F(SendReceiveWidgetTest, PanelLocationsAreListedOnceAndViewsRefreshedByLoca
     EXPECT_TRUE(mPage->rightPanel()->browser()->isRefreshPending());
 }
 
-TEST_F(SendReceiveWidgetTest, ReadSettingsShowsTheEmptyPageUnlessTheRightPanelShowsARemoteLocation)
+TEST_F(SendReceiveWidgetTest, ReadSettingsShowsTheEmptyPageUnlessTheRightPanelRemembersALocation)
 {
     struct Case {
         const char* rightName;
         int page;
     };
-    const Case cases[] = {{"Local", LocationPanel::kEmptyPage},
+    const Case cases[] = {{"", LocationPanel::kEmptyPage},
+                          {"Local", LocationPanel::kBrowserPage},
                           {"Remote", LocationPanel::kBrowserPage},
                           {"Gone", LocationPanel::kEmptyPage}};
     for (const Case& c : cases) {
@@ -108,6 +111,45 @@ TEST_F(SendReceiveWidgetTest, ReadSettingsShowsTheEmptyPageUnlessTheRightPanelSh
         EXPECT_TRUE(page.startImmediately());
         EXPECT_TRUE(page.findChild<QCheckBox*>(QStringLiteral("skipCheckBox"))->isChecked());
     }
+}
+
+// Both panels on the Local Location, each in a folder of its own: after a restart each comes back
+// to its own, and the right panel shows its Location rather than the invitation to add one.
+TEST_F(SendReceiveWidgetTest, EachPanelComesBackToItsOwnLocationAndFolder)
+{
+    const QString home = sEnvironment->home();
+    ASSERT_TRUE(QDir(home).mkpath("left-side") && QDir(home).mkpath("right-side"));
+    const RemotePath leftFolder((home + "/left-side").toStdString());
+    const RemotePath rightFolder((home + "/right-side").toStdString());
+    const Location::ID local = LocationModel::sSingleton->locationAt(0)->mId;
+    const auto folderOf = [](LocationPanel* panel) {
+        const FileBrowserModel* model = panel->browser()->fileBrowserModel();
+        return model ? model->currentFolder() : RemotePath();
+    };
+    {
+        SendReceiveWidget before;
+        before.readSettings();
+        const std::pair<LocationPanel*, RemotePath> sides[] = {{before.leftPanel(), leftFolder},
+                                                               {before.rightPanel(), rightFolder}};
+        for (const auto& [panel, folder] : sides) {
+            selector(panel).setCurrentLocationId(local);
+            panel->pageStack()->setCurrentIndex(LocationPanel::kBrowserPage);
+            ASSERT_TRUE(waitUntil([&] { return panel->connectionState() == connection_state::Connected; }));
+            ASSERT_TRUE(panel->browser()->fileBrowserModel()->navigateTo(folder));
+        }
+        QSettings settings;
+        before.leftPanel()->saveState(settings, QStringLiteral("left"));
+        before.rightPanel()->saveState(settings, QStringLiteral("right"));
+    }
+
+    SendReceiveWidget after;
+    after.readSettings();
+    EXPECT_EQ(selector(after.rightPanel()).currentLocationId(), local);
+    EXPECT_EQ(after.rightPanel()->pageStack()->currentIndex(), LocationPanel::kBrowserPage);
+    EXPECT_TRUE(waitUntil([&] { return folderOf(after.leftPanel()) == leftFolder; }))
+        << folderOf(after.leftPanel()).genericString();
+    EXPECT_TRUE(waitUntil([&] { return folderOf(after.rightPanel()) == rightFolder; }))
+        << folderOf(after.rightPanel()).genericString();
 }
 
 TEST_F(SendReceiveWidgetTest, TheLocationModelPicksAPanelsLocation)

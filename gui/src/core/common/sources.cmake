@@ -5,6 +5,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/asyncapirequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientinfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientlicenses.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/damagedcopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/embeddedserverlaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instancechannel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instancelock.cpp

@@ -1,18 +1,23 @@
 #include "core/locations/identityfetcher.h"
 
-#include "apiclient/API.h"
+#include "arch/Logger.h"
 
-#include <QPointer>
+#include <QDeadlineTimer>
 
-#include <mutex>
 #include <set>
 
 namespace {
 
 constexpr int kKeepAliveSeconds = 20;
+// Interrupted fetches end at once; only a slow name resolver can take this long.
+constexpr unsigned long kWaitForAllMs = 10000;
 
-std::mutex gLiveLock;
-std::set<IdentityFetcher*> gLive;
+// Every fetcher not yet deleted. GUI thread only: fetchers are made and deleted there.
+std::set<IdentityFetcher*>& live()
+{
+    static std::set<IdentityFetcher*> fetchers;
+    return fetchers;
+}
 
 } // namespace
 
@@ -22,34 +27,60 @@ IdentityFetcher::IdentityFetcher(quint64 id, const QString& host, uint16_t port)
     , mId(id)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
-    std::lock_guard<std::mutex> guard(gLiveLock);
-    gLive.insert(this);
+    live().insert(this);
 }
 
 IdentityFetcher::~IdentityFetcher()
 {
+    live().erase(this);
     wait();
-    std::lock_guard<std::mutex> guard(gLiveLock);
-    gLive.erase(this);
 }
 
 void IdentityFetcher::waitForAll()
 {
-    std::vector<QPointer<IdentityFetcher>> running;
-    {
-        std::lock_guard<std::mutex> guard(gLiveLock);
-        for (IdentityFetcher* fetcher : gLive)
-            running.emplace_back(fetcher);
+    for (IdentityFetcher* fetcher : live()) {
+        fetcher->requestInterruption();
+        fetcher->interruptConnection();
     }
-    for (const QPointer<IdentityFetcher>& fetcher : running) {
-        if (fetcher)
-            fetcher->wait();
+    const QDeadlineTimer deadline(kWaitForAllMs);
+    const std::set<IdentityFetcher*> fetchers = live();
+    for (IdentityFetcher* fetcher : fetchers) {
+        if (fetcher->wait(deadline))
+            delete fetcher; // its own deleteLater may never be delivered once the loop has ended
+        else
+            LOG_WARNING("Identity fetch for %s: still resolving the host name at exit.",
+                        fetcher->mHost.toUtf8().constData());
     }
+}
+
+int IdentityFetcher::runningCount()
+{
+    int running = 0;
+    for (const IdentityFetcher* fetcher : live())
+        running += fetcher->isFinished() ? 0 : 1;
+    return running;
+}
+
+void IdentityFetcher::setConnection(zx::velmorant::SharedApi api)
+{
+    std::lock_guard<std::mutex> guard(mConnectionLock);
+    mConnection = std::move(api);
+    // A stop that came before the connection existed reaches it here.
+    if (mConnection && isInterruptionRequested())
+        mConnection->interrupt();
+}
+
+void IdentityFetcher::interruptConnection()
+{
+    std::lock_guard<std::mutex> guard(mConnectionLock);
+    if (mConnection)
+        mConnection->interrupt();
 }
 
 void IdentityFetcher::run()
 {
     zx::velmorant::SharedApi api = zx::velmorant::makeSharedApi();
+    setConnection(api);
     try {
         api->connect(mHost.toStdString(), mPort, kKeepAliveSeconds, std::string(),
                      zx::velmorant::CertificateCheck::Skip);
@@ -64,4 +95,5 @@ void IdentityFetcher::run()
         emit complete(mId, false, QString::fromStdString(error.what()), false);
     }
     api->disconnect();
+    setConnection(nullptr);
 }

@@ -107,6 +107,9 @@ public:
     static int countKeysUnder(const QSettings& settings, const QString& group);
     static int countNamedBackupEntries(const QSettings& settings);
     bool keepsStoredList() const;
+    // What the user must know about the platform store as read at start (damage, a copy kept,
+    // changes that will not be saved); empty when it was read whole. The window shows it.
+    QString storeProblem() const { return mStoreProblem; }
 
     // The application's platform settings store (0600 in a 0700 folder once written).
     static std::unique_ptr<QSettings> openStore();
@@ -137,6 +140,9 @@ signals:
     void statusWarning(const StatusMessage& msg);
     void statusError(const StatusMessage& msg);
     void statusNotification(const StatusMessage& msg);
+    // The platform store could not be read whole or not be written: text for the user, naming
+    // the file and what is not saved. Also sent as statusError.
+    void storeProblemFound(const QString& text);
 
 private:
     QVariant displayData(const Location& location, int column) const;
@@ -160,11 +166,17 @@ private:
     void readSymlinkOptions(QSettings& settings, Location& location) const;
     void logStoreState(const QSettings& store, const QSettings& copy) const;
     void reportStoreRead(const QSettings& settings, int entriesRead, int size, int highest, int loaded, bool capped);
+    void reportStoreDamage(const QSettings& settings, int entriesRead, int loaded);
+    void tellStoreProblem(const QString& text);
+    QString notSavedText(const QSettings& settings) const;
 
     std::vector<Location> mLocations;
     std::map<Location::ID, int> mRowById;
     int mStoredKeys = 0;
     int mLoadedEntries = 0;
     bool mHiddenEntries = false;
+    bool mSizeMissing = false;
+    QString mStoreProblem;
+    QString mDamagedCopy;
     std::unordered_map<Location::ID, Location, LocationIdHash> mTemporaryLocations;
 };

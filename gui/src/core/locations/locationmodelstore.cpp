@@ -3,6 +3,7 @@
 
 #include "arch/Logger.h"
 #include "core/common/apphelpers.h"
+#include "core/common/damagedcopy.h"
 #include "core/common/privatefile.h"
 #include "core/common/seam.h"
 #include "core/locations/locationsui.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
-
 
 #include <algorithm>
 
@@ -149,7 +149,14 @@ void LocationModel::readSettings(QSettings* settings)
     // make us walk through billions of empty ones.
     const std::vector<int> stored = storedEntries(*settings);
     const int highest = stored.empty() ? 0 : stored.back();
-    const int size = copy.beginReadArray(kLocations);
+    // A store cut short loses its size key (it is written last); the entries before the cut are
+    // still there to read.
+    const bool sizeMissing = highest > 0 && !copy.contains(kLocations + QStringLiteral("/size"));
+    int size = copy.beginReadArray(kLocations);
+    if (sizeMissing) {
+        LOG_WARNING("Locations store: 'size' is missing; reading the %d entries present.", highest);
+        size = highest;
+    }
     const int entries = std::min(size, highest);
     if (entries < size)
         LOG_WARNING("Locations store: 'size' claims %d entries but the highest stored entry is %d; reading the %d "
@@ -181,8 +188,10 @@ void LocationModel::readSettings(QSettings* settings)
         LOG_WARNING("Locations store: %d more problems with stored entries were not listed one by one.",
                     warned - kEntryWarnings);
 
-    if (platformStore)
+    if (platformStore) {
+        mSizeMissing = sizeMissing;
         reportStoreRead(*settings, int(present.size()), size, highest, loaded, capped);
+    }
     assert(!mLocations.empty());
 }
 
@@ -338,7 +347,52 @@ void LocationModel::reportStoreRead(const QSettings& settings, int entriesRead, 
         LOG_WARNING("Locations store: %d of %d stored entries did not load and will not be written back.",
                     entriesRead - loaded, entriesRead);
         logLocationKeys(settings);
+    } else if (mSizeMissing) {
+        logLocationKeys(settings);
     }
+    reportStoreDamage(settings, entriesRead, loaded);
+}
+
+void LocationModel::reportStoreDamage(const QSettings& settings, int entriesRead, int loaded)
+{
+    const bool unreadable = settings.status() != QSettings::NoError;
+    if (!unreadable && !keepsStoredList() && !mSizeMissing && loaded == entriesRead) {
+        mStoreProblem.clear(); // a parked list put back has mended an earlier read
+        return;
+    }
+    // Before anything of it is dropped or replaced.
+    if (mDamagedCopy.isEmpty())
+        mDamagedCopy = keepDamagedCopy(settings.fileName());
+    const QString file = QDir::toNativeSeparators(settings.fileName());
+    const QString copy = mDamagedCopy.isEmpty()
+        ? tr("No copy of it could be kept.")
+        : tr("A copy of it was kept as '%1'.").arg(QDir::toNativeSeparators(mDamagedCopy));
+    QString text;
+    if (unreadable || keepsStoredList())
+        text = tr("The settings store '%1' could not be read whole. %2 %3")
+                   .arg(file, copy, notSavedText(settings));
+    else
+        text = tr("The settings store '%1' was damaged: %2 of its %3 Locations could be read, the others are left "
+                  "out from now on. %4")
+                   .arg(file)
+                   .arg(loaded)
+                   .arg(entriesRead)
+                   .arg(copy);
+    mStoreProblem = text;
+    tellStoreProblem(text);
+}
+
+QString LocationModel::notSavedText(const QSettings& settings) const
+{
+    if (settings.status() != QSettings::NoError)
+        return tr("Nothing is written to it: settings and Locations added or changed in this session are not saved.");
+    return tr("Its list of Locations is kept as it is: Locations added or changed in this session are not saved.");
+}
+
+void LocationModel::tellStoreProblem(const QString& text)
+{
+    emit storeProblemFound(text);
+    emit statusError(StatusMessage(text));
 }
 
 void LocationModel::logLocationKeys(const QSettings& settings) const
@@ -394,7 +448,8 @@ bool LocationModel::writeSettings(QSettings& settings)
         LOG_ERROR("Locations: NOT writing any settings. The store reports status=%d, so what it holds is unknown and "
                   "must not be replaced.",
                   int(settings.status()));
-        emit statusError(StatusMessage(tr("Locations were not saved: the settings store could not be read.")));
+        tellStoreProblem(tr("Locations were not saved: the settings store '%1' could not be read. %2")
+                             .arg(QDir::toNativeSeparators(settings.fileName()), notSavedText(settings)));
         return false;
     }
     protectStoreFile(settings);
@@ -405,6 +460,9 @@ bool LocationModel::writeSettings(QSettings& settings)
                   mStoredKeys);
         settings.remove(kLocal);
         writeSettingsGroup(maps.first(), settings, kLocal);
+        emit statusError(StatusMessage(tr("Locations were not saved: the settings store '%1' could not be read "
+                                          "whole. %2")
+                                           .arg(QDir::toNativeSeparators(settings.fileName()), notSavedText(settings))));
     } else {
         settings.remove(kLocal);
         writeSettingsGroup(maps.first(), settings, kLocal);
@@ -423,7 +481,10 @@ bool LocationModel::writeSettings(QSettings& settings)
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         LOG_ERROR("Locations: the settings store could not be written (status=%d).", int(settings.status()));
-        emit statusError(StatusMessage(tr("Locations could not be saved: the settings store cannot be written.")));
+        tellStoreProblem(tr("Locations could not be saved: the settings store '%1' cannot be written (is the disk full "
+                            "or its folder read-only?). Locations added or changed in this session are not saved "
+                            "until it can be.")
+                             .arg(QDir::toNativeSeparators(settings.fileName())));
         return false;
     }
     return true;

@@ -9,4 +9,6 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderentry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderentrystream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfoldertimer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/makerwebsite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shownpath.cpp
 )

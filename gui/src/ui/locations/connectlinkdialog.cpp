@@ -1,6 +1,7 @@
 #include "ui/locations/connectlinkdialog.h"
 
 #include "core/common/statushub.h"
+#include "core/values/makerwebsite.h"
 #include "core/values/texts/tooltiptext.h"
 #include "ui/common/dialogs/dialoggeometry.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
@@ -16,8 +17,6 @@ namespace {
 
 const QString kHtmlBegin = QStringLiteral("<html><body>");
 const QString kHtmlEnd = QStringLiteral("</body></html>");
-// The application's download page; the download and upload link messages name it too.
-const QString kAppDownloadPageUrl = QStringLiteral("https://www.velmorant.com/link-download");
 
 } // namespace
 
@@ -35,8 +34,8 @@ QString ConnectLinkDialog::composeMessage(const QString& link, const QString& sh
                               "system. If you do not have user credentials, please request it from the link owner.</p>");
     message += QStringLiteral("<p>If you don\u2019t have Velmorant, click here to install the app before connecting:"
                               "<br><a href=\"%1\">%2</a></p>")
-                   .arg(kAppDownloadPageUrl)
-                   .arg(kAppDownloadPageUrl);
+                   .arg(maker_web::appDownloadPageUrl())
+                   .arg(maker_web::appDownloadPageUrl());
     message += kHtmlEnd;
     return message;
 }

@@ -162,16 +162,8 @@ LocationDialog::LocationDialog(const Location& location, const QString& currentN
     loadFields();
 }
 
-LocationDialog::~LocationDialog()
-{
-    // No fetch outlives the editor.
-    for (const QPointer<IdentityFetcher>& fetcher : mFetchers) {
-        if (fetcher) {
-            fetcher->disconnect(this);
-            fetcher->wait();
-        }
-    }
-}
+// A fetch still running reports to nobody once the editor is gone; it ends on its own.
+LocationDialog::~LocationDialog() = default;
 
 void LocationDialog::buildFrame()
 {
@@ -567,7 +559,6 @@ void LocationDialog::autoFetchIdentity(bool hasFocus)
     mFetchPort = port;
     auto* fetcher = new IdentityFetcher(mFetchId, address, uint16_t(port.toUInt()));
     connect(fetcher, &IdentityFetcher::complete, this, &LocationDialog::onIdentityFetched, Qt::QueuedConnection);
-    mFetchers.emplace_back(fetcher);
     fetcher->start(QThread::InheritPriority);
 }
 

@@ -3,12 +3,10 @@
 #include "core/locations/location.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace Ui {
 class LocationDialog;
@@ -16,7 +14,6 @@ class LocationDialog;
 namespace zx {
 class Throbber;
 }
-class IdentityFetcher;
 class MessageDialog;
 class MultiState;
 class ScrollablePropertyWidget;
@@ -95,5 +92,4 @@ private:
     bool mIdentityRequested = false;
     bool mConsoleRequested = false;
     bool mConfigRequested = false;
-    std::vector<QPointer<IdentityFetcher>> mFetchers;
 };

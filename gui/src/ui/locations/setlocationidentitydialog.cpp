@@ -54,16 +54,8 @@ SetLocationIdentityDialog::SetLocationIdentityDialog(QWidget* parent, const Loca
     updateDetails();
 }
 
-SetLocationIdentityDialog::~SetLocationIdentityDialog()
-{
-    // No fetch outlives the dialog.
-    for (const QPointer<IdentityFetcher>& fetcher : mFetchers) {
-        if (fetcher) {
-            fetcher->disconnect(this);
-            fetcher->wait();
-        }
-    }
-}
+// A fetch still running reports to nobody once the dialog is gone; it ends on its own.
+SetLocationIdentityDialog::~SetLocationIdentityDialog() = default;
 
 void SetLocationIdentityDialog::appendNote(const char* colourName, const QString& text)
 {
@@ -106,7 +98,6 @@ void SetLocationIdentityDialog::autoDetect()
     auto* fetcher = new IdentityFetcher(0, mLocation.mAddress, mLocation.mApiControlPort);
     connect(fetcher, &IdentityFetcher::complete, this, &SetLocationIdentityDialog::onIdentityFetched,
             Qt::QueuedConnection);
-    mFetchers.emplace_back(fetcher);
     fetcher->start(QThread::InheritPriority);
 }
 

@@ -3,11 +3,9 @@
 #include "core/locations/location.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 namespace Ui {
 class SetLocationIdentityDialog;
@@ -15,7 +13,6 @@ class SetLocationIdentityDialog;
 namespace zx {
 class Throbber;
 }
-class IdentityFetcher;
 class ScrollablePropertyWidget;
 
 // Pins a server's identity: a pasted or fetched PEM text, accepted only when it parses as
@@ -44,5 +41,4 @@ private:
     bool mIdentityNotRequired = false;
     QString mIdentity;
     Location mLocation;
-    std::vector<QPointer<IdentityFetcher>> mFetchers;
 };

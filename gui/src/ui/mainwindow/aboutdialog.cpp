@@ -1,5 +1,6 @@
 #include "ui/mainwindow/aboutdialog.h"
 
+#include "core/values/makerwebsite.h"
 #include "ui/common/dialogs/dialoggeometry.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "widgets/src/apptheme.h"
@@ -9,7 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-const char* const supportPageUrl = "https://www.quorvel.example/support";
 
 namespace {
 
@@ -52,7 +52,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     mVersion->setText(QStringLiteral("<big>%1 %2</b> (%3)</big>")
                           .arg(tr("Version"), versionString(), buildString(clientRevision)));
     mBuild->setText(QStringLiteral("%1").arg(buildTimestamp()));
-    mWeb->setText(QStringLiteral("<a href=%1>%2</a>").arg(QLatin1String(supportPageUrl), tr("Documentation and Support")));
+    mWeb->setText(QStringLiteral("<a href=%1>%2</a>").arg(maker_web::supportPageUrl(), tr("Documentation and Support")));
     mLicenses->setText(QStringLiteral("<a href=link>%1</a>").arg(tr("Software Licenses")));
     mNotice->setText(tr("© Quorvel Inc. All rights reserved. Brellow"));
 

@@ -9,8 +9,6 @@ class QLabel;
 class QToolButton;
 
 
-extern const char* const supportPageUrl;
-
 // The small frameless box with the client's version, build time, support link and the way to
 // the software licences.
 class AboutDialog : public QDialog {

@@ -7,6 +7,13 @@
 #include "core/monitor/activetransfers.h"
 #include "core/monitor/transfersmodel.h"
 #include "core/monitor/transfersmonitor.h"
+#include "core/values/makerwebsite.h"
+#include "ui/locations/serverdiscoverydialog.h"
+#include "ui/mainwindow/aboutdialog.h"
+#include "ui/mainwindow/darkeneffect.h"
+#include "ui/mainwindow/navbarwidget.h"
+#include "ui/mainwindow/softwarelicensesdialog.h"
+#include "ui/mainwindow/trayicon.h"
 #include "placeholders/transferstraywidget.h"
 #include "placeholders/transferswidget.h"
 #include "ui/common/dialogs/dialogbanner.h"
@@ -32,11 +39,9 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace {
-
-const char kDownloadsPageUrl[] = "https://www.quorvel.example/downloads";
-const char kDocumentationUrl[] = "https://www.quorvel.example/docs/velmorant-client/%1";
 
 // Below this the embedded server's UDP receive buffer loses packets under load.
 constexpr uint32_t kMinimumReceiveBuffer = 0x180000;
@@ -82,6 +87,25 @@ MainWindow::MainWindow()
         if (!warning.isEmpty())
             emit statusWarning(StatusMessage(warning));
     }
+    if (LocationModel* model = LocationModel::sSingleton) {
+        connect(model, &LocationModel::storeProblemFound, this, &MainWindow::showStoreProblem);
+        // Found while the store was read, before this window existed: shown once it runs.
+        if (!model->storeProblem().isEmpty())
+            QTimer::singleShot(0, this, [this, text = model->storeProblem()] { showStoreProblem(text); });
+    }
+}
+
+void MainWindow::showStoreProblem(const QString& text)
+{
+    if (mShownStoreProblems.contains(text))
+        return; // the status line and the log still show it
+    mShownStoreProblems.append(text);
+    MessageDialog dialog(tr("Settings Store"), QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()), this);
+    dialog.mFrame->mBanner->mKind = DialogBanner::Kind::Alert;
+    dialog.mFrame->mBanner->updateStyle(false);
+    dialog.setOkOnly();
+    ModalDimmer dimmer;
+    dialog.exec();
 }
 
 MainWindow::~MainWindow() = default;
@@ -400,17 +424,17 @@ void MainWindow::handleLinkAction(const QString& link)
 
 void MainWindow::openDocumentation()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDocumentationUrl).arg(versionString()), QUrl::TolerantMode));
+    QDesktopServices::openUrl(QUrl(maker_web::documentationUrl(versionString()), QUrl::TolerantMode));
 }
 
 void MainWindow::openSupport()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(supportPageUrl), QUrl::TolerantMode));
+    QDesktopServices::openUrl(QUrl(maker_web::supportPageUrl(), QUrl::TolerantMode));
 }
 
 void MainWindow::openDownloads()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadsPageUrl), QUrl::TolerantMode));
+    QDesktopServices::openUrl(QUrl(maker_web::downloadsPageUrl(), QUrl::TolerantMode));
 }
 
 void MainWindow::showLocationsAfterAdding()

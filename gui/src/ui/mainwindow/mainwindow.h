@@ -5,6 +5,7 @@
 #include "core/values/statusmessage.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
@@ -68,6 +69,8 @@ public:
     void openDocumentation();
     void openSupport();
     void openDownloads();
+    // Tells the user, once per text, that the settings store was damaged or cannot be written.
+    void showStoreProblem(const QString& text);
     void onTransferFinished(const zx::velmorant::TransferId& id, monitor::Status status, const QUuid& sendLocationId,
                             const QUuid& recvLocationId);
 
@@ -121,4 +124,5 @@ private:
     DarkenEffect* mDarkenEffect = nullptr;
     QShortcut* mLeftShortcut = nullptr;
     QShortcut* mRightShortcut = nullptr;
+    QStringList mShownStoreProblems;
 };

@@ -131,8 +131,12 @@ void SendReceiveWidget::readSettings()
         mSplitter->restoreState(settings.value(QStringLiteral("panelSplitter")).toByteArray());
     mLeftPanel->restoreState(settings, QStringLiteral("left"));
     mRightPanel->restoreState(settings, QStringLiteral("right"));
+    // The right panel invites to add a Location unless it came back to one of its own.
+    const QString rememberedRight = settings.value(QStringLiteral("right.sendReceivePanel/currentLocation")).toString();
+    const bool remembered =
+        !rememberedRight.isEmpty() && mRightPanel->locationSelector()->currentText() == rememberedRight;
     const Location::ID right = mRightPanel->locationSelector()->currentLocationId();
-    if (right.isNull() || Location::isLocalId(right))
+    if (!remembered && (right.isNull() || Location::isLocalId(right)))
         mRightPanel->pageStack()->setCurrentIndex(LocationPanel::kEmptyPage);
     mStartImmediately = settings.value(QLatin1String(kStartImmediatelyKey), false).toBool();
     ui->skipCheckBox->setChecked(mStartImmediately);

@@ -4,6 +4,10 @@
 #include "arch/Logger.h"
 #include "arch/Secret.h"
 
+#include <QDeadlineTimer>
+
+#include <set>
+
 using zx::velmorant::API;
 using zx::velmorant::APIError;
 using zx::velmorant::APIResponse;
@@ -11,9 +15,13 @@ using zx::velmorant::APIResponse;
 namespace {
 
 constexpr int kKeepAliveSeconds = 10;
-// How often stop() shuts the connection down again while the attempt is still running: a
-// socket made after the previous shutdown must be reached too.
-constexpr unsigned long kStopSliceMs = 100;
+
+// Threads left to end on their own, for the last check at exit. GUI thread only.
+std::set<ApiConnectionThread*>& disposed()
+{
+    static std::set<ApiConnectionThread*> threads;
+    return threads;
+}
 
 } // namespace
 
@@ -21,6 +29,7 @@ ApiConnectionThread::ApiConnectionThread() = default;
 
 ApiConnectionThread::~ApiConnectionThread()
 {
+    disposed().erase(this);
     if (isRunning()) {
         LOG_ERROR("ApiConnectionThread (%s): destroyed without first calling stop().", mHost.toUtf8().constData());
         stop();
@@ -38,11 +47,38 @@ void ApiConnectionThread::stop()
     if (isRunning()) {
         requestInterruption();
         interruptConnection();
-        // Connecting and every read are bounded in time, so the attempt always ends.
-        while (!wait(kStopSliceMs))
-            interruptConnection();
     }
     wait();
+}
+
+void ApiConnectionThread::dispose(ApiConnectionThread* thread)
+{
+    if (!thread)
+        return;
+    thread->requestInterruption();
+    thread->interruptConnection();
+    // Connected before the check, so that a thread ending right after it still goes.
+    const QMetaObject::Connection selfDelete =
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::QueuedConnection);
+    if (thread->isRunning() && thread->isResolving()) {
+        QObject::disconnect(thread, &ApiConnectionThread::connected, nullptr, nullptr);
+        QObject::disconnect(thread, &ApiConnectionThread::disconnected, nullptr, nullptr);
+        disposed().insert(thread);
+        return;
+    }
+    QObject::disconnect(selfDelete);
+    thread->stop();
+    delete thread;
+}
+
+void ApiConnectionThread::waitForDisposed(unsigned long milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    for (ApiConnectionThread* thread : disposed()) {
+        if (!thread->wait(deadline))
+            LOG_WARNING("ApiConnectionThread (%s): still resolving the host name at exit.",
+                        thread->mHost.toUtf8().constData());
+    }
 }
 
 void ApiConnectionThread::interruptConnection()
@@ -52,10 +88,19 @@ void ApiConnectionThread::interruptConnection()
         mApi->interrupt();
 }
 
+bool ApiConnectionThread::isResolving()
+{
+    std::lock_guard<std::mutex> guard(mHandleLock);
+    return mApi && mApi->isResolving();
+}
+
 void ApiConnectionThread::setHandle(zx::velmorant::SharedApi api)
 {
     std::lock_guard<std::mutex> guard(mHandleLock);
     mApi = std::move(api);
+    // A stop that came before the connection existed reaches it here.
+    if (mApi && isInterruptionRequested())
+        mApi->interrupt();
 }
 
 void ApiConnectionThread::run()
@@ -63,7 +108,9 @@ void ApiConnectionThread::run()
     try {
         attempt();
     } catch (const APIError& error) {
-        if (!isInterruptionRequested())
+        if (isInterruptionRequested())
+            LOG_DEBUG("ApiConnectionThread (%s): stopped: %s", mHost.toUtf8().constData(), error.what());
+        else
             emit disconnected(mLocationId, QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
         // Any failure ends the attempt visibly, so the Location never stays "connecting".

@@ -28,9 +28,17 @@ public:
     void setCredentials(const LoginCredentials& credentials) { mCredentials = credentials; }
     void setTrustedIdentity(const QString& pem, zx::velmorant::CertificateCheck check);
 
-    // Ends the thread from another thread, also while it is blocked in a network read, and
-    // returns once it has finished. The connection is shut down, never the thread killed.
+    // Ends the thread from another thread, also while it is connecting or blocked in a network
+    // read, and returns once it has finished. The connection is interrupted, never the thread
+    // killed; only a host name being resolved makes this wait (see dispose).
     void stop();
+
+    // How an owner lets go of its thread without waiting: stops and deletes it, except while it
+    // resolves a host name, which nothing can interrupt: then its signals are cut, it is left to
+    // end on its own and deletes itself when it has.
+    static void dispose(ApiConnectionThread* thread);
+    // The last check at exit: waits up to the limit for threads left to end on their own.
+    static void waitForDisposed(unsigned long milliseconds);
 
 signals:
     void connected(Location::ID id, std::string serverUid, bool userSandboxed, zx::velmorant::SharedApi api);
@@ -46,6 +54,7 @@ private:
     bool readSandboxed(zx::velmorant::API& api) const;
     void setHandle(zx::velmorant::SharedApi api);
     void interruptConnection();
+    bool isResolving();
 
     int mMinimumApiVersion = 0;
     Location::ID mLocationId;

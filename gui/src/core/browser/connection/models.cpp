@@ -5,6 +5,8 @@
 #include "core/browser/connection/filesmodelsizerequest.h"
 #include "core/browser/tree/filebrowsermodel.h"
 
+#include <utility>
+
 using zx::velmorant::RemotePath;
 
 namespace {
@@ -42,10 +44,8 @@ void Models::releaseSizeRequest()
 
 void Models::stopConnectionThread()
 {
-    if (!mApiConnectionThread)
-        return;
-    mApiConnectionThread->stop();
-    delete mApiConnectionThread;
+    // Never waits on the GUI thread for a server or a name resolver.
+    ApiConnectionThread::dispose(mApiConnectionThread);
     mApiConnectionThread = nullptr;
 }
 
@@ -74,7 +74,10 @@ void Models::onConnected(const Location& location, const std::string& serverUid,
     if (!mBrowserModel->setApi(mApi, mLocationId))
         return;
     mBrowserModel->setConnectionState(connection_state::Connected);
-    if (!mBrowserModel->setStartPath(RemotePath(pathToText(location.mNavigation).toStdString())))
+    RemotePath start = RemotePath(pathToText(location.mNavigation).toStdString());
+    if (!mStartFolder.empty())
+        start = std::exchange(mStartFolder, RemotePath());
+    if (!mBrowserModel->setStartPath(start))
         return;
     // Loading the start folder can lose the connection; the registry has dropped it then.
     if (!mApi) {
@@ -97,6 +100,14 @@ void Models::startSizeRequest(const Location& location)
             });
     connect(request, &FilesModelSizeRequest::directorySize, mBrowserModel, &FileBrowserModel::storeDirectorySize);
     connect(request, &FilesModelSizeRequest::error, mBrowserModel, &FileBrowserModel::reportDirectorySizeError);
+}
+
+void Models::setStartFolder(const RemotePath& folder)
+{
+    if (mApi)
+        mBrowserModel->setStartPath(folder);
+    else
+        mStartFolder = folder;
 }
 
 void Models::disconnect()

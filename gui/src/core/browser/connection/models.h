@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apiclient/API.h"
+#include "apiclient/RemotePath.h"
 #include "core/common/connection.h"
 #include "core/locations/location.h"
 
@@ -49,6 +50,10 @@ public:
     // Leaves neither a connection, nor an attempt, nor a size request; the browser is emptied.
     void disconnect();
     void releaseSizeRequest();
+    // The folder this panel showed last (remembered across a restart): shown at once when the
+    // Location is connected, else by its next connection in place of the Location's own folder,
+    // which the other panel may have moved on.
+    void setStartFolder(const zx::velmorant::RemotePath& folder);
 
 private:
     void stopConnectionThread();
@@ -63,4 +68,5 @@ private:
     FileBrowserModel* mBrowserModel = nullptr;
     QStringList mExpandState;
     bool mExpandStateSaved = false;
+    zx::velmorant::RemotePath mStartFolder;
 };

@@ -5,6 +5,7 @@
 #include "arch/Time.h"
 #include "core/browser/dragdrop/browserdragpayload.h"
 #include "core/common/statushub.h"
+#include "core/values/shownpath.h"
 #include "core/values/texts/bytesize.h"
 
 #include "widgets/theme/themeicons.h"
@@ -371,10 +372,8 @@ bool FileBrowserModel::listDirectory(const RemotePath& folder, std::vector<FileE
         }
         // A refused listing ends the loading state too, so a view never waits for it.
         emit filesListLoad(false, 0, 0);
-        QString shown = QString::fromStdString(folder.string());
-        shown.replace(QLatin1Char('/'), QLatin1Char('\\'));
         warn(tr("Unable to retrieve file listing for")
-             + QStringLiteral(" '%1': %2").arg(shown, QString::fromStdString(response.message)));
+             + QStringLiteral(" '%1': %2").arg(shownPath(folder), QString::fromStdString(response.message)));
         return false;
     } catch (const APIError& error) {
         reportDisconnect(QString::fromUtf8(error.what()));

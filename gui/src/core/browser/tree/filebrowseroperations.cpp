@@ -20,7 +20,8 @@ void FileBrowserModel::reportFailure(const RemotePath& path, const QString& what
 {
     const QString reason = QString::fromStdString(why);
     emit pathError(path, what, reason);
-    warn(what + reason);
+    // Two texts of their own: what failed, then the server's reason.
+    warn(reason.isEmpty() ? what : what + QStringLiteral(": ") + reason);
 }
 
 bool FileBrowserModel::makeDirectory(const QModelIndex& parent, const RemotePath& parentFolder, const QString& name)

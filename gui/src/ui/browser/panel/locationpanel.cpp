@@ -4,6 +4,7 @@
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
 #include "core/browser/connection/apiselectionmodel.h"
+#include "core/browser/connection/models.h"
 #include "core/browser/connection/servercapabilities.h"
 #include "core/browser/sendlist/filesmodel.h"
 #include "core/browser/tree/filebrowsermodel.h"
@@ -460,6 +461,11 @@ void LocationPanel::restoreState(QSettings& settings, const QString& prefix)
         // A name that no entry has leaves the selection where it is.
         mLocationSelector->setCurrentText(settings.value(QStringLiteral("currentLocation")).toString());
         checkConnection(mLocationSelector->currentLocationId(), true);
+        // Each panel comes back to its own folder, also when both show the same Location.
+        const QString folder = settings.value(QStringLiteral("currentFolder")).toString();
+        Models* bundle = mRegistry->models(mLocationSelector->currentLocationId());
+        if (!folder.isEmpty() && bundle)
+            bundle->setStartFolder(RemotePath(folder.toStdString()));
     }
     settings.beginReadArray(QStringLiteral("sections"));
     settings.setArrayIndex(0);
@@ -475,7 +481,12 @@ void LocationPanel::saveState(QSettings& settings, const QString& prefix) const
 {
     const QHeaderView* header = mBrowser->header();
     settings.beginGroup(prefix + QStringLiteral(".sendReceivePanel"));
-    settings.setValue(QStringLiteral("currentLocation"), mLocationSelector->currentText());
+    // A panel that shows no Location (the page inviting to add one) remembers none.
+    const bool showing = mPageStack->currentIndex() == kBrowserPage;
+    settings.setValue(QStringLiteral("currentLocation"), showing ? mLocationSelector->currentText() : QString());
+    const FileBrowserModel* model = mBrowser->fileBrowserModel();
+    settings.setValue(QStringLiteral("currentFolder"),
+                      showing && model ? QString::fromStdString(model->currentFolder().genericString()) : QString());
     settings.beginWriteArray(QStringLiteral("sections"), 1);
     settings.setArrayIndex(0);
     settings.setValue(QStringLiteral("width"), header->sectionSize(0));

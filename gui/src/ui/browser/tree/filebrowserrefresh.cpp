@@ -7,6 +7,7 @@
 #include "core/browser/tree/filebrowserproxymodel.h"
 #include "core/browser/tree/indexordering.h"
 #include "core/common/apphelpers.h"
+#include "core/values/shownpath.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -128,9 +129,7 @@ void FileBrowserTreeView::performRefresh()
             mFileBrowserModel->refresh(mProxyModel->mapToSource(folder));
         }
     } else {
-        QString current = QString::fromStdString(mFileBrowserModel->currentFolder().string());
-        current.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        announce(current);
+        announce(shownPath(mFileBrowserModel->currentFolder()));
         reloaded.append(QString());
         mFileBrowserModel->refresh(QModelIndex());
     }
