@@ -133,7 +133,7 @@ void SendReceiveWidget::readSettings()
     mRightPanel->restoreState(settings, QStringLiteral("right"));
     const Location::ID right = mRightPanel->locationSelector()->currentLocationId();
     if (right.isNull() || Location::isLocalId(right))
-        mRightPanel->pageStack()->setCurrentIndex(LocationPanel::kEmptyPage);
+        mRightPanel->showEmptyPage();
     mStartImmediately = settings.value(QLatin1String(kStartImmediatelyKey), false).toBool();
     ui->skipCheckBox->setChecked(mStartImmediately);
 }
