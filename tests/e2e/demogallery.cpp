@@ -149,9 +149,10 @@ private:
         // The tool tip of the greyed-out Rename, as hovering shows it: a grab of the screen.
         if (rename) {
             const QRect entry = menu.actionGeometry(rename);
-            QToolTip::showText(menu.mapToGlobal(entry.center()), rename->toolTip(), &menu);
+            QToolTip::showText(menu.mapToGlobal(QPoint(entry.right() - 40, entry.center().y())), rename->toolTip(),
+                               &menu);
             QTest::qWait(400);
-            const QRect area = menu.geometry().adjusted(0, 0, 240, 40);
+            const QRect area = menu.geometry().adjusted(-60, 0, 300, 40) & menu.screen()->geometry();
             const QString file = path("browser-menu-tooltip-" + mName);
             const bool grabbed =
                 menu.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
