@@ -1,4 +1,5 @@
 #include "widgets/src/apptheme.h"
+#include "widgets/src/contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -126,3 +127,33 @@ TEST(AppThemePalette, RolesFollowTheVariant)
 }
 
 } // namespace
+
+TEST(Contrast, RatiosAndReadableShades)
+{
+    EXPECT_NEAR(contrast::ratio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrast::ratio(QColor("#777777"), QColor("#777777")), 1.0, 1e-9);
+    EXPECT_NEAR(contrast::ratio(QColor("#e22b24"), QColor("#f5f8fa")), 4.28, 0.01);
+
+    struct Case {
+        const char* colour;
+        const char* background;
+        double minimum;
+    };
+    const Case cases[] = {
+        {"#e22b24", "#f5f8fa", 4.5}, // the light red on the light page: darkened
+        {"#6a7794", "#1f232e", 4.5}, // muted text on the dark strip: lightened
+        {"#e22b24", "#ffffff", 5.0}, // the red behind white text
+        {"#3e4f5c", "#2b353d", 3.0}, // nearly invisible
+    };
+    for (const Case& c : cases) {
+        const QColor colour(c.colour);
+        const QColor background(c.background);
+        const QColor shade = contrast::readableOn(colour, background, c.minimum);
+        EXPECT_GE(contrast::ratio(shade, background), c.minimum) << c.colour << " on " << c.background;
+        EXPECT_NE(shade, colour) << c.colour;
+        // A shade, not another colour: the hue stays.
+        EXPECT_NEAR(shade.hslHueF(), colour.hslHueF(), 0.02) << c.colour;
+    }
+    const QColor readable("#2b353d");
+    EXPECT_EQ(contrast::readableOn(readable, Qt::white), readable) << "a colour that reads stays as it is";
+}

@@ -17,6 +17,7 @@
 #include <QRadialGradient>
 #include <QTextStream>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -32,12 +33,26 @@ struct StateColors {
 };
 
 // Normal, hover, pressed and disabled forms of every themed icon.
-constexpr StateColors kIconStates[] = {
+constexpr std::array<StateColors, 4> kIconStates = {{
     {"", "#c3c9d6", "#3e4f5c"},
     {"-hover", "#24bea2", "#2fa5ff"},
     {"-pressed", "#13b6bf", "#2c5585"},
     {"-disabled", "#525e7a", "#c3ced6"},
-};
+}};
+
+// Icons of the window's top strip, which stays dark in both variants: their light forms are
+// drawn light too. The hover form also marks a checked button on its light tab, so its blue
+// keeps 3:1 against both.
+constexpr std::array<StateColors, 4> kChromeIconStates = {{
+    {"", "#c3c9d6", "#f5f8fa"},
+    {"-hover", "#24bea2", "#1e8fe0"},
+    {"-pressed", "#13b6bf", "#a3b4bf"},
+    {"-disabled", "#525e7a", "#6c7f8b"},
+}};
+
+// The shapes that only the top strip shows.
+const QStringList kChromeShapes = {"settings",   "ellipsis-vertical", "paste-link", "theme-dark",
+                                   "theme-light", "send-receive",      "transfer"};
 
 // One resource collection: files on disk and the resource names they are listed under.
 class ResourceList {
@@ -101,7 +116,8 @@ bool addThemedIcons(ResourceList& list, const std::vector<IconShape>& shapes, co
 {
     bool ok = true;
     for (const IconShape& shape : shapes) {
-        for (const StateColors& state : kIconStates) {
+        const bool chrome = kChromeShapes.contains(shape.name);
+        for (const StateColors& state : chrome ? kChromeIconStates : kIconStates) {
             for (bool light : {false, true}) {
                 const QString name = (light ? lightFolder : darkFolder) + shape.name + state.suffix;
                 const QColor color(QLatin1String(light ? state.light : state.dark));
@@ -239,15 +255,19 @@ bool addApplicationImages(ResourceList& list)
             paintMark(p, 40, accent, Qt::white);
             paintText(p, QRectF(52, 0, 208, 40), "velmorant", text, 32, 500, 0.5);
         });
-        const auto lettermark = [&](const QString& name, const QColor& color) {
+        const auto lettermark = [&](const QString& name, const QColor& color, const QColor& cutout) {
             ok &= list.addImage(folder + name, 159, 30, [&](QPainter& p) {
-                paintMark(p, 30, color, light ? QColor("#ffffff") : QColor("#15181f"));
+                paintMark(p, 30, color, cutout);
                 paintText(p, QRectF(38, 0, 121, 30), "VELMORANT", color, 15, 700, 1.5);
             });
         };
-        lettermark("lettermark.svg", text);
-        lettermark("lettermark-hover.svg", accent);
-        lettermark("lettermark-banner.svg", text);
+        // The strip behind the navigation bar's mark is dark in both variants: a light mark with
+        // the strip's colour cut out of it.
+        const QColor chromeText(light ? "#f5f8fa" : "#dfe2eb");
+        const QColor chromeStrip(light ? "#2b353d" : "#15181f");
+        lettermark("lettermark.svg", chromeText, chromeStrip);
+        lettermark("lettermark-hover.svg", accent, light ? QColor("#ffffff") : chromeStrip);
+        lettermark("lettermark-banner.svg", text, light ? QColor("#ffffff") : QColor("#15181f"));
         ok &= list.addImage(folder + "velmorant-gradient", 360, 360, [&](QPainter& p) {
             QRadialGradient glow(QPointF(220, 180), 180);
             QColor inner = accent;

@@ -7,7 +7,8 @@ class QAbstractItemModel;
 class QSortFilterProxyModel;
 class TransfersWidget;
 
-// Stands in for the tray's transfers popup until the transfer views are built.
+// Stands in for the tray's transfers popup until the transfer views are built. Like any popup it
+// closes on Escape and when another window takes the focus.
 class TransfersTrayWidget : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +20,11 @@ public:
     void fadeOut();
 
     QPointer<TransfersWidget> mTransfersWidget;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QSortFilterProxyModel* mProxyModel = nullptr;

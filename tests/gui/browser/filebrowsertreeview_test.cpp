@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -213,6 +215,99 @@ TEST(FileBrowserTreeView, EmptyStates)
     view.setConnectionState(2);
     EXPECT_FALSE(view.isRefreshPending()) << "a connection change drops a pending refresh";
     EXPECT_FALSE(view.grab().isNull());
+}
+
+// The columns take what they show: dates and sizes whole, Access in view in a panel of the
+// default window, and the Path column the room that is left until the user sizes it.
+TEST(FileBrowserTreeView, ColumnsFitWhatTheyShow)
+{
+    FileBrowserModel model;
+    model.insertEntries(QModelIndex(), {entry("/a folder with a rather long name", FileEntry::Folder),
+                                        entry("/two-megabytes.bin", FileEntry::File, 2097152, 1700000000),
+                                        entry("/readme.txt", FileEntry::File, 41, 1600000000)});
+    FileBrowserTreeView view;
+    view.setFileBrowserModel(&model);
+    view.setConnectionState(2);
+    QHeaderView* header = view.header();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    for (const int width : {400, 640}) {
+        view.resize(width, 300);
+        view.show();
+        settle();
+        EXPECT_TRUE(view.pathColumnFitted());
+        EXPECT_LE(header->length(), view.viewport()->width())
+            << width << ": Access stays in view; sections " << header->sectionSize(0) << " " << header->sectionSize(1)
+            << " " << header->sectionSize(2) << " " << header->sectionSize(3);
+        const QAbstractItemView& items = view;
+        for (int column = 1; column < FileBrowserModel::ColumnCount; ++column)
+            EXPECT_GE(header->sectionSize(column), items.sizeHintForColumn(column)) << width << " column " << column;
+    }
+    EXPECT_GT(header->sectionSize(0), 250) << "a wide panel gives the room to the names";
+
+    header->resizeSection(0, 210); // as a drag of the header does
+    EXPECT_FALSE(view.pathColumnFitted());
+    view.resize(500, 300);
+    settle();
+    EXPECT_EQ(header->sectionSize(0), 210) << "the user's width stays";
+    view.setPathColumnWidth(0);
+    settle();
+    EXPECT_TRUE(view.pathColumnFitted());
+    EXPECT_NE(header->sectionSize(0), 210);
+}
+
+// A greyed-out menu entry says why: no permission, a server too old, or nothing selected.
+TEST(FileBrowserTreeView, GreyedOutEntriesSayWhy)
+{
+    FileBrowserModel model;
+    model.insertEntries(QModelIndex(), {entry("/folder", FileEntry::Folder)});
+    FileBrowserTreeView view;
+    view.setFileBrowserModel(&model);
+    view.setConnectionState(2);
+    const auto entryNamed = [](QMenu& menu, const QString& text) -> QAction* {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    };
+    struct Case {
+        int apiVersion;
+        bool rights;
+        const char* newFolderTip; // empty: the entry is enabled
+        const char* renameTip;
+    };
+    const Case cases[] = {
+        {40, false, "The server does not allow your user to create folders.", "Select the file or folder to rename."},
+        {18, true, "This server (API version 18) does not let clients create folders.",
+         "Select the file or folder to rename."},
+        {40, true, "", "Select the file or folder to rename."},
+    };
+    for (const Case& c : cases) {
+        view.setServerCapabilities(false, false, c.rights && c.apiVersion >= 19, c.rights && c.apiVersion >= 19,
+                                   c.rights && c.apiVersion >= 19, false, c.apiVersion);
+        QMenu menu;
+        view.fillContextMenu(menu);
+        EXPECT_TRUE(menu.toolTipsVisible());
+        QAction* newFolder = entryNamed(menu, "New folder...");
+        QAction* rename = entryNamed(menu, "Rename");
+        ASSERT_TRUE(newFolder && rename);
+        EXPECT_EQ(newFolder->isEnabled(), *c.newFolderTip == 0) << c.apiVersion;
+        if (*c.newFolderTip) {
+            EXPECT_TRUE(newFolder->toolTip().startsWith(c.newFolderTip)) << newFolder->toolTip().toStdString();
+        }
+        EXPECT_FALSE(rename->isEnabled());
+        EXPECT_EQ(rename->toolTip(), c.renameTip);
+    }
+    view.selectionModel()->select(view.proxyModel()->index(0, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.setServerCapabilities(false, false, true, false, false, false, 40);
+    QMenu menu;
+    view.fillContextMenu(menu);
+    EXPECT_TRUE(entryNamed(menu, "Rename")->toolTip().startsWith("The server does not allow your user to rename"));
+    EXPECT_TRUE(entryNamed(menu, "Delete")->toolTip().startsWith("The server does not allow your user to delete"));
 }
 
 TEST(FileBrowserTreeView, ShortcutsFollowSelectionStateAndRights)

@@ -225,7 +225,9 @@ TEST_F(LocationPanelTest, SettingsRoundTrip)
     settings.setValue("right.sendReceivePanel/currentLocation", "No such Location");
     restored->restoreState(settings, QStringLiteral("right"));
     EXPECT_EQ(restored->locationSelector()->currentLocationId(), remoteId());
-    EXPECT_EQ(restored->browser()->header()->sectionSize(0), 160);
+    EXPECT_TRUE(restored->browser()->pathColumnFitted()) << "no width: the Path column fills the room";
+    restored->saveState(settings, QStringLiteral("fitted"));
+    EXPECT_FALSE(settings.contains("fitted.sendReceivePanel/sections/1/width")) << "a fitted width is not kept";
     EXPECT_EQ(restored->browser()->header()->sortIndicatorSection(), 0);
     EXPECT_EQ(restored->browser()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
 }

@@ -1,5 +1,8 @@
 #include "ui/mainwindow/navbarwidget.h"
 
+#include "ui/common/icontoolbutton.h"
+#include "ui/locations/locationeditorwidget.h"
+#include "ui/mainwindow/welcomepage.h"
 #include "mainwindowtestapp.h"
 #include "placeholders/transferssummarywidget.h"
 #include "ui/common/icontoolbutton.h"
@@ -9,12 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -209,4 +215,36 @@ TEST(NavBarWidget, WritesThePagesViewStateAtQuit)
                             "linksView/dlHeader", "linksView/ulHeader", "watchFoldersView/viewHeader"})
         EXPECT_TRUE(settings.contains(QLatin1String(key))) << key;
     EXPECT_EQ(settings.value(QStringLiteral("WelcomePage/showAtStartup")), QVariant(true));
+}
+
+// The Locations page's header buttons show their label under the icon: it fits the 45-pixel strip.
+TEST(NavBarWidget, LocationsPageHeaderLabelsFitTheirStrip)
+{
+    clearTestSettings();
+    NavBarWidget bar;
+    bar.resize(1280, 760);
+    bar.show();
+    bar.showLocationsPanel();
+    QCoreApplication::processEvents();
+    auto* header = bar.locationEditorWidget()->findChild<QFrame*>(QStringLiteral("headerFrame"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->height(), 45);
+    const QList<QToolButton*> buttons = header->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    for (QToolButton* button : buttons) {
+        // The button painted alone: its label's lowest row ends above the bottom edge, where a
+        // cut-off label would run into it.
+        QImage alone(button->size(), QImage::Format_ARGB32_Premultiplied);
+        alone.fill(Qt::transparent);
+        button->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());
+        int lowest = -1;
+        for (int y = 0; y < alone.height(); ++y) {
+            for (int x = 0; x < alone.width(); ++x) {
+                if (qAlpha(alone.pixel(x, y)) > 0)
+                    lowest = y;
+            }
+        }
+        EXPECT_GT(lowest, button->iconSize().height()) << button->text().toStdString() << ": the label is painted";
+        EXPECT_LT(lowest, button->height() - 1) << button->text().toStdString() << ": the label is not cut off";
+    }
 }

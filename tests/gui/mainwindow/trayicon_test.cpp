@@ -7,6 +7,7 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 
 TEST(TrayIcon, MenuActionsEmitTheirSignalsInOrder)
 {
@@ -42,4 +43,24 @@ TEST(TrayIcon, OnlyASingleClickWithATrayTogglesThePopup)
     EXPECT_EQ(tray.popup()->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
     tray.onActivated(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(tray.popup()->isVisible());
+}
+
+// Until its content lands the popup is an empty box; it still closes like any popup.
+TEST(TrayIcon, PopupClosesOnEscapeAndWhenAnotherWindowTakesTheFocus)
+{
+    TransfersTrayWidget popup;
+    popup.show();
+    QTRY_VERIFY(popup.isActiveWindow());
+    QTest::keyClick(&popup, Qt::Key_Escape);
+    EXPECT_FALSE(popup.isVisible());
+
+    QWidget elsewhere;
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    popup.show();
+    QTRY_VERIFY(popup.isActiveWindow());
+    QTest::keyClick(&popup, Qt::Key_A);
+    EXPECT_TRUE(popup.isVisible()) << "other keys leave it open";
+    elsewhere.activateWindow();
+    QTRY_VERIFY(!popup.isVisible());
 }

@@ -3,10 +3,12 @@
 #include "mainwindowtestapp.h"
 #include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
+#include "widgets/src/contrast.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -79,8 +81,10 @@ TEST_F(WelcomePageTest, GreetsANewUserAndFollowsTheThemeInTheNote)
     auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance());
     app->applyTheme(AppTheme::Light);
     const QString lightNote = mPage.mNoteLabel->text();
-    const QString lightAccent = AppTheme::color("accent_4").name();
     app->applyTheme(AppTheme::Dark);
-    EXPECT_TRUE(lightNote.contains(lightAccent));
-    EXPECT_TRUE(mPage.mNoteLabel->text().contains(AppTheme::color("accent_4").name()));
+    // Each variant's accent, in the shade of it that reads on the page (the painted-contrast
+    // tests measure it).
+    const QColor page = QGuiApplication::palette().color(QPalette::Window);
+    EXPECT_TRUE(mPage.mNoteLabel->text().contains(contrast::readableOn(AppTheme::color("accent_4"), page).name()));
+    EXPECT_NE(lightNote, mPage.mNoteLabel->text());
 }

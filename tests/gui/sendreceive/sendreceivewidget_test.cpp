@@ -152,6 +152,43 @@ TEST_F(SendReceiveWidgetTest, EachPanelComesBackToItsOwnLocationAndFolder)
         << folderOf(after.rightPanel()).genericString();
 }
 
+// On a first start the right panel offers to add a Location or to switch to Local: its selector
+// shows no Location meanwhile, also once the Local Location has connected in its registry. Any
+// Location shown in the selector is the one the page shows.
+TEST_F(SendReceiveWidgetTest, FirstStartRightPanelSelectorAndPageAgree)
+{
+    mPage->readSettings();
+    mPage->show();
+    LocationPanel& right = *mPage->rightPanel();
+    const auto expectEmpty = [&](const char* when) {
+        EXPECT_EQ(right.pageStack()->currentIndex(), LocationPanel::kEmptyPage) << when;
+        EXPECT_TRUE(selector(&right).currentLocationId().isNull()) << when;
+        EXPECT_TRUE(selector(&right).currentText().isEmpty()) << when;
+        EXPECT_FALSE(right.connectButton()->isEnabled()) << when;
+        EXPECT_EQ(right.connectButton()->text(), QStringLiteral("Connect")) << when;
+        EXPECT_FALSE(right.refreshButton()->isEnabled()) << when;
+    };
+    expectEmpty("at start");
+    ASSERT_TRUE(waitUntil([&] { return right.registry()->api(Location::sLocalId) != nullptr; }));
+    QCoreApplication::processEvents();
+    expectEmpty("after Local connected");
+
+    emit right.switchLink()->linkActivated(QStringLiteral("link"));
+    EXPECT_EQ(selector(&right).currentLocationId(), Location::sLocalId);
+    EXPECT_EQ(right.pageStack()->currentIndex(), LocationPanel::kBrowserPage);
+    EXPECT_EQ(right.connectButton()->text(), QStringLiteral("Connected"));
+    EXPECT_FALSE(right.connectButton()->isEnabled());
+
+    // Back to the empty page; the user picks the remote Location: it shows at once and connects.
+    right.showEmptyPage();
+    expectEmpty("empty again");
+    selector(&right).setCurrentLocationId(remoteId());
+    emit selector(&right).activated(selector(&right).currentIndex());
+    EXPECT_EQ(right.pageStack()->currentIndex(), LocationPanel::kBrowserPage);
+    EXPECT_TRUE(waitUntil([&] { return right.connectButton()->text() == QStringLiteral("Connected"); }));
+    EXPECT_EQ(right.connectionState(), connection_state::Connected);
+}
+
 TEST_F(SendReceiveWidgetTest, TheLocationModelPicksAPanelsLocation)
 {
     emit LocationModel::sSingleton->selectPanelLocation(1, remoteId(), 1, true);

@@ -125,11 +125,12 @@ TEST(StatusWidget, BackgroundFollowsLevelAndTheme)
 {
     StatusWidget line;
     line.showStatusError(StatusMessage("e"));
-    QTRY_COMPARE_WITH_TIMEOUT(line.backgroundColour(), AppTheme::color("accent_4"), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(line.backgroundColour(), StatusWidget::readableBackground(AppTheme::color("accent_4")),
+                              1000);
     const AppTheme::Variant before = AppTheme::currentVariant;
     AppTheme::currentVariant = before == AppTheme::Dark ? AppTheme::Light : AppTheme::Dark;
     line.applyThemeColours();
-    EXPECT_EQ(line.backgroundColour(), AppTheme::color("accent_4"));
+    EXPECT_EQ(line.backgroundColour(), StatusWidget::readableBackground(AppTheme::color("accent_4")));
     AppTheme::currentVariant = before;
 }
 
@@ -140,7 +141,9 @@ TEST(StatusWidget, LinksAreEscapedAndReported)
     line.showStatusMessage(StatusMessage("started", "<Watch>", "monitorTransfer:42"));
     EXPECT_EQ(line.linkLabelText(), "<a href=\"monitorTransfer:42\">&lt;Watch&gt;</a>");
     line.showStatusWarning(StatusMessage("w", "fix", "editLocation:{1}"));
-    EXPECT_TRUE(line.linkLabelText().startsWith("<a style=\"color:#"));
+    // A warning's link reads in the message's own colour on the amber.
+    const QString textColour = StatusWidget::textColourFor(AppTheme::color("accent_3"));
+    EXPECT_TRUE(line.linkLabelText().startsWith(QStringLiteral("<a style=\"color:%1;").arg(textColour)));
 }
 
 } // namespace

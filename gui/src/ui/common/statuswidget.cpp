@@ -1,6 +1,8 @@
 #include "ui/common/statuswidget.h"
 
 #include "widgets/src/application.h"
+#include "widgets/src/apptheme.h"
+#include "widgets/src/contrast.h"
 #include "widgets/src/elidedlabel.h"
 #include "widgets/theme/themecolors.h"
 
@@ -72,9 +74,9 @@ int StatusWidget::displayTime() const
 
 void StatusWidget::readThemeColours()
 {
-    mMessageColour = AppTheme::color("log_strip");
-    mWarningColour = AppTheme::color("accent_3");
-    mErrorColour = AppTheme::color("accent_4");
+    mMessageColour = readableBackground(AppTheme::color("log_strip"));
+    mWarningColour = readableBackground(AppTheme::color("accent_3"));
+    mErrorColour = readableBackground(AppTheme::color("accent_4"));
 }
 
 void StatusWidget::showText(const QString& text, int displayTimeMs, int defaultTimeMs)
@@ -111,7 +113,7 @@ void StatusWidget::showStatusMessage(const StatusMessage& message)
     showText(message.text, message.displayTimeMs, message.hasLink ? kMessageLinkTime : kMessageTime);
     mLevel = Message;
     mLinkLabel->setText(message.linkHtml(QString()));
-    animateBackground(message.hasOwnColour ? message.colour : mMessageColour);
+    animateBackground(message.hasOwnColour ? readableBackground(message.colour) : mMessageColour);
 }
 
 void StatusWidget::showStatusWarning(const StatusMessage& message)
@@ -120,7 +122,8 @@ void StatusWidget::showStatusWarning(const StatusMessage& message)
         return;
     showText(message.text, message.displayTimeMs, message.hasLink ? kWarningLinkTime : kWarningTime);
     mLevel = Warning;
-    mLinkLabel->setText(message.linkHtml(AppTheme::color("ui_8").name(QColor::HexRgb)));
+    mAlert = message;
+    showAlertLink(mWarningColour);
     mLastError = message.text;
     animateBackground(mWarningColour);
 }
@@ -129,7 +132,8 @@ void StatusWidget::showStatusError(const StatusMessage& message)
 {
     showText(message.text, message.displayTimeMs, 0);
     mLevel = Error;
-    mLinkLabel->setText(message.linkHtml(QString()));
+    mAlert = message;
+    showAlertLink(mErrorColour);
     mLastError = message.text;
     animateBackground(mErrorColour);
 }
@@ -163,9 +167,31 @@ QString StatusWidget::textColourFor(const QColor& background)
     return luminance > 0.18 ? QStringLiteral("black") : QStringLiteral("white");
 }
 
+QColor StatusWidget::readableBackground(const QColor& colour)
+{
+    // The light theme's red and amber are as far from black as from white (about 4.5:1 with
+    // either): shaded a little, the text chosen for them reads with a margin.
+    const QColor text = textColourFor(colour) == QLatin1String("black") ? QColor(Qt::black) : QColor(Qt::white);
+    return contrast::readableOn(colour, text);
+}
+
+void StatusWidget::setTextColourFor(const QColor& background)
+{
+    // The bar paints its own background (paintEvent); the base sheet's background for status
+    // bars would cover it and leave the text colour chosen for a colour nobody sees.
+    setStyleSheet(QStringLiteral("QStatusBar { background-color: transparent; } QLabel { color: %1; }")
+                      .arg(textColourFor(background)));
+}
+
+void StatusWidget::showAlertLink(const QColor& background)
+{
+    // On amber and red the link takes the message's own colour, chosen to read there.
+    mLinkLabel->setText(mAlert.linkHtml(textColourFor(background)));
+}
+
 void StatusWidget::animateBackground(const QColor& target)
 {
-    setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(textColourFor(target)));
+    setTextColourFor(target);
     mAnimation->stop();
     mAnimation->setStartValue(mBackgroundColour);
     mAnimation->setEndValue(target);
@@ -182,6 +208,10 @@ void StatusWidget::applyThemeColours()
         mBackgroundColour = mWarningColour;
     else
         mBackgroundColour = mMessageColour;
+    // The new variant's colour may need the other text colour.
+    setTextColourFor(mBackgroundColour);
+    if (mLevel >= Warning)
+        showAlertLink(mBackgroundColour);
     update();
 }
 

@@ -45,6 +45,9 @@ public:
 
     // "black" or "white", whichever reads better on the colour.
     static QString textColourFor(const QColor& background);
+    // The colour as the line's background: shaded, where needed, until its text colour reads
+    // at 5:1.
+    static QColor readableBackground(const QColor& colour);
 
 public slots:
     void showMessage(const QString& text, int displayTimeMs = 0);
@@ -61,6 +64,8 @@ private:
     void showText(const QString& text, int displayTimeMs, int defaultTimeMs);
     void updateToolTip(const QString& text);
     void animateBackground(const QColor& target);
+    void setTextColourFor(const QColor& background);
+    void showAlertLink(const QColor& background);
     void readThemeColours();
 
     zx::ElidedLabel* mMessageLabel;
@@ -72,6 +77,7 @@ private:
     QPropertyAnimation* mAnimation;
     QTimer mDisplayTimer;
     QString mLastError;
+    StatusMessage mAlert; // the warning or error shown, for its link after a theme switch
     int mLevel = Nothing;
     bool mLabelInBar = false;
 };

@@ -30,8 +30,11 @@ LocationEditorWidget::LocationEditorWidget(QWidget* parent)
     : QWidget(parent)
 {
     buildForm();
+    // The buttons' label sits under a 24-pixel icon in a 45-pixel strip: without the tool buttons'
+    // usual vertical padding it is not cut off at the bottom.
     AppTheme::applyStyleSheet(mHeaderFrame,
-                              QStringLiteral("#headerFrame { padding: 0px; border: none; background-color: $UI_6; }"));
+                              QStringLiteral("#headerFrame { padding: 0px; border: none; background-color: $UI_6; }"
+                                             "#headerFrame QToolButton { padding: 0px 6px; }"));
 
     connect(mListView, &LocationEditorListView::requestDuplicateSelectedLocations, this,
             &LocationEditorWidget::duplicateSelectedLocations);

@@ -19,6 +19,8 @@
 #include "ui/sendreceive/sendreceivewidget.h"
 #include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
+#include "core/values/texts/tooltiptext.h"
+#include "widgets/src/contrast.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -252,6 +254,7 @@ void NavBarWidget::setUpButtons()
     mLogoButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border:none; padding: 0px; }"));
 
     mVersionLabel->setText(QStringLiteral("%1  Build #%2").arg(versionString(), buildString(clientRevision)));
+    updateVersionColour();
     mVersionLabel->setToolTip(
         tr("Client version %1, build %2").arg(versionString(), buildString(clientRevision)));
 
@@ -292,6 +295,8 @@ void NavBarWidget::setUpButtons()
     connect(&mThemeTimer, &QTimer::timeout, this, &NavBarWidget::applyThemeChoice);
     if (auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance()))
         connect(app, &zx::Application::themeChanged, this, &NavBarWidget::updateThemeButton);
+    if (auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance()))
+        connect(app, &zx::Application::themeChanged, this, &NavBarWidget::updateVersionColour);
     connect(mLinkButton, &QToolButton::clicked, this, &NavBarWidget::openPasteLinkDialog);
     connect(mSendReceiveButton, &QToolButton::clicked, this, &NavBarWidget::showSendReceivePanel);
     connect(mTransfersButton, &QToolButton::clicked, this, &NavBarWidget::showTransfersPanel);
@@ -394,6 +399,15 @@ void NavBarWidget::updateThemeButton()
     const QSize size(28, 28);
     mThemeButton->setIcon(hoverIcon(QStringLiteral(":/zx/svg/%1").arg(name), size));
     mThemeButton->setIconSize(size);
+}
+
+void NavBarWidget::updateVersionColour()
+{
+    // The muted chrome text of the dark variant is too dim on the strip to be read; a lighter
+    // shade of it is used there.
+    const QColor colour =
+        contrast::readableOn(AppTheme::color("chrome_text_muted"), AppTheme::color("chrome_strip"));
+    mVersionLabel->setStyleSheet(QStringLiteral("QLabel#versionLabel { color: %1; }").arg(colour.name()));
 }
 
 void NavBarWidget::syncThemeButton()

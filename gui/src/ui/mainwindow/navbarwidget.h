@@ -116,6 +116,7 @@ private:
     void connectPages();
     void setUpButtons();
     void buildMenu();
+    void updateVersionColour();
     void switchTo(int index, bool summaryShown, QToolButton* checkedButton);
     static int currentThemeVariant();
 

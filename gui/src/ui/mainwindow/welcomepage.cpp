@@ -1,10 +1,12 @@
 #include "ui/mainwindow/welcomepage.h"
 
 #include "core/locations/locationcount.h"
+#include "widgets/src/contrast.h"
 #include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -120,13 +122,16 @@ QWidget* WelcomePage::buildCard(int index, const QString& title, const QString& 
 
 void WelcomePage::updateNoteText()
 {
-    const QString colour = AppTheme::color("accent_4").name();
+    // The light page needs a darker red than the theme's accent, and a dark link, to be read.
+    const QColor page = QGuiApplication::palette().color(QPalette::Window);
+    const QString colour = contrast::readableOn(AppTheme::color("accent_4"), page).name();
+    const QString link = contrast::readableOn(AppTheme::color("ui_contrast"), page).name();
     mNoteLabel->setText(
         tr("<p><span style=\"font-size:12pt; color:%1;\">It looks like a location isn't detected. To configure a file "
-           "source and/or destination, <a href=\"dummy\"><span style=\"text-decoration: underline; color:#ffffff;\">"
+           "source and/or destination, <a href=\"dummy\"><span style=\"text-decoration: underline; color:%2;\">"
            "click here</span></a></span><span style=\"font-size:12pt; color:%1;\"><br/>Note: Locations are not "
            "required to Paste Shared Link</span></p>")
-            .arg(colour));
+            .arg(colour, link));
 }
 
 void WelcomePage::showEvent(QShowEvent* event)

@@ -137,7 +137,7 @@ void SendReceiveWidget::readSettings()
         !rememberedRight.isEmpty() && mRightPanel->locationSelector()->currentText() == rememberedRight;
     const Location::ID right = mRightPanel->locationSelector()->currentLocationId();
     if (!remembered && (right.isNull() || Location::isLocalId(right)))
-        mRightPanel->pageStack()->setCurrentIndex(LocationPanel::kEmptyPage);
+        mRightPanel->showEmptyPage();
     mStartImmediately = settings.value(QLatin1String(kStartImmediatelyKey), false).toBool();
     ui->skipCheckBox->setChecked(mStartImmediately);
 }

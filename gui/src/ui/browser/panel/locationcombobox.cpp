@@ -31,6 +31,7 @@ LocationComboBox::LocationComboBox(QWidget* parent)
     , mControls(new LocationControls(this))
 {
     setItemDelegate(new QStyledItemDelegate(this));
+    setPlaceholderText(tr("Choose a Location"));
     connect(mControls, &LocationControls::editClicked, this, &LocationComboBox::editLocation);
     connect(mControls, &LocationControls::testClicked, this, &LocationComboBox::testLocation);
     connect(mControls, &LocationControls::configClicked, this, &LocationComboBox::configureLocation);
@@ -63,6 +64,9 @@ void LocationComboBox::mousePressEvent(QMouseEvent* event)
 
 void LocationComboBox::openControls()
 {
+    // Its actions act on the shown Location; with none shown there is nothing to act on.
+    if (currentLocationId().isNull())
+        return;
     const QPoint position = mapToGlobal(QPoint(0, 0)) + QPoint(4, 4);
     mControls->stopHoverTimer();
     const bool remote = !Location::isLocalId(currentLocationId());
@@ -88,7 +92,7 @@ void LocationComboBox::paintEvent(QPaintEvent*)
     const QPalette::ColorRole role = frame.state.testFlag(QStyle::State_MouseOver) ? QPalette::HighlightedText
                                                                                    : QPalette::NoRole;
     style()->drawItemText(&painter, area.adjusted(kTextStartX, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          textPalette, isEnabled(), currentText(), role);
+                          textPalette, isEnabled(), currentIndex() < 0 ? placeholderText() : currentText(), role);
 }
 
 void LocationComboBox::showEvent(QShowEvent* event)

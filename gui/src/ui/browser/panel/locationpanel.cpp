@@ -17,9 +17,11 @@
 #include "ui/browser/panel/locationcontrols.h"
 #include "ui/browser/sendlist/filetreepaddinglabel.h"
 #include "ui/browser/tree/filebrowsertreeview.h"
+#include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -180,9 +182,10 @@ QWidget* LocationPanel::buildEmptyPage()
     setZeroMargins(layout, 0);
 
     mAddLocationButton = new QToolButton(page);
-    QIcon icon;
-    icon.addPixmap(AppTheme::icon(QStringLiteral(":/zx/svg/add-item")).pixmap(30, 30), QIcon::Normal);
-    icon.addPixmap(AppTheme::icon(QStringLiteral(":/zx/svg/add-item-hover")).pixmap(30, 30), QIcon::Active);
+    // A themed icon: it follows a switch of the theme variant.
+    QIcon icon = AppTheme::icon(QString());
+    icon.addFile(QStringLiteral(":/zx/svg/add-item"), QSize(30, 30), QIcon::Normal, QIcon::Off);
+    icon.addFile(QStringLiteral(":/zx/svg/add-item-hover"), QSize(30, 30), QIcon::Active, QIcon::Off);
     mAddLocationButton->setIcon(icon);
     mAddLocationButton->setIconSize(QSize(30, 30));
     mAddLocationButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -192,14 +195,26 @@ QWidget* LocationPanel::buildEmptyPage()
                               QStringLiteral("QToolButton { $FONT_SIZE_18; background: transparent; border:none; "
                                              "padding: 0px; }"));
 
-    mSwitchLink = new QLabel(QStringLiteral("<a href=link>%1</a>").arg(tr("Switch to Local")), page);
+    mSwitchLink = new QLabel(page);
     mSwitchLink->setProperty("compactStyle", true);
+    updateSwitchLink();
+    if (auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance()))
+        connect(app, &zx::Application::themeChanged, this, &LocationPanel::updateSwitchLink);
 
     layout->addStretch();
     layout->addWidget(mAddLocationButton, 0, Qt::AlignHCenter);
     layout->addWidget(mSwitchLink, 0, Qt::AlignHCenter);
     layout->addStretch();
     return page;
+}
+
+void LocationPanel::updateSwitchLink()
+{
+    // The link's colour is named in the text: a styled label keeps the link colour of the palette
+    // it was first polished with, which after a theme switch is the other variant's.
+    const QString colour = QGuiApplication::palette().color(QPalette::Link).name();
+    mSwitchLink->setText(
+        QStringLiteral("<a href=link style=\"color:%1;\">%2</a>").arg(colour, tr("Switch to Local")));
 }
 
 void LocationPanel::connectSignals()
@@ -265,7 +280,10 @@ void LocationPanel::connectControls()
         if (LocationModel::sSingleton)
             LocationModel::sSingleton->newLocation();
     });
-    connect(mSwitchLink, &QLabel::linkActivated, this, [this] { mPageStack->setCurrentIndex(kBrowserPage); });
+    connect(mSwitchLink, &QLabel::linkActivated, this, [this] {
+        mLocationSelector->setCurrentLocationId(Location::sLocalId);
+        mPageStack->setCurrentIndex(kBrowserPage);
+    });
 }
 
 bool LocationPanel::knows(const Location::ID& id) const
@@ -284,7 +302,35 @@ void LocationPanel::onLocationIndexChanged(int index)
         selectAndCheckServer(id);
         checkConnection(id, false);
     }
+    // The header and the page describe the Location the selector shows, or none.
+    showConnectionState(id);
+    if (!id.isNull())
+        mPageStack->setCurrentIndex(kBrowserPage);
     emit locationSelectionChanged(id);
+}
+
+void LocationPanel::showEmptyPage()
+{
+    // The empty page offers to add a Location or to switch to Local: the selector shows none.
+    mLocationSelector->setCurrentIndex(-1);
+    mPageStack->setCurrentIndex(kEmptyPage);
+}
+
+void LocationPanel::showConnectionState(const Location::ID& id)
+{
+    const Models* bundle = knows(id) ? mRegistry->models(id) : nullptr;
+    updateControls(bundle ? bundle->state() : connection_state::NotConnected, bundle != nullptr);
+}
+
+void LocationPanel::updateControls(Connection state, bool hasLocation)
+{
+    const bool connected = state == connection_state::Connected;
+    mConnectButton->setEnabled(hasLocation && state == connection_state::NotConnected);
+    mConnectButton->setText(connected ? tr("Connected") : tr("Connect"));
+    mRefreshButton->setEnabled(connected);
+    mLocationSelector->controls()->configButton()->setEnabled(connected);
+    mLocationSelector->controls()->disconnectButton()->setEnabled(connected);
+    mConnectionState = state;
 }
 
 void LocationPanel::onLocationActivated(int index)
@@ -326,20 +372,16 @@ void LocationPanel::onDisconnectRequested()
 
 void LocationPanel::onApiConnectionChanged(Connection state, const Location::ID& id)
 {
-    if (id == mLocationSelector->currentLocationId()) {
-        const bool connected = state == connection_state::Connected;
-        mConnectButton->setEnabled(state == connection_state::NotConnected);
-        mConnectButton->setText(connected ? tr("Connected") : tr("Connect"));
-        mRefreshButton->setEnabled(connected);
-        mLocationSelector->controls()->configButton()->setEnabled(connected);
-        mLocationSelector->controls()->disconnectButton()->setEnabled(connected);
-        mConnectionState = state;
-    }
+    const Location::ID shown = mLocationSelector->currentLocationId();
+    if (id == shown)
+        updateControls(state, true);
     if (state == connection_state::Connected) {
         const SharedApi api = mRegistry->api(id);
         if (isAlive(api))
             checkServerSupport(api, id);
-        mPageStack->setCurrentIndex(kBrowserPage);
+        // The empty page stays while the selector shows no Location, whatever connects.
+        if (!shown.isNull())
+            mPageStack->setCurrentIndex(kBrowserPage);
         offerAutomationForNewLocation(id);
     }
     emit locationConnectionChanged(state, id);
@@ -467,9 +509,10 @@ void LocationPanel::restoreState(QSettings& settings, const QString& prefix)
         if (!folder.isEmpty() && bundle)
             bundle->setStartFolder(RemotePath(folder.toStdString()));
     }
+    // Without a width the user chose, the Path column takes the room the other columns leave.
     settings.beginReadArray(QStringLiteral("sections"));
     settings.setArrayIndex(0);
-    header->resizeSection(0, settings.value(QStringLiteral("width"), 160).toInt());
+    mBrowser->setPathColumnWidth(settings.value(QStringLiteral("width"), 0).toInt());
     settings.endArray();
     const int section = settings.value(QStringLiteral("sortIndicatorSection"), 0).toInt();
     const int order = settings.value(QStringLiteral("sortIndicatorOrder"), 0).toInt();
@@ -487,10 +530,15 @@ void LocationPanel::saveState(QSettings& settings, const QString& prefix) const
     const FileBrowserModel* model = mBrowser->fileBrowserModel();
     settings.setValue(QStringLiteral("currentFolder"),
                       showing && model ? QString::fromStdString(model->currentFolder().genericString()) : QString());
-    settings.beginWriteArray(QStringLiteral("sections"), 1);
-    settings.setArrayIndex(0);
-    settings.setValue(QStringLiteral("width"), header->sectionSize(0));
-    settings.endArray();
+    // A fitted Path column is not stored: it fits the window of the next start anew.
+    if (mBrowser->pathColumnFitted()) {
+        settings.remove(QStringLiteral("sections"));
+    } else {
+        settings.beginWriteArray(QStringLiteral("sections"), 1);
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("width"), header->sectionSize(0));
+        settings.endArray();
+    }
     settings.setValue(QStringLiteral("sortIndicatorSection"), header->sortIndicatorSection());
     settings.setValue(QStringLiteral("sortIndicatorOrder"), int(header->sortIndicatorOrder()));
     settings.endGroup();

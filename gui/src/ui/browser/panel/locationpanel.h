@@ -46,6 +46,10 @@ public:
     void restoreState(QSettings& settings, const QString& prefix);
     void saveState(QSettings& settings, const QString& prefix) const;
 
+    // The empty page, with no Location in the selector: what a panel shows that has no Location
+    // of its own to show.
+    void showEmptyPage();
+
     void setFiles(const QList<FilesData>& files);
     void clearFiles();
     // Whether the Location's connection is alive; connects it when not and asked to (always for
@@ -104,6 +108,9 @@ private:
     void onTransferFinished(const zx::velmorant::TransferId& id, monitor::Status status, const QUuid& sendLocationId,
                             const QUuid& recvLocationId);
     bool knows(const Location::ID& id) const;
+    void updateSwitchLink();
+    void showConnectionState(const Location::ID& id);
+    void updateControls(Connection state, bool hasLocation);
     QString actualAddress() const;
 
     LocationComboBox* mLocationSelector = nullptr;

@@ -37,12 +37,22 @@ void FileBrowserTreeView::showContextMenu(const QPoint& pos)
     if (mConnectionState != 2)
         return;
     QMenu menu;
+    fillContextMenu(menu);
+    menu.exec(viewport()->mapToGlobal(pos));
+}
+
+void FileBrowserTreeView::fillContextMenu(QMenu& menu)
+{
     menu.setProperty("contextStyle", true);
     menu.setStyleSheet(QString::fromLatin1(kMenuStyle));
+    // A greyed-out entry says in its tool tip why it cannot be used.
+    menu.setToolTipsVisible(true);
     auto addShortcutEntry = [&](const QString& text, ShortcutId id, void (FileBrowserTreeView::*action)()) {
         QAction* entry = menu.addAction(text, this, action);
         entry->setShortcut(mShortcuts[id]->key());
         entry->setEnabled(mShortcuts[id]->isEnabled());
+        if (!entry->isEnabled())
+            entry->setToolTip(disabledReason(id));
     };
     addShortcutEntry(tr("Refresh"), RefreshShortcut, &FileBrowserTreeView::refreshSelection);
     menu.addSeparator();
@@ -69,13 +79,54 @@ void FileBrowserTreeView::showContextMenu(const QPoint& pos)
     menu.addSeparator();
     QAction* share = menu.addAction(QStringLiteral("Share folder..."), this, &FileBrowserTreeView::shareFolder);
     share->setEnabled(mApiTokensAvailable && folderForAction(nullptr));
+    if (!share->isEnabled())
+        share->setToolTip(mApiTokensAvailable ? tr("Select one folder to share.")
+                                              : tr("This server does not let your user make upload links."));
     menu.addSeparator();
     QAction* automation = menu.addAction(QStringLiteral("Create Watch Folder Automation..."), this,
                                          &FileBrowserTreeView::requestWatchFolderAutomation);
-    automation->setEnabled(mWatchFolderAutomationAvailable && folderForAction(nullptr) && mFileBrowserModel
-                           && !Location::isLocalId(mFileBrowserModel->locationId()));
+    const bool local = mFileBrowserModel && Location::isLocalId(mFileBrowserModel->locationId());
+    automation->setEnabled(mWatchFolderAutomationAvailable && folderForAction(nullptr) && mFileBrowserModel && !local);
+    if (!automation->isEnabled()) {
+        automation->setToolTip(local ? tr("Watch folders are automated on a remote Location.")
+                               : !mWatchFolderAutomationAvailable
+                                   ? tr("This server does not let your user automate watch folders.")
+                                   : tr("Select one folder to watch."));
+    }
     menu.addSeparator();
-    menu.exec(viewport()->mapToGlobal(pos));
+}
+
+QString FileBrowserTreeView::disabledReason(ShortcutId id) const
+{
+    const auto notGranted = [this](const QString& what) {
+        if (mServerApiVersion <= 0)
+            return tr("The server has not said yet whether your user may %1.").arg(what);
+        if (mServerApiVersion < 19)
+            return tr("This server (API version %1) does not let clients %2.").arg(mServerApiVersion).arg(what);
+        return tr("The server does not allow your user to %1. Its administrator can grant that permission.")
+            .arg(what);
+    };
+    const bool anySelected = !selectedNameIndexes().isEmpty();
+    switch (id) {
+    case NewFolderShortcut:
+        return notGranted(tr("create folders"));
+    case NewFolderInSelectionShortcut:
+        return mCanCreateFolders ? tr("Select one folder to create the new folder in.")
+                                 : notGranted(tr("create folders"));
+    case RenameShortcut:
+        return !anySelected ? tr("Select the file or folder to rename.") : notGranted(tr("rename files"));
+    case BackspaceDeleteShortcut:
+    case DeleteShortcut:
+        return !anySelected ? tr("Select the files or folders to delete.") : notGranted(tr("delete files"));
+    case EnterFolderShortcut:
+    case DirectorySizeShortcut:
+        return tr("Select a folder first.");
+    case BackShortcut:
+    case ForwardShortcut:
+        return tr("There is no folder to go to in that direction.");
+    default:
+        return tr("Not available while the Location is not connected.");
+    }
 }
 
 bool FileBrowserTreeView::folderForAction(QString* path) const

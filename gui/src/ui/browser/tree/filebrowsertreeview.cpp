@@ -11,8 +11,11 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
+
+#include <algorithm>
 
 using zx::velmorant::FileEntry;
 using zx::velmorant::RemotePath;
@@ -45,6 +48,7 @@ FileBrowserTreeView::FileBrowserTreeView(QWidget* parent) : QTreeView(parent)
     setUpDragAndDrop();
 
     connect(header(), &QHeaderView::sectionCountChanged, this, &FileBrowserTreeView::configureHeader);
+    connect(header(), &QHeaderView::sectionResized, this, &FileBrowserTreeView::onSectionResized);
     connect(this, &QTreeView::expanded, this, &FileBrowserTreeView::onExpanded);
     connect(this, &QWidget::customContextMenuRequested, this, &FileBrowserTreeView::showContextMenu);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FileBrowserTreeView::updateTopItem);
@@ -278,14 +282,82 @@ void FileBrowserTreeView::configureHeader(int, int newCount)
 {
     if (newCount != FileBrowserModel::ColumnCount)
         return;
+    // The defaults below resize the Path column too; that is not the user's width.
+    const QScopedValueRollback<bool> adjusting(mResizingPathColumn, true);
     QHeaderView* view = header();
     view->setStretchLastSection(true);
     view->setSectionResizeMode(0, QHeaderView::Interactive);
     for (int section = 1; section < FileBrowserModel::ColumnCount; ++section)
         view->setSectionResizeMode(section, QHeaderView::ResizeToContents);
     view->setSortIndicator(0, Qt::AscendingOrder);
-    view->setDefaultSectionSize(160);
-    view->setMinimumSectionSize(160);
+    // Each column as wide as what it shows and its title; a floor (or, for the stretched Access
+    // column, a default) of 160 for all four pushed Access out of a panel of the default window.
+    view->setMinimumSectionSize(kMinimumColumnWidth);
+    view->setDefaultSectionSize(kMinimumColumnWidth);
+    if (mFitPathColumn)
+        scheduleFitPathColumn();
+    else
+        view->resizeSection(0, mPathColumnWidth);
+}
+
+void FileBrowserTreeView::setPathColumnWidth(int width)
+{
+    mFitPathColumn = width <= 0;
+    mPathColumnWidth = width;
+    if (header()->count() != FileBrowserModel::ColumnCount)
+        return;
+    if (mFitPathColumn)
+        scheduleFitPathColumn();
+    else
+        resizePathColumn(width);
+}
+
+void FileBrowserTreeView::scheduleFitPathColumn()
+{
+    // After the header has finished its own resizing: a resize from inside it is undone by it.
+    if (!mFitPathColumn || mFitPathColumnPending)
+        return;
+    mFitPathColumnPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mFitPathColumnPending = false;
+            fitPathColumn();
+        },
+        Qt::QueuedConnection);
+}
+
+void FileBrowserTreeView::fitPathColumn()
+{
+    QHeaderView* view = header();
+    if (!mFitPathColumn || view->count() != FileBrowserModel::ColumnCount)
+        return;
+    int others = 0;
+    for (int section = 1; section < FileBrowserModel::ColumnCount; ++section) {
+        if (!view->isSectionHidden(section))
+            others += std::max({view->minimumSectionSize(), view->sectionSizeHint(section),
+                                sizeHintForColumn(section)});
+    }
+    resizePathColumn(std::max(kMinimumPathWidth, viewport()->width() - others));
+}
+
+void FileBrowserTreeView::resizePathColumn(int width)
+{
+    const QScopedValueRollback<bool> adjusting(mResizingPathColumn, true);
+    header()->resizeSection(0, width);
+}
+
+void FileBrowserTreeView::onSectionResized(int section, int, int newSize)
+{
+    if (mResizingPathColumn)
+        return;
+    if (section == 0) {
+        // The user's own width from now on.
+        mFitPathColumn = false;
+        mPathColumnWidth = newSize;
+        return;
+    }
+    scheduleFitPathColumn();
 }
 
 void FileBrowserTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
@@ -357,6 +429,7 @@ void FileBrowserTreeView::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
     mRefitEmptyStateFont = true;
+    scheduleFitPathColumn();
 }
 
 void FileBrowserTreeView::status(const QString& text)

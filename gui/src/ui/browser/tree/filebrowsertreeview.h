@@ -21,6 +21,7 @@ class BrowserDropHandler;
 class BrowserHoverExpander;
 class FileBrowserItemDelegate;
 class FileBrowserProxyModel;
+class QMenu;
 class QShortcut;
 
 // The tree in which the user browses one Location's files, through a sorting proxy and a
@@ -81,6 +82,9 @@ public:
 
     // Actions
     void showContextMenu(const QPoint& pos);
+    void fillContextMenu(QMenu& menu);
+    // Why the action of a shortcut is disabled, for the greyed-out menu entry's tool tip.
+    QString disabledReason(ShortcutId id) const;
     bool folderForAction(QString* path) const;
     void goToFolder();
     void newFolder(const QString& parentPath, const QModelIndex& parent);
@@ -105,6 +109,11 @@ public:
     ViewState saveViewState() const;
     void restoreViewState(const ViewState& state);
     void expandMatchingPaths(const QStringList& paths, const QModelIndex& start);
+
+    // The Path column's width: one the user chose (a saved width, or a drag of the header), or
+    // 0 for the room the other columns leave, kept up as the view and they change size.
+    void setPathColumnWidth(int width);
+    bool pathColumnFitted() const { return mFitPathColumn; }
 
     // The text painted instead of the tree, or empty when the tree is shown.
     QString emptyStateText() const;
@@ -151,6 +160,10 @@ private:
     void onFilesListLoad(bool loading, size_t processedCount, size_t actualCount);
     void onExpanded(const QModelIndex& index);
     void configureHeader(int oldCount, int newCount);
+    void scheduleFitPathColumn();
+    void fitPathColumn();
+    void resizePathColumn(int width);
+    void onSectionResized(int section, int oldSize, int newSize);
     void updateTopItem();
     void paintEmptyState(const QString& text);
     void appendExpandedPaths(const QModelIndex& parent, QStringList& paths) const;
@@ -187,6 +200,12 @@ private:
     bool mCanDelete = false;
     bool mWatchFolderAutomationAvailable = false;
     int mServerApiVersion = 0;
+    static constexpr int kMinimumColumnWidth = 40;
+    static constexpr int kMinimumPathWidth = 100;
+    bool mFitPathColumn = true;
+    int mPathColumnWidth = 0;
+    bool mResizingPathColumn = false;
+    bool mFitPathColumnPending = false;
     bool mListingLoading = false;
     size_t mListingActualCount = 0;
     size_t mListingProcessedCount = 0;
