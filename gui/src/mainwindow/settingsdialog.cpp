@@ -5,6 +5,7 @@
 #include "core/localserver.h"
 #include "core/logfiles.h"
 #include "core/privatefile.h"
+#include "core/sendreceive/troubleshootingswitches.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/navbarwidget.h"
 #include "mainwindow/welcomepage.h"
@@ -316,6 +317,7 @@ void SettingsDialog::applySettings()
     sDisableReads = ui->disableReads->isChecked();
     sDisableWrites = ui->disableWrites->isChecked();
     sDisableCheckpoints = ui->disableCheckpoints->isChecked();
+    setTroubleshootingSwitches({sDisableReads, sDisableWrites, sDisableCheckpoints});
     applyTransport();
     if (restartBoundChanged())
         mRestartNotice = true;
