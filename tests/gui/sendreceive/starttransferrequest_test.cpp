@@ -494,13 +494,15 @@ TEST_F(StartTransferTest, LinkDownloadHandsTheSenderAReceiveTokenOnly)
 
 TEST_F(StartTransferTest, LinkWithoutManifestIsNamed)
 {
-    auto env = makeEnvironment();
+    // The link's server reaches Local by reverse dial, registered at once.
+    auto env = makeEnvironment({{}, {"--test-reverse-registration", "0"}});
     StartTransferRequestPtr request = env->makeRequest(env->remoteId());
     request->setDownloadFromLink(env->remoteId(), env->localId(), "/data/dl", {});
     env->run(request);
     EXPECT_EQ(request->errorText(), "Failed to retrieve manifest from download link: no manifest");
 
-    auto failing = makeEnvironment({{}, {"--test-fail", "send.getManifests=Link expired."}});
+    auto failing = makeEnvironment(
+        {{}, {"--test-reverse-registration", "0", "--test-fail", "send.getManifests=Link expired."}});
     StartTransferRequestPtr second = failing->makeRequest(failing->remoteId());
     second->setDownloadFromLink(failing->remoteId(), failing->localId(), "/data/dl", {});
     failing->run(second);
