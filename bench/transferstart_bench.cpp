@@ -22,6 +22,7 @@
 #include "values/privatestring.h"
 
 #include "apiclient/API.h"
+#include "apisocket/ApiSecurityContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -304,6 +305,7 @@ BENCHMARK(BM_DuplicateCheckPeakMemory)->Arg(100000)->Arg(1000000)->Iterations(1)
 
 int main(int argc, char** argv)
 {
+    ApiSecurityContext::initialize();
     if (argc == 4 && std::string(argv[1]) == "--duplicate-rss")
         return duplicateRssMain(static_cast<uint16_t>(std::stoi(argv[2])), argv[3]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
