@@ -188,16 +188,19 @@ TEST_F(StartTransferTest, ApiVersionsDecideWhatIsSent)
         ASSERT_EQ(destination.size(), 1u);
         const QJsonObject parameters = destination[0].parameters;
         EXPECT_EQ(parameters.contains("sendRateMax"), c.sendRateMax);
-        if (c.sendRateMax)
+        if (c.sendRateMax) {
             EXPECT_EQ(parameters.value("sendRateMax").toDouble(), 500000.0);
+        }
         EXPECT_EQ(parameters.value("authenticateDestination").toBool(), c.authenticate);
         EXPECT_EQ(parameters.value("permanent").toBool(true), false);
         EXPECT_EQ(parameters.value("destinationPort").toInt() != 40999, c.asksIdlePort);
         EXPECT_EQ(commands(env->remote(), {"getIdleReceiverPortAsync"}).size(), c.asksIdlePort ? 1u : 0u);
         const auto posted = commands(env->local(), {"send.updateObjectUserData"});
         EXPECT_EQ(posted.size(), c.postsUserData ? 6u : 0u); // name, description and the four added
-        if (c.postsUserData)
-            EXPECT_EQ(posted.front().parameters.value("key").toString(), "description"); // key order
+        if (c.postsUserData) {
+            // In key order: "description" first (the log masks the "key" member itself).
+            EXPECT_EQ(posted.front().parameters.value("value").toString(), "d");
+        }
     }
 }
 
@@ -349,8 +352,9 @@ TEST_F(StartTransferTest, TcpSettingIsCheckedAgainstTheReceiverAndPushedByNewSen
         ASSERT_EQ(startDrop(*env), "");
         const auto pushed = commands(env->local(), {"send.updateTransferDefaults"});
         ASSERT_EQ(pushed.size(), sender >= 46 ? 1u : 0u) << sender;
-        if (!pushed.empty())
+        if (!pushed.empty()) {
             EXPECT_EQ(pushed[0].parameters.value("transport").toString(), "tcp");
+        }
     }
 }
 
@@ -437,11 +441,12 @@ TEST_F(StartTransferTest, ReverseDialWaitsForTheRegistration)
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0].parameters.value("destinationAddress").toString(), "");
         EXPECT_EQ(commands(env->remote(), {"send.getDestination"}).size(), c.asked);
-        if (!c.starts)
+        if (!c.starts) {
             EXPECT_EQ(request->errorText(),
                       "This machine only has a private address (127.0.0.1), so \"Remote\" must reach it by reverse dial "
                       "-- and this machine is not currently registered there. Log out of \"Remote\" and log in again "
                       "to re-pair; if that does not help, check that \"Remote\" is running Velmorant 3.0 or later.");
+        }
     }
 }
 
