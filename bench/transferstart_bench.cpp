@@ -12,7 +12,8 @@
 // message's size cap).
 //
 // BM_DuplicateCheckPeakMemory/N: the same check alone in a child process of its own, whose peak
-// resident size (ru_maxrss) is reported, at 100,000 and 1,000,000 files.
+// resident size (ru_maxrss) is reported, at 100,000 and 1,000,000 files; at 100,000 also the
+// unbounded tree's, as the baseline.
 //
 // Run from the build folder: ./bin/transferstart_bench (bin/server must hold the stand-in).
 #include "bench/benchmachine.h"
@@ -252,14 +253,14 @@ void BM_DuplicateCheckUnboundedTree(benchmark::State& state)
     state.counters["conflicts"] = double(groups);
 }
 
-// Runs this program again as "--duplicate-rss <port> <manifest>" and reads the child's peak.
-long childPeakKb(const std::string& manifestId)
+// Runs this program again as "<mode> <port> <manifest>" and reads the child's peak.
+long childPeakKb(const std::string& mode, const std::string& manifestId)
 {
     char self[4096] = {};
     if (::readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
         return -1;
-    const std::string command = std::string(self) + " --duplicate-rss " + std::to_string(gInstances->local->port())
-        + " " + manifestId + " 2>/dev/null";
+    const std::string command = std::string(self) + " " + mode + " " + std::to_string(gInstances->local->port()) + " "
+        + manifestId + " 2>/dev/null";
     FILE* child = ::popen(command.c_str(), "r");
     long peak = -1;
     if (child) {
@@ -274,21 +275,31 @@ void BM_DuplicateCheckPeakMemory(benchmark::State& state)
 {
     const std::string& manifestId = manifestOf(state.range(0));
     long peak = -1;
-    for (auto _ : state)
-        peak = childPeakKb(manifestId);
+    long treePeak = -1;
+    for (auto _ : state) {
+        peak = childPeakKb("--duplicate-rss", manifestId);
+        // A million files' whole list exceeds a message's size cap; the tree is measured below it.
+        if (state.range(0) <= 100000)
+            treePeak = childPeakKb("--duplicate-rss-tree", manifestId);
+    }
     if (peak < 0)
         state.SkipWithError("the child check failed");
     state.counters["peak_rss_kB"] = double(peak);
+    if (treePeak >= 0)
+        state.counters["unbounded_tree_peak_rss_kB"] = double(treePeak);
 }
 
 // The child: only the check, then its peak resident size in kB on standard output.
-int duplicateRssMain(uint16_t port, const std::string& manifestId)
+int duplicateRssMain(uint16_t port, const std::string& manifestId, bool tree)
 {
     auto api = zx::velmorant::makeSharedApi();
     api->connect("127.0.0.1", port, 20, "", zx::velmorant::CertificateCheck::Skip);
     if (!api->login(test_support::adminUser().name, test_support::adminUser().password))
         return 1;
-    boundedCheck(*api, manifestId);
+    if (tree)
+        treeCheck(*api, manifestId);
+    else
+        boundedCheck(*api, manifestId);
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("%ld\n", usage.ru_maxrss);
@@ -306,8 +317,9 @@ BENCHMARK(BM_DuplicateCheckPeakMemory)->Arg(100000)->Arg(1000000)->Iterations(1)
 int main(int argc, char** argv)
 {
     ApiSecurityContext::initialize();
-    if (argc == 4 && std::string(argv[1]) == "--duplicate-rss")
-        return duplicateRssMain(static_cast<uint16_t>(std::stoi(argv[2])), argv[3]);
+    if (argc == 4 && (std::string(argv[1]) == "--duplicate-rss" || std::string(argv[1]) == "--duplicate-rss-tree"))
+        return duplicateRssMain(static_cast<uint16_t>(std::stoi(argv[2])), argv[3],
+                                std::string(argv[1]) == "--duplicate-rss-tree");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);

@@ -143,7 +143,7 @@ bool API::sendGetManifestFileDestPaths(const ManifestId& manifestId, const uint6
     beginRequest(writer, "send.getManifestFiles", mCompress);
     writeParameter(writer, "manifestId", manifestId);
     writeOptionalParameter(writer, "limit", limit);
-    const std::string message = exchange(finishRequest(writer));
+    std::string message = exchange(finishRequest(writer));
     APIResponse envelope;
     readManifestDestPaths(message, destPath, envelope);
     const bool success = envelope.success;

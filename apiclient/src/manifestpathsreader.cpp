@@ -9,8 +9,9 @@ namespace zx::velmorant {
 
 namespace {
 
-// Follows the path of keys down the document; depth 1 is the envelope, 2 "return", 3 its
-// "fileMappings" array and 4 one entry of it.
+// Follows the path of keys down the document; level 0 is the envelope, 1 "return", 2 its
+// "fileMappings" array and 3 one entry of it. Only the keys that matter are told apart, so a
+// long list costs no copy of any key.
 class DestPathHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DestPathHandler> {
 public:
     DestPathHandler(const std::function<void(std::string_view)>& destPath, APIResponse& response)
@@ -25,25 +26,26 @@ public:
 
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        mLevels.back().key.assign(text, length);
+        mLevels.back().key = keyOf(mLevels.size() - 1, std::string_view(text, length));
         return true;
     }
 
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
         const std::string_view value(text, length);
-        if (mLevels.size() == 1 && key(0) == "message")
+        const KeyName key = mLevels.empty() ? KeyName::Other : mLevels.back().key;
+        if (mLevels.size() == 1 && key == KeyName::Message)
             mResponse.message = value;
-        else if (mLevels.size() == 1 && key(0) == "errorType")
+        else if (mLevels.size() == 1 && key == KeyName::ErrorType)
             mResponse.errorType = value;
-        else if (inEntry() && key(3) == "destPath")
+        else if (key == KeyName::DestPath && inEntry())
             mDestPath(value);
         return true;
     }
 
     bool Bool(bool value)
     {
-        if (mLevels.size() == 1 && key(0) == "success")
+        if (mLevels.size() == 1 && mLevels.back().key == KeyName::Success)
             mResponse.success = value;
         return true;
     }
@@ -51,14 +53,34 @@ public:
     bool Default() { return true; }
 
 private:
+    enum class KeyName { Other, Success, Message, ErrorType, Return, FileMappings, DestPath };
+
     struct Level {
         bool array = false;
-        std::string key;
+        KeyName key = KeyName::Other;
     };
+
+    static KeyName keyOf(size_t level, std::string_view key)
+    {
+        switch (level) {
+        case 0:
+            return key == "return"      ? KeyName::Return
+                : key == "success"      ? KeyName::Success
+                : key == "message"      ? KeyName::Message
+                : key == "errorType"    ? KeyName::ErrorType
+                                        : KeyName::Other;
+        case 1:
+            return key == "fileMappings" ? KeyName::FileMappings : KeyName::Other;
+        case 3:
+            return key == "destPath" ? KeyName::DestPath : KeyName::Other;
+        default:
+            return KeyName::Other;
+        }
+    }
 
     bool enter(bool array)
     {
-        mLevels.push_back(Level{array, std::string()});
+        mLevels.push_back(Level{array, KeyName::Other});
         return true;
     }
 
@@ -68,12 +90,10 @@ private:
         return true;
     }
 
-    const std::string& key(size_t level) const { return mLevels[level].key; }
-
     bool inEntry() const
     {
-        return mLevels.size() == 4 && !mLevels[0].array && key(0) == "return" && !mLevels[1].array
-            && key(1) == "fileMappings" && mLevels[2].array && !mLevels[3].array;
+        return mLevels.size() == 4 && !mLevels[0].array && mLevels[0].key == KeyName::Return && !mLevels[1].array
+            && mLevels[1].key == KeyName::FileMappings && mLevels[2].array && !mLevels[3].array;
     }
 
     const std::function<void(std::string_view)>& mDestPath;
@@ -83,14 +103,17 @@ private:
 
 } // namespace
 
-bool readManifestDestPaths(const std::string& text, const std::function<void(std::string_view)>& destPath,
+bool readManifestDestPaths(std::string& text, const std::function<void(std::string_view)>& destPath,
                            APIResponse& response)
 {
     response = APIResponse();
     DestPathHandler handler(destPath, response);
     rapidjson::Reader reader;
-    rapidjson::StringStream stream(text.c_str());
-    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+    // In place: the strings are unescaped inside the text itself, so none is copied. Iterative:
+    // nesting from the peer never deepens the stack.
+    rapidjson::InsituStringStream stream(text.data());
+    const rapidjson::ParseResult result =
+        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream, handler);
     if (result.IsError()) {
         response.success = false;
         response.message = std::string("The server's file list is not valid JSON: ")
