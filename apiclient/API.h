@@ -14,9 +14,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zx::velmorant {
@@ -134,6 +136,12 @@ public:
     bool sendGetManifest(const ManifestId& manifestId, APIResponse* response = nullptr);
     bool sendGetManifests(const uint32_t* limit, APIResponse* response = nullptr);
     bool sendGetManifestFiles(const ManifestId& manifestId, const uint64_t* limit, APIResponse* response = nullptr);
+    // The same command read as it is parsed: each listed entry's "destPath" goes to destPath in
+    // list order and no tree of the list is built, so a long list costs little more than its
+    // text. The response carries success and message; its return value stays empty.
+    bool sendGetManifestFileDestPaths(const ManifestId& manifestId, const uint64_t* limit,
+                                      const std::function<void(std::string_view)>& destPath,
+                                      APIResponse* response = nullptr);
     bool sendDeleteManifest(const ManifestId& manifestId, APIResponse* response = nullptr);
     // Answers once the manifest is complete; the server sends heartbeats meanwhile.
     bool sendWaitForManifest(const ManifestId& manifestId, APIResponse* response = nullptr);
@@ -234,6 +242,8 @@ public:
 private:
     // Throws APIError when interrupt() was called.
     void throwIfInterrupted();
+    // Sends a request and waits for its response text, skipping heartbeats; throws APIError.
+    std::string exchange(const std::string& request);
 
     const char* mPlainMagic;
     const char* mCompressedMagic;

@@ -41,7 +41,7 @@ std::optional<CommandResult> refusal(const CommandSpec& entry, const Session& se
 } // namespace
 
 CommandDispatcher::CommandDispatcher(const CommandRegistry& registry, ServerState& server, WorkerPool& workers)
-    : mRegistry(registry), mServer(server), mWorkers(workers)
+    : mRegistry(registry), mServer(server), mWorkers(workers), mLog(server.options().commandLogPath)
 {
 }
 
@@ -67,6 +67,7 @@ CommandDispatcher::Reply CommandDispatcher::dispatch(const std::string& requestT
         reply.text = responseText(CommandResult::failure("Invalid request: \"parameters\" must be an object."));
         return reply;
     }
+    mLog.record(command, parameters);
     const CommandSpec* entry = mRegistry.find(command);
     if (!entry) {
         if (mServer.peerWarnings().allow(session->clientAddress()))
@@ -90,6 +91,8 @@ CommandDispatcher::Reply CommandDispatcher::dispatch(const std::string& requestT
 CommandResult CommandDispatcher::runCommand(const CommandSpec& entry, CommandContext& context)
 {
     applyTestDelay(entry.name);
+    if (std::optional<CommandResult> failure = injectedFailure(entry.name))
+        return *failure;
     try {
         return entry.handler(context);
     } catch (const CommandRefusal& refusal) {
@@ -136,4 +139,22 @@ void CommandDispatcher::applyTestDelay(const std::string& command)
     if (found == delays.end())
         return;
     mServer.waitForStopRequest(std::chrono::milliseconds(found->second));
+}
+
+std::optional<CommandResult> CommandDispatcher::injectedFailure(const std::string& command)
+{
+    const auto& failures = mServer.options().commandFailures;
+    if (failures.empty())
+        return std::nullopt;
+    uint64_t call = 0;
+    {
+        std::lock_guard<std::mutex> guard(mCallCountLock);
+        call = ++mCallCounts[command];
+    }
+    auto found = failures.find(command + "@" + std::to_string(call));
+    if (found == failures.end())
+        found = failures.find(command);
+    if (found == failures.end())
+        return std::nullopt;
+    return CommandResult::failure(found->second);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "server/commandlog.h"
 #include "server/commandresult.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 class CommandContext;
@@ -30,8 +34,13 @@ private:
     CommandResult runCommand(const CommandSpec& entry, CommandContext& context);
     CommandResult startAsync(const CommandSpec& entry, std::shared_ptr<CommandContext> context);
     void applyTestDelay(const std::string& command);
+    // The failure a test asked this call of the command to end with, if any.
+    std::optional<CommandResult> injectedFailure(const std::string& command);
 
     const CommandRegistry& mRegistry;
     ServerState& mServer;
     WorkerPool& mWorkers;
+    CommandLog mLog;
+    std::mutex mCallCountLock;
+    std::map<std::string, uint64_t> mCallCounts;
 };

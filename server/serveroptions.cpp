@@ -2,13 +2,15 @@
 
 #include <boost/program_options.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 namespace po = boost::program_options;
 
 namespace {
 
-po::options_description describeOptions(ServerOptions& o, std::vector<std::string>& delays)
+po::options_description describeOptions(ServerOptions& o, std::vector<std::string>& delays,
+                                         std::vector<std::string>& failures)
 {
     po::options_description embedded("Options of the embedded server");
     embedded.add_options()
@@ -58,8 +60,17 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("test-web-downloads", po::value(&o.webDownloads),
          "test knob: this many made-up web downloads, listed to callers that see all transfers")
         ("test-data-buffer", po::value(&o.dataBufferBytes),
-         "test knob: data connections ask for socket buffers of this many bytes")
-        ("test-log-limit", po::value(&o.logLimitBytes), "test knob: begin the log file afresh at this many bytes");
+         "test knob: data connections ask for socket buffers of this many bytes, and the server reports "
+         "that size as granted")
+        ("test-log-limit", po::value(&o.logLimitBytes), "test knob: begin the log file afresh at this many bytes")
+        ("command-log", po::value(&o.commandLogPath), "file that gets one line per command received (secrets masked)")
+        ("test-fail", po::value(&failures)->composing(),
+         "test knob: command=message or command@N=message fails that command (or only its Nth call) (repeatable)")
+        ("test-receiver-ports", po::value(&o.receiverPorts),
+         "test knob: receive ports getServerInfo reports: none, port-only or a comma-separated list")
+        ("test-no-tcp-data-port", po::bool_switch(&o.noTcpDataPort), "test knob: report no TCP data plane")
+        ("test-reverse-registration", po::value(&o.reverseRegistrationPolls),
+         "test knob: accept destinations without address; registered from this getDestination poll on");
 
     po::options_description all;
     all.add(embedded).add(standalone);
@@ -84,6 +95,39 @@ bool parseDelays(const std::vector<std::string>& texts, std::map<std::string, in
             *error = "--test-delay expects command=milliseconds, got '" + text + "'";
             return false;
         }
+    }
+    return true;
+}
+
+bool parseFailures(const std::vector<std::string>& texts, std::map<std::string, std::string>* failures,
+                   std::string* error)
+{
+    for (const std::string& text : texts) {
+        const size_t equals = text.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
+            *error = "--test-fail expects command=message, got '" + text + "'";
+            return false;
+        }
+        (*failures)[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    return true;
+}
+
+bool checkReceiverPorts(const std::string& text, std::string* error)
+{
+    if (text.empty() || text == "none" || text == "port-only")
+        return true;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string part = text.substr(start, comma - start);
+        if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos
+            || std::stoul(part) == 0 || std::stoul(part) > 65535) {
+            *error = "--test-receiver-ports expects none, port-only or ports 1-65535 separated by commas, got '"
+                + text + "'";
+            return false;
+        }
+        start = comma + 1;
     }
     return true;
 }
@@ -121,7 +165,8 @@ OptionsResult parseServerOptions(int argc, const char* const* argv)
     }
     ServerOptions& o = result.options;
     std::vector<std::string> delays;
-    const po::options_description description = describeOptions(o, delays);
+    std::vector<std::string> failures;
+    const po::options_description description = describeOptions(o, delays, failures);
     try {
         po::variables_map values;
         po::store(po::command_line_parser(argc - 1, argv + 1).options(description).run(), values);
@@ -135,7 +180,9 @@ OptionsResult parseServerOptions(int argc, const char* const* argv)
         result.error = e.what();
         return result;
     }
-    if (!parseDelays(delays, &o.commandDelays, &result.error) || !checkRoots(o.roots, &result.error))
+    if (!parseDelays(delays, &o.commandDelays, &result.error) || !checkRoots(o.roots, &result.error)
+        || !parseFailures(failures, &o.commandFailures, &result.error)
+        || !checkReceiverPorts(o.receiverPorts, &result.error))
         return result;
     if (!o.discoveryReplyFault.empty() && o.discoveryReplyFault != "wrong-nonce" && o.discoveryReplyFault != "short"
         && o.discoveryReplyFault != "long") {
@@ -177,8 +224,9 @@ std::string serverOptionsHelp()
 {
     ServerOptions o;
     std::vector<std::string> delays;
+    std::vector<std::string> failures;
     std::ostringstream text;
-    text << "Usage: velmorant-embedded-server server [options]\n" << describeOptions(o, delays);
+    text << "Usage: velmorant-embedded-server server [options]\n" << describeOptions(o, delays, failures);
     return text.str();
 }
 

@@ -58,6 +58,19 @@ struct ServerOptions {
     uint32_t dataBufferBytes = 0;
     // Test knob: the log file is begun afresh at this size. Zero: the usual size.
     uint64_t logLimitBytes = 0;
+    // A file that gets one JSON line per command received, secrets masked. Empty: none.
+    std::string commandLogPath;
+    // Test knob: "command" or "command@N" (only its Nth call) -> the message it fails with.
+    std::map<std::string, std::string> commandFailures;
+    // Test knob: the receive ports "getServerInfo" reports: empty for the real one, "none" for no
+    // port key at all, "port-only" for "receiverPort" alone, or a comma-separated list of ports.
+    std::string receiverPorts;
+    // Test knob: "getServerInfo" reports no TCP data plane ("tcpDataPort" 0).
+    bool noTcpDataPort = false;
+    // Test knob: destinations without an address are accepted for a receiver's key, as for a
+    // receiver that dials in; it counts as registered from this "send.getDestination" poll on.
+    // Negative: such destinations are refused.
+    int reverseRegistrationPolls = -1;
 };
 
 // Exit code for a command line the server does not accept.

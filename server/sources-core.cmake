@@ -4,6 +4,7 @@ list(APPEND SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/asyncrequests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientconnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commandcontext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commandlog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commanddispatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commandregistry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commandresult.cpp

@@ -28,6 +28,19 @@ std::string requestIdRequest(const char* command, uint64_t requestId, bool compr
 
 bool API::call(const std::string& request, APIResponse* response)
 {
+    const std::string message = exchange(request);
+    JsonReader reader;
+    reader.parse(message);
+    APIResponse envelope;
+    readResponseEnvelope(*reader.root(), envelope);
+    const bool success = envelope.success;
+    if (response)
+        *response = std::move(envelope);
+    return success;
+}
+
+std::string API::exchange(const std::string& request)
+{
     std::string message;
     const char* error = nullptr;
     {
@@ -49,15 +62,7 @@ bool API::call(const std::string& request, APIResponse* response)
     // Disconnecting takes the call lock, so the error is raised only after it was released.
     if (error)
         throwApiError(error);
-
-    JsonReader reader;
-    reader.parse(message);
-    APIResponse envelope;
-    readResponseEnvelope(*reader.root(), envelope);
-    const bool success = envelope.success;
-    if (response)
-        *response = std::move(envelope);
-    return success;
+    return message;
 }
 
 bool API::callAsync(const std::string& request, uint64_t& requestId, APIResponse* response)

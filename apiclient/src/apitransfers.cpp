@@ -1,6 +1,7 @@
 #include "apiclient/API.h"
 #include "apiclient/ApiRequest.h"
 #include "apiclient/RemotePath.h"
+#include "apiclient/src/manifestpathsreader.h"
 #include "apiclient/src/requestparameters.h"
 
 #include "arch/JsonWriter.h"
@@ -133,6 +134,22 @@ bool API::sendGetManifestFiles(const ManifestId& manifestId, const uint64_t* lim
     writeParameter(writer, "manifestId", manifestId);
     writeOptionalParameter(writer, "limit", limit);
     return call(finishRequest(writer), response);
+}
+
+bool API::sendGetManifestFileDestPaths(const ManifestId& manifestId, const uint64_t* limit,
+                                       const std::function<void(std::string_view)>& destPath, APIResponse* response)
+{
+    JsonWriter writer;
+    beginRequest(writer, "send.getManifestFiles", mCompress);
+    writeParameter(writer, "manifestId", manifestId);
+    writeOptionalParameter(writer, "limit", limit);
+    std::string message = exchange(finishRequest(writer));
+    APIResponse envelope;
+    readManifestDestPaths(message, destPath, envelope);
+    const bool success = envelope.success;
+    if (response)
+        *response = std::move(envelope);
+    return success;
 }
 
 bool API::sendDeleteManifest(const ManifestId& manifestId, APIResponse* response)

@@ -28,7 +28,16 @@ void writeTransferDefaults(JsonWriter& writer, const Destination& destination)
     writer.EndObject();
 }
 
-void writeDestination(JsonWriter& writer, const Destination& destination, uint64_t now)
+// A destination that waits for its receiver to dial in counts as registered only once the test
+// knob's number of polls has been reached.
+bool receiverRegistered(const ServerOptions& options, const Destination& destination)
+{
+    return !destination.reverse
+        || (options.reverseRegistrationPolls >= 0
+            && destination.polls >= static_cast<uint32_t>(options.reverseRegistrationPolls));
+}
+
+void writeDestination(JsonWriter& writer, const Destination& destination, uint64_t now, bool registered)
 {
     writer.StartObject();
     writer.Key("destinationId");
@@ -62,7 +71,7 @@ void writeDestination(JsonWriter& writer, const Destination& destination, uint64
     writer.Key("permanent");
     writer.Bool(destination.permanent);
     writer.Key("receiverRegistered");
-    writer.Bool(true);
+    writer.Bool(registered);
     writeTransferDefaults(writer, destination);
     writer.EndObject();
 }
@@ -94,32 +103,40 @@ CommandResult createDestination(CommandContext& context)
     destination.exclusive = parameters.optionalBool("exclusive").value_or(false);
     destination.permanent = parameters.optionalBool("permanent").value_or(false);
     parameters.check();
-    if (destination.address.empty())
+    const ServerOptions& options = context.server().options();
+    destination.reverse = destination.address.empty() && options.reverseRegistrationPolls >= 0;
+    if (destination.address.empty() && !destination.reverse)
         return CommandResult::failure("A destination needs an address: this server does not dial back to receivers.");
+    if (destination.reverse && destination.publicKey.empty())
+        return CommandResult::failure("A destination without an address is found by its key (\"destinationPublicKey\").");
     if (!port || *port == 0)
         return CommandResult::failure("A destination needs its receive port (\"destinationPort\").");
     if (destination.authenticate && destination.publicKey.empty())
         return CommandResult::failure("Authenticating a destination needs its public key (\"destinationPublicKey\").");
-    zx::NetAddress resolved;
-    std::string error;
-    if (!context.server().resolver().resolve(destination.address, static_cast<uint16_t>(*port), &resolved, &error))
-        return CommandResult::failure("Cannot resolve the destination address " + destination.address + ": " + error);
+    if (!destination.reverse) {
+        zx::NetAddress resolved;
+        std::string error;
+        if (!context.server().resolver().resolve(destination.address, static_cast<uint16_t>(*port), &resolved, &error))
+            return CommandResult::failure("Cannot resolve the destination address " + destination.address + ": " + error);
+        destination.ip = resolved.hostText();
+    }
     destination.destinationId = makeObjectId("D");
     destination.owner = caller.userName();
-    destination.ip = resolved.hostText();
     destination.port = static_cast<uint16_t>(*port);
     destination.sendRateMax = rate && *rate > 0 ? *rate : -1.0;
     destination.transport = "auto";
     destination.creationTime = now();
     caller.manager().addDestination(destination);
-    return CommandResult::ok([destination](JsonWriter& writer) {
+    const bool registered = receiverRegistered(options, destination);
+    const uint64_t sendBuffer = options.dataBufferBytes ? options.dataBufferBytes : kSocketBufferSize;
+    return CommandResult::ok([destination, registered, sendBuffer](JsonWriter& writer) {
         writer.StartObject();
         writer.Key("destinationId");
         writer.String(destination.destinationId);
         writer.Key("receiverRegistered");
-        writer.Bool(true);
+        writer.Bool(registered);
         writer.Key("socketSendBufferSize");
-        writer.Uint64(kSocketBufferSize);
+        writer.Uint64(sendBuffer);
         writeTransferDefaults(writer, destination);
         writer.EndObject();
     });
@@ -131,10 +148,15 @@ CommandResult getDestination(CommandContext& context)
     CommandParameters parameters(context.parameters());
     const std::string id = parameters.requiredString("destinationId");
     parameters.check();
-    const std::optional<Destination> destination = visibleDestination(caller, id);
+    if (!visibleDestination(caller, id))
+        return CommandResult::failure(kNoSuchDestination);
+    const std::optional<Destination> destination = caller.manager().pollDestination(id);
     if (!destination)
         return CommandResult::failure(kNoSuchDestination);
-    return CommandResult::ok([destination = *destination](JsonWriter& writer) { writeDestination(writer, destination, now()); });
+    const bool registered = receiverRegistered(context.server().options(), *destination);
+    return CommandResult::ok([destination = *destination, registered](JsonWriter& writer) {
+        writeDestination(writer, destination, now(), registered);
+    });
 }
 
 CommandResult getDestinations(CommandContext& context)
@@ -145,11 +167,12 @@ CommandResult getDestinations(CommandContext& context)
         if (caller.mayUse(destination.owner))
             list.push_back(std::move(destination));
     }
-    return CommandResult::ok([list = std::move(list)](JsonWriter& writer) {
+    const ServerOptions& options = context.server().options();
+    return CommandResult::ok([list = std::move(list), &options](JsonWriter& writer) {
         const uint64_t snapshot = now();
         writer.StartArray();
         for (const Destination& destination : list)
-            writeDestination(writer, destination, snapshot);
+            writeDestination(writer, destination, snapshot, receiverRegistered(options, destination));
         writer.EndArray();
     });
 }

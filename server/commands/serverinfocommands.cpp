@@ -12,6 +12,9 @@
 
 #include "arch/JsonWriter.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const char kServerVersion[] = "3.0.0";
@@ -51,26 +54,50 @@ void writeUser(JsonWriter& writer, const ServerState& server, const Session& ses
     writer.EndObject();
 }
 
+// The receive ports as reported: the real one, or what a test asked for.
+void writeReceiverPorts(JsonWriter& writer, const ServerOptions& options, uint16_t port)
+{
+    const std::string& knob = options.receiverPorts;
+    if (knob == "none")
+        return;
+    std::vector<unsigned> ports;
+    if (knob.empty() || knob == "port-only") {
+        ports.push_back(port);
+    } else {
+        for (size_t start = 0; start < knob.size();) {
+            const size_t comma = std::min(knob.find(',', start), knob.size());
+            ports.push_back(static_cast<unsigned>(std::stoul(knob.substr(start, comma - start))));
+            start = comma + 1;
+        }
+    }
+    writer.Key("receiverPort");
+    writer.Uint(ports.front());
+    if (knob == "port-only")
+        return;
+    writer.Key("receiverPorts");
+    writer.StartArray();
+    for (const unsigned each : ports)
+        writer.Uint(each);
+    writer.EndArray();
+}
+
 void writeReceiver(JsonWriter& writer, const ServerState& server, const ServerConfig& config)
 {
     // One TCP port receives every transfer; it is the port the receiver actually listens on.
+    const ServerOptions& options = server.options();
     const uint16_t port = server.transfers() ? server.transfers()->receiverPort() : 0;
+    const uint64_t bufferSize = options.dataBufferBytes ? options.dataBufferBytes : kSocketBufferSize;
     writer.Key("receiver");
     writer.StartObject();
-    writer.Key("receiverPort");
-    writer.Uint(port);
-    writer.Key("receiverPorts");
-    writer.StartArray();
-    writer.Uint(port);
-    writer.EndArray();
+    writeReceiverPorts(writer, options, port);
     writer.Key("tcpDataPort");
-    writer.Uint(port);
+    writer.Uint(options.noTcpDataPort ? 0 : port);
     writer.Key("authRequired");
     writer.Bool(true);
     writer.Key("socketSendBufferSize");
-    writer.Uint64(kSocketBufferSize);
+    writer.Uint64(bufferSize);
     writer.Key("socketRecvBufferSize");
-    writer.Uint64(kSocketBufferSize);
+    writer.Uint64(bufferSize);
     writer.Key("registrations");
     writer.StartArray();
     // Kept for pairing; this server does not dial out, so none is live.

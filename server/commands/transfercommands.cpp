@@ -75,6 +75,20 @@ bool readUserData(const qv::JsonNode& parameters, std::map<std::string, std::str
     return true;
 }
 
+// The roots a new transfer reads its sources from: the caller's own; for a download-link login
+// its owner's, and then only for the manifest that link shares.
+std::optional<UserAccess> sourceAccess(CommandContext& context, const TransferCaller& caller,
+                                       const std::string& manifestId)
+{
+    const std::string& token = caller.session().token;
+    if (token.empty())
+        return caller.access();
+    const std::optional<TokenRecord> record = context.server().tokens().find(token);
+    if (!record || record->kind != TokenKind::Shared || record->manifestId != manifestId || !caller.session().user)
+        return std::nullopt;
+    return UserAccess::forAccount(context.server(), *caller.session().user);
+}
+
 CommandResult createTransfer(CommandContext& context)
 {
     TransferCaller caller(context);
@@ -110,14 +124,16 @@ CommandResult createTransfer(CommandContext& context)
     std::shared_ptr<const Manifest> manifest = manager.manifest(manifestId);
     if (!manifest)
         return CommandResult::failure("No such manifest.");
-    const UserAccess access = caller.access();
+    const std::optional<UserAccess> access = sourceAccess(context, caller, manifestId);
+    if (!access)
+        return CommandResult::failure("This link does not share that manifest.", "InsufficientPermissions");
 
     transfer->transferId = makeObjectId("X");
     transfer->owner = caller.userName();
     transfer->destination = *destination;
     transfer->manifest = std::move(manifest);
     transfer->requestTime = now();
-    transfer->sourceSandbox = std::make_shared<SandboxResolver>(access.sandbox());
+    transfer->sourceSandbox = std::make_shared<SandboxResolver>(access->sandbox());
     transfer->update([&](TransferState& s) {
         s.urgency = urgency;
         s.sendRateMax = destination->sendRateMax;

@@ -161,6 +161,16 @@ bool TransferManager::setDestinationTransport(const std::string& id, const std::
     return true;
 }
 
+std::optional<Destination> TransferManager::pollDestination(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mDestinations.find(id);
+    if (found == mDestinations.end())
+        return std::nullopt;
+    ++found->second.polls;
+    return found->second;
+}
+
 // Manifests
 
 std::shared_ptr<const Manifest> TransferManager::addManifest(Manifest manifest)

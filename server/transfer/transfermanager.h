@@ -40,6 +40,8 @@ public:
     std::vector<Destination> destinations() const;
     bool removeDestination(const std::string& id);
     bool setDestinationTransport(const std::string& id, const std::string& transport);
+    // The destination as "send.getDestination" reports it, counting the poll.
+    std::optional<Destination> pollDestination(const std::string& id);
 
     std::shared_ptr<const Manifest> addManifest(Manifest manifest);
     std::shared_ptr<const Manifest> manifest(const std::string& id) const;

@@ -227,3 +227,46 @@ TEST(CommandResults, DestinationsTheServerWouldTakeForOneAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandResults, ManifestDestPathsAreReadAsAStream)
+{
+    // Only "destPath" members of the list's entries count, wherever else the key appears.
+    CommandPeer peer(answers({{"send.getManifestFiles", R"({"success": true, "message": "", "return": {
+        "destPath": "/not/an/entry", "fileMappings": [
+            {"srcPath": "/s/a", "destPath": "/d/a", "fileSize": 1, "nested": {"destPath": "/not/either"}},
+            {"srcPath": "/s/no-dest"},
+            {"destPath": "/d/\u00e4 \"b\""}],
+        "containsS3Files": false}})"}}));
+    std::vector<std::string> paths;
+    APIResponse response;
+    const uint64_t limit = 5;
+    EXPECT_TRUE(peer.api().sendGetManifestFileDestPaths(
+        "M-1", &limit, [&paths](std::string_view path) { paths.emplace_back(path); }, &response));
+    EXPECT_TRUE(response.success);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/d/a", "/d/\xc3\xa4 \"b\""}));
+    const std::vector<std::string> requests = peer.takeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("\"limit\": 5"), std::string::npos) << requests[0];
+}
+
+TEST(CommandResults, ManifestDestPathsOfARefusalOrBrokenAnswer)
+{
+    const struct {
+        const char* answer;
+        const char* message;
+    } cases[] = {
+        {R"({"success": false, "message": "No such manifest.", "errorType": "NotFound"})", "No such manifest."},
+        {R"({"success": true, "message": "", "return": {"fileMappings": [{"destPath": "/d/a"})",
+         "The server's file list is not valid JSON: Missing a comma or ']' after an array element."},
+    };
+    for (const auto& c : cases) {
+        CommandPeer peer(answers({{"send.getManifestFiles", c.answer}}));
+        APIResponse response;
+        EXPECT_FALSE(peer.api().sendGetManifestFileDestPaths("M-1", nullptr, [](std::string_view) {}, &response));
+        EXPECT_EQ(response.message, c.message);
+    }
+}
+
+} // namespace

@@ -236,6 +236,8 @@ std::vector<std::string> StandInServer::arguments() const
     } else {
         argv.insert(argv.end(), {"--api-address", mOptions.address, "--api-port", std::to_string(mOptions.apiPort)});
     }
+    if (mOptions.commandLog)
+        argv.insert(argv.end(), {"--command-log", mStateDir + "/commands.log"});
     argv.insert(argv.end(), mOptions.extraArguments.begin(), mOptions.extraArguments.end());
     return argv;
 }
@@ -303,6 +305,11 @@ int StandInServer::waitForExit(int timeoutMs)
 std::string StandInServer::logText() const
 {
     return readFile(mStateDir + "/server.log");
+}
+
+std::string StandInServer::commandLog() const
+{
+    return readFile(mStateDir + "/commands.log");
 }
 
 int StandInServer::takeInheritedConnection()

@@ -36,6 +36,8 @@ struct StandInOptions {
     // 3 logs errors, warnings and information; 4 adds every command (slower).
     int logLevel = 3;
     std::vector<std::string> extraArguments;
+    // Keeps the record of every command received (commandLog()).
+    bool commandLog = false;
 };
 
 // One running velmorant-embedded-server with a temporary state folder and a system-chosen port.
@@ -59,6 +61,8 @@ public:
     uint16_t port() const { return mPort; }
     const std::string& stateDir() const { return mStateDir; }
     std::string logText() const;
+    // One JSON line per command received, secrets masked (needs StandInOptions::commandLog).
+    std::string commandLog() const;
 
     // Asks the instance to shut down every live API connection (it keeps listening); the
     // connections end shortly after this returns.

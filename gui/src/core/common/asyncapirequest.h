@@ -58,6 +58,8 @@ protected:
     virtual void beforeConnect();
     // On the request's thread: whether the session works in wrangler mode.
     bool wranglerActive() const { return mWranglerActive; }
+    // Waits up to ms; true when a stop was asked for before or during the wait.
+    bool waitUnlessStopped(unsigned long ms);
 
     const std::string mName;
     const std::string mHost;
@@ -89,8 +91,6 @@ private:
     void updateWranglerMode();
     bool enableWranglerMode();
     uint64_t wranglerKey() const;
-    // Waits up to ms; true when a stop was asked for before or during the wait.
-    bool waitUnlessStopped(unsigned long ms);
     bool stopRequested() const;
     void logPassError(const char* what, int left);
 

@@ -1,0 +1,6 @@
+# Transfer starts: the requests that start one transfer, or one per file, between two servers.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/starttransferfilesonebyonerequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/starttransferrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/starttransferrules.cpp
+)
