@@ -10,6 +10,7 @@
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -88,6 +89,9 @@ CommandDispatcher::Reply CommandDispatcher::dispatch(const std::string& requestT
 CommandResult CommandDispatcher::runCommand(const CommandSpec& entry, CommandContext& context)
 {
     applyTestDelay(entry.name);
+    const std::vector<std::string>& failing = mServer.options().failingCommands;
+    if (std::find(failing.begin(), failing.end(), entry.name) != failing.end())
+        return CommandResult::failure("\"" + entry.name + "\" is refused by a test setting.");
     try {
         return entry.handler(context);
     } catch (const CommandRefusal& refusal) {
