@@ -126,8 +126,10 @@ TEST(DownloadLinkTemplate, CopyLinkFromAMenuOpenedAtTheOriginCopiesNothing)
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions()) {
+            // The standard menu disables the action where it finds no link; the handler is
+            // called directly to see what it copies there.
             if (action->text() == QStringLiteral("Copy &Link Location"))
-                action->trigger();
+                emit action->triggered(false);
         }
         menu->close();
         EXPECT_EQ(QApplication::clipboard()->text(), position == QPoint(0, 0) ? QString() : kAppLink);

@@ -108,7 +108,9 @@ TEST(LinkMessages, ValuesFromOutsideAreEscapedInBothMessages)
                                                   data.userName, data.description, 0, false);
     EXPECT_TRUE(folder.contains("Description: &lt;b&gt;bold&lt;/b&gt;"));
     EXPECT_TRUE(folder.contains("shared by: &lt;i&gt;eve&lt;/i&gt;"));
-    EXPECT_TRUE(folder.contains("href=\"velmorant://h/open?token=A&quot;onmouseover=&quot;x\""));
+    // A link that breaks out of its attribute is no link; it is shown as escaped text.
+    EXPECT_TRUE(folder.contains("<big>velmorant://h/open?token=A&quot;onmouseover=&quot;x</big>"));
+    EXPECT_FALSE(folder.contains("\"onmouseover"));
     EXPECT_FALSE(folder.contains("<img"));
 }
 

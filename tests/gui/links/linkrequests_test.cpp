@@ -274,10 +274,12 @@ TEST_F(LinkRequests, UpdatesSendOnlyWhatChangedAndNameTheirFailures)
         ASSERT_TRUE(request->startOnce());
         ASSERT_TRUE(finished.wait(kWaitMs)) << c.name;
         ASSERT_EQ(updated.count(), c.reported ? 1 : 0) << c.name;
-        if (c.reported)
+        if (c.reported) {
             EXPECT_EQ(updated.at(0).at(3).toString(), c.error) << c.name;
-        if (!c.changeExpiry && !c.changeDescription)
+        }
+        if (!c.changeExpiry && !c.changeDescription) {
             EXPECT_FALSE(commandSent("send.updateSharedToken")) << c.name;
+        }
     }
     EXPECT_EQ(links(LinkType::DownloadLink)->at(0)->description, "renamed");
     const SharedLinkInfo& shared = *links(LinkType::SharedFolder)->at(0);

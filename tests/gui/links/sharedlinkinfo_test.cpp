@@ -18,7 +18,7 @@ SharedLinkInfo parsed(const std::string& json, LinkType type = LinkType::Downloa
 TEST(SharedLinkInfo, AbsentAndNullValuesReadAsZeroOrEmpty)
 {
     const SharedLinkInfo link = parsed(R"({"token": "ABCDEFGHI-JKLMNO-PQRSTUVWX", "expiryTime": null,
-        "downloadCount": 2, "permissions": 4611686033459445759, "passwordRequired": true,
+        "downloadCount": 2, "permissions": 4611686035475136511, "passwordRequired": true,
         "userData": {"linkAddress": "files.example.test"}})",
                                        LinkType::SharedFolder);
     EXPECT_EQ(link.type, LinkType::SharedFolder);
