@@ -41,6 +41,9 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("users-file", po::value(&o.usersFile), "JSON file of the users this instance knows")
         ("root", po::value(&o.roots)->composing(), "a served root as name=path (repeatable)")
         ("api-version", po::value(&o.apiVersion), "API version to report (default 70)")
+        ("web-share-url", po::value(&o.webShareUrl), "address of the web download service (none by default)")
+        ("web-share-warn-size", po::value(&o.webShareWarnSize),
+         "bytes from which a web download is called slow (0: never)")
         ("test-delay", po::value(&delays)->composing(),
          "test knob: command=milliseconds to wait before answering that command (repeatable)")
         ("test-du-without-size", po::bool_switch(&o.duWithoutSize), "test knob: answer duAsync without \"du\"")

@@ -32,6 +32,10 @@ struct ServerOptions {
     uint32_t apiVersion = 70;
     // Test knob: command name -> milliseconds to wait before answering it.
     std::map<std::string, int> commandDelays;
+    // The address of this server's web download service and the size from which browsers are
+    // warned; an empty address offers no web downloads.
+    std::string webShareUrl;
+    uint64_t webShareWarnSize = 0;
     // Test knob: the answer to "duAsync" leaves out "du".
     bool duWithoutSize = false;
     // Answers discovery probes on every local address, so that a broadcast reaches it.

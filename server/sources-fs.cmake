@@ -6,6 +6,7 @@ list(APPEND SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/helddescriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jsonsecrets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sandbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linksession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tokenstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/useraccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands/configcommands.cpp

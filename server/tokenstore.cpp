@@ -117,14 +117,21 @@ void writeTokenRecord(JsonWriter& writer, const TokenRecord& r, TokenRecordForm 
     }
     writer.Key("creationTime");
     writer.Uint64(r.creationTime);
+    // Link lists show "never" and "unlimited" as null; the stored form keeps numbers.
     writer.Key("expiryTime");
-    writer.Uint64(r.expiryTime);
+    if (!stored && r.expiryTime == 0)
+        writer.Null();
+    else
+        writer.Uint64(r.expiryTime);
     writer.Key("permissions");
     writer.Uint64(r.permissions);
     writer.Key("downloadCount");
     writer.Uint(r.downloadCount);
     writer.Key("downloadLimit");
-    writer.Uint(r.downloadLimit);
+    if (!stored && r.downloadLimit == 0)
+        writer.Null();
+    else
+        writer.Uint(r.downloadLimit);
     zx::velmorant::writeStringMap(writer, "userData", r.userData);
     writer.EndObject();
 }
@@ -245,6 +252,25 @@ TokenStore::Outcome TokenStore::remove(const std::string& token, std::string* er
     for (auto it = mSessions.begin(); it != mSessions.end();)
         it = it->second == token ? mSessions.erase(it) : std::next(it);
     return Outcome::Done;
+}
+
+TokenStore::Claim TokenStore::claimDownload(const std::string& token, uint64_t nowMicroseconds, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mTokens.find(token);
+    if (found == mTokens.end() || found->second.kind != TokenKind::Shared)
+        return Claim::NotFound;
+    const TokenRecord& record = found->second;
+    if (record.expired(nowMicroseconds))
+        return Claim::Expired;
+    if (record.downloadLimit != 0 && record.downloadCount >= record.downloadLimit)
+        return Claim::LimitReached;
+    std::map<std::string, TokenRecord> changed = mTokens;
+    ++changed[token].downloadCount;
+    if (!save(changed, error))
+        return Claim::Failed;
+    mTokens = std::move(changed);
+    return Claim::Counted;
 }
 
 bool TokenStore::passwordMatches(const TokenRecord& record, const std::string& password)

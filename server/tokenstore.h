@@ -46,6 +46,7 @@ void writeTokenRecord(JsonWriter& writer, const TokenRecord& record, TokenRecord
 class TokenStore {
 public:
     enum class Outcome { Done, NotFound, Failed };
+    enum class Claim { Counted, NotFound, Expired, LimitReached, Failed };
 
     explicit TokenStore(std::string folder);
 
@@ -57,6 +58,9 @@ public:
     std::vector<TokenRecord> list(TokenKind kind) const;
     Outcome update(const std::string& token, const std::function<void(TokenRecord&)>& change, std::string* error);
     Outcome remove(const std::string& token, std::string* error);
+    // Counts one download of a download link, unless it has expired or reached its limit; the
+    // check and the count are one step, so two downloads cannot both take the last one.
+    Claim claimDownload(const std::string& token, uint64_t nowMicroseconds, std::string* error);
 
     // Whether password opens the record (constant time in the digest comparison).
     static bool passwordMatches(const TokenRecord& record, const std::string& password);

@@ -5,6 +5,7 @@
 #include "server/commandcontext.h"
 #include "server/commandparameters.h"
 #include "server/commandregistry.h"
+#include "server/linksession.h"
 #include "server/serverstate.h"
 #include "server/transfer/objectid.h"
 #include "server/transfer/transfercaller.h"
@@ -20,20 +21,14 @@ using zx::velmorant::FileSrcData;
 
 const char kNoSuchManifest[] = "No such manifest.";
 
-// A download-link login reaches the manifest its link shares, whoever made it.
-std::string linkedManifest(CommandContext& context, const TransferCaller& caller)
-{
-    if (caller.session().token.empty())
-        return std::string();
-    const std::optional<TokenRecord> token = context.server().tokens().find(caller.session().token);
-    return token ? token->manifestId : std::string();
-}
-
+// A download-link login reaches the manifest its link shares and no other of its owner's.
 std::shared_ptr<const Manifest> visibleManifest(CommandContext& context, const TransferCaller& caller,
                                                 const std::string& id)
 {
     std::shared_ptr<const Manifest> manifest = caller.manager().manifest(id);
-    if (manifest && !caller.mayUse(manifest->owner) && linkedManifest(context, caller) != id)
+    if (const std::optional<std::string> linked = downloadLinkManifest(context.server(), caller.session()))
+        return !linked->empty() && *linked == id ? manifest : nullptr;
+    if (manifest && !caller.mayUse(manifest->owner))
         return nullptr;
     return manifest;
 }
@@ -139,12 +134,12 @@ CommandResult getManifests(CommandContext& context)
     CommandParameters parameters(context.parameters());
     const uint64_t limit = parameters.optionalUnsigned("limit", UINT32_MAX).value_or(UINT32_MAX);
     parameters.check();
-    const std::string linked = linkedManifest(context, caller);
+    const std::optional<std::string> linked = downloadLinkManifest(context.server(), caller.session());
     std::vector<std::shared_ptr<const Manifest>> list;
     for (const auto& manifest : caller.manager().manifests()) {
         if (list.size() >= limit)
             break;
-        const bool visible = linked.empty() ? caller.mayUse(manifest->owner) : manifest->manifestId == linked;
+        const bool visible = linked ? !linked->empty() && manifest->manifestId == *linked : caller.mayUse(manifest->owner);
         if (visible)
             list.push_back(manifest);
     }
@@ -209,7 +204,9 @@ CommandResult deleteManifest(CommandContext& context)
     const std::string id = parameters.requiredString("manifestId");
     parameters.check();
     const std::shared_ptr<const Manifest> manifest = caller.manager().manifest(id);
-    if (!manifest || !caller.mayUse(manifest->owner) || !caller.manager().removeManifest(id))
+    // A link holder removes nothing of the link's owner.
+    const bool linkLogin = !caller.session().token.empty();
+    if (!manifest || linkLogin || !caller.mayUse(manifest->owner) || !caller.manager().removeManifest(id))
         return CommandResult::failure(kNoSuchManifest);
     return CommandResult::ok();
 }

@@ -155,9 +155,12 @@ void writeServerInfo(JsonWriter& writer, const ServerState& server, const Sessio
     else
         writer.String(config.externalAddress);
     writer.Key("serverWebShareUrl");
-    writer.Null();
+    if (server.options().webShareUrl.empty())
+        writer.Null();
+    else
+        writer.String(server.options().webShareUrl);
     writer.Key("serverWebShareWarnSize");
-    writer.Uint64(0);
+    writer.Uint64(server.options().webShareWarnSize);
     writer.Key("multiplexAvailable");
     writer.Bool(false);
     writer.Key("sharedTokensAvailable");

@@ -11,6 +11,8 @@
 #include "server/jsonsecrets.h"
 #include "server/serverstate.h"
 #include "server/session.h"
+#include "server/transfer/transfercaller.h"
+#include "server/transfer/transfermanager.h"
 #include "server/useraccess.h"
 
 #include "arch/JsonWriter.h"
@@ -128,6 +130,7 @@ CommandResult createToken(CommandContext& context, TokenRecord record, uint64_t 
 CommandResult sendCreateSharedToken(CommandContext& context)
 {
     linkManager(context);
+    const TransferCaller caller(context);
     CommandParameters parameters(context.parameters());
     TokenRecord record;
     record.kind = TokenKind::Shared;
@@ -137,9 +140,11 @@ CommandResult sendCreateSharedToken(CommandContext& context)
     record.description = parameters.optionalString("description").value_or("");
     std::string password = takePassword(context, parameters);
     parameters.check();
-    if (record.manifestId.empty()) {
+    // A link hands out the manifest to anyone holding it: only a manifest its creator may use.
+    const std::shared_ptr<const Manifest> manifest = caller.manager().manifest(record.manifestId);
+    if (!manifest || !caller.mayUse(manifest->owner)) {
         qv::secureWipeString(password);
-        return CommandResult::failure("A download link needs a manifest.");
+        return CommandResult::failure("No such manifest.");
     }
     record.permissions = kDownloadPermissions;
     return createToken(context, std::move(record), timeLimit, std::move(password));

@@ -5,6 +5,7 @@
 #include "server/commandcontext.h"
 #include "server/commandparameters.h"
 #include "server/commandregistry.h"
+#include "server/linksession.h"
 #include "server/serverstate.h"
 #include "server/transfer/datachannel.h"
 #include "server/transfer/keyproof.h"
@@ -127,13 +128,17 @@ CommandResult createTransfer(CommandContext& context)
     const std::optional<UserAccess> access = sourceAccess(context, caller, manifestId);
     if (!access)
         return CommandResult::failure("This link does not share that manifest.", "InsufficientPermissions");
+    auto source = std::make_shared<SandboxResolver>(access->sandbox());
+    // Each transfer of a download link's manifest is one download of that link.
+    if (downloadLinkManifest(context.server(), caller.session()))
+        source = claimLinkDownload(context.server(), caller.session(), manifestId);
 
     transfer->transferId = makeObjectId("X");
     transfer->owner = caller.userName();
     transfer->destination = *destination;
     transfer->manifest = std::move(manifest);
     transfer->requestTime = now();
-    transfer->sourceSandbox = std::make_shared<SandboxResolver>(access->sandbox());
+    transfer->sourceSandbox = std::move(source);
     transfer->update([&](TransferState& s) {
         s.urgency = urgency;
         s.sendRateMax = destination->sendRateMax;

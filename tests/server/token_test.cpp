@@ -27,11 +27,21 @@ protected:
         mOwner = logIn(*mServer, plainUser());
     }
 
-    std::string createDownloadLink(const std::string* password = nullptr)
+    // A manifest of the owner's over one shared file.
+    std::string createManifest(API& api)
     {
         APIResponse r;
+        EXPECT_TRUE(api.sendCreateManifestFromPaths({{"/data/shared/file.txt", "file.txt"}}, &r)) << r.message;
+        return std::string(r.returnValue.child("manifestId").asString());
+    }
+
+    std::string createDownloadLink(const std::string* password = nullptr)
+    {
+        if (mManifestId.empty())
+            mManifestId = createManifest(*mOwner);
+        APIResponse r;
         const uint32_t limit = 3600;
-        EXPECT_TRUE(mOwner->sendCreateSharedToken("manifest-1", password, nullptr, &limit, nullptr, &r)) << r.message;
+        EXPECT_TRUE(mOwner->sendCreateSharedToken(mManifestId, password, nullptr, &limit, nullptr, &r)) << r.message;
         return std::string(r.returnValue.child("token").asString());
     }
 
@@ -54,6 +64,7 @@ protected:
     TempTree mTree;
     std::unique_ptr<StandInServer> mServer;
     SharedApi mOwner;
+    std::string mManifestId;
 };
 
 TEST_F(TokenTest, TokensFollowTheLinkPatternAndAreNeverLogged)
@@ -122,7 +133,9 @@ TEST_F(TokenTest, LinksAreListedUpdatedAndDeleted)
     EXPECT_EQ(link.child("token").asString(), download);
     EXPECT_EQ(link.child("description").asString(), "renamed");
     EXPECT_EQ(link.child("owner").asString(), plainUser().name);
-    EXPECT_EQ(link.child("manifestId").asString(), "manifest-1");
+    EXPECT_EQ(link.child("manifestId").asString(), mManifestId);
+    // Without a limit the list shows null, as for a link that never expires.
+    EXPECT_EQ(link.child("downloadLimit").scalarTag(), qv::JsonNode::Null);
     EXPECT_EQ(link.child("webLinkId").asString(), webLink);
     EXPECT_TRUE(link.child("passwordRequired").asBool());
     EXPECT_EQ(link.child("userData").child("linkAddress").asString(), address);
@@ -132,7 +145,7 @@ TEST_F(TokenTest, LinksAreListedUpdatedAndDeleted)
     ASSERT_TRUE(mOwner->getAPITokens(&r)) << r.message;
     ASSERT_EQ(r.returnValue.size(), 1u);
     EXPECT_EQ(r.returnValue.childAt(0).child("path").asString(), "/data/shared");
-    EXPECT_EQ(r.returnValue.childAt(0).child("expiryTime").asUInt64(), 0u);
+    EXPECT_EQ(r.returnValue.childAt(0).child("expiryTime").scalarTag(), qv::JsonNode::Null);
     // A link never lets its holder act as a wrangler.
     EXPECT_EQ(r.returnValue.childAt(0).child("permissions").asUInt64(), 0x20000006u);
     EXPECT_EQ(mServer->logText().find(password), std::string::npos);
@@ -205,14 +218,32 @@ TEST_F(TokenTest, AFolderLinkWithChangeRightsMayChangeItsFolder)
     EXPECT_FALSE(link->rm("/inner/", &r)) << "its own root stays";
 }
 
-TEST_F(TokenTest, ADownloadLinkLoginReachesNoFolder)
+TEST_F(TokenTest, ADownloadLinkLoginReachesNoFolderAndOnlyItsManifest)
 {
     const std::string token = createDownloadLink();
+    const std::string other = createManifest(*mOwner);
     APIResponse r;
     SharedApi link = linkLogin(token, nullptr, &r);
     ASSERT_TRUE(r.success) << r.message;
     EXPECT_TRUE(listRoots(*link).empty());
     EXPECT_FALSE(listFolder(*link, "/data/").success);
+
+    EXPECT_TRUE(link->sendGetManifest(mManifestId, &r)) << r.message;
+    const uint64_t all = 100;
+    EXPECT_FALSE(link->sendGetManifestFiles(other, &all, &r)) << "another manifest of the owner";
+    EXPECT_FALSE(link->sendGetManifest(other, &r));
+    EXPECT_FALSE(link->sendDeleteManifest(mManifestId, &r));
+    EXPECT_TRUE(mOwner->sendGetManifest(mManifestId, &r)) << "still there";
+}
+
+TEST_F(TokenTest, ADownloadLinkNeedsAManifestItsCreatorMayUse)
+{
+    SharedApi admin = logIn(*mServer, adminUser());
+    const std::string foreign = createManifest(*admin);
+    APIResponse r;
+    EXPECT_FALSE(mOwner->sendCreateSharedToken(foreign, nullptr, nullptr, nullptr, nullptr, &r));
+    EXPECT_EQ(r.message, "No such manifest.");
+    EXPECT_FALSE(mOwner->sendCreateSharedToken("M-unknown", nullptr, nullptr, nullptr, nullptr, &r));
 }
 
 } // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/common/asyncapirequest.h"
+#include "core/links/linktype.h"
+#include "core/locations/location.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Deletes links of one kind on one server, once, token by token; reports each deleted one. A token
+// the server refuses is skipped.
+class DeleteLinksRequest : public AsyncAPIRequest {
+    Q_OBJECT
+public:
+    DeleteLinksRequest(IdType requestId, LinkType type, std::string host, int port,
+                       const LoginCredentials& credentials, std::string identity,
+                       zx::velmorant::CertificateCheck check, Location::ID locationId);
+
+    const IdType mRequestId;
+    const LinkType mLinkType;
+    const Location::ID mLocationId;
+    // Filled by the caller before start.
+    std::vector<std::string> mTokens;
+
+signals:
+    void finished(IdType requestId, LinkType type);
+    void linkRemoved(IdType requestId, LinkType type, std::string token, Location::ID locId);
+
+protected:
+    void request(zx::velmorant::API& api) override;
+};
+
+std::shared_ptr<DeleteLinksRequest> makeDeleteLinksRequest(IdType requestId, LinkType type, std::string host, int port,
+                                                           const LoginCredentials& credentials, std::string identity,
+                                                           zx::velmorant::CertificateCheck check,
+                                                           Location::ID locationId);

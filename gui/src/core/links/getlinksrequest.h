@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/common/asyncapirequest.h"
+#include "core/links/linktype.h"
+#include "core/links/sharedlinkinfo.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+// Lists the links of one kind on one server, once, with the totals of each download link's
+// manifest. A server without links reports nothing but finished().
+class GetLinksRequest : public AsyncAPIRequest {
+    Q_OBJECT
+public:
+    GetLinksRequest(IdType requestId, LinkType type, std::string host, int port, const LoginCredentials& credentials,
+                    std::string identity, zx::velmorant::CertificateCheck check);
+
+    const IdType mRequestId;
+    const LinkType mLinkType;
+
+signals:
+    void finished(IdType requestId, LinkType type);
+    void linksAvailable(IdType requestId, LinkType type, QString hostName, int apiVersion, SharedLinksRef links,
+                        QString error);
+
+protected:
+    void request(zx::velmorant::API& api) override;
+
+private:
+    int serverApiVersion(zx::velmorant::API& api);
+    void reportFailure(int apiVersion, const QString& error);
+};
+
+std::shared_ptr<GetLinksRequest> makeGetLinksRequest(IdType requestId, LinkType type, std::string host, int port,
+                                                     const LoginCredentials& credentials, std::string identity,
+                                                     zx::velmorant::CertificateCheck check);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "server/commandresult.h"
+#include "server/session.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class SandboxResolver;
+class ServerState;
+
+// What a download-link login reaches: the one manifest of its link, while the link lives.
+// Nothing for a session that is no download-link login; an empty id once its link has been
+// deleted or has expired.
+std::optional<std::string> downloadLinkManifest(ServerState& server, const Session::State& state);
+
+// A download-link login starts a transfer of its manifest: counts one download of the link, or
+// refuses (throws CommandRefusal) past its limit or expiry or for another manifest. The files
+// are read with the roots of the link's owner, who chose them.
+std::shared_ptr<SandboxResolver> claimLinkDownload(ServerState& server, const Session::State& state,
+                                                   const std::string& manifestId);
