@@ -76,20 +76,6 @@ bool readUserData(const qv::JsonNode& parameters, std::map<std::string, std::str
     return true;
 }
 
-// The roots a new transfer reads its sources from: the caller's own; for a download-link login
-// its owner's, and then only for the manifest that link shares.
-std::optional<UserAccess> sourceAccess(CommandContext& context, const TransferCaller& caller,
-                                       const std::string& manifestId)
-{
-    const std::string& token = caller.session().token;
-    if (token.empty())
-        return caller.access();
-    const std::optional<TokenRecord> record = context.server().tokens().find(token);
-    if (!record || record->kind != TokenKind::Shared || record->manifestId != manifestId || !caller.session().user)
-        return std::nullopt;
-    return UserAccess::forAccount(context.server(), *caller.session().user);
-}
-
 CommandResult createTransfer(CommandContext& context)
 {
     TransferCaller caller(context);
@@ -125,10 +111,7 @@ CommandResult createTransfer(CommandContext& context)
     std::shared_ptr<const Manifest> manifest = manager.manifest(manifestId);
     if (!manifest)
         return CommandResult::failure("No such manifest.");
-    const std::optional<UserAccess> access = sourceAccess(context, caller, manifestId);
-    if (!access)
-        return CommandResult::failure("This link does not share that manifest.", "InsufficientPermissions");
-    auto source = std::make_shared<SandboxResolver>(access->sandbox());
+    auto source = std::make_shared<SandboxResolver>(caller.access().sandbox());
     // Each transfer of a download link's manifest is one download of that link.
     if (downloadLinkManifest(context.server(), caller.session()))
         source = claimLinkDownload(context.server(), caller.session(), manifestId);

@@ -31,7 +31,10 @@ TransferCaller::TransferCaller(CommandContext& context) : mContext(context), mMa
     if (!mState.token.empty()) {
         // The link is looked up again, so a deleted or expired one grants nothing either.
         const UserAccess link = UserAccess::forSession(context.server(), mState);
-        if (!link.ok() || !linkAllows(link, context.command()))
+        if (!link.ok())
+            throw CommandRefusal{
+                CommandResult::failure("Token not found: the link has expired or was deleted.", "SharedTokenNotFound")};
+        if (!linkAllows(link, context.command()))
             throw CommandRefusal{CommandResult::failure("The link used for this login does not allow transfers.",
                                                         "InsufficientPermissions")};
     }

@@ -50,11 +50,15 @@ TEST(HostileLogins, ALinkOrAUserWithManyConnectionsLeavesRoomForOthers)
 {
     TempTree tree;
     tree.folder("data/shared");
+    tree.file("data/shared/file.txt", "shared");
     auto server = startServing(tree.path("data"));
     SharedApi owner = logIn(*server, plainUser());
     APIResponse response;
+    ASSERT_TRUE(owner->sendCreateManifestFromPaths({{"/data/shared/file.txt", "file.txt"}}, &response))
+        << response.message;
+    const std::string manifestId(response.returnValue.child("manifestId").asString());
     const uint32_t limit = 3600;
-    ASSERT_TRUE(owner->sendCreateSharedToken("manifest-1", nullptr, nullptr, &limit, nullptr, &response))
+    ASSERT_TRUE(owner->sendCreateSharedToken(manifestId, nullptr, nullptr, &limit, nullptr, &response))
         << response.message;
     const std::string token(response.returnValue.child("token").asString());
 
