@@ -5,6 +5,8 @@
 #include "core/browser/connection/filesmodelsizerequest.h"
 #include "core/browser/tree/filebrowsermodel.h"
 
+#include <QPointer>
+
 using zx::velmorant::RemotePath;
 
 namespace {
@@ -24,7 +26,14 @@ Models::~Models()
 {
     releaseSizeRequest();
     stopConnectionThread();
-    delete mBrowserModel;
+    // A model whose command waits is still on the stack below: it goes once that wait has
+    // unwound, and the wait ends now.
+    if (mBrowserModel->isWaiting()) {
+        mBrowserModel->setApi(nullptr, Location::ID());
+        mBrowserModel->deleteLater();
+    } else {
+        delete mBrowserModel;
+    }
     mApi.reset();
 }
 
@@ -71,10 +80,12 @@ void Models::onConnected(const Location& location, const std::string& serverUid,
     mApi = std::move(api);
     mServerUid = serverUid;
     mSandboxed = sandboxed;
-    if (!mBrowserModel->setApi(mApi, mLocationId))
+    // Each listing waits for the server while other work runs, which may remove this bundle.
+    const QPointer<Models> self(this);
+    if (!mBrowserModel->setApi(mApi, mLocationId) || !self)
         return;
     mBrowserModel->setConnectionState(connection_state::Connected);
-    if (!mBrowserModel->setStartPath(RemotePath(pathToText(location.mNavigation).toStdString())))
+    if (!mBrowserModel->setStartPath(RemotePath(pathToText(location.mNavigation).toStdString())) || !self)
         return;
     // Loading the start folder can lose the connection; the registry has dropped it then.
     if (!mApi) {

@@ -1,6 +1,5 @@
 #include "ui/browser/panel/locationpanel.h"
 
-#include "apiclient/APIError.h"
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
 #include "core/browser/connection/apiselectionmodel.h"
@@ -72,9 +71,12 @@ QFrame* verticalSeparator(QWidget* parent)
     return line;
 }
 
-bool isAlive(const SharedApi& api)
+// A connection whose browser waits for an answer is in use and counts as alive; it is not
+// probed meanwhile.
+bool isAlive(const ApiSelectionModel& registry, const Location::ID& id)
 {
-    return api && api->connected();
+    const FileBrowserModel* model = registry.fileBrowserModel(id);
+    return registry.api(id) && model && model->connectionAlive();
 }
 
 QString childText(const qv::JsonNode& node, const char* child, const char* key)
@@ -299,9 +301,8 @@ void LocationPanel::selectAndCheckServer(const Location::ID& id)
 {
     if (!knows(id) || !mRegistry->selectLocation(id))
         return;
-    const SharedApi api = mRegistry->api(id);
-    if (isAlive(api))
-        checkServerSupport(api, id);
+    if (isAlive(*mRegistry, id))
+        checkServerSupport(mRegistry->api(id), id);
 }
 
 bool LocationPanel::checkConnection(const Location::ID& id, bool reconnect)
@@ -310,7 +311,7 @@ bool LocationPanel::checkConnection(const Location::ID& id, bool reconnect)
         return false;
     const Location::ID shown = mLocationSelector->currentLocationId();
     mRegistry->selectLocation(id);
-    bool alive = isAlive(mRegistry->selectedApi());
+    bool alive = isAlive(*mRegistry, mRegistry->selectedId());
     if (!alive && (reconnect || Location::isLocalId(id)))
         mRegistry->connectLocation(id);
     if (shown != id && knows(shown))
@@ -335,9 +336,8 @@ void LocationPanel::onApiConnectionChanged(Connection state, const Location::ID&
         mConnectionState = state;
     }
     if (state == connection_state::Connected) {
-        const SharedApi api = mRegistry->api(id);
-        if (isAlive(api))
-            checkServerSupport(api, id);
+        if (isAlive(*mRegistry, id))
+            checkServerSupport(mRegistry->api(id), id);
         mPageStack->setCurrentIndex(kBrowserPage);
         offerAutomationForNewLocation(id);
     }
@@ -359,18 +359,22 @@ void LocationPanel::offerAutomationForNewLocation(const Location::ID& id)
 
 void LocationPanel::checkServerSupport(const SharedApi& api, const Location::ID& id)
 {
-    zx::velmorant::APIResponse response;
-    try {
-        if (!api->getServerInfo(&response)) {
-            LOG_WARNING("checkServerSupport: getServerInfo failed (%s); keeping the last answer",
-                        response.message.c_str());
-            return;
-        }
-    } catch (const zx::velmorant::APIError& error) {
-        LOG_WARNING("checkServerSupport: getServerInfo threw (%s); keeping the last answer", error.what());
+    // Asked through the browser's connection, so the window keeps answering meanwhile.
+    FileBrowserModel* model = mRegistry->fileBrowserModel(id);
+    if (!model)
+        return;
+    const CommandOutcome outcome = model->readServerInfo();
+    if (outcome.status == CommandOutcome::Refused) {
+        LOG_WARNING("checkServerSupport: getServerInfo failed (%s); keeping the last answer", outcome.reason.c_str());
         return;
     }
-    const qv::JsonNode& answer = response.returnValue;
+    if (!outcome.done()) {
+        LOG_WARNING("checkServerSupport: getServerInfo threw (%s); keeping the last answer", outcome.reason.c_str());
+        return;
+    }
+    if (!api)
+        return;
+    const qv::JsonNode& answer = outcome.response.returnValue;
     zx::velmorant::ServerInfo info;
     zx::velmorant::readServerInfo(answer, info);
     std::string pem;
@@ -401,9 +405,9 @@ void LocationPanel::checkServerSupport(const SharedApi& api, const Location::ID&
 
 void LocationPanel::refreshServerInfo()
 {
-    const SharedApi api = mRegistry->selectedApi();
-    if (isAlive(api))
-        checkServerSupport(api, mRegistry->selectedId());
+    const Location::ID id = mRegistry->selectedId();
+    if (isAlive(*mRegistry, id))
+        checkServerSupport(mRegistry->api(id), id);
 }
 
 QString LocationPanel::actualAddress() const
