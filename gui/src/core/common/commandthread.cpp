@@ -24,6 +24,7 @@ CommandThread::~CommandThread()
     abandon();
     {
         std::lock_guard<std::mutex> guard(mRunningLock);
+        mClosing = true;
         if (mRunning)
             mRunning->interrupt();
     }
@@ -44,8 +45,10 @@ CommandOutcome CommandThread::run(const zx::velmorant::SharedApi& api, Job job)
     QMetaObject::invokeMethod(
         mWorker,
         [this, api, job = std::move(job), pending] {
-            setRunning(api);
-            CommandOutcome outcome = job(*api);
+            CommandOutcome outcome;
+            outcome.status = CommandOutcome::Abandoned;
+            if (setRunning(api))
+                outcome = job(*api);
             setRunning(nullptr);
             QMetaObject::invokeMethod(
                 this, [this, pending, outcome = std::move(outcome)]() mutable { finish(pending, std::move(outcome)); },
@@ -58,6 +61,8 @@ CommandOutcome CommandThread::run(const zx::velmorant::SharedApi& api, Job job)
     pending->loop = nullptr;
     mPending.remove(pending);
     endWait(!pending->abandoned);
+    if (mPending.empty())
+        emit unwound();
     if (!pending->finished || pending->abandoned) {
         CommandOutcome given;
         given.status = CommandOutcome::Abandoned;
@@ -92,8 +97,9 @@ void CommandThread::endWait(bool wasWaiting)
         emit waitingChanged(false);
 }
 
-void CommandThread::setRunning(const zx::velmorant::SharedApi& api)
+bool CommandThread::setRunning(const zx::velmorant::SharedApi& api)
 {
     std::lock_guard<std::mutex> guard(mRunningLock);
-    mRunning = api;
+    mRunning = mClosing ? nullptr : api;
+    return !mClosing;
 }

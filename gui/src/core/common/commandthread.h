@@ -33,14 +33,19 @@ public:
     void abandon();
     // Whether a wait is in progress that was not given up.
     bool waiting() const { return mWaiting > 0; }
+    // Whether a wait, given up or not, has yet to return to its caller.
+    bool inWait() const { return !mPending.empty(); }
 
 signals:
     void waitingChanged(bool waiting);
+    // The last wait has returned to its caller.
+    void unwound();
 
 private:
     struct Pending;
 
-    void setRunning(const zx::velmorant::SharedApi& api);
+    // False once the owner is going away: commands still queued then are not run.
+    bool setRunning(const zx::velmorant::SharedApi& api);
     void finish(const std::shared_ptr<Pending>& pending, CommandOutcome outcome);
     void endWait(bool wasWaiting);
 
@@ -52,4 +57,5 @@ private:
     // The connection of the command running now, for the destructor's interrupt.
     std::mutex mRunningLock;
     zx::velmorant::SharedApi mRunning;
+    bool mClosing = false;
 };

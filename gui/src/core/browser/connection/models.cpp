@@ -26,14 +26,9 @@ Models::~Models()
 {
     releaseSizeRequest();
     stopConnectionThread();
-    // A model whose command waits is still on the stack below: it goes once that wait has
-    // unwound, and the wait ends now.
-    if (mBrowserModel->isWaiting()) {
-        mBrowserModel->setApi(nullptr, Location::ID());
-        mBrowserModel->deleteLater();
-    } else {
-        delete mBrowserModel;
-    }
+    // A model whose command waits is still in use below: it goes once that call has returned.
+    mBrowserModel->dispose();
+    mBrowserModel = nullptr;
     mApi.reset();
 }
 

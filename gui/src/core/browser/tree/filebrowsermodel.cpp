@@ -84,6 +84,10 @@ FileBrowserModel::FileBrowserModel(QObject* parent, ListingCache::Clock clock)
     connect(this, &FileBrowserModel::statusError, hub, &StatusHub::statusError);
     connect(this, &FileBrowserModel::statusNotification, hub, &StatusHub::statusNotification);
     connect(mCommands, &CommandThread::waitingChanged, this, &FileBrowserModel::waitingForServer);
+    connect(mCommands, &CommandThread::unwound, this, [this] {
+        if (mDisposed)
+            deleteLater();
+    });
 }
 
 FileBrowserModel::~FileBrowserModel() = default;
@@ -339,6 +343,17 @@ bool FileBrowserModel::hasUsableApi()
 bool FileBrowserModel::connectionAlive() const
 {
     return mApi && (isWaiting() || mApi->connected());
+}
+
+void FileBrowserModel::dispose()
+{
+    if (!mCommands->inWait()) {
+        delete this;
+        return;
+    }
+    // A caller below is still inside a wait: the model goes once that call has returned.
+    mDisposed = true;
+    setApi(nullptr, Location::ID());
 }
 
 CommandOutcome FileBrowserModel::command(CommandThread::Job job)

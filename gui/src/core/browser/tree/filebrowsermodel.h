@@ -85,6 +85,8 @@ public:
     bool isBusy() const { return mBusy > 0 || isWaiting(); }
     // Whether a command is waiting for the server.
     bool isWaiting() const { return mCommands->waiting(); }
+    // Deletes the model once no caller is inside one of its waits any more; the waits end now.
+    void dispose();
     // Whether the connection is there and alive; one whose command is still answering counts as
     // alive (its failure reports the loss), and is not probed meanwhile.
     bool connectionAlive() const;
@@ -181,6 +183,7 @@ private:
     CommandThread* mCommands = nullptr;
     // Counts the changes that delete items: a command's caller holds items across its wait.
     uint64_t mGeneration = 0;
+    bool mDisposed = false;
     zx::velmorant::SharedApi mApi;
     bool mDisconnectReported = false;
     Location::ID mLocationId;
