@@ -1,6 +1,6 @@
 // Checks every #include of the sources against the table of layers (layers.txt): each include is
 // resolved to its file the way the compiler finds it, so that the widget library widgets/ and the
-// client's gui/src/widgets/ stay apart. Prints file:line for each include against the direction.
+// client's own widgets stay apart. Prints file:line for each include against the direction.
 //
 // Usage: layeringcheck <source root> <layers table>
 #include <algorithm>

@@ -1,5 +1,6 @@
 # The Locations: record, model, proxy, store and export files, pairing, discovery on the
 # local network.
+list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/certificatesummary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/discoverydatagram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focuswatcher.cpp
@@ -12,5 +13,4 @@
   ${CMAKE_CURRENT_LIST_DIR}/locationproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pairlocationrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serverdiscovery.cpp
-list(APPEND GUI_SOURCES
 )
