@@ -1,7 +1,8 @@
 #pragma once
 
-#include "apiclient/RemotePath.h"
 #include "core/common/asyncapirequest.h"
+// After the Qt-based headers: moc cannot read boost's headers before them.
+#include "apiclient/RemotePath.h"
 
 #include <QPersistentModelIndex>
 

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "apiclient/RemotePath.h"
+#include "core/browser/tree/filebrowsermodel.h"
 #include "core/browser/tree/viewstate.h"
 #include "core/values/filesdata.h"
 #include "core/values/statusmessage.h"
+// After the Qt-based headers: moc cannot read boost's headers before them.
+#include "apiclient/RemotePath.h"
 
 #include <QFont>
 #include <QList>
@@ -18,7 +20,6 @@
 class BrowserDropHandler;
 class BrowserHoverExpander;
 class FileBrowserItemDelegate;
-class FileBrowserModel;
 class FileBrowserProxyModel;
 class QShortcut;
 
