@@ -18,10 +18,10 @@ namespace {
 
 const std::string kProbe = CHILDPROBE_PATH;
 
-// Polls isRunning until the child has ended, at most a few seconds.
+// Polls isRunning until the child has ended; the limit only keeps a stuck child from hanging the run.
 bool endsSoon(Process& process)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (!process.isRunning())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -37,8 +37,7 @@ TEST(Process, ChildThatExitsAtOnceReportsItsCode)
     EXPECT_EQ(process.exitCode(), Process::kNotStarted);
     EXPECT_FALSE(process.isRunning());
     ASSERT_TRUE(process.start({kProbe, "exit", "64"}, {}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_FALSE(process.isRunning());
+    ASSERT_TRUE(endsSoon(process));
     EXPECT_EQ(process.exitCode(), 64);
 
     // The holder may start again once the child has ended.

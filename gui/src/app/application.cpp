@@ -28,6 +28,7 @@
 #include "core/values/sharedlinkinfo.h"
 #include "core/values/statusmessage.h"
 #include "core/values/watchfolderentry.h"
+#include "core/values/watchfolderentrystream.h"
 #include "core/values/watchfoldermutableproperties.h"
 #include "placeholders/syncfolderscheduler.h"
 #include "ui/mainwindow/localserverlostdialog.h"

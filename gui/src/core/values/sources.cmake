@@ -6,4 +6,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/privatestring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sendratestream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusmessage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfolderentry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfolderentrystream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfoldertimer.cpp
 )

@@ -1,0 +1,188 @@
+// A watch folder of 100,000 files: planning one pass (against parsing the snapshot alone, the
+// least any plan must do), and storing the entry that carries the new snapshot (against writing
+// the snapshot text as one plain settings value), both on its own and as a sync outcome does it,
+// reading and rewriting the whole store.
+#include "arch/JsonReader.h"
+#include "arch/JsonWriter.h"
+#include "arch/Logger.h"
+#include "bench/benchmachine.h"
+#include "core/watchfolders/syncplanner.h"
+#include "core/watchfolders/watchfolderstore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int64_t kNowUs = 1'700'000'000'000'000;
+constexpr int64_t kHourUs = 3'600'000'000;
+constexpr int kFilesPerFolder = 1000;
+
+void writeEntry(JsonWriter& writer, const std::string& from, const std::string& to, int index, int64_t mtime)
+{
+    const std::string name = "/folder" + std::to_string(index / kFilesPerFolder) + "/file" + std::to_string(index) + ".mov";
+    writer.StartObject();
+    writer.Key("srcPath");
+    writer.String(from + name);
+    writer.Key("destPath");
+    writer.String(to + name);
+    writer.Key("fileSize");
+    writer.Uint64(1048576 + index);
+    writer.Key("modificationTime");
+    writer.Int64(mtime);
+    writer.Key("isEmptyDir");
+    writer.Bool(false);
+    writer.EndObject();
+}
+
+// n entries of the files first .. first + n - 1; every tenth one is an hour older when aged.
+std::string listText(const std::string& from, const std::string& to, int first, int n, bool aged)
+{
+    JsonWriter writer;
+    writer.StartObject();
+    writer.Key("fileMappings");
+    writer.StartArray();
+    for (int i = first; i < first + n; ++i)
+        writeEntry(writer, from, to, i, kNowUs - kHourUs * (aged && i % 10 == 0 ? 3 : 2));
+    writer.EndArray();
+    writer.EndObject();
+    return writer.getString();
+}
+
+ManifestFileList manifest(const std::string& text)
+{
+    JsonReader reader;
+    ManifestFileList list;
+    list.valid = reader.parse(text);
+    list.list = *reader.root();
+    return list;
+}
+
+// The source moved on by 5%: its first files are gone (whole folders of them), new ones came,
+// and a tenth of the destination copies are older than their sources.
+struct Pass {
+    explicit Pass(int n)
+        : source(manifest(listText("/s", "/d", n / 20, n, false)))
+        , destination(manifest(listText("/d", "/s", 0, n, true)))
+        , snapshot(QString::fromStdString(listText("/s", "/d", 0, n, false)))
+    {
+        params.srcRoot = "/s";
+        params.dstRoot = "/d";
+        params.propagateSrcDeletion = true;
+        params.nowUs = kNowUs;
+    }
+
+    ManifestFileList source;
+    ManifestFileList destination;
+    QString snapshot;
+    SyncPlanParams params;
+};
+
+const Pass& pass(int n)
+{
+    static std::map<int, std::unique_ptr<Pass>> passes;
+    std::unique_ptr<Pass>& made = passes[n];
+    if (!made)
+        made = std::make_unique<Pass>(n);
+    return *made;
+}
+
+void BM_PlanSync(benchmark::State& state)
+{
+    const Pass& p = pass(static_cast<int>(state.range(0)));
+    SyncPlan plan;
+    for (auto _ : state)
+        plan = planSync(p.source, p.destination, p.snapshot, p.params);
+    state.SetComplexityN(state.range(0));
+    state.counters["sent"] = double(plan.mappings.size());
+    state.counters["deleted"] = double(plan.deletions.size());
+    state.counters["folders"] = double(plan.folderDeletions.size());
+    state.counters["snapshotMB"] = double(plan.snapshotJson.size()) * 2 / 1e6;
+}
+BENCHMARK(BM_PlanSync)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_BaselineParseSnapshot(benchmark::State& state)
+{
+    const Pass& p = pass(100000);
+    for (auto _ : state) {
+        JsonReader reader;
+        benchmark::DoNotOptimize(reader.parse(p.snapshot.toStdString()));
+    }
+}
+BENCHMARK(BM_BaselineParseSnapshot)->Unit(benchmark::kMillisecond);
+
+// The entry of a 100,000-file watch folder after a pass, in a store of its own.
+struct Store {
+    Store()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        const Pass& p = pass(100000);
+        entry = std::make_shared<WatchFolderEntry>();
+        entry->watchLocationId = QUuid::createUuid();
+        entry->watchFolder = QStringLiteral("/s");
+        entry->localFolder = QStringLiteral("/d");
+        entry->propagateSrcDeletion = true;
+        entry->watchFolderSnapshot = planSync(p.source, p.destination, p.snapshot, p.params).snapshotJson;
+        active[entry->watchLocationId].insert(entry->watchFolder, entry);
+        saveWatchFoldersSettings(active, {});
+    }
+
+    QTemporaryDir folder;
+    WatchFolderEntryPtr entry;
+    WatchFolderLocations active;
+};
+
+Store& store()
+{
+    static Store instance;
+    return instance;
+}
+
+void BM_StoreWrite(benchmark::State& state)
+{
+    Store& s = store();
+    for (auto _ : state)
+        saveWatchFoldersSettings(s.active, {});
+    state.counters["snapshotMB"] = double(s.entry->watchFolderSnapshot.size()) * 2 / 1e6;
+}
+BENCHMARK(BM_StoreWrite)->Unit(benchmark::kMillisecond);
+
+void BM_SyncOutcomeRewritesTheStore(benchmark::State& state)
+{
+    Store& s = store();
+    for (auto _ : state)
+        updateStoredEntry(s.entry, StoredEntryChange::Update, {});
+}
+BENCHMARK(BM_SyncOutcomeRewritesTheStore)->Unit(benchmark::kMillisecond);
+
+void BM_BaselinePlainSettingsValue(benchmark::State& state)
+{
+    Store& s = store();
+    const QString path = s.folder.filePath(QStringLiteral("baseline.ini"));
+    for (auto _ : state) {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("snapshot"), s.entry->watchFolderSnapshot);
+        settings.sync();
+    }
+}
+BENCHMARK(BM_BaselinePlainSettingsValue)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LogSettings quiet;
+    quiet.mask = 0;
+    quiet.stream = nullptr;
+    installLogSettings(quiet);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("VelmorantBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("watchfolders_bench"));
+    return benchmachine::runAll(argc, argv);
+}

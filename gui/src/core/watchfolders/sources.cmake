@@ -1,0 +1,7 @@
+# Watch folders without widgets: the sync planner, its paths, the store and the timing rules.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/syncpaths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/syncplanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfolderstore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfoldertiming.cpp
+)

@@ -1,0 +1,451 @@
+#include "core/watchfolders/syncplanner.h"
+
+#include "arch/JsonReader.h"
+#include "arch/JsonWriter.h"
+#include "arch/Logger.h"
+#include "core/watchfolders/syncpaths.h"
+
+#include <exception>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+using qv::JsonNode;
+
+const std::string kFileMappings = "fileMappings";
+const std::string kSrcPath = "srcPath";
+const std::string kDestPath = "destPath";
+const std::string kIsEmptyDir = "isEmptyDir";
+const std::string kModificationTime = "modificationTime";
+const std::string kDeleteAttempts = "deleteAttempts";
+const std::string kDeleteWait = "deleteWait";
+
+// Paths refused in one pass are logged up to this count, then only counted.
+constexpr int kRefusalsLogged = 10;
+
+// Member reads that never log: lists and snapshots come from outside and may hold anything.
+const JsonNode* member(const JsonNode& node, const std::string& key)
+{
+    return node.kind() == JsonNode::Mapping ? node.childByKey(key) : nullptr;
+}
+
+bool hasTag(const JsonNode* node, JsonNode::ScalarTag tag)
+{
+    return node && node->kind() == JsonNode::Scalar && node->scalarTag() == tag;
+}
+
+std::optional<std::string_view> textOf(const JsonNode& node, const std::string& key)
+{
+    const JsonNode* value = member(node, key);
+    if (!hasTag(value, JsonNode::String))
+        return std::nullopt;
+    return value->asString();
+}
+
+std::optional<uint64_t> timeOf(const JsonNode& node)
+{
+    const JsonNode* value = member(node, kModificationTime);
+    if (hasTag(value, JsonNode::UnsignedInteger))
+        return value->asUInt64();
+    if (hasTag(value, JsonNode::Integer) && static_cast<int64_t>(value->asUInt64()) >= 0)
+        return value->asUInt64();
+    return std::nullopt;
+}
+
+bool isEmptyDir(const JsonNode& node)
+{
+    const JsonNode* value = member(node, kIsEmptyDir);
+    return hasTag(value, JsonNode::Bool) && value->asBool();
+}
+
+int32_t counterOf(const JsonNode& node, const std::string& key)
+{
+    const JsonNode* value = member(node, key);
+    if (!hasTag(value, JsonNode::Integer) && !hasTag(value, JsonNode::UnsignedInteger))
+        return 0;
+    const auto number = static_cast<int64_t>(value->asUInt64());
+    const bool fits = hasTag(value, JsonNode::Integer) ? std::in_range<int32_t>(number)
+                                                       : value->asUInt64() <= uint64_t(std::numeric_limits<int32_t>::max());
+    return fits ? static_cast<int32_t>(number) : 0;
+}
+
+JsonNode::SequenceType entriesOf(const JsonNode& list)
+{
+    const JsonNode* entries = member(list, kFileMappings);
+    return entries ? entries->sequence() : JsonNode::SequenceType();
+}
+
+// A folder that is empty lists as its root alone; it has no entries to compare.
+bool isOnlyEmptyRoot(const JsonNode& list, std::string_view from, std::string_view to)
+{
+    const JsonNode::SequenceType entries = entriesOf(list);
+    return entries.size() == 1 && textOf(*entries[0], kSrcPath) == from && textOf(*entries[0], kDestPath) == to &&
+           isEmptyDir(*entries[0]);
+}
+
+void addAncestors(std::unordered_set<std::string>& folders, std::string_view path, std::string_view root)
+{
+    for (std::string& folder : ancestorFolders(path, root))
+        folders.insert(std::move(folder));
+}
+
+struct PendingDeletion {
+    std::string path;
+    DeletionRecord record;
+};
+
+class SyncPlanner {
+public:
+    SyncPlanner(const ManifestFileList& source, const ManifestFileList& destination, const SyncPlanParams& params);
+
+    SyncPlan plan(const QString& snapshot);
+
+private:
+    void indexLists();
+    void holdBackYoungFiles();
+    void planDeletions(const QString& snapshot);
+    void planSnapshotEntry(const JsonNode& entry);
+    void scheduleDeletion(const std::string& path, const DeletionRecord& record, const JsonNode& snapshotEntry);
+    void planFolderDeletions();
+    std::set<std::string> folderCandidates() const;
+    void buildSnapshot();
+    void planTransfers();
+    bool isSuppressed(std::string_view path, uint64_t mtime) const;
+    bool refuseOutside(std::string_view path, const char* action);
+
+    const JsonNode& mSource;
+    const JsonNode& mDestination;
+    const SyncPlanParams& mParams;
+    const std::string mSrcRootN;
+    const std::string mDstRootN;
+    JsonNode::SequenceType mSourceEntries;
+    std::vector<zx::velmorant::FileSrcData> mSourceData; // parallel to mSourceEntries
+    std::unordered_map<std::string_view, const JsonNode*> mSourceIndex;
+    std::unordered_map<std::string_view, const JsonNode*> mDestinationIndex;
+    std::unordered_set<std::string_view> mHeldBack;
+    std::vector<DeletionRecord> mWaiting;
+    std::vector<PendingDeletion> mPending;
+    int mRefusals = 0;
+    SyncPlan mPlan;
+};
+
+const JsonNode& effectiveList(const ManifestFileList& list, std::string_view from, std::string_view to)
+{
+    static const JsonNode kEmpty;
+    return isOnlyEmptyRoot(list.list, from, to) ? kEmpty : list.list;
+}
+
+SyncPlanner::SyncPlanner(const ManifestFileList& source, const ManifestFileList& destination,
+                         const SyncPlanParams& params)
+    : mSource(effectiveList(source, params.srcRoot, params.dstRoot))
+    , mDestination(effectiveList(destination, params.dstRoot, params.srcRoot))
+    , mParams(params)
+    , mSrcRootN(normalizeSyncPath(params.srcRoot))
+    , mDstRootN(normalizeSyncPath(params.dstRoot))
+    , mSourceEntries(entriesOf(mSource))
+{
+}
+
+SyncPlan SyncPlanner::plan(const QString& snapshot)
+{
+    indexLists();
+    holdBackYoungFiles();
+    if (mParams.propagateSrcDeletion && !snapshot.isEmpty())
+        planDeletions(snapshot);
+    if (mParams.propagateSrcDeletion)
+        buildSnapshot();
+    planTransfers();
+    if (mRefusals > kRefusalsLogged)
+        LOG_WARNING("Watch folder sync: %d paths outside \"%s\" refused in all.", mRefusals, mDstRootN.c_str());
+    mPlan.outcome = mPlan.mappings.empty() ? SyncOutcome::NotRequired : SyncOutcome::Send;
+    return std::move(mPlan);
+}
+
+void SyncPlanner::indexLists()
+{
+    for (const JsonNode* entry : mSourceEntries)
+        if (const auto path = textOf(*entry, kSrcPath))
+            mSourceIndex.insert_or_assign(*path, entry);
+    for (const JsonNode* entry : entriesOf(mDestination))
+        if (const auto path = textOf(*entry, kSrcPath))
+            mDestinationIndex.insert_or_assign(*path, entry);
+}
+
+void SyncPlanner::holdBackYoungFiles()
+{
+    mSourceData.resize(mSourceEntries.size());
+    for (size_t i = 0; i < mSourceEntries.size(); ++i) {
+        zx::velmorant::readFileSrcData(*mSourceEntries[i], mSourceData[i]);
+        const auto path = textOf(*mSourceEntries[i], kSrcPath);
+        if (mParams.settleWindowUs < 1 || !path)
+            continue;
+        const int64_t age = mParams.nowUs - static_cast<int64_t>(mSourceData[i].mtimeus);
+        if (age >= 0 && age < mParams.settleWindowUs)
+            mHeldBack.insert(*path);
+    }
+}
+
+void SyncPlanner::planDeletions(const QString& snapshot)
+{
+    try {
+        JsonReader reader;
+        if (!reader.parse(snapshot.toStdString()))
+            return;
+        for (const JsonNode* entry : entriesOf(*reader.root()))
+            planSnapshotEntry(*entry);
+        if (!mPending.empty())
+            planFolderDeletions();
+    } catch (const std::exception& error) {
+        LOG_WARNING("Watch folder sync: the snapshot could not be used: %s", error.what());
+        mPlan.deletions.clear();
+        mPlan.folderDeletions.clear();
+        mPlan.deletionRecords.clear();
+        mPlan.relistPaths.clear();
+        mWaiting.clear();
+        mPending.clear();
+    }
+}
+
+void SyncPlanner::planSnapshotEntry(const JsonNode& entry)
+{
+    const auto source = textOf(entry, kSrcPath);
+    if (source && mSourceIndex.count(*source))
+        return;
+    const std::string path(textOf(entry, kDestPath).value_or(std::string_view()));
+    const bool isRoot = samePathIgnoringCase(path, mDstRootN);
+    if (!isRoot && refuseOutside(path, "delete"))
+        return;
+    const int32_t attempts = counterOf(entry, kDeleteAttempts);
+    const int32_t wait = counterOf(entry, kDeleteWait);
+    if (wait >= 1) {
+        mWaiting.push_back({entry, attempts, wait - 1});
+        return;
+    }
+    const int32_t attempt = attempts == std::numeric_limits<int32_t>::max() ? attempts : attempts + 1;
+    mPending.push_back({path, {entry, attempt, deleteWaitForAttempt(attempt)}});
+    if (!isRoot)
+        scheduleDeletion(path, mPending.back().record, entry);
+}
+
+// A file or empty folder the destination still lists goes when its copy has not changed since
+// the snapshot; a later copy is looked at again or kept.
+void SyncPlanner::scheduleDeletion(const std::string& path, const DeletionRecord& record, const JsonNode& snapshotEntry)
+{
+    const auto listed = mDestinationIndex.find(path);
+    if (listed == mDestinationIndex.end())
+        return;
+    const JsonNode& destinationEntry = *listed->second;
+    const auto relisted = mParams.relistedMtimes.find(path);
+    const bool wasRelisted = relisted != mParams.relistedMtimes.end();
+    const std::optional<uint64_t> destinationTime = wasRelisted ? relisted->second : timeOf(destinationEntry);
+    const std::optional<uint64_t> snapshotTime = timeOf(snapshotEntry);
+    const bool destinationEmptyDir = isEmptyDir(destinationEntry);
+    if (destinationEmptyDir && isEmptyDir(snapshotEntry)) {
+        mPlan.deletions.push_back({path, true});
+        mPlan.deletionRecords[path].push_back(record);
+    } else if (destinationTime && snapshotTime) {
+        if (*destinationTime <= *snapshotTime) {
+            mPlan.deletions.push_back({path, false});
+            mPlan.deletionRecords[path].push_back(record);
+        } else if (!destinationEmptyDir && !wasRelisted) {
+            mPlan.relistPaths.push_back(path);
+        }
+    }
+}
+
+// The highest folder above each pending deletion that holds nothing the destination keeps and
+// nothing the source still has.
+std::set<std::string> SyncPlanner::folderCandidates() const
+{
+    std::unordered_set<std::string> deleted;
+    for (const PlannedDeletion& deletion : mPlan.deletions)
+        deleted.insert(deletion.path);
+    std::unordered_set<std::string> sourceFolders;
+    for (const JsonNode* entry : mSourceEntries) {
+        const auto path = textOf(*entry, kSrcPath);
+        if (!path)
+            continue;
+        if (isEmptyDir(*entry))
+            sourceFolders.insert(normalizeSyncPath(*path));
+        addAncestors(sourceFolders, *path, mSrcRootN);
+    }
+    std::unordered_set<std::string> keepFolders;
+    for (const JsonNode* entry : entriesOf(mDestination)) {
+        const auto path = textOf(*entry, kSrcPath);
+        if (path && !isEmptyDir(*entry) && !deleted.count(std::string(*path)))
+            addAncestors(keepFolders, *path, mDstRootN);
+    }
+
+    const std::string sourcePrefix = withTrailingSlash(mSrcRootN);
+    const size_t destinationPrefixLength = withTrailingSlash(mDstRootN).size();
+    std::set<std::string> candidates;
+    for (const PendingDeletion& pending : mPending) {
+        const std::vector<std::string> folders = ancestorFolders(pending.path, mDstRootN);
+        const std::string* highest = nullptr;
+        for (const std::string& folder : folders) {
+            if (keepFolders.count(folder) || sourceFolders.count(sourcePrefix + folder.substr(destinationPrefixLength)))
+                break;
+            highest = &folder;
+        }
+        if (highest)
+            candidates.insert(*highest);
+    }
+    return candidates;
+}
+
+void SyncPlanner::planFolderDeletions()
+{
+    const std::set<std::string> candidates = folderCandidates();
+    std::unordered_set<std::string> folders;
+    for (const std::string& candidate : candidates) {
+        bool nested = false;
+        for (const std::string& folder : ancestorFolders(candidate, mDstRootN))
+            nested = nested || candidates.count(folder) > 0;
+        if (nested || refuseOutside(candidate, "delete"))
+            continue;
+        mPlan.folderDeletions.push_back(candidate);
+        folders.insert(candidate);
+    }
+    for (const PendingDeletion& pending : mPending)
+        for (const std::string& folder : ancestorFolders(pending.path, mDstRootN))
+            if (folders.count(folder))
+                mPlan.deletionRecords[folder].push_back(pending.record);
+}
+
+// With nothing held back and nothing waiting the source list is the snapshot as it stands.
+void SyncPlanner::buildSnapshot()
+{
+    JsonWriter writer;
+    if (mHeldBack.empty() && mWaiting.empty() && member(mSource, kFileMappings)) {
+        writer.writeNode(mSource);
+    } else {
+        writer.StartObject();
+        writer.Key(kFileMappings);
+        writer.StartArray();
+        for (const JsonNode* entry : mSourceEntries) {
+            const auto path = textOf(*entry, kSrcPath);
+            if (!path || !mHeldBack.count(*path))
+                writer.writeNode(*entry);
+        }
+        for (const DeletionRecord& record : mWaiting)
+            writeDeletionRecord(writer, record);
+        writer.EndArray();
+        writer.EndObject();
+    }
+    mPlan.snapshotJson = QString::fromUtf8(writer.getString());
+    mPlan.snapshotBuilt = true;
+}
+
+void SyncPlanner::planTransfers()
+{
+    for (size_t i = 0; i < mSourceEntries.size(); ++i) {
+        const JsonNode& entry = *mSourceEntries[i];
+        const auto path = textOf(entry, kSrcPath);
+        const uint64_t mtime = mSourceData[i].mtimeus;
+        if (!path || mHeldBack.count(*path) || isSuppressed(*path, mtime))
+            continue;
+        const std::string destination(textOf(entry, kDestPath).value_or(std::string_view()));
+        if (refuseOutside(destination, "write"))
+            continue;
+        const auto listed = mDestinationIndex.find(destination);
+        if (listed != mDestinationIndex.end()) {
+            const JsonNode& copy = *listed->second;
+            if (isEmptyDir(entry) || isEmptyDir(copy))
+                continue;
+            if (mtime <= timeOf(copy).value_or(0) + static_cast<uint64_t>(mParams.mtimeToleranceUs))
+                continue;
+        }
+        mPlan.mappings.insert_or_assign(zx::velmorant::RemotePath(destination), mSourceData[i]);
+    }
+}
+
+// Sent before and not changed since, or suspended; both are keyed by the source path.
+bool SyncPlanner::isSuppressed(std::string_view path, uint64_t mtime) const
+{
+    if (mParams.sentHistory.isEmpty() && mParams.suspendedFiles.isEmpty())
+        return false;
+    const QString key = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    if (mParams.ignoreSentFiles) {
+        const auto sent = mParams.sentHistory.constFind(key);
+        if (sent != mParams.sentHistory.constEnd() && sent.value() >= mtime)
+            return true;
+    }
+    return mParams.suspendedFiles.contains(key);
+}
+
+// Whatever the lists or the snapshot say, nothing outside the destination folder is touched.
+bool SyncPlanner::refuseOutside(std::string_view path, const char* action)
+{
+    if (isConfinedBelow(path, mDstRootN))
+        return false;
+    if (++mRefusals <= kRefusalsLogged)
+        LOG_WARNING("Watch folder sync: refusing to %s \"%.*s\": not inside the destination folder \"%s\".", action,
+                    static_cast<int>(path.size()), path.data(), mDstRootN.c_str());
+    return true;
+}
+
+} // namespace
+
+SyncPlan planSync(const ManifestFileList& source, const ManifestFileList& destination, const QString& snapshot,
+                  const SyncPlanParams& params)
+{
+    if (!source.valid || !destination.valid) {
+        SyncPlan failed;
+        failed.outcome = SyncOutcome::Failed;
+        return failed;
+    }
+    return SyncPlanner(source, destination, params).plan(snapshot);
+}
+
+QString finalizeSnapshot(const SyncPlan& plan, const std::vector<std::string>& failed)
+{
+    if (failed.empty() || !plan.snapshotBuilt)
+        return plan.snapshotJson;
+    std::vector<const DeletionRecord*> taken;
+    std::unordered_set<std::string_view> takenSources;
+    for (const std::string& path : failed) {
+        const auto records = plan.deletionRecords.find(path);
+        if (records == plan.deletionRecords.end())
+            continue;
+        for (const DeletionRecord& record : records->second)
+            if (takenSources.insert(textOf(record.entry, kSrcPath).value_or(std::string_view())).second)
+                taken.push_back(&record);
+    }
+    if (taken.empty())
+        return plan.snapshotJson;
+    JsonReader reader;
+    if (!reader.parse(plan.snapshotJson.toStdString()))
+        return plan.snapshotJson;
+    JsonWriter writer;
+    writer.StartObject();
+    writer.Key(kFileMappings);
+    writer.StartArray();
+    for (const JsonNode* entry : entriesOf(*reader.root()))
+        writer.writeNode(*entry);
+    for (const DeletionRecord* record : taken)
+        writeDeletionRecord(writer, *record);
+    writer.EndArray();
+    writer.EndObject();
+    return QString::fromUtf8(writer.getString());
+}
+
+void writeDeletionRecord(JsonWriter& writer, const DeletionRecord& record)
+{
+    writer.StartObject();
+    for (const auto& [key, value] : record.entry.mapping()) {
+        if (key == kDeleteAttempts || key == kDeleteWait || value->kind() == JsonNode::Undefined)
+            continue;
+        writer.Key(key.data(), key.size());
+        writer.writeNode(*value);
+    }
+    writer.Key(kDeleteAttempts);
+    writer.Int(record.deleteAttempts);
+    writer.Key(kDeleteWait);
+    writer.Int(record.deleteWait);
+    writer.EndObject();
+}

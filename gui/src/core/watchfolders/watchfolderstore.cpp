@@ -1,0 +1,287 @@
+#include "core/watchfolders/watchfolderstore.h"
+
+#include "arch/Logger.h"
+#include "core/common/privatefile.h"
+#include "core/values/watchfolderentrystream.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kGroup = QStringLiteral("WatchFolders");
+const QString kLegacyGroup = QStringLiteral("WatchFolderV1");
+const QString kLocationsArray = QStringLiteral("Locations");
+const QString kEntriesArray = QStringLiteral("WatchFolder");
+
+// Locations in the order they are written: the active ones by id, then those only on hold.
+using MergedLocations = std::vector<std::pair<QUuid, WatchFolderEntries>>;
+
+bool holdsIdentity(const WatchFolderEntries& entries, const QString& folder, uint64_t identity)
+{
+    for (auto it = entries.constFind(folder); it != entries.constEnd() && it.key() == folder; ++it)
+        if (it.value() && it.value()->identityHash() == identity)
+            return true;
+    return false;
+}
+
+MergedLocations mergeLocations(const WatchFolderLocations& active, const WatchFolderLocations& onHold)
+{
+    MergedLocations merged;
+    WatchFolderLocations held = onHold;
+    for (auto location = active.constBegin(); location != active.constEnd(); ++location) {
+        WatchFolderEntries entries = location.value();
+        for (const WatchFolderEntryPtr& entry : held.value(location.key()))
+            if (entry && !holdsIdentity(location.value(), entry->watchFolder, entry->identityHash()))
+                entries.insert(entry->watchFolder, entry);
+        held.remove(location.key());
+        merged.emplace_back(location.key(), std::move(entries));
+    }
+    for (auto location = held.constBegin(); location != held.constEnd(); ++location)
+        merged.emplace_back(location.key(), location.value());
+    return merged;
+}
+
+// The store may hold login names and tokens: owner-only file in an owner-only folder.
+void protectStore(const QSettings& settings)
+{
+    const QString path = settings.fileName();
+    if (settings.format() != QSettings::NativeFormat && settings.format() != QSettings::IniFormat)
+        return;
+    if (path.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::setPermissions(QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!preparePrivateFile(path))
+        LOG_WARNING("Watch folders: could not make the settings store \"%s\" private.", qPrintable(path));
+}
+
+void writeCurrentForm(QSettings& settings, const MergedLocations& locations)
+{
+    settings.beginGroup(kGroup);
+    settings.remove(QString());
+    settings.beginWriteArray(kLocationsArray);
+    int index = 0;
+    for (const auto& [id, entries] : locations) {
+        settings.setArrayIndex(index++);
+        settings.beginWriteArray(kEntriesArray);
+        int entryIndex = 0;
+        for (const WatchFolderEntryPtr& entry : entries) {
+            if (!entry)
+                continue;
+            settings.setArrayIndex(entryIndex++);
+            const QVariantMap values = entry->toVariantMap();
+            for (auto value = values.constBegin(); value != values.constEnd(); ++value)
+                settings.setValue(value.key(), value.value());
+        }
+        settings.endArray();
+    }
+    settings.endArray();
+    settings.endGroup();
+}
+
+void writeLegacyForm(QSettings& settings, const MergedLocations& locations)
+{
+    settings.beginGroup(kLegacyGroup);
+    settings.remove(QString());
+    for (const auto& [id, entries] : locations) {
+        WatchFolderEntries present = entries;
+        present.removeIf([](const auto& element) { return !element.value(); });
+        QByteArray blob;
+        QDataStream stream(&blob, QIODevice::WriteOnly);
+        stream.setVersion(kWatchFolderStreamVersion);
+        stream << present;
+        settings.setValue(id.toString(QUuid::WithBraces), blob);
+    }
+    settings.endGroup();
+}
+
+WatchFolderEntry::FileTimes readFileTimes(const QSettings& settings, const QString& key)
+{
+    return settings.value(key).value<WatchFolderEntry::FileTimes>();
+}
+
+// Read as a signed number into the unsigned field; through 64 bits, as a text store keeps
+// "4000000000" where a binary one keeps the same bits as a negative int.
+uint32_t storedUnsigned(const QSettings& settings, const QString& key)
+{
+    return static_cast<uint32_t>(settings.value(key).toLongLong());
+}
+
+WatchFolderEntryPtr readEntry(const QSettings& settings)
+{
+    auto entry = std::make_shared<WatchFolderEntry>();
+    entry->watchLocationId = settings.value(QStringLiteral("watchLocationId")).toUuid();
+    entry->localLocationId = settings.value(QStringLiteral("localLocationId")).toUuid();
+    entry->watchUid = settings.value(QStringLiteral("watchUid")).toString();
+    entry->localUid = settings.value(QStringLiteral("localUid")).toString();
+    entry->watchUserId = settings.value(QStringLiteral("watchUserId")).toString();
+    entry->localUserId = settings.value(QStringLiteral("localUserId")).toString();
+    entry->watchApiVersion = settings.value(QStringLiteral("watchApiVersion")).toInt();
+    entry->localApiVersion = settings.value(QStringLiteral("localApiVersion")).toInt();
+    entry->watchUserName = settings.value(QStringLiteral("watchUserName")).toString();
+    entry->localUserName = settings.value(QStringLiteral("localUserName")).toString();
+    entry->watchFolder = settings.value(QStringLiteral("watchFolder")).toString();
+    entry->localFolder = settings.value(QStringLiteral("localFolder")).toString();
+    entry->includePattern = settings.value(QStringLiteral("includePattern")).toString();
+    entry->excludePattern = settings.value(QStringLiteral("excludePattern")).toString();
+    entry->description = settings.value(QStringLiteral("description")).toString();
+    entry->watchSentHistory = readFileTimes(settings, QStringLiteral("watchSentHistory"));
+    entry->localSentHistory = readFileTimes(settings, QStringLiteral("localSentHistory"));
+    entry->watchSuspendFiles = readFileTimes(settings, QStringLiteral("watchSuspendFiles"));
+    entry->localSuspendFiles = readFileTimes(settings, QStringLiteral("localSuspendFiles"));
+    entry->watchFolderSnapshot = settings.value(QStringLiteral("watchFolderSnapshot")).toString();
+    entry->localFolderSnapshot = settings.value(QStringLiteral("localFolderSnapshot")).toString();
+    entry->createTime = settings.value(QStringLiteral("createTime")).toDateTime();
+    entry->direction = settings.value(QStringLiteral("direction")).toInt();
+    entry->duration = storedUnsigned(settings, QStringLiteral("duration"));
+    entry->durationStr = settings.value(QStringLiteral("durationStr")).toString();
+    entry->interval = storedUnsigned(settings, QStringLiteral("interval"));
+    entry->intervalStr = settings.value(QStringLiteral("intervalStr")).toString();
+    entry->enabled = settings.value(QStringLiteral("enabled")).toBool();
+    entry->ignoreSentFiles = settings.value(QStringLiteral("ignoreSentFiles")).toBool();
+    entry->propagateSrcDeletion = settings.value(QStringLiteral("propagateSrcDeletion")).toBool();
+    entry->watchFolderVersion = settings.value(QStringLiteral("watchFolderVersion")).toUInt();
+    const QString urgency = settings.value(QStringLiteral("urgency")).toString();
+    if (!urgency.isEmpty())
+        entry->urgency = urgency;
+    entry->transferFilesIndividually = settings.value(QStringLiteral("transferFilesIndividually")).toBool();
+    return entry;
+}
+
+void readLegacyForm(QSettings& settings, WatchFolderLocations& locations)
+{
+    settings.beginGroup(kLegacyGroup);
+    for (const QString& key : settings.childKeys()) {
+        const QByteArray blob = settings.value(key).toByteArray();
+        QDataStream stream(blob);
+        stream.setVersion(kWatchFolderStreamVersion);
+        WatchFolderEntries entries;
+        stream >> entries;
+        // The container reader empties the map when a record fails; either way some is lost.
+        const auto removed = entries.removeIf([](const auto& element) { return !element.value(); });
+        if (removed > 0 || stream.status() != QDataStream::Ok)
+            LOG_WARNING("readCurrentWatchFoldersSettings(): skipping a WatchFolderV1 entry for location %s whose data "
+                        "stream could not be fully read",
+                        qPrintable(key));
+        locations.insert(QUuid::fromString(key), entries);
+    }
+    settings.endGroup();
+}
+
+// Removes every entry of the Location under folder with the identity; drops an emptied Location.
+void removeIdentity(WatchFolderLocations& locations, const QUuid& id, const QString& folder, uint64_t identity)
+{
+    auto location = locations.find(id);
+    if (location == locations.end())
+        return;
+    WatchFolderEntries& entries = location.value();
+    for (auto it = entries.find(folder); it != entries.end() && it.key() == folder;) {
+        if (it.value() && it.value()->identityHash() == identity)
+            it = entries.erase(it);
+        else
+            ++it;
+    }
+    if (entries.isEmpty())
+        locations.erase(location);
+}
+
+void updateFirstMatching(WatchFolderEntries& entries, const WatchFolderEntryPtr& entry)
+{
+    for (auto it = entries.find(entry->watchFolder); it != entries.end() && it.key() == entry->watchFolder; ++it) {
+        const WatchFolderEntryPtr& stored = it.value();
+        if (stored && stored->watchUserName == entry->watchUserName && stored->localUserName == entry->localUserName &&
+            stored->localFolder == entry->localFolder) {
+            it.value() = entry;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void writeWatchFoldersSettings(const WatchFolderLocations& active, const WatchFolderLocations& onHold)
+{
+    QSettings settings;
+    protectStore(settings);
+    writeCurrentForm(settings, mergeLocations(active, onHold));
+}
+
+void saveWatchFoldersSettings(const WatchFolderLocations& active, const WatchFolderLocations& onHold)
+{
+    QSettings settings;
+    protectStore(settings);
+    const MergedLocations merged = mergeLocations(active, onHold);
+    writeCurrentForm(settings, merged);
+    writeLegacyForm(settings, merged);
+}
+
+void readWatchFoldersArrays(WatchFolderLocations& locations)
+{
+    // Stored histories name their type; it must be known before the first read.
+    qRegisterMetaType<WatchFolderEntry::FileTimes>("QHash<QString,qulonglong>");
+    QSettings settings;
+    settings.beginGroup(kGroup);
+    const int count = settings.beginReadArray(kLocationsArray);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        WatchFolderEntries entries;
+        const int entryCount = settings.beginReadArray(kEntriesArray);
+        for (int j = 0; j < entryCount; ++j) {
+            settings.setArrayIndex(j);
+            WatchFolderEntryPtr entry = readEntry(settings);
+            entries.insert(entry->watchFolder, std::move(entry));
+        }
+        settings.setArrayIndex(0);
+        const QUuid id = settings.value(QStringLiteral("watchLocationId")).toUuid();
+        settings.endArray();
+        locations.insert(id, entries);
+    }
+    settings.endArray();
+    settings.endGroup();
+}
+
+void readCurrentWatchFoldersSettings(WatchFolderLocations& locations)
+{
+    readWatchFoldersArrays(locations);
+    if (!locations.isEmpty())
+        return;
+    QSettings settings;
+    readLegacyForm(settings, locations);
+}
+
+void updateStoredEntry(const WatchFolderEntryPtr& entry, StoredEntryChange change, const WatchFolderLocations& onHold)
+{
+    if (!entry)
+        return;
+    WatchFolderLocations stored;
+    readCurrentWatchFoldersSettings(stored);
+    WatchFolderLocations held = onHold;
+    const QUuid& id = entry->watchLocationId;
+    const uint64_t identity = entry->identityHash();
+    if (!stored.contains(id)) {
+        if (change == StoredEntryChange::Delete)
+            removeIdentity(held, id, entry->watchFolder, identity);
+        else if (change == StoredEntryChange::Add)
+            stored[id].insert(entry->watchFolder, entry);
+        else
+            LOG_INFO("Trying to update/delete an entry for a location for which no watch folder is present             "
+                     "-- seems somthing need to be investigate for location id -: %s",
+                     qPrintable(id.toString(QUuid::WithBraces)));
+    } else if (change == StoredEntryChange::Update) {
+        updateFirstMatching(stored[id], entry);
+    } else if (change == StoredEntryChange::Add) {
+        // One automation is stored once: a second copy would register and run twice.
+        removeIdentity(stored, id, entry->watchFolder, identity);
+        stored[id].insert(entry->watchFolder, entry);
+    } else {
+        removeIdentity(stored, id, entry->watchFolder, identity);
+        removeIdentity(held, id, entry->watchFolder, identity);
+    }
+    saveWatchFoldersSettings(stored, held);
+}
