@@ -373,16 +373,17 @@ CommandOutcome FileBrowserModel::redeem(CommandCycle::Send send)
     return command([send = std::move(send)](API& api) { return CommandCycle::redeem(api, send); });
 }
 
-CommandOutcome FileBrowserModel::readServerInfo()
+CommandOutcome FileBrowserModel::readServerInfo(const zx::velmorant::SharedApi& api)
 {
-    if (!canSend()) {
+    if (!api || isWaiting()) {
         CommandOutcome busy;
         busy.status = CommandOutcome::Abandoned;
         return busy;
     }
-    return command([](API& api) {
-        return CommandCycle::call(api, [](API& connection, APIResponse* response) {
-            return connection.getServerInfo(response);
+    // On the command thread, after any command of the model on the same connection.
+    return mCommands->run(api, [](API& connection) {
+        return CommandCycle::call(connection, [](API& server, APIResponse* response) {
+            return server.getServerInfo(response);
         });
     });
 }

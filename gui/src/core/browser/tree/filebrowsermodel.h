@@ -90,8 +90,9 @@ public:
     // Whether the connection is there and alive; one whose command is still answering counts as
     // alive (its failure reports the loss), and is not probed meanwhile.
     bool connectionAlive() const;
-    // The server information, asked on the model's connection without stopping the window.
-    CommandOutcome readServerInfo();
+    // The server information, asked on a connection without stopping the window; refused
+    // (abandoned) while a command of the model waits.
+    CommandOutcome readServerInfo(const zx::velmorant::SharedApi& api);
 
     // Navigation
     bool setApi(zx::velmorant::SharedApi api, const Location::ID& id);

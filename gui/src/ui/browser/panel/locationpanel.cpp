@@ -359,11 +359,11 @@ void LocationPanel::offerAutomationForNewLocation(const Location::ID& id)
 
 void LocationPanel::checkServerSupport(const SharedApi& api, const Location::ID& id)
 {
-    // Asked through the browser's connection, so the window keeps answering meanwhile.
-    FileBrowserModel* model = mRegistry->fileBrowserModel(id);
-    if (!model)
+    // Asked on the browser's command thread, so the window keeps answering meanwhile.
+    FileBrowserModel* browser = mRegistry->fileBrowserModel(id);
+    if (!browser)
         return;
-    const CommandOutcome outcome = model->readServerInfo();
+    const CommandOutcome outcome = browser->readServerInfo(api);
     if (outcome.status == CommandOutcome::Refused) {
         LOG_WARNING("checkServerSupport: getServerInfo failed (%s); keeping the last answer", outcome.reason.c_str());
         return;
@@ -372,8 +372,6 @@ void LocationPanel::checkServerSupport(const SharedApi& api, const Location::ID&
         LOG_WARNING("checkServerSupport: getServerInfo threw (%s); keeping the last answer", outcome.reason.c_str());
         return;
     }
-    if (!api)
-        return;
     const qv::JsonNode& answer = outcome.response.returnValue;
     zx::velmorant::ServerInfo info;
     zx::velmorant::readServerInfo(answer, info);
