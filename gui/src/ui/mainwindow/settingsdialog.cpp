@@ -218,10 +218,7 @@ void SettingsDialog::connectControls()
     connect(ui->buttons->button(QDialogButtonBox::Cancel), &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &QDialog::accepted, this, &SettingsDialog::applySettings);
 
-    connect(this, &SettingsDialog::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &SettingsDialog::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &SettingsDialog::statusError, hub, &StatusHub::statusError);
-    connect(this, &SettingsDialog::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 void SettingsDialog::loadSettings(QSettings* settings)

@@ -22,11 +22,7 @@ const QString kReconnectReason = QStringLiteral("Reconnect requested");
 ApiSelectionModel::ApiSelectionModel(QObject* parent)
     : QObject(parent)
 {
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &ApiSelectionModel::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &ApiSelectionModel::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &ApiSelectionModel::statusError, hub, &StatusHub::statusError);
-    connect(this, &ApiSelectionModel::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 
     mReconnectTimer.setInterval(kDefaultReconnectIntervalMs);
     connect(&mReconnectTimer, &QTimer::timeout, this, &ApiSelectionModel::onReconnectTimer);

@@ -79,11 +79,7 @@ FileBrowserModel::FileBrowserModel(QObject* parent, ListingCache::Clock clock)
     mShareFolderIcon = themedIcon(":/zx/svg/share-folder", true);
     mWatchFolderIcon = themedIcon(":/zx/svg/watch-folder", true);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &FileBrowserModel::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &FileBrowserModel::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &FileBrowserModel::statusError, hub, &StatusHub::statusError);
-    connect(this, &FileBrowserModel::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
     connect(mCommands, &CommandThread::waitingChanged, this, &FileBrowserModel::waitingForServer);
     connect(mCommands, &CommandThread::unwound, this, [this] {
         if (mDisposed)

@@ -53,11 +53,7 @@ FileBrowserTreeView::FileBrowserTreeView(QWidget* parent) : QTreeView(parent)
     connect(this, &QWidget::customContextMenuRequested, this, &FileBrowserTreeView::showContextMenu);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FileBrowserTreeView::updateTopItem);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &FileBrowserTreeView::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &FileBrowserTreeView::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &FileBrowserTreeView::statusError, hub, &StatusHub::statusError);
-    connect(this, &FileBrowserTreeView::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 FileBrowserTreeView::~FileBrowserTreeView() = default;
