@@ -5,6 +5,7 @@
 #include "core/values/sendratestream.h"
 #include "ui/locations/linkidentity.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <vector>
@@ -248,6 +249,7 @@ TEST_F(Model, ProxyKeepsLocalFirstAndSortsByValue)
     LocationModel& model = makeModel();
     LocationProxyModel proxy;
     EXPECT_EQ(LocationProxyModel::sSingleton, &proxy);
+    const QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
     Location nine = remote("zeta", "h", 9);
     Location ten = remote("alpha", "h", 10);
     Location big = remote("mid", "h", 8000);
