@@ -3,7 +3,6 @@
 #include "core/locations/locationnamevalidatorx.h"
 #include "core/locations/locationproxymodel.h"
 #include "core/values/sendratestream.h"
-#include "ui/locations/linkidentity.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -186,7 +185,7 @@ TEST_F(Model, LinkLocationsAreAddedOrEdited)
     QSignalSpy warnings(&model, &LocationModel::statusWarning);
     // A complete link login skips the editor, so its server's identity is confirmed first.
     int identityQuestions = 0;
-    setLinkIdentityConfirmation([&](Location& location, QWidget*) {
+    mUi.setIdentityAnswer([&](Location& location) {
         ++identityQuestions;
         location.mHostIdentity = QStringLiteral("pinned");
         return true;
@@ -221,7 +220,6 @@ TEST_F(Model, LinkLocationsAreAddedOrEdited)
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_TRUE(model.findById(needsLogin.mId)->mLogin.isComplete());
     EXPECT_EQ(identityQuestions, 1) << "the editor checks the identity itself";
-    setLinkIdentityConfirmation({});
 }
 
 TEST_F(Model, EditorOperationsStoreTheirResult)

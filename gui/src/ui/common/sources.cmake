@@ -8,5 +8,6 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/statuswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/styleicons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/throbbericonbutton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/userdialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/validatedlineedit.cpp
 )

@@ -1,6 +1,7 @@
 #include "ui/locations/locationdialog.h"
 
 #include "core/common/localserver.h"
+#include "core/common/seam.h"
 #include "core/locations/certificatesummary.h"
 #include "core/locations/focuswatcher.h"
 #include "core/locations/identityfetcher.h"
@@ -14,6 +15,7 @@
 #include "ui/common/dialogs/modaldimmer.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/common/multistate.h"
+#include "ui/common/userquestions.h"
 #include "ui/common/validators/locationnamevalidator.h"
 #include "ui/common/validators/namevalidator.h"
 #include "ui/common/validators/portvalidator.h"
@@ -41,12 +43,6 @@ LocationDialog::SideTripHandler& sideTripHandler()
 {
     static LocationDialog::SideTripHandler handler;
     return handler;
-}
-
-LocationDialog::QuestionHook& questionHook()
-{
-    static LocationDialog::QuestionHook hook;
-    return hook;
 }
 
 // Until the connection test, configuration and console windows exist, the user is told so.
@@ -95,11 +91,6 @@ void LocationDialog::runSideTrip(SideTrip trip, const Location& location, QWidge
 {
     const SideTripHandler handler = sideTripHandler() ? sideTripHandler() : SideTripHandler(notBuiltYet);
     handler(trip, location, parent);
-}
-
-void LocationDialog::setQuestionHook(QuestionHook hook)
-{
-    questionHook() = std::move(hook);
 }
 
 LocationDialog::LocationDialog(const Location& location, const QString& currentName, int editing, QWidget* parent)
@@ -400,10 +391,8 @@ bool LocationDialog::hasChanges() const
 
 int LocationDialog::ask(MessageDialog& question)
 {
-    if (questionHook())
-        return questionHook()(question);
-    ModalDimmer dimmer;
-    return question.exec();
+    UserQuestions* questions = Seam<UserQuestions>::get();
+    return questions ? questions->ask(question) : QDialog::Rejected;
 }
 
 void LocationDialog::confirmCancel()
