@@ -64,7 +64,8 @@ SandboxMapping::Path bucketRoot(const std::string& endpoint)
 struct Shot {
     const char* name;
     std::function<void(SandboxMappingEditDialog&)> fill;
-    const char* advancedToggle; // opened and scrolled to when set
+    const char* advancedToggle; // opened when set
+    const char* scrollTo;       // a field of the advanced panel to scroll to
 };
 
 } // namespace
@@ -82,28 +83,38 @@ int main(int argc, char** argv)
     parent.show();
 
     const Shot shots[] = {
-        {"file-path-new", [](SandboxMappingEditDialog& d) { d.setMapping(QString(), QString(), SandboxMapping::Path()); }, nullptr},
+        {"file-path-new", [](SandboxMappingEditDialog& d) { d.setMapping(QString(), QString(), SandboxMapping::Path()); }, nullptr, nullptr},
         {"file-path", [](SandboxMappingEditDialog& d) {
              d.setMapping(QStringLiteral("ops"), QStringLiteral("media"), SandboxMapping::Path("/srv/media/%u"));
-         }, nullptr},
-        {"net-share", [](SandboxMappingEditDialog& d) { d.setMapping(QStringLiteral("ops"), QStringLiteral("nas"), shareRoot()); }, nullptr},
-        {"s3-bucket", [](SandboxMappingEditDialog& d) { d.setMapping(QStringLiteral("ops"), QStringLiteral("cloud"), bucketRoot("")); }, nullptr},
+         }, nullptr, nullptr},
+        {"net-share", [](SandboxMappingEditDialog& d) { d.setMapping(QStringLiteral("ops"), QStringLiteral("nas"), shareRoot()); }, nullptr, nullptr},
+        {"net-share-credentials", [](SandboxMappingEditDialog& d) { d.setMapping(QStringLiteral("ops"), QStringLiteral("nas"), shareRoot()); },
+         nullptr, "sharePasswordEdit"},
+        {"s3-bucket", [](SandboxMappingEditDialog& d) { d.setMapping(QStringLiteral("ops"), QStringLiteral("cloud"), bucketRoot("")); }, nullptr, nullptr},
         {"s3-bucket-advanced", [](SandboxMappingEditDialog& d) { d.setMapping(QStringLiteral("ops"), QStringLiteral("cloud"), bucketRoot("")); },
-         "s3AdvShowHideLabel"},
+         "s3AdvShowHideLabel", "s3SchemeCombo"},
+        {"s3-bucket-advanced-security", [](SandboxMappingEditDialog& d) { d.setMapping(QStringLiteral("ops"), QStringLiteral("cloud"), bucketRoot("")); },
+         "s3AdvShowHideLabel", "s3CertFileEdit"},
         {"backblaze", [](SandboxMappingEditDialog& d) {
              d.setMapping(QStringLiteral("ops"), QStringLiteral("b2"), bucketRoot("s3.us-west-004.backblazeb2.com"));
-         }, nullptr},
+         }, nullptr, nullptr},
         {"backblaze-advanced", [](SandboxMappingEditDialog& d) {
              d.setMapping(QStringLiteral("ops"), QStringLiteral("b2"), bucketRoot("s3.us-west-004.backblazeb2.com"));
-         }, "b2AdvShowHideLabel"},
+         }, "b2AdvShowHideLabel", "b2SchemeCombo"},
+        {"backblaze-advanced-security", [](SandboxMappingEditDialog& d) {
+             d.setMapping(QStringLiteral("ops"), QStringLiteral("b2"), bucketRoot("s3.us-west-004.backblazeb2.com"));
+         }, "b2AdvShowHideLabel", "b2CertFileEdit"},
         {"wasabi-new", [](SandboxMappingEditDialog& d) {
              d.setMapping(QString(), QString(), SandboxMapping::Path());
              auto* types = d.findChild<QComboBox*>(QStringLiteral("mapTypeComboBox"));
              types->setCurrentIndex(types->findData(4));
-         }, nullptr},
+         }, nullptr, nullptr},
         {"wasabi-advanced", [](SandboxMappingEditDialog& d) {
              d.setMapping(QStringLiteral("ops"), QStringLiteral("wsb"), bucketRoot("s3.eu-central-1.wasabisys.com"));
-         }, "wsbAdvShowHideLabel"},
+         }, "wsbAdvShowHideLabel", "wsbSchemeCombo"},
+        {"wasabi-advanced-security", [](SandboxMappingEditDialog& d) {
+             d.setMapping(QStringLiteral("ops"), QStringLiteral("wsb"), bucketRoot("s3.eu-central-1.wasabisys.com"));
+         }, "wsbAdvShowHideLabel", "wsbCertFileEdit"},
     };
     int failures = 0;
     for (const auto variant : {AppTheme::Dark, AppTheme::Light}) {
@@ -116,10 +127,12 @@ int main(int argc, char** argv)
             dialog.show();
             settle();
             if (shot.advancedToggle != nullptr) {
-                auto* toggle = dialog.findChild<zx::ClickableLabel*>(QLatin1String(shot.advancedToggle));
-                emit toggle->clicked();
+                emit dialog.findChild<zx::ClickableLabel*>(QLatin1String(shot.advancedToggle))->clicked();
                 settle();
-                dialog.findChild<ScrollablePropertyWidget*>()->ensureScrollWidgetVisible(toggle);
+            }
+            if (shot.scrollTo != nullptr) {
+                dialog.findChild<ScrollablePropertyWidget*>()->ensureScrollWidgetVisible(
+                    dialog.findChild<QWidget*>(QLatin1String(shot.scrollTo)));
                 settle();
             }
             const QString path = QStringLiteral("%1/%2-%3.png").arg(outputFolder, QLatin1String(shot.name),

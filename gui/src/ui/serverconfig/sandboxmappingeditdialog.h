@@ -15,8 +15,6 @@ class SandboxMappingEditDialog;
 class MultiState;
 class SandboxNameValidator;
 class ScrollablePropertyWidget;
-class QLineEdit;
-class QWidget;
 
 // Adds one root to a server user's sandbox mapping, or changes one: a local or UNC path, a network
 // share with credentials of its own, or an S3-compatible bucket (generic, Backblaze or Wasabi).
