@@ -1,0 +1,4 @@
+# Server configuration windows: the sandbox mappings view.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/sandboxmappingsview.cpp
+)
