@@ -62,7 +62,7 @@ bool shoot(zx::Application& app, AppTheme::Variant variant, const QString& path)
     view->setMappingsModel(&model);
     view->expandAll();
     layout->addWidget(view);
-    window.resize(640, 300);
+    window.resize(640, 340);
     window.show();
     view->setCurrentIndex(model.index(1, 0, model.index(2, 0)));
     settle(app);
