@@ -430,6 +430,26 @@ TEST(ServerConfigRequest, OneFailedWranglerDeletionStillReportsTheOthers)
     stopAndWait(request);
 }
 
+TEST(ServerConfigRequest, StopLetsTheCommandInHandFinish)
+{
+    ConfigServer fixture({"--test-delay", "resetSyncFolder=800"});
+    ASSERT_TRUE(fixture.started()) << fixture.error();
+    QPointer<ServerConfigRequest> request = fixture.startRequest(credentialsOf(test_support::adminUser()));
+    Recorder recorder(request);
+    request->enqueue(ServerConfigRequest::Command(ServerConfigRequest::ResetSyncFolders));
+    request->enqueue(ServerConfigRequest::Command(ServerConfigRequest::GetServerInfo));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> sent = configCommandNames(fixture.server());
+            return !sent.empty() && sent.back() == "resetSyncFolder";
+        },
+        kWaitMs));
+    stopAndWait(request);
+    QTest::qWait(100);
+    EXPECT_EQ(recorder.names(), (std::vector<std::string>{"watchFolderReset"}));
+    EXPECT_EQ(configCommandNames(fixture.server()), (std::vector<std::string>{"resetSyncFolder"}));
+}
+
 TEST(ServerConfigRequest, UnreachableServerFailsEachCommand)
 {
     QTcpServer probe;
