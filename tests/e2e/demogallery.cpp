@@ -218,7 +218,7 @@ int main(int argc, char** argv)
     Gallery gallery(client, folder);
     // Local connects by itself; the first look (only Local known) is taken once it did.
     LocationPanel& left = *client.page().leftPanel();
-    e2e::waitUntil([&] { return left.connectionState() == connection_state::Connected; });
+    waitFor([&] { return left.connectionState() == connection_state::Connected; });
     bool ok = gallery.shootFirstStart(QStringLiteral("dark"));
     client.app().applyTheme(AppTheme::Light);
     ok = gallery.shootFirstStart(QStringLiteral("light")) && ok;
@@ -230,13 +230,13 @@ int main(int argc, char** argv)
     LocationPanel& right = *client.page().rightPanel();
     right.locationSelector()->setCurrentLocationId(plainId);
     right.connectButton()->click();
-    if (!e2e::waitUntil([&] { return right.connectionState() == connection_state::Connected; })) {
+    if (!waitFor([&] { return right.connectionState() == connection_state::Connected; })) {
         std::fprintf(stderr, "Demo plain did not connect\n");
         return 1;
     }
-    e2e::waitUntil([&] { return right.browser()->model()->rowCount() >= 1; });
+    waitFor([&] { return right.browser()->model()->rowCount() >= 1; });
     right.browser()->navigateTo(zx::velmorant::RemotePath("/data/Documents"));
-    e2e::waitUntil([&] { return right.browser()->model()->rowCount() >= 3; });
+    waitFor([&] { return right.browser()->model()->rowCount() >= 3; });
     ok = gallery.shootAll() && ok;
     return ok ? 0 : 1;
 }

@@ -93,19 +93,6 @@ Location::ID InProcessClient::addRemote(const QString& name, const test_support:
     return location.mId;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 test_support::StandInOptions remoteOptions(const std::string& folder, const test_support::StandInUser& user)
 {
     QDir().mkpath(QString::fromStdString(folder + "/data"));

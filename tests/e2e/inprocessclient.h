@@ -5,6 +5,7 @@
 #include "core/locations/location.h"
 
 #include "support/standinserver.h"
+#include "support/waitfor.h"
 
 #include <QTemporaryDir>
 
@@ -53,9 +54,6 @@ private:
     bool mReady = false;
     std::string mError;
 };
-
-// Runs the event loop until the condition holds or the limit passes; whether it holds.
-bool waitUntil(const std::function<bool()>& condition, int limitMs = 30000);
 
 // The user's standard folder roots on a remote stand-in: "data" at <folder>/data.
 test_support::StandInOptions remoteOptions(const std::string& folder, const test_support::StandInUser& user);

@@ -24,7 +24,6 @@
 namespace {
 
 namespace fs = boost::filesystem;
-using e2e::waitUntil;
 
 const test_support::StandInUser& remoteUser()
 {
@@ -84,23 +83,23 @@ TEST(PanelsEndToEnd, BrowseChangeTheRemoteAndReconnectAfterItsRestart)
     const std::string localFolder = client.root().toStdString() + "/home/browse";
     fs::create_directories(localFolder + "/local-only");
     left.locationSelector()->setCurrentLocationId(Location::sLocalId);
-    ASSERT_TRUE(waitUntil([&] { return connected(left); }));
+    ASSERT_TRUE(waitFor([&] { return connected(left); }));
     left.browser()->navigateTo(zx::velmorant::RemotePath(localFolder));
-    EXPECT_TRUE(waitUntil([&] { return rowNamed(*left.browser(), "local-only").isValid(); }));
+    EXPECT_TRUE(waitFor([&] { return rowNamed(*left.browser(), "local-only").isValid(); }));
 
     // Right: the remote, picked by the user and connected with the button.
     const Location::ID remoteId = client.addRemote(QStringLiteral("Remote"), remote, remoteUser());
     right.pageStack()->setCurrentIndex(LocationPanel::kBrowserPage);
     right.locationSelector()->setCurrentLocationId(remoteId);
     right.connectButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return connected(right); }));
+    ASSERT_TRUE(waitFor([&] { return connected(right); }));
     FileBrowserTreeView& view = *right.browser();
-    ASSERT_TRUE(waitUntil([&] { return rowNamed(view, "in").isValid(); }));
+    ASSERT_TRUE(waitFor([&] { return rowNamed(view, "in").isValid(); }));
 
     // A new folder, then its rename, through the browser's own dialogs and editor.
     answerNextDialogWith(QStringLiteral("made"));
     view.newFolderHere();
-    ASSERT_TRUE(waitUntil([&] { return rowNamed(view, "made").isValid(); }));
+    ASSERT_TRUE(waitFor([&] { return rowNamed(view, "made").isValid(); }));
     EXPECT_TRUE(fs::is_directory(remoteRoot + "/data/made"));
 
     view.setCurrentIndex(rowNamed(view, "made"));
@@ -109,22 +108,22 @@ TEST(PanelsEndToEnd, BrowseChangeTheRemoteAndReconnectAfterItsRestart)
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("renamed"));
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return fs::is_directory(remoteRoot + "/data/renamed"); }));
+    ASSERT_TRUE(waitFor([&] { return fs::is_directory(remoteRoot + "/data/renamed"); }));
     EXPECT_FALSE(fs::exists(remoteRoot + "/data/made"));
-    EXPECT_TRUE(waitUntil([&] { return rowNamed(view, "renamed").isValid(); }));
+    EXPECT_TRUE(waitFor([&] { return rowNamed(view, "renamed").isValid(); }));
 
     // The remote goes away and comes back on its port with its state: the panel notices and
     // connects again by itself.
     const uint16_t port = remote.port();
     remote.stop();
-    ASSERT_TRUE(waitUntil([&] { return !connected(right); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !connected(right); }, 60000));
     test_support::StandInOptions again = e2e::remoteOptions(remoteRoot, remoteUser());
     again.stateDir = remote.stateDir();
     again.apiPort = port;
     test_support::StandInServer restarted(again);
     ASSERT_TRUE(restarted.start(&error)) << error;
-    ASSERT_TRUE(waitUntil([&] { return connected(right); }, 90000));
-    EXPECT_TRUE(waitUntil([&] { return rowNamed(view, "renamed").isValid(); }));
+    ASSERT_TRUE(waitFor([&] { return connected(right); }, 90000));
+    EXPECT_TRUE(waitFor([&] { return rowNamed(view, "renamed").isValid(); }));
     // The Local side never lost its connection.
     EXPECT_TRUE(connected(left));
 }

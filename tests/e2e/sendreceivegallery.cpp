@@ -105,18 +105,18 @@ int main(int argc, char** argv)
     LocationPanel& left = *page.leftPanel();
     LocationPanel& right = *page.rightPanel();
     left.locationSelector()->setCurrentLocationId(Location::sLocalId);
-    e2e::waitUntil([&] { return left.connectionState() == connection_state::Connected; });
+    waitFor([&] { return left.connectionState() == connection_state::Connected; });
     left.browser()->navigateTo(zx::velmorant::RemotePath(home));
 
     const Location::ID remoteId = client.addRemote(QStringLiteral("Studio server"), remote, galleryUser());
     right.pageStack()->setCurrentIndex(LocationPanel::kBrowserPage);
     right.locationSelector()->setCurrentLocationId(remoteId);
     right.connectButton()->click();
-    if (!e2e::waitUntil([&] { return right.connectionState() == connection_state::Connected; })) {
+    if (!waitFor([&] { return right.connectionState() == connection_state::Connected; })) {
         std::fprintf(stderr, "the remote did not connect\n");
         return 1;
     }
-    e2e::waitUntil([&] { return right.browser()->model()->rowCount() >= 5; });
+    waitFor([&] { return right.browser()->model()->rowCount() >= 5; });
 
     const bool ok = shoot(client, AppTheme::Dark, folder) && shoot(client, AppTheme::Light, folder);
     return ok ? 0 : 1;

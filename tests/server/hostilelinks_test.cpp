@@ -3,6 +3,7 @@
 #include "transfertestpair.h"
 
 #include "support/standinserver.h"
+#include "support/waitfor.h"
 
 #include "apiclient/ListingParser.h"
 #include "apiclient/ServerInfo.h"
@@ -32,14 +33,6 @@ constexpr uint64_t kUpload = uint64_t(1) << 62;
 constexpr uint64_t kDownload = 0x1801FFE0;
 constexpr uint64_t kFileSize = 32 * 1024;
 constexpr int kFiles = 6;
-
-bool waitUntil(const std::function<bool()>& condition, int seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return condition();
-}
 
 bool exists(const std::string& path)
 {
@@ -130,12 +123,12 @@ std::string startSlowTransfer(API& sender, const Receiver& to, const FileDestMap
 std::string waitForEnd(API& sender, const std::string& transferId)
 {
     std::string status;
-    waitUntil([&] {
+    waitFor([&] {
         APIResponse r;
         sender.sendGetTransfer(transferId, nullptr, &r);
         r.returnValue.get("status", status);
         return status == "complete" || status == "error";
-    }, 60);
+    }, 60000);
     return status;
 }
 
@@ -160,7 +153,7 @@ TEST(HostileLinks, AnUploadThroughALinkStaysInTheFolderTheLinkWasMadeFor)
 
     const std::string id = startSlowTransfer(pair.senderApi(), receiverOf(pair), mappings, token);
     ASSERT_FALSE(id.empty());
-    ASSERT_TRUE(waitUntil([&] { return exists(root + "/shared/f1"); }, 30));
+    ASSERT_TRUE(waitFor([&] { return exists(root + "/shared/f1"); }, 30000));
     swapSharedFolderForLink(pair.receiverApi());
     EXPECT_EQ(waitForEnd(pair.senderApi(), id), "complete");
 
@@ -190,7 +183,7 @@ TEST(HostileLinks, ASendThroughALinkReadsOnlyTheFolderTheLinkWasMadeFor)
 
     const std::string id = startSlowTransfer(*link, receiverOf(pair), mappings, std::string());
     ASSERT_FALSE(id.empty());
-    ASSERT_TRUE(waitUntil([&] { return exists(pair.receiverRoot() + "/got/f1"); }, 30));
+    ASSERT_TRUE(waitFor([&] { return exists(pair.receiverRoot() + "/got/f1"); }, 30000));
     swapSharedFolderForLink(pair.senderApi());
     EXPECT_EQ(waitForEnd(*link, id), "complete");
 

@@ -2,6 +2,7 @@
 #include "transfertestpair.h"
 
 #include "support/standinserver.h"
+#include "support/waitfor.h"
 
 #include "apiclient/ServerInfo.h"
 #include "apisocket/ApiSocket.h"
@@ -157,14 +158,6 @@ int partialFilesIn(const std::string& folder)
     return count;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return condition();
-}
-
 uint64_t bytesAcked(TransferPair& pair, const std::string& id)
 {
     uint64_t bytes = 0;
@@ -187,7 +180,7 @@ std::string startOverwrite(TransferPair& pair)
     std::string error;
     const std::string id = pair.start(request, &error);
     EXPECT_FALSE(id.empty()) << error;
-    EXPECT_TRUE(waitUntil([&] { return bytesAcked(pair, id) >= (4u << 20); }, 30));
+    EXPECT_TRUE(waitFor([&] { return bytesAcked(pair, id) >= (4u << 20); }, 30000));
     return id;
 }
 
@@ -200,7 +193,7 @@ TEST(HostileTransfers, AnOverwriteCutShortKeepsTheOldFile)
     ASSERT_EQ(::kill(pair.sender().pid(), SIGKILL), 0);
 
     // The receiver gives the file up: the temporary goes, the old file stays as it was.
-    EXPECT_TRUE(waitUntil([&] { return partialFilesIn(pair.receiverRoot()) == 0; }, 60));
+    EXPECT_TRUE(waitFor([&] { return partialFilesIn(pair.receiverRoot()) == 0; }, 60000));
     EXPECT_EQ(readAll(pair.receiverRoot() + "/keep.bin"), "the old content");
 }
 

@@ -24,7 +24,6 @@
 namespace {
 
 using panel_test::PanelEnvironment;
-using panel_test::waitUntil;
 using S = FileBrowserTreeView::ShortcutId;
 
 class LocationPanelTest : public ::testing::Test {
@@ -59,7 +58,7 @@ protected:
     {
         selector().setCurrentLocationId(remoteId());
         mPanel->connectButton()->click();
-        ASSERT_TRUE(waitUntil([this] { return mPanel->connectionState() == connection_state::Connected; }));
+        ASSERT_TRUE(waitFor([this] { return mPanel->connectionState() == connection_state::Connected; }));
     }
 
     static inline PanelEnvironment* sEnvironment = nullptr;
@@ -139,7 +138,7 @@ TEST_F(LocationPanelTest, AnotherLocationConnectingLeavesTheShownOneAlone)
 
     mPanel->registry()->disconnectLocation(Location::sLocalId, QStringLiteral("test"), false);
     mPanel->registry()->connectLocation(Location::sLocalId);
-    ASSERT_TRUE(waitUntil([this] {
+    ASSERT_TRUE(waitFor([this] {
         return mPanel->registry()->api(Location::sLocalId) != nullptr;
     }));
     EXPECT_EQ(changes.last().at(0).toInt(), connection_state::Connected);
@@ -218,7 +217,7 @@ TEST_F(LocationPanelTest, SettingsRoundTrip)
     EXPECT_EQ(restored->browser()->header()->sortIndicatorSection(), 2);
     EXPECT_EQ(restored->browser()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     // Restoring connects the restored Location.
-    EXPECT_TRUE(waitUntil([&] { return restored->connectionState() == connection_state::Connected; }));
+    EXPECT_TRUE(waitFor([&] { return restored->connectionState() == connection_state::Connected; }));
 
     // An unknown name leaves the selection; missing keys give the defaults.
     settings.clear();

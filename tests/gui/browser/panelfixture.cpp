@@ -73,19 +73,6 @@ Location PanelEnvironment::remoteLocation(const QString& name, browser_test::Bro
     return location;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 std::unique_ptr<LocationPanel> makePanel()
 {
     auto panel = std::make_unique<LocationPanel>(nullptr);

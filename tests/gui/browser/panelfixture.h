@@ -5,6 +5,7 @@
 
 #include "arch/Process.h"
 #include "arch/Socket.h"
+#include "support/waitfor.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -44,9 +45,6 @@ private:
     bool mReady = false;
     std::string mError;
 };
-
-// Runs the event loop until the condition holds or the limit passes; whether it holds.
-bool waitUntil(const std::function<bool()>& condition, int limitMs = 30000);
 
 // A panel wired as the send and receive page wires it.
 std::unique_ptr<LocationPanel> makePanel();

@@ -1,6 +1,7 @@
 // The discovery dialogs: the list over stand-in servers on 127.0.0.1 (seeded, never a real
 // broadcast), each row's add button or menu, the details, and closing during a search.
 #include "core/locations/identityfetcher.h"
+#include "support/waitfor.h"
 #include "ui/locations/locationdialog.h"
 #include "ui/locations/serverdiscoverydetailsdialog.h"
 #include "ui/locations/serverdiscoverydialog.h"
@@ -79,20 +80,6 @@ void onLocationDialog(const std::function<void(LocationDialog&)>& body)
         }
     });
     timer->start();
-}
-
-// Serves events until done() holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 QString field(ValidatedLineEditWidget* widget)

@@ -15,7 +15,6 @@
 namespace {
 
 using monitor_test::SoloInstance;
-using monitor_test::waitFor;
 
 constexpr int kServers = 10;
 constexpr int kTransfersEach = 100;

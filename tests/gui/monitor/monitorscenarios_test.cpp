@@ -21,7 +21,6 @@
 namespace {
 
 using monitor_test::SoloInstance;
-using monitor_test::waitFor;
 
 constexpr uint64_t kLongTransferBytes = 400 * 1000 * 1000;
 constexpr double kSlowRateKbps = 8000;

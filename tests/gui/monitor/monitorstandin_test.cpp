@@ -4,6 +4,7 @@
 
 #include "core/common/asyncapirequest.h"
 #include "core/monitor/transfersmonitor.h"
+#include "support/waitfor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,6 @@ using transfer_test::TransferPair;
 using transfer_test::TransferRequest;
 using zx::velmorant::FileSrcData;
 using zx::velmorant::RemotePath;
-
-// Waits for a condition while the event loop runs; false when the limit passed first.
-bool waitFor(const std::function<bool()>& condition, int limitMs = 30000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 class MonitorStandIn : public LocationModelFixture {
 protected:

@@ -15,17 +15,6 @@ using zx::velmorant::RemotePath;
 
 namespace monitor_test {
 
-bool waitFor(const std::function<bool()>& condition, int limitMs)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 SoloInstance::SoloInstance(std::vector<std::string> arguments, int logLevel)
 {
     test_support::StandInOptions options;

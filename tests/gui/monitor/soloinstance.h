@@ -4,6 +4,7 @@
 #include "support/standinserver.h"
 
 #include "apiclient/API.h"
+#include "support/waitfor.h"
 
 #include <functional>
 #include <map>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace monitor_test {
-
-// Waits for a condition while the event loop runs; false when the limit passed first.
-bool waitFor(const std::function<bool()>& condition, int limitMs = 30000);
 
 // One stand-in instance on 127.0.0.1 serving a root "data", with the admin user logged in, that
 // sends its transfers to its own receive port.

@@ -27,7 +27,6 @@
 namespace {
 
 using panel_test::PanelEnvironment;
-using panel_test::waitUntil;
 using zx::velmorant::RemotePath;
 
 class SendReceiveWidgetTest : public ::testing::Test {
@@ -134,7 +133,7 @@ TEST_F(SendReceiveWidgetTest, EachPanelComesBackToItsOwnLocationAndFolder)
         for (const auto& [panel, folder] : sides) {
             selector(panel).setCurrentLocationId(local);
             panel->pageStack()->setCurrentIndex(LocationPanel::kBrowserPage);
-            ASSERT_TRUE(waitUntil([&] { return panel->connectionState() == connection_state::Connected; }));
+            ASSERT_TRUE(waitFor([&] { return panel->connectionState() == connection_state::Connected; }));
             ASSERT_TRUE(panel->browser()->fileBrowserModel()->navigateTo(folder));
         }
         QSettings settings;
@@ -146,9 +145,9 @@ TEST_F(SendReceiveWidgetTest, EachPanelComesBackToItsOwnLocationAndFolder)
     after.readSettings();
     EXPECT_EQ(selector(after.rightPanel()).currentLocationId(), local);
     EXPECT_EQ(after.rightPanel()->pageStack()->currentIndex(), LocationPanel::kBrowserPage);
-    EXPECT_TRUE(waitUntil([&] { return folderOf(after.leftPanel()) == leftFolder; }))
+    EXPECT_TRUE(waitFor([&] { return folderOf(after.leftPanel()) == leftFolder; }))
         << folderOf(after.leftPanel()).genericString();
-    EXPECT_TRUE(waitUntil([&] { return folderOf(after.rightPanel()) == rightFolder; }))
+    EXPECT_TRUE(waitFor([&] { return folderOf(after.rightPanel()) == rightFolder; }))
         << folderOf(after.rightPanel()).genericString();
 }
 
@@ -169,7 +168,7 @@ TEST_F(SendReceiveWidgetTest, FirstStartRightPanelSelectorAndPageAgree)
         EXPECT_FALSE(right.refreshButton()->isEnabled()) << when;
     };
     expectEmpty("at start");
-    ASSERT_TRUE(waitUntil([&] { return right.registry()->api(Location::sLocalId) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return right.registry()->api(Location::sLocalId) != nullptr; }));
     QCoreApplication::processEvents();
     expectEmpty("after Local connected");
 
@@ -185,7 +184,7 @@ TEST_F(SendReceiveWidgetTest, FirstStartRightPanelSelectorAndPageAgree)
     selector(&right).setCurrentLocationId(remoteId());
     emit selector(&right).activated(selector(&right).currentIndex());
     EXPECT_EQ(right.pageStack()->currentIndex(), LocationPanel::kBrowserPage);
-    EXPECT_TRUE(waitUntil([&] { return right.connectButton()->text() == QStringLiteral("Connected"); }));
+    EXPECT_TRUE(waitFor([&] { return right.connectButton()->text() == QStringLiteral("Connected"); }));
     EXPECT_EQ(right.connectionState(), connection_state::Connected);
 }
 
@@ -194,7 +193,7 @@ TEST_F(SendReceiveWidgetTest, TheLocationModelPicksAPanelsLocation)
     emit LocationModel::sSingleton->selectPanelLocation(1, remoteId(), 1, true);
     EXPECT_EQ(selector(mPage->rightPanel()).currentLocationId(), remoteId());
     EXPECT_TRUE(mPage->rightPanel()->newLocationPending());
-    EXPECT_TRUE(waitUntil([this] { return mPage->rightPanel()->connectionState() == connection_state::Connected; }));
+    EXPECT_TRUE(waitFor([this] { return mPage->rightPanel()->connectionState() == connection_state::Connected; }));
     EXPECT_FALSE(mPage->rightPanel()->newLocationPending()) << "used at the connection";
 
     emit LocationModel::sSingleton->selectPanelLocation(0, remoteId(), 0, false);
@@ -218,7 +217,7 @@ TEST_F(SendReceiveWidgetTest, DropTellsThatStartingTransfersIsNotBuiltAndConnect
     QSignalSpy relayed(mPage.get(), &SendReceiveWidget::locationConnectionChanged);
     selector(mPage->leftPanel()).setCurrentLocationId(remoteId());
     mPage->leftPanel()->connectButton()->click();
-    ASSERT_TRUE(waitUntil([this] { return mPage->leftPanel()->connectionState() == connection_state::Connected; }));
+    ASSERT_TRUE(waitFor([this] { return mPage->leftPanel()->connectionState() == connection_state::Connected; }));
     ASSERT_FALSE(relayed.isEmpty());
     EXPECT_EQ(relayed.last().at(0).toInt(), connection_state::Connected);
     EXPECT_EQ(relayed.last().at(1).toUuid(), remoteId());

@@ -4,6 +4,7 @@
 #include "core/locations/location.h"
 
 #include "support/standinserver.h"
+#include "support/waitfor.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -73,9 +74,6 @@ private:
     bool mReady = false;
     std::string mError;
 };
-
-// Runs the event loop until the condition holds or the limit passes; whether it holds.
-bool waitFor(const std::function<bool()>& condition, int limitMs = 60000);
 
 // Writes a file below folder (made as needed) with the given text.
 void writeText(const std::string& path, const std::string& text);
