@@ -132,6 +132,20 @@ TEST(EventLogList, TimeNameAndDetails)
     EXPECT_EQ(model.index(0, 1).data().toString(), "transferStarted");
     EXPECT_EQ(model.index(0, 2).data().toString(), "<b>a</b>=1");
     EXPECT_FALSE(model.index(0, 1).data(Qt::EditRole).isValid());
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    auto grown = std::make_shared<monitor::EventLog>(*log);
+    grown->events.push_back({grown->events[0].timestamp + 1000000, "transferUpdated", ""});
+    model.setEventLog(grown);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(inserts.count(), 1) << "the next copy of the same log only adds its new events";
+    EXPECT_EQ(resets.count(), 0);
+    auto other = std::make_shared<monitor::EventLog>();
+    other->events.push_back({1, "transferCreated", ""});
+    other->events.push_back({2, "transferUpdated", ""});
+    model.setEventLog(other);
+    EXPECT_EQ(resets.count(), 1) << "another log replaces the rows";
     model.setEventLog({});
     EXPECT_EQ(model.rowCount(), 0);
 }

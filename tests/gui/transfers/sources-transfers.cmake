@@ -4,3 +4,4 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transfergraphs_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detailspanes_test.cpp
 )
+include(${CMAKE_CURRENT_LIST_DIR}/detailsgallery.cmake)

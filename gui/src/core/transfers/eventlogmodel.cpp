@@ -7,8 +7,31 @@ EventLogModel::EventLogModel(QObject* parent)
 {
 }
 
+// A fresh copy of the same log that only grew: its new events are inserted, so the view keeps
+// its selection and scroll position and does not lay out every row again.
+bool EventLogModel::extendsShownLog(const monitor::EventLog& eventLog) const
+{
+    if (!mEventLog || mEventLog->events.empty() || eventLog.events.size() < mEventLog->events.size())
+        return false;
+    const auto same = [](const monitor::EventLog::Event& a, const monitor::EventLog::Event& b) {
+        return a.timestamp == b.timestamp && a.name == b.name && a.details == b.details;
+    };
+    const size_t last = mEventLog->events.size() - 1;
+    return same(mEventLog->events.front(), eventLog.events.front()) && same(mEventLog->events[last], eventLog.events[last]);
+}
+
 void EventLogModel::setEventLog(monitor::EventLogRef eventLog)
 {
+    if (eventLog && extendsShownLog(*eventLog)) {
+        const int oldCount = int(mEventLog->events.size());
+        const int newCount = int(eventLog->events.size());
+        if (newCount > oldCount)
+            beginInsertRows({}, oldCount, newCount - 1);
+        mEventLog = std::move(eventLog);
+        if (newCount > oldCount)
+            endInsertRows();
+        return;
+    }
     beginResetModel();
     mEventLog = std::move(eventLog);
     endResetModel();

@@ -10,6 +10,7 @@ class EventLogModel : public QAbstractItemModel {
 public:
     explicit EventLogModel(QObject* parent = nullptr);
 
+    // A log that extends the shown one by further events adds rows; any other log resets.
     void setEventLog(monitor::EventLogRef eventLog);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -19,5 +20,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    bool extendsShownLog(const monitor::EventLog& eventLog) const;
+
     monitor::EventLogRef mEventLog;
 };

@@ -41,7 +41,9 @@ int FilesListModel::columnCount(const QModelIndex& parent) const
 
 QModelIndex FilesListModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (!hasIndex(row, column, parent))
+    // Checked directly: sorting a large list asks for an index per comparison.
+    if (parent.isValid() || !mFiles || row < 0 || size_t(row) >= mFiles->size() || column < 0
+        || column >= ColumnCount)
         return {};
     return createIndex(row, column);
 }

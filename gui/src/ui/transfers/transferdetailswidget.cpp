@@ -44,6 +44,7 @@ TransferDetailsWidget::TransferDetailsWidget(QWidget* parent)
     setTabToolTips(*ui, true);
     styleFrames(*ui);
     mButtons = makeTabGroup(*ui, 4, this);
+    connect(mButtons, &QButtonGroup::idClicked, this, [this] { resizeLogColumns(); });
     setupViews();
     setupCloseButton(*ui);
     connect(ui->closeButton, &QToolButton::clicked, this, &TransferDetailsWidget::closeBtnClicked);
@@ -234,10 +235,21 @@ void TransferDetailsWidget::onEventLogUpdate(const std::string& transferId, moni
     mEventLogModel->setEventLog(eventLog);
     setWidgetGraph1Data(ui->graph1, transferId, eventLog);
     setWidgetGraph2Data(ui->graph2, eventLog);
-    ui->logView->resizeColumnToContents(0);
-    ui->logView->resizeColumnToContents(1);
+    mLogColumnsStale = true;
+    resizeLogColumns();
     if (atEnd)
         ui->logView->scrollToBottom();
+}
+
+// Measuring the columns reads the cells of up to a thousand rows, so a log that is not on
+// screen is measured when its tab is opened.
+void TransferDetailsWidget::resizeLogColumns()
+{
+    if (!mLogColumnsStale || !ui->logView->isVisible())
+        return;
+    ui->logView->resizeColumnToContents(0);
+    ui->logView->resizeColumnToContents(1);
+    mLogColumnsStale = false;
 }
 
 void TransferDetailsWidget::applyGraphStyle()

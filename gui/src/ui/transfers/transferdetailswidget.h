@@ -60,6 +60,7 @@ private:
     void updateStatusRows(const monitor::Transfer& t);
     void updateUserData(const monitor::Transfer& t);
     void updateGraphEmptyLabel();
+    void resizeLogColumns();
     void setGraph1Legend(const GraphWidget& graph, const monitor::EventLog& log, bool packetLossShown,
                          bool rateCapShown);
     void setGraph1Markers(GraphWidget& graph, const monitor::EventLog& log);
@@ -68,6 +69,7 @@ private:
     std::string mTransferId;
     std::shared_ptr<monitor::Transfer> mTransfer = std::make_shared<monitor::Transfer>();
     bool mWaitingForStart = false;
+    bool mLogColumnsStale = false;
     QButtonGroup* mButtons = nullptr;
     TransferStatsModel* mStatsModel = nullptr;
     UserDataModel* mUserDataModel = nullptr;
