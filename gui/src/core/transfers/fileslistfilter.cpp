@@ -30,10 +30,15 @@ void FilesListFilter::setFilterText(const QString& text)
     invalidateFilter();
 }
 
+void FilesListFilter::setSourceModel(QAbstractItemModel* model)
+{
+    mFilesModel = qobject_cast<const FilesListModel*>(model);
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
 const std::vector<monitor::ManifestItem>* FilesListFilter::sourceFiles() const
 {
-    const auto* model = qobject_cast<const FilesListModel*>(sourceModel());
-    return model && model->files() ? model->files().get() : nullptr;
+    return mFilesModel && mFilesModel->files() ? mFilesModel->files().get() : nullptr;
 }
 
 void FilesListFilter::matchRows(const std::vector<monitor::ManifestItem>& files) const
@@ -57,10 +62,9 @@ bool FilesListFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
         return false;
     if (mFilterText.isEmpty())
         return true;
-    const auto* model = static_cast<const FilesListModel*>(sourceModel());
-    if (mMatchedFiles != model->files() || mMatchedText != mFilterText || mAccepted.size() != files->size()) {
+    if (mMatchedFiles != mFilesModel->files() || mMatchedText != mFilterText || mAccepted.size() != files->size()) {
         matchRows(*files);
-        mMatchedFiles = model->files();
+        mMatchedFiles = mFilesModel->files();
         mMatchedText = mFilterText;
     }
     return mAccepted[size_t(sourceRow)] != 0;

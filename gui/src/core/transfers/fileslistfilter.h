@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class FilesListModel;
+
 // The file list's text filter: a row passes when either path contains the text, ignoring case.
 // Lists run to millions of files, so rows are matched in parallel once per text and list, and
 // sorting compares the raw values rather than item data.
@@ -13,6 +15,8 @@ class FilesListFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     explicit FilesListFilter(QObject* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* model) override;
 
     const QString& filterText() const { return mFilterText; }
     // Re-filters only when the text changed.
@@ -27,6 +31,9 @@ private:
     const std::vector<monitor::ManifestItem>* sourceFiles() const;
     void matchRows(const std::vector<monitor::ManifestItem>& files) const;
 
+    // The source as a file list (null for any other model), looked up once: sorting a large
+    // list asks for it at every comparison.
+    const FilesListModel* mFilesModel = nullptr;
     QString mFilterText;
     // The rows that passed, for the list and text they were matched against.
     mutable std::vector<char> mAccepted;
