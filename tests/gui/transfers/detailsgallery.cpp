@@ -47,7 +47,7 @@ std::string eventsJson()
                                 + ",\"transferThroughputRate\":" + std::to_string(rate) + ",\"transferSendRate\":"
                                 + std::to_string(rate * 1.04) + ",\"packetLossPct\":"
                                 + std::to_string(s % 97 < 4 ? 3.5 : 0.2) + ",\"effectiveRateCapBps\":"
-                                + std::to_string(100000000) + ",\"rateCapSource\":\"server policy\",\"limitedBy\":\""
+                                + std::to_string(12500000) + ",\"rateCapSource\":\"server policy\",\"limitedBy\":\""
                                 + limits[(s / 90) % 5] + "\",\"urgency\":\"" + urgency
                                 + "\",\"transferFileReadRate\":" + std::to_string(rate * 1.3)
                                 + ",\"transferNetSendRate\":" + std::to_string(rate * 1.06));

@@ -5,3 +5,4 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/detailspanes_test.cpp
 )
 include(${CMAKE_CURRENT_LIST_DIR}/detailsgallery.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/livedetailsgallery.cmake)

@@ -32,7 +32,13 @@ void FilesListFilter::setFilterText(const QString& text)
 
 void FilesListFilter::setSourceModel(QAbstractItemModel* model)
 {
+    if (sourceModel())
+        disconnect(sourceModel(), &QAbstractItemModel::modelAboutToBeReset, this, nullptr);
     mFilesModel = qobject_cast<const FilesListModel*>(model);
+    mMatchedFiles.reset();
+    // A list handed over again may have changed: match it afresh.
+    if (model)
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { mMatchedFiles.reset(); });
     QSortFilterProxyModel::setSourceModel(model);
 }
 
