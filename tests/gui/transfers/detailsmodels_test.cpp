@@ -9,10 +9,15 @@
 #include "core/transfers/selectiontext.h"
 #include "core/transfers/transferstatsmodel.h"
 #include "core/transfers/userdatamodel.h"
+#include "ui/transfers/userdataview.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QStandardItemModel>
+#include <QTest>
 #include <QSignalSpy>
 
 namespace {
@@ -77,6 +82,8 @@ TEST(FilesList, UnknownSizeIsAnEmptyCellAndSortsAsInvalid)
 
     filter.sort(0, Qt::AscendingOrder);
     EXPECT_EQ(column(filter, 1), QStringList({"c", "a", "b"})) << "sizes sort as numbers, the unknown one as invalid";
+    filter.sort(2, Qt::DescendingOrder);
+    EXPECT_EQ(column(filter, 1), QStringList({"c", "b", "a"}));
 
     model.setFiles({});
     EXPECT_EQ(model.rowCount(), 0);
@@ -96,6 +103,19 @@ TEST(FilesList, FilterMatchesEitherPathIgnoringCase)
     EXPECT_EQ(filter.rowCount(), 1);
     filter.setFilterText("nothing");
     EXPECT_EQ(filter.rowCount(), 0);
+
+    // A list long enough to be matched on several threads.
+    std::vector<monitor::ManifestItem> many;
+    int expected = 0;
+    for (int i = 0; i < 60000; ++i) {
+        many.push_back(file(1, QStringLiteral("/src/f%1").arg(i), QStringLiteral("/dst/F%1").arg(i % 7)));
+        expected += QString::number(i).startsWith(u'1') || i % 7 == 1;
+    }
+    model.setFiles(files(std::move(many)));
+    filter.setFilterText("f1");
+    EXPECT_EQ(filter.rowCount(), expected);
+    filter.setFilterText("");
+    EXPECT_EQ(filter.rowCount(), 60000);
 }
 
 TEST(UserData, AnEqualMapLeavesTheModelAlone)
@@ -213,4 +233,21 @@ TEST(RecvFiles, UnequalVectorsGiveUnknownSizesAndNoFlags)
     t.fileSizes = {1, 2, 3, 4, 5};
     t.fileErrors = {};
     EXPECT_EQ(recvFileList(t)->size(), 3u) << "extra sizes are ignored";
+}
+
+TEST(SelectionCopy, TheCopyKeyPutsTheSelectedRowsOnTheClipboard)
+{
+    QStandardItemModel model(2, 3);
+    const QStringList texts = {"name", "", "<i>x</i> & y", "a", "b", "c"};
+    for (int i = 0; i < texts.size(); ++i)
+        model.setItem(i / 3, i % 3, new QStandardItem(texts[i]));
+    UserDataView view;
+    view.setModel(&model);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.selectionModel()->select(model.index(0, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QApplication::clipboard()->clear();
+    QTest::keySequence(&view, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), "name, , <i>x</i> & y\n");
 }
