@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QLabel>
 #include <QStackedWidget>
 
@@ -243,4 +247,39 @@ TEST_F(DetailsPanes, IncomingSummaryTexts)
     EXPECT_EQ(value(pane, 2), "stalled - peer slow");
     EXPECT_EQ(value(pane, 3), "2.00 K; 2,048 bytes; 1 file");
     EXPECT_EQ(value(pane, 5), "---");
+}
+
+TEST_F(DetailsPanes, TheLogFollowsNewEventsOnlyFromItsEnd)
+{
+    TransferDetailsWidget pane;
+    pane.resize(800, 400);
+    pane.show();
+    poll({outgoing("t1")});
+    pane.showTransfer("t1");
+    pane.findChild<QAbstractButton*>("logButton")->click();
+    auto* view = pane.findChild<QTreeView*>("logView");
+    QScrollBar* bar = view->verticalScrollBar();
+
+    auto log = std::make_shared<monitor::EventLog>();
+    const auto grow = [&log](int count) {
+        log = std::make_shared<monitor::EventLog>(*log);
+        for (int i = 0; i < count; ++i)
+            log->events.push_back({uint64_t(log->events.size()) * 1000000, "transferUpdated", "<b>n</b>=1"});
+        return log;
+    };
+    emit monitor().eventLogUpdate("t1", grow(200));
+    QApplication::processEvents();
+    view->scrollToBottom();
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    emit monitor().eventLogUpdate("t1", grow(50));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "at the end: the new events come into view";
+    EXPECT_GT(view->columnWidth(1), 0);
+
+    bar->setValue(10);
+    emit monitor().eventLogUpdate("t1", grow(50));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 10) << "scrolled up: the position stays";
+    EXPECT_EQ(view->model()->rowCount(), 300);
 }
