@@ -29,12 +29,17 @@
 
 using transfergraph::Marker;
 
+namespace {
+
+// The record the monitor publishes for an id; a default record when there is no monitor.
 std::shared_ptr<monitor::Transfer> monitoredTransfer(const std::string& id)
 {
     if (TransfersMonitor* monitor = TransfersMonitor::sSingleton.get())
         return monitor->transfer(id);
     return std::make_shared<monitor::Transfer>();
 }
+
+} // namespace
 
 TransferDetailsWidget::TransferDetailsWidget(QWidget* parent)
     : QWidget(parent)

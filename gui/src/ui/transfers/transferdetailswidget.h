@@ -78,6 +78,3 @@ private:
     EventLogModel* mEventLogModel = nullptr;
     zx::Throbber* mThrobber = nullptr;
 };
-
-// The record the monitor publishes for an id; a default record when there is no monitor.
-std::shared_ptr<monitor::Transfer> monitoredTransfer(const std::string& id);
