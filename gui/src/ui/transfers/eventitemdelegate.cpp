@@ -1,0 +1,33 @@
+#include "ui/transfers/eventitemdelegate.h"
+
+#include "core/transfers/eventdetailstext.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+
+void EventItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.column() != 2) {
+        zx::ItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    QLabel label;
+    label.setTextFormat(Qt::RichText);
+    label.setOpenExternalLinks(false);
+    label.setTextInteractionFlags(Qt::NoTextInteraction);
+    label.setProperty("compactStyle", true);
+    label.setText(safeEventDetails(index.data(Qt::DisplayRole).toString()));
+    label.resize(option.rect.size());
+    painter->save();
+    painter->translate(option.rect.left() + 4, option.rect.top());
+    label.render(painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    painter->restore();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/monitor/eventlog.h"
+#include "core/monitor/manifestinfo.h"
+#include "core/monitor/transfer.h"
+#include "core/values/statusmessage.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class EventLogModel;
+class FilesListFilter;
+class FilesListModel;
+class GraphWidget;
+class QButtonGroup;
+class TransferStatsModel;
+class UserDataModel;
+
+namespace Ui {
+class TransferDetails;
+}
+namespace zx {
+class Throbber;
+}
+
+// The details of one outgoing transfer: summary, user data, files, event log and two graphs,
+// all read from the transfers monitor.
+class TransferDetailsWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit TransferDetailsWidget(QWidget* parent = nullptr);
+    ~TransferDetailsWidget() override;
+
+    void showTransfer(const std::string& id);
+    const std::string& transferId() const { return mTransferId; }
+
+    void setWidgetGraph1Data(GraphWidget* graph, const std::string& transferId, const monitor::EventLogRef& log);
+    void setWidgetGraph2Data(GraphWidget* graph, const monitor::EventLogRef& log);
+
+signals:
+    void closeBtnClicked();
+    void statusMessage(StatusMessage msg);
+    void statusWarning(StatusMessage msg);
+    void statusError(StatusMessage msg);
+    void statusNotification(StatusMessage msg);
+
+private slots:
+    void onTransfersUpdate();
+    void onManifestFilesAvailable(const std::string& transferId, const std::string& manifestId,
+                                  monitor::ManifestFilesRef files);
+    void onEventLogUpdate(const std::string& transferId, monitor::EventLogRef eventLog);
+    void applyGraphStyle();
+
+private:
+    void setupViews();
+    void connectMonitor();
+    void updateSummary();
+    void updateStatusRows(const monitor::Transfer& t);
+    void updateUserData(const monitor::Transfer& t);
+    void updateGraphEmptyLabel();
+    void resizeLogColumns();
+    void setGraph1Legend(const GraphWidget& graph, const monitor::EventLog& log, bool packetLossShown,
+                         bool rateCapShown);
+    void setGraph1Markers(GraphWidget& graph, const monitor::EventLog& log);
+
+    std::unique_ptr<Ui::TransferDetails> ui;
+    std::string mTransferId;
+    std::shared_ptr<monitor::Transfer> mTransfer = std::make_shared<monitor::Transfer>();
+    bool mWaitingForStart = false;
+    bool mLogColumnsStale = false;
+    QButtonGroup* mButtons = nullptr;
+    TransferStatsModel* mStatsModel = nullptr;
+    UserDataModel* mUserDataModel = nullptr;
+    FilesListModel* mFilesModel = nullptr;
+    FilesListFilter* mFilesFilter = nullptr;
+    EventLogModel* mEventLogModel = nullptr;
+    zx::Throbber* mThrobber = nullptr;
+};

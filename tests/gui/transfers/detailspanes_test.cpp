@@ -1,0 +1,285 @@
+#include "core/monitor/transfersmonitor.h"
+#include "ui/common/graph/graphwidget.h"
+#include "ui/transfers/recvtransferdetailswidget.h"
+#include "ui/transfers/transferdetailswidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTreeView>
+#include <QLabel>
+#include <QStackedWidget>
+
+namespace {
+
+using Rows = std::vector<std::shared_ptr<monitor::Transfer>>;
+using RecvRows = std::vector<std::shared_ptr<monitor::RecvTransfer>>;
+constexpr monitor::MonitorId kKey = 4;
+
+std::shared_ptr<monitor::Transfer> outgoing(const std::string& id)
+{
+    auto t = std::make_shared<monitor::Transfer>();
+    t->transferId = id;
+    t->status = monitor::Sending;
+    t->reportingServer.monitorId = kKey;
+    t->totalBytes = 3 * 1024 * 1024;
+    t->manifest.totalFiles = 2;
+    t->userData = {{"name", "Dailies"}, {"description", "reel 4"}};
+    return t;
+}
+
+std::shared_ptr<monitor::RecvTransfer> incoming(const std::string& id)
+{
+    auto t = std::make_shared<monitor::RecvTransfer>();
+    t->transferId = id;
+    t->status = monitor::Receiving;
+    t->reportingServer.monitorId = kKey;
+    return t;
+}
+
+// A monitor without servers, fed poll results as its poll requests would, and the panes on it.
+class DetailsPanes : public ::testing::Test {
+protected:
+    void SetUp() override { TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>(); }
+    void TearDown() override { TransfersMonitor::sSingleton.reset(); }
+
+    TransfersMonitor& monitor() { return *TransfersMonitor::sSingleton; }
+    void poll(Rows out, RecvRows in = {})
+    {
+        monitor().onTransfersUpdate(kKey, std::make_shared<Rows>(std::move(out)),
+                                    std::make_shared<RecvRows>(std::move(in)));
+    }
+
+    template <typename Pane>
+    static QString value(Pane& pane, int row)
+    {
+        auto* view = pane.template findChild<QAbstractItemView*>("statsView");
+        return view->model()->index(row, 1).data().toString();
+    }
+    template <typename Pane>
+    static QAbstractItemModel* files(Pane& pane)
+    {
+        return pane.template findChild<QAbstractItemView*>("filesView")->model();
+    }
+};
+
+} // namespace
+
+TEST_F(DetailsPanes, OutgoingSummaryTexts)
+{
+    struct Case {
+        const char* what;
+        std::function<void(monitor::Transfer&)> change;
+        int row;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"error without a message", [](auto& t) { t.status = monitor::Error; }, 1, "error - "},
+        {"error with a message", [](auto& t) { t.status = monitor::Error; t.errorMessage = "disk full"; }, 1,
+         "error - disk full"},
+        {"queue position", [](auto& t) { t.status = monitor::Waiting; t.queuePosition = 3; }, 1,
+         "waiting (number 3 in the queue)"},
+        {"canceled", [](auto& t) { t.status = monitor::Error; t.errorMessage = "Transfer was cancelled by the client."; },
+         1, "canceled - Transfer was cancelled by the client."},
+        {"retransmit", [](auto& t) { t.metrics.retransmitPercent = 2.46; }, 8, "2.5%"},
+        {"no retransmit", [](auto& t) { t.metrics.retransmitPercent = -1; }, 8, "—"},
+        {"no transport", [](auto&) {}, 9, "—"},
+        {"transport", [](auto& t) { t.transport = "tcp"; t.requestedTransport = "udp"; }, 9, "TCP"},
+        {"requested transport", [](auto& t) { t.requestedTransport = "udp"; }, 9, "UDP (requested; not connected yet)"},
+        {"reverse", [](auto& t) { t.connectionPath = "reverse"; }, 10, "Reverse dial (the receiver dialled back)"},
+        {"relay", [](auto& t) { t.connectionPath = "relay"; }, 10, "Relayed (joined at a relay)"},
+        {"direct", [](auto& t) { t.connectionPath = "direct"; }, 10, "Direct"},
+        {"unknown path", [](auto& t) { t.connectionPath = "carrier pigeon"; }, 10, "-"},
+        {"duration", [](auto& t) { t.metrics.elapsedMs = 3723000; }, 6, "1:02:03"},
+        {"no end", [](auto&) {}, 5, "---"},
+        {"size", [](auto&) {}, 2, "3.00 M; 3,145,728 bytes; 2 files"},
+        {"name", [](auto&) {}, 0, "Dailies"},
+        {"description", [](auto&) {}, 11, "reel 4"},
+    };
+    TransferDetailsWidget pane;
+    int n = 0;
+    for (const Case& c : cases) {
+        auto t = outgoing("t" + std::to_string(++n));
+        c.change(*t);
+        poll({t});
+        pane.showTransfer(t->transferId);
+        EXPECT_EQ(value(pane, c.row), c.text) << c.what;
+    }
+    auto canceled = outgoing("c");
+    canceled->status = monitor::Error;
+    canceled->errorMessage = "Transfer was cancelled by the client.";
+    poll({canceled});
+    pane.showTransfer("c");
+    const QModelIndex status = pane.findChild<QAbstractItemView*>("statsView")->model()->index(1, 1);
+    EXPECT_EQ(status.data(Qt::UserRole + 1).toUInt(), 12u) << "the delegate colours the status after cancellation";
+}
+
+TEST_F(DetailsPanes, OutgoingSummaryFollowsTheRecordButKeepsItsFirstRows)
+{
+    TransferDetailsWidget pane;
+    pane.show();
+    auto t = outgoing("t1");
+    poll({t});
+    pane.showTransfer("t1");
+    EXPECT_EQ(value(pane, 12), "t1");
+
+    auto later = std::make_shared<monitor::Transfer>(*t);
+    later->totalBytes = 10;
+    later->metrics.elapsedMs = 61000;
+    later->status = monitor::Stalled;
+    poll({later});
+    EXPECT_EQ(value(pane, 1), "stalled");
+    EXPECT_EQ(value(pane, 6), "0:01:01");
+    EXPECT_EQ(value(pane, 2), "3.00 M; 3,145,728 bytes; 2 files") << "size is written when the id changes only";
+
+    pane.showTransfer("");
+    EXPECT_EQ(value(pane, 12), "t1") << "an empty id leaves the summary";
+    EXPECT_EQ(pane.findChild<QAbstractItemView*>("dataView")->model()->rowCount(), 2);
+    EXPECT_EQ(pane.findChild<QAbstractItemView*>("logView")->model()->rowCount(), 0);
+}
+
+TEST_F(DetailsPanes, ShowingTheSameTransferAgainChangesNothing)
+{
+    TransferDetailsWidget pane;
+    poll({outgoing("t1"), outgoing("t2")});
+    pane.showTransfer("t1");
+    auto* stack = pane.findChild<QStackedWidget*>("filesStack");
+    EXPECT_EQ(stack->currentIndex(), 1) << "fetching";
+
+    auto list = std::make_shared<std::vector<monitor::ManifestItem>>(2);
+    emit monitor().manifestFilesAvailable("t2", "m", list);
+    EXPECT_EQ(stack->currentIndex(), 1) << "a list for another transfer is ignored";
+    emit monitor().manifestFilesAvailable("t1", "m", list);
+    EXPECT_EQ(stack->currentIndex(), 0);
+    EXPECT_EQ(files(pane)->rowCount(), 2);
+
+    auto log = std::make_shared<monitor::EventLog>();
+    log->events.push_back({1, "transferStarted", ""});
+    log->bytesTransferred.addPoint(1, 100);
+    log->throughput.addPoint(1, 800000, 7);
+    emit monitor().eventLogUpdate("t1", log);
+    auto* legend = pane.findChild<QLabel*>("graph1Legend");
+    EXPECT_TRUE(legend->text().endsWith("reading files")) << legend->text().toStdString();
+    EXPECT_TRUE(pane.findChild<QLabel*>("graphEmptyLabel")->isHidden());
+
+    pane.showTransfer("t1");
+    EXPECT_EQ(stack->currentIndex(), 0) << "no new fetch";
+    EXPECT_EQ(files(pane)->rowCount(), 2);
+    EXPECT_EQ(pane.findChild<QAbstractItemView*>("logView")->model()->rowCount(), 1);
+    EXPECT_EQ(pane.findChild<GraphWidget*>("graph1")->dataXRange(), GraphWidget::Range(1.0, 1.0));
+
+    pane.showTransfer("t2");
+    EXPECT_EQ(files(pane)->rowCount(), 0);
+    EXPECT_EQ(pane.findChild<GraphWidget*>("graph1")->dataXRange(), GraphWidget::Range(0.0, 1.0)) << "cleared";
+}
+
+TEST_F(DetailsPanes, GraphPlaceholderTexts)
+{
+    TransferDetailsWidget pane;
+    auto running = outgoing("t1");
+    auto ended = outgoing("t2");
+    ended->endTime = 1700000000000000;
+    poll({running, ended});
+    auto* label = pane.findChild<QLabel*>("graphEmptyLabel");
+    auto empty = std::make_shared<monitor::EventLog>();
+
+    pane.showTransfer("t1");
+    emit monitor().eventLogUpdate("t1", empty);
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_TRUE(label->text().contains(">The chart starts when the transfer starts.</span>"));
+    pane.showTransfer("t2");
+    EXPECT_TRUE(label->isHidden());
+    emit monitor().eventLogUpdate("t2", empty);
+    EXPECT_TRUE(label->text().contains(">No graph data is available for this transfer.</span>"));
+}
+
+TEST_F(DetailsPanes, IncomingFileListLivesUntilForgotten)
+{
+    RecvTransferDetailsWidget pane;
+    pane.show();
+    auto t = incoming("r1");
+    t->filePaths = {"/in/a", "/in/b"};
+    t->fileSizes = {10};
+    t->fileErrors = {0, 0x40};
+    poll({}, {t});
+    pane.showTransfer("r1");
+    EXPECT_EQ(files(pane)->rowCount(), 0) << "the list comes with the next update";
+    poll({}, {t});
+    ASSERT_EQ(files(pane)->rowCount(), 2);
+    const int b = files(pane)->index(0, 2).data().toString() == "/in/b" ? 0 : 1;
+    EXPECT_FALSE(files(pane)->index(b, 0).data().isValid()) << "a size the server left out is unknown";
+    EXPECT_EQ(files(pane)->index(b, 3).data().toString(), "Write file error");
+
+    auto more = std::make_shared<monitor::RecvTransfer>(*t);
+    more->filePaths.push_back("/in/c");
+    more->progress = 0.5;
+    poll({}, {more});
+    EXPECT_EQ(files(pane)->rowCount(), 2) << "unchanged error flags keep the list";
+
+    pane.showTransfer("r2");
+    pane.showTransfer("r1");
+    EXPECT_EQ(files(pane)->rowCount(), 2) << "kept for the id";
+
+    pane.forgetTransfer("r1");
+    pane.showTransfer("r2");
+    pane.showTransfer("r1");
+    EXPECT_EQ(files(pane)->rowCount(), 0);
+    poll({}, {more});
+    EXPECT_EQ(files(pane)->rowCount(), 3);
+}
+
+TEST_F(DetailsPanes, IncomingSummaryTexts)
+{
+    RecvTransferDetailsWidget pane;
+    auto t = incoming("r1");
+    t->status = monitor::Stalled;
+    t->lastErrorMsg = "peer slow";
+    t->size = 2048;
+    t->filePaths = {"/in/a"};
+    t->userData = {{"name", "Incoming"}};
+    poll({}, {t});
+    pane.showTransfer("r1");
+    EXPECT_EQ(value(pane, 0), "Incoming");
+    EXPECT_EQ(value(pane, 1), "r1");
+    EXPECT_EQ(value(pane, 2), "stalled - peer slow");
+    EXPECT_EQ(value(pane, 3), "2.00 K; 2,048 bytes; 1 file");
+    EXPECT_EQ(value(pane, 5), "---");
+}
+
+TEST_F(DetailsPanes, TheLogFollowsNewEventsOnlyFromItsEnd)
+{
+    TransferDetailsWidget pane;
+    pane.resize(800, 400);
+    pane.show();
+    poll({outgoing("t1")});
+    pane.showTransfer("t1");
+    pane.findChild<QAbstractButton*>("logButton")->click();
+    auto* view = pane.findChild<QTreeView*>("logView");
+    QScrollBar* bar = view->verticalScrollBar();
+
+    auto log = std::make_shared<monitor::EventLog>();
+    const auto grow = [&log](int count) {
+        log = std::make_shared<monitor::EventLog>(*log);
+        for (int i = 0; i < count; ++i)
+            log->events.push_back({uint64_t(log->events.size()) * 1000000, "transferUpdated", "<b>n</b>=1"});
+        return log;
+    };
+    emit monitor().eventLogUpdate("t1", grow(200));
+    QApplication::processEvents();
+    view->scrollToBottom();
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    emit monitor().eventLogUpdate("t1", grow(50));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "at the end: the new events come into view";
+    EXPECT_GT(view->columnWidth(1), 0);
+
+    bar->setValue(10);
+    emit monitor().eventLogUpdate("t1", grow(50));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 10) << "scrolled up: the position stays";
+    EXPECT_EQ(view->model()->rowCount(), 300);
+}

@@ -1,0 +1,8 @@
+list(APPEND GUI_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/../guitestapp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/detailsmodels_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfergraphs_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/detailspanes_test.cpp
+)
+include(${CMAKE_CURRENT_LIST_DIR}/detailsgallery.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/livedetailsgallery.cmake)
