@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/styleicons.h"
+#include "ui/diagnostics/connectiontestwindows.h"
 #include "ui/locations/locationsdialogs.h"
 
 // The windows' answers to what the widget-free services ask of them, installed for as long as
@@ -15,4 +16,5 @@ public:
 private:
     LocationsDialogs mLocations;
     StyleIcons mIcons;
+    ConnectionTestWindows mConnectionTest;
 };
