@@ -179,10 +179,15 @@ TEST_F(ConnectionTestTest, FullRunPassesAndLeavesNothingBehind)
     EXPECT_TRUE(run.log.contains(QStringLiteral("No registration with Remote.")));
 
     const zx::velmorant::SharedApi remoteApi = loggedIn(remote, fullUser());
+    // The receivers forget a test's transfer just after its end.
+    waitUntil([&] { return leftoversOf(*remoteApi).total() + leftoversOf(*LocalServer::sSingleton->connection()).total() == 0; },
+              10000);
     const Leftovers remoteLeft = leftoversOf(*remoteApi);
-    EXPECT_EQ(remoteLeft.destinations + remoteLeft.manifests + remoteLeft.transfers, 0u);
+    EXPECT_EQ(remoteLeft.total(), 0u) << remoteLeft.destinations << " " << remoteLeft.manifests << " "
+                                      << remoteLeft.transfers << " " << remoteLeft.incoming;
     const Leftovers localLeft = leftoversOf(*LocalServer::sSingleton->connection());
-    EXPECT_EQ(localLeft.destinations + localLeft.manifests + localLeft.transfers, 0u);
+    EXPECT_EQ(localLeft.total(), 0u) << localLeft.destinations << " " << localLeft.manifests << " "
+                                     << localLeft.transfers << " " << localLeft.incoming;
     // The download's login to this machine's server is gone again.
     zx::velmorant::APIResponse tokens;
     ASSERT_TRUE(LocalServer::sSingleton->connection()->getAPITokens(&tokens));

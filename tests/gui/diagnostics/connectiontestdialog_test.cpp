@@ -7,7 +7,10 @@
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/diagnostics/connectiontestdialog.h"
+#include "core/common/seam.h"
+#include "core/diagnostics/connectiontestui.h"
 #include "ui/locations/linkidentity.h"
+#include "ui/locations/locationdialog.h"
 #include "ui_connectiontestdialog.h"
 #include "widgets/theme/themecolors.h"
 
@@ -206,7 +209,31 @@ TEST_F(ConnectionTestDialogTest, ClosingMidStageStopsLaterStages)
     EXPECT_NE(commands.find("send.schedulePingAsync"), std::string::npos);
     EXPECT_EQ(commands.find("send.createManifest"), std::string::npos) << commands;
     const Leftovers local = leftoversOf(*LocalServer::sSingleton->connection());
-    EXPECT_EQ(local.destinations + local.manifests + local.transfers, 0u);
+    EXPECT_EQ(local.total(), 0u);
+}
+
+// The Location dialog and the Location manager sit below the window; their Test entries reach it
+// through its seam.
+TEST_F(ConnectionTestDialogTest, LocationWindowsReachTheTestThroughItsSeam)
+{
+    struct Scripted : ConnectionTestUi {
+        void runConnectionTest(const Location& location, QWidget* parent) override
+        {
+            tested.append(location.mName);
+            parents.append(parent);
+        }
+        QStringList tested;
+        QList<QWidget*> parents;
+    } scripted;
+    ConnectionTestUi* installed = Seam<ConnectionTestUi>::get();
+    ASSERT_NE(installed, nullptr);
+    Seam<ConnectionTestUi>::install(&scripted);
+    Location location;
+    location.mName = QStringLiteral("Archive");
+    LocationDialog::runSideTrip(LocationDialog::SideTrip::Test, location, &parent);
+    Seam<ConnectionTestUi>::install(installed);
+    EXPECT_EQ(scripted.tested, QStringList{QStringLiteral("Archive")});
+    EXPECT_EQ(scripted.parents.value(0), &parent);
 }
 
 } // namespace

@@ -144,6 +144,9 @@ Leftovers leftoversOf(zx::velmorant::API& api)
         left.manifests = response.returnValue.size();
     if (api.sendGetTransfers(&response))
         left.transfers = response.returnValue.size();
+    uint64_t requestId = 0;
+    if (api.recvGetTransfersAsync(nullptr, requestId, &response) && api.getRequestResult(requestId, &response))
+        left.incoming = response.returnValue.child("transfers").size();
     return left;
 }
 

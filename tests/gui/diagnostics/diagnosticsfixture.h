@@ -78,12 +78,14 @@ TestRun runTest(const Location& location, const std::function<void(ConnectionTes
 // Runs the event loop until the condition holds or the limit passes; whether it holds.
 bool waitUntil(const std::function<bool()>& condition, int limitMs = 60000);
 
-// What a server still holds of test transfers: the number of destinations, manifests and
-// transfers its user sees.
+// What a server still holds of test transfers: the number of destinations, manifests, outgoing
+// and incoming transfers its user sees.
 struct Leftovers {
     size_t destinations = 0;
     size_t manifests = 0;
     size_t transfers = 0;
+    size_t incoming = 0;
+    size_t total() const { return destinations + manifests + transfers + incoming; }
 };
 Leftovers leftoversOf(zx::velmorant::API& api);
 
