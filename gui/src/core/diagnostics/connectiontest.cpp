@@ -189,8 +189,8 @@ bool ConnectionTest::testSystemOverview()
     const QStorageInfo storage(mLocal.navigationRoot.isEmpty() ? QDir::rootPath() : mLocal.navigationRoot);
     mLog += QStringLiteral("<h3>Local</h3>");
     mLog += QStringLiteral("manage bandwidth automatically: %1").arg(yesNo(mLocal.autoBandwidth));
-    mLog += QStringLiteral("<br>incoming bandwidth: %1").arg(esc(formatBandwidth(mLocal.incomingBandwidth, 0)));
-    mLog += QStringLiteral("<br>outgoing bandwidth: %1").arg(esc(formatBandwidth(mLocal.outgoingBandwidth, 0)));
+    mLog += QStringLiteral("<br>incoming bandwidth: %1").arg(esc(formatBandwidth(mLocal.incomingBandwidth, 1)));
+    mLog += QStringLiteral("<br>outgoing bandwidth: %1").arg(esc(formatBandwidth(mLocal.outgoingBandwidth, 1)));
     mLog += QStringLiteral("<br>navigation root: %1").arg(esc(mLocal.navigationRoot));
     mLog += QStringLiteral("<br>free space: %1")
                 .arg(esc(ByteSize{static_cast<uint64_t>(std::max<qint64>(storage.bytesAvailable(), 0)), 2}.toString()));

@@ -65,8 +65,14 @@ ConnectionTestDialog::ConnectionTestDialog(QWidget* parent)
     ui->setupUi(inner);
     inner->hide();
     createRows();
+    // The title and result columns follow their contents, header text included.
     ui->results->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    ui->results->resizeColumnToContents(0);
+    ui->results->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The style sheet draws header labels heavier than the size hints measure them.
+    QFont heavy = ui->results->header()->font();
+    heavy.setBold(true);
+    const int padding = 24;
+    ui->results->header()->setMinimumSectionSize(QFontMetrics(heavy).horizontalAdvance(tr("Result")) + padding);
 
     mFrame = new ScrollablePropertyWidget(QStringLiteral("Connection Test"), this);
     mFrame->mContentLayout->addWidget(ui->TestsSection);
