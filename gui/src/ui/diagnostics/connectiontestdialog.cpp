@@ -14,10 +14,13 @@
 #include "arch/Logger.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QTextCursor>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +111,10 @@ void ConnectionTestDialog::createRows()
     if (rows.size() != static_cast<int>(Stage::Max))
         LOG_FATAL_MSG("rows.size() == static_cast<int>(connection_test::Stage::Max)");
     ui->results->addTopLevelItems(rows);
+    // Every row stays in view when the window is small; the report gives way instead.
+    const int rowsHeight = ui->results->sizeHintForRow(0) * ui->results->topLevelItemCount();
+    const int height = ui->results->header()->sizeHint().height() + rowsHeight + 2 * ui->results->frameWidth();
+    ui->results->setMinimumHeight(std::max(ui->results->minimumHeight(), height));
 }
 
 void ConnectionTestDialog::placeDialog(QWidget* parent)
