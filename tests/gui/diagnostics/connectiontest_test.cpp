@@ -6,6 +6,7 @@
 #include "core/diagnostics/reachability.h"
 #include "core/diagnostics/serverdetails.h"
 #include "core/diagnostics/testtransfercleanup.h"
+#include "core/diagnostics/testtransferrunner.h"
 #include "core/diagnostics/tokenmask.h"
 #include "core/values/privatestring.h"
 
@@ -208,6 +209,15 @@ TEST_F(ConnectionTestTest, PermissionsDecideWhatIsSkipped)
     EXPECT_TRUE(noUpload.at(Stage::Download).passed) << noUpload.log.toStdString();
     EXPECT_FALSE(noUpload.at(Stage::Download).skipped);
 
+    const QString reason = QStringLiteral("Not run: the link server's identity is not verified.");
+    const TestRun unverified = runTest(remote.location(QStringLiteral("Remote"), fullUser()),
+                                       [&reason](ConnectionTest& test) { test.setDownloadSkipReason(reason); });
+    ASSERT_TRUE(unverified.has(Stage::Download));
+    EXPECT_TRUE(unverified.at(Stage::Download).skipped);
+    EXPECT_EQ(unverified.at(Stage::Download).details, reason);
+    EXPECT_FALSE(unverified.log.contains(QStringLiteral("<h3>Download</h3>")));
+    EXPECT_TRUE(unverified.at(Stage::Upload).passed);
+
     const TestRun narrow = runTest(remote.location(QStringLiteral("Remote"), narrowUser()));
     EXPECT_TRUE(narrow.log.contains(QStringLiteral("<br>permissions: 0x0000000000000200")));
     for (const Stage stage : {Stage::Ping, Stage::Upload, Stage::Download}) {
@@ -295,6 +305,25 @@ TEST_F(ConnectionTestTest, TokenLoginIsMaskedEverywhere)
     EXPECT_FALSE(run.log.contains(QString::fromStdString(token)));
     EXPECT_TRUE(run.log.contains(QStringLiteral("user name: ********wQ1e")));
     EXPECT_TRUE(run.log.contains(QStringLiteral("Authorizing token '********")));
+}
+
+// Without a receiver port there is nothing to ping or send to: both fail with the reason and send
+// nothing.
+TEST_F(ConnectionTestTest, RunnerRefusesAReceiverWithoutPorts)
+{
+    RemoteServer remote({}, true);
+    ASSERT_TRUE(remote.started()) << remote.error();
+    const zx::velmorant::SharedApi api = loggedIn(remote, fullUser());
+    QString report;
+    TestTransferRunner runner(report, [] { return false; });
+    ReceiverInfo portless;
+    portless.addresses = {"127.0.0.1"};
+    QString details;
+    EXPECT_FALSE(runner.ping(*api, portless, &details));
+    EXPECT_EQ(details, QStringLiteral("This machine's server reports no receiver port to ping."));
+    EXPECT_FALSE(runner.runTransferTest(*api, LoginCredentials(), portless));
+    EXPECT_TRUE(report.contains(QStringLiteral("The receiving server reports no receiver port")));
+    EXPECT_EQ(remote.server().commandLog().find("send."), std::string::npos);
 }
 
 // Each removal is tried on its own: a connection that fails every one still gets all three tried.

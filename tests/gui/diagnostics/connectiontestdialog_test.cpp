@@ -150,6 +150,23 @@ TEST_F(ConnectionTestDialogTest, LinkServerIdentityIsConfirmedBeforeAnythingIsSe
     EXPECT_TRUE(cell(dialog, Stage::Connectivity, 1).isEmpty());
     EXPECT_TRUE(dialog.ui->report->placeholderText().contains(QStringLiteral("nothing was sent")));
 
+    // Going on without a check is the user's choice: the test runs, but this machine's server
+    // gives that server no login for the download.
+    identityAnswer = true;
+    identityVerified = false;
+    ConnectionTestDialog unverified(&parent);
+    unverified.setSharedLink(link, QString());
+    unverified.runTests();
+    EXPECT_EQ(identityQuestions, 2);
+    EXPECT_FALSE(unverified.location().mVerifyHostIdentity);
+    EXPECT_FALSE(unverified.downloadSkipReason().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return finished(unverified); }));
+    EXPECT_FALSE(cell(unverified, Stage::Connectivity, 1).isEmpty());
+    // Asked once per link.
+    unverified.runTests();
+    EXPECT_EQ(identityQuestions, 2);
+    ASSERT_TRUE(waitUntil([&] { return finished(unverified); }));
+
     // This machine's plain address needs no question.
     ConnectionTestDialog local(&parent);
     local.setSharedLink(QStringLiteral("velmorant://127.0.0.1:%1/download?token=QWERTYU.ASDF.ZXCVBNM")
@@ -157,7 +174,7 @@ TEST_F(ConnectionTestDialogTest, LinkServerIdentityIsConfirmedBeforeAnythingIsSe
                         QString());
     EXPECT_FALSE(local.location().mVerifyHostIdentity);
     local.runTests();
-    EXPECT_EQ(identityQuestions, 1);
+    EXPECT_EQ(identityQuestions, 2);
     ASSERT_TRUE(waitUntil([&] { return finished(local); }));
     // The link's token is unknown there, so the login fails.
     EXPECT_EQ(cell(local, Stage::Connectivity, 1), QStringLiteral("pass"));

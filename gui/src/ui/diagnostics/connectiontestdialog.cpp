@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -236,7 +237,7 @@ void ConnectionTestDialog::onResultAvailable(const connection_test::ResultRef& r
     row->setText(1, result->skipped ? tr("skipped") : result->passed ? tr("pass") : tr("fail"));
     row->setForeground(1, QBrush(AppTheme::color(colour)));
     row->setText(2, result->details);
-    row->setToolTip(2, result->details.toHtmlEscaped());
+    row->setToolTip(2, Qt::convertFromPlainText(result->details));
     ui->results->resizeColumnToContents(1);
 }
 

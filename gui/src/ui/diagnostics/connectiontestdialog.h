@@ -27,6 +27,8 @@ public:
     void setLocation(const Location& location);
     void setSharedLink(const QString& link, const QString& passphrase);
     const Location& location() const { return mLocation; }
+    // Why the next run skips the download (empty: it runs).
+    const QString& downloadSkipReason() const { return mDownloadSkipReason; }
 
     void runTests();
     void onResultAvailable(const connection_test::ResultRef& result);
