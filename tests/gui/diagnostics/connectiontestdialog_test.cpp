@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QMainWindow>
 #include <QTreeWidget>
 

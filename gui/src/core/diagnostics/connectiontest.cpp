@@ -13,7 +13,7 @@
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
-#include <QTextDocumentFragment>
+#include <QTextDocument>
 
 #include <exception>
 #include <set>
