@@ -156,5 +156,9 @@ std::optional<CommandResult> CommandDispatcher::injectedFailure(const std::strin
         found = failures.find(command);
     if (found == failures.end())
         return std::nullopt;
+    const auto& types = mServer.options().commandFailureTypes;
+    const auto type = types.find(command);
+    if (type != types.end())
+        return CommandResult::failure(found->second, type->second);
     return CommandResult::failure(found->second);
 }

@@ -10,7 +10,7 @@ namespace po = boost::program_options;
 namespace {
 
 po::options_description describeOptions(ServerOptions& o, std::vector<std::string>& delays,
-                                         std::vector<std::string>& failures)
+                                         std::vector<std::string>& failures, std::vector<std::string>& failureTypes)
 {
     po::options_description embedded("Options of the embedded server");
     embedded.add_options()
@@ -69,6 +69,9 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("command-log", po::value(&o.commandLogPath), "file that gets one line per command received (secrets masked)")
         ("test-fail", po::value(&failures)->composing(),
          "test knob: command=message or command@N=message fails that command (or only its Nth call) (repeatable)")
+        ("test-fail-type", po::value(&failureTypes)->composing(),
+         "test knob: command=errorType gives that command's injected failures this errorType (default "
+         "OperationFailed) (repeatable)")
         ("test-receiver-ports", po::value(&o.receiverPorts),
          "test knob: receive ports getServerInfo reports: none, port-only or a comma-separated list")
         ("test-no-tcp-data-port", po::bool_switch(&o.noTcpDataPort), "test knob: report no TCP data plane")
@@ -169,7 +172,8 @@ OptionsResult parseServerOptions(int argc, const char* const* argv)
     ServerOptions& o = result.options;
     std::vector<std::string> delays;
     std::vector<std::string> failures;
-    const po::options_description description = describeOptions(o, delays, failures);
+    std::vector<std::string> failureTypes;
+    const po::options_description description = describeOptions(o, delays, failures, failureTypes);
     try {
         po::variables_map values;
         po::store(po::command_line_parser(argc - 1, argv + 1).options(description).run(), values);
@@ -185,6 +189,7 @@ OptionsResult parseServerOptions(int argc, const char* const* argv)
     }
     if (!parseDelays(delays, &o.commandDelays, &result.error) || !checkRoots(o.roots, &result.error)
         || !parseFailures(failures, &o.commandFailures, &result.error)
+        || !parseFailures(failureTypes, &o.commandFailureTypes, &result.error)
         || !checkReceiverPorts(o.receiverPorts, &result.error))
         return result;
     if (!o.discoveryReplyFault.empty() && o.discoveryReplyFault != "wrong-nonce" && o.discoveryReplyFault != "short"
@@ -228,8 +233,9 @@ std::string serverOptionsHelp()
     ServerOptions o;
     std::vector<std::string> delays;
     std::vector<std::string> failures;
+    std::vector<std::string> failureTypes;
     std::ostringstream text;
-    text << "Usage: velmorant-embedded-server server [options]\n" << describeOptions(o, delays, failures);
+    text << "Usage: velmorant-embedded-server server [options]\n" << describeOptions(o, delays, failures, failureTypes);
     return text.str();
 }
 

@@ -66,6 +66,8 @@ struct ServerOptions {
     std::string commandLogPath;
     // Test knob: "command" or "command@N" (only its Nth call) -> the message it fails with.
     std::map<std::string, std::string> commandFailures;
+    // errorType of a command's injected failures, by command name.
+    std::map<std::string, std::string> commandFailureTypes;
     // Test knob: the receive ports "getServerInfo" reports: empty for the real one, "none" for no
     // port key at all, "port-only" for "receiverPort" alone, or a comma-separated list of ports.
     std::string receiverPorts;

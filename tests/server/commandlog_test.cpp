@@ -55,24 +55,28 @@ TEST(CommandLog, RecordsEveryCommandWithItsSecretsMasked)
 TEST(CommandLog, InjectedFailuresHitEveryCallOrOnlyTheNamedOne)
 {
     auto server = startLogged({"--test-fail", "getServerInfo@2=Second call refused.", "--test-fail",
-                               "getThirdPartyLicenses=Not here."});
+                               "getThirdPartyLicenses=Not here.", "--test-fail-type",
+                               "getThirdPartyLicenses=InsufficientPermissions"});
     zx::velmorant::SharedApi api = server->connect();
     ASSERT_TRUE(api->login(test_support::adminUser().name, test_support::adminUser().password));
     zx::velmorant::APIResponse response;
     EXPECT_TRUE(api->getServerInfo(&response));
     EXPECT_FALSE(api->getServerInfo(&response));
     EXPECT_EQ(response.message, "Second call refused.");
+    EXPECT_EQ(response.errorType, "OperationFailed");
     EXPECT_TRUE(api->getServerInfo(&response));
     for (int call = 0; call < 2; ++call) {
         EXPECT_FALSE(api->getThirdPartyLicenses(&response));
         EXPECT_EQ(response.message, "Not here.");
+        EXPECT_EQ(response.errorType, "InsufficientPermissions");
     }
 }
 
 TEST(CommandLog, KnobsWithoutAUsableValueAreRefused)
 {
     for (const std::vector<std::string>& knob : std::vector<std::vector<std::string>>{
-             {"--test-fail", "getServerInfo"}, {"--test-fail", "=message"}, {"--test-receiver-ports", "0"},
+             {"--test-fail", "getServerInfo"}, {"--test-fail", "=message"}, {"--test-fail-type", "getServerInfo"},
+             {"--test-receiver-ports", "0"},
              {"--test-receiver-ports", "80,"}, {"--test-receiver-ports", "70000"}}) {
         std::vector<std::string> arguments = {"server", "--state-dir", "/nonexistent"};
         arguments.insert(arguments.end(), knob.begin(), knob.end());

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "core/common/seam.h"
+#include "ui/locations/linkidentity.h"
 #include "ui/locations/locationsdialogs.h"
 
 #include <functional>
 
 // Stands in for the Locations model's windows while it lives: the editor is the test's function
-// (none: the editor is cancelled), the other questions are the real dialogs.
+// (none: the editor is cancelled); a link's server identity is the test's answer when it gives
+// one, and the other questions are the real dialogs.
 class ScriptedLocationsUi : public LocationsDialogs {
 public:
     using Editor = std::function<int(const Location&, const QString& currentName, Location* result, int editing)>;
+    // Asked only where the real question would be; may pin an identity into the Location.
+    using IdentityAnswer = std::function<bool(Location& location)>;
 
     explicit ScriptedLocationsUi(Editor editor = {}) : mEditor(std::move(editor)), mPrevious(Seam<LocationsUi>::get())
     {
@@ -20,6 +24,7 @@ public:
     ScriptedLocationsUi& operator=(const ScriptedLocationsUi&) = delete;
 
     void setEditor(Editor editor) { mEditor = std::move(editor); }
+    void setIdentityAnswer(IdentityAnswer answer) { mIdentityAnswer = std::move(answer); }
     void useRealEditor()
     {
         mEditor = [this](const Location& location, const QString& name, Location* result, int editing) {
@@ -32,7 +37,15 @@ public:
         return mEditor ? mEditor(location, currentName, result, editing) : 0;
     }
 
+    bool confirmLinkIdentity(Location& location) override
+    {
+        if (!mIdentityAnswer)
+            return LocationsDialogs::confirmLinkIdentity(location);
+        return !needsLinkIdentity(location) || mIdentityAnswer(location);
+    }
+
 private:
     Editor mEditor;
+    IdentityAnswer mIdentityAnswer;
     LocationsUi* mPrevious = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/styleicons.h"
+#include "ui/common/userdialogs.h"
 #include "ui/diagnostics/connectiontestwindows.h"
 #include "ui/locations/locationsdialogs.h"
 
@@ -17,4 +18,5 @@ private:
     LocationsDialogs mLocations;
     StyleIcons mIcons;
     ConnectionTestWindows mConnectionTest;
+    UserDialogs mQuestions;
 };

@@ -1,6 +1,7 @@
 #include "core/browser/connection/apiselectionmodel.h"
 
 #include "browsertestsupport.h"
+#include "stallingproxy.h"
 
 #include "arch/Socket.h"
 #include "core/browser/connection/apiconnectionthread.h"
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -145,11 +147,17 @@ protected:
 
     Location::ID addRemote(const QString& name, StandInServer& server, const StandInUser& user)
     {
+        return addRemoteAt(name, server, server.port(), user);
+    }
+
+    // A Location of the server reached on another port of its address (a proxy in front of it).
+    Location::ID addRemoteAt(const QString& name, StandInServer& server, uint16_t port, const StandInUser& user)
+    {
         Location location;
         location.mId = QUuid::createUuid();
         location.mName = name;
         location.mAddress = QString::fromStdString(server.address());
-        location.mApiControlPort = server.port();
+        location.mApiControlPort = port;
         location.mLogin = browser_test::credentialsOf(user);
         // 127.0.0.1 speaks plain frames; elsewhere the stand-in's own certificate is pinned.
         location.mVerifyHostIdentity = server.address() != "127.0.0.1";
@@ -553,5 +561,68 @@ TEST_F(ApiSelectionModelTest, DeletingALocationUnpairsItUnlessAnotherPointsAtThe
         },
         30000));
 }
+
+// A server that stops in the middle of a reply: the window keeps answering while the browser
+// waits, and a connection lost that way (cut, or ended by the client's own receive time-out)
+// comes back by itself once the server answers again. The user's own Disconnect stays final.
+class StalledServer : public ApiSelectionModelTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StalledServer, NeverStopsTheWindowAndTheLocationComesBack)
+{
+    const bool cut = GetParam();
+    RemoteServer remote;
+    ASSERT_TRUE(remote.started()) << remote.error();
+    browser_test::StallingProxy proxy(remote.server().port());
+    ASSERT_TRUE(proxy.listening());
+    const Location::ID id = addRemoteAt("Remote", remote.server(), proxy.port(), browser_test::browserUser());
+    ApiSelectionModel& registry = makeRegistry();
+    registry.setReconnectInterval(50);
+    ASSERT_TRUE(registry.selectLocation(id));
+    ASSERT_TRUE(connectAndWait(id));
+    // The pairing request's own connection goes through the proxy too; let it end first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !registry.hasPairRequest(id, 0); }, 30000));
+    FileBrowserModel* browser = registry.fileBrowserModel(id);
+    const int connections = proxy.accepted();
+
+    // A timer of the test's thread keeps firing while the listing waits for the stalled reply.
+    int ticksWhileStalled = 0;
+    bool busyWhileStalled = false;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!proxy.stalled())
+            return;
+        busyWhileStalled = browser->isBusy();
+        if (++ticksWhileStalled == 10 && cut)
+            proxy.dropStalled();
+    });
+    ticker.start();
+    proxy.stallNextReply();
+    std::vector<zx::velmorant::FileEntry> entries;
+    EXPECT_FALSE(browser->listDirectory(zx::velmorant::RemotePath("/data/"), entries));
+    ticker.stop();
+    EXPECT_GE(ticksWhileStalled, 10);
+    EXPECT_TRUE(busyWhileStalled);
+
+    // The server answers again: the ticks reconnect the Location through the proxy.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return registry.state() == connection_state::Connected && proxy.accepted() > connections; }, 30000));
+    EXPECT_TRUE(registry.api(id)->connected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !registry.hasPairRequest(id, 0); }, 30000));
+
+    // The user's own Disconnect is final: later ticks leave the Location alone.
+    const int reconnected = proxy.accepted();
+    registry.disconnectIfKnown(id, QStringLiteral("Requested by user."));
+    for (int tick = 0; tick < 3; ++tick)
+        registry.onReconnectTimer();
+    EXPECT_EQ(registry.state(), connection_state::NotConnected);
+    EXPECT_FALSE(registry.models(id)->connectionThread());
+    EXPECT_EQ(proxy.accepted(), reconnected);
+}
+
+INSTANTIATE_TEST_SUITE_P(LostBy, StalledServer, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Cut") : std::string("ReceiveTimeOut");
+                         });
 
 } // namespace

@@ -13,6 +13,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/locationselector_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panelfixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/servercapabilities_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stallingproxy.cpp
   # A recording peer for checking the exact request texts.
   ${CMAKE_SOURCE_DIR}/tests/api/commandpeer.cpp
   ${CMAKE_SOURCE_DIR}/tests/api/transporttestsupport.cpp

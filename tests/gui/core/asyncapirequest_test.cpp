@@ -97,23 +97,26 @@ TEST(AsyncAPIRequest, OnceRequestToClosedPortFailsAfterOneAttempt)
     EXPECT_NE(log.lines()[0].find("Retries left: 10"), std::string::npos);
 }
 
-TEST(AsyncAPIRequest, MissingPasswordSendsNoCommand)
+TEST(AsyncAPIRequest, MissingCredentialsSendNoCommand)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    RequestPtr request = makeRequest(server.serverPort(), userLogin(""), false);
-    QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
-    request->startOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
-    EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Failed);
-    EXPECT_EQ(request->message(), "Cannot authorize: missing credentials.");
-    EXPECT_EQ(request->passes, 1);
-    EXPECT_FALSE(request->authorizedInPass);
+    // A user-name login without a password, and a token login without its token.
+    for (const LoginCredentials& credentials : {userLogin(""), LoginCredentials(true, "", "", {})}) {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        RequestPtr request = makeRequest(server.serverPort(), credentials, false);
+        QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
+        request->startOnce();
+        QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
+        EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Failed);
+        EXPECT_EQ(request->message(), "Cannot authorize: missing credentials.");
+        EXPECT_EQ(request->passes, 1);
+        EXPECT_FALSE(request->authorizedInPass);
 
-    ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(10000));
-    QTcpSocket* peer = server.nextPendingConnection();
-    peer->waitForReadyRead(100);
-    EXPECT_EQ(peer->bytesAvailable(), 0);
+        ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(10000));
+        QTcpSocket* peer = server.nextPendingConnection();
+        peer->waitForReadyRead(100);
+        EXPECT_EQ(peer->bytesAvailable(), 0);
+    }
 }
 
 TEST(AsyncAPIRequest, StopDuringBackoffEndsAtOnce)

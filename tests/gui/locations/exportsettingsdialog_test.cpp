@@ -1,4 +1,5 @@
 #include "ui/common/dialogs/exportsettingsdialog.h"
+#include "support/scriptedquestions.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,8 @@ TEST(ExportSettingsDialog, OnlyAnExistingWritableFolderIsAccepted)
     EXPECT_FALSE(okEnabled(dialog));
 
     QString answer;
-    ExportSettingsDialog::setFolderChooser([&](QWidget*, const QString&) { return answer; });
+    ScriptedQuestions chooser;
+    chooser.setFolder([&](const QString&) { return answer; });
     answer = folder.filePath("missing");
     chooseButton(dialog)->click();
     EXPECT_FALSE(okEnabled(dialog));
@@ -102,7 +104,6 @@ TEST(ExportSettingsDialog, OnlyAnExistingWritableFolderIsAccepted)
     answer.clear();
     chooseButton(dialog)->click();
     EXPECT_EQ(dialog.exportFolder(), folder.path());
-    ExportSettingsDialog::setFolderChooser({});
 }
 
 } // namespace

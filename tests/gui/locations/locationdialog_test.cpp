@@ -7,6 +7,7 @@
 #include "ui/common/privatelineedit.h"
 #include "ui/common/validatedlineedit.h"
 #include "ui_locationdialog.h"
+#include "support/scriptedquestions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,18 +65,18 @@ protected:
     {
         LocationModelFixture::SetUp();
         makeModel().appendLocation(remote("taken", "host"));
-        LocationDialog::setQuestionHook([this](MessageDialog& question) {
+        mQuestions.setAsk([this](MessageDialog& question) {
             questions.append(question.windowTitle());
             return answer;
         });
     }
     void TearDown() override
     {
-        LocationDialog::setQuestionHook({});
         LocationDialog::setSideTripHandler({});
         LocationModelFixture::TearDown();
     }
 
+    ScriptedQuestions mQuestions;
     QStringList questions;
     int answer = 1;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -23,6 +24,7 @@ protected:
 
     void TearDown() override
     {
+        mTester.reset();
         mModel.reset();
         PrivateString::useGeneratedKey();
     }
@@ -32,7 +34,11 @@ protected:
 
     LocationModel& makeModel()
     {
+        mTester.reset();
         mModel = std::make_unique<LocationModel>();
+        // Every model a test makes is checked against the item-model rules as it changes.
+        mTester = std::make_unique<QAbstractItemModelTester>(mModel.get(),
+                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         return *mModel;
     }
 
@@ -52,4 +58,5 @@ protected:
     // No editor unless a test gives one.
     ScriptedLocationsUi mUi;
     std::unique_ptr<LocationModel> mModel;
+    std::unique_ptr<QAbstractItemModelTester> mTester;
 };

@@ -3,8 +3,8 @@
 #include "core/locations/locationnamevalidatorx.h"
 #include "core/locations/locationproxymodel.h"
 #include "core/values/sendratestream.h"
-#include "ui/locations/linkidentity.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <vector>
@@ -185,7 +185,7 @@ TEST_F(Model, LinkLocationsAreAddedOrEdited)
     QSignalSpy warnings(&model, &LocationModel::statusWarning);
     // A complete link login skips the editor, so its server's identity is confirmed first.
     int identityQuestions = 0;
-    setLinkIdentityConfirmation([&](Location& location, QWidget*) {
+    mUi.setIdentityAnswer([&](Location& location) {
         ++identityQuestions;
         location.mHostIdentity = QStringLiteral("pinned");
         return true;
@@ -220,7 +220,6 @@ TEST_F(Model, LinkLocationsAreAddedOrEdited)
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_TRUE(model.findById(needsLogin.mId)->mLogin.isComplete());
     EXPECT_EQ(identityQuestions, 1) << "the editor checks the identity itself";
-    setLinkIdentityConfirmation({});
 }
 
 TEST_F(Model, EditorOperationsStoreTheirResult)
@@ -248,6 +247,7 @@ TEST_F(Model, ProxyKeepsLocalFirstAndSortsByValue)
     LocationModel& model = makeModel();
     LocationProxyModel proxy;
     EXPECT_EQ(LocationProxyModel::sSingleton, &proxy);
+    const QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
     Location nine = remote("zeta", "h", 9);
     Location ten = remote("alpha", "h", 10);
     Location big = remote("mid", "h", 8000);

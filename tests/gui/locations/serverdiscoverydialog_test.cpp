@@ -14,6 +14,7 @@
 #include "ui_serverdiscoverydetailsdialog.h"
 #include "ui_serverdiscoverydialog.h"
 #include "ui_serverdiscoveryitem.h"
+#include "support/scriptedquestions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -120,12 +121,11 @@ protected:
         LocationModelFixture::SetUp();
         makeModel();
         mUi.useRealEditor();
-        LocationDialog::setQuestionHook([](MessageDialog&) { return 0; });
+        mQuestions.setAsk([](MessageDialog&) { return 0; });
     }
     void TearDown() override
     {
         ServerDiscoveryRequest::setDefaultTargets({});
-        LocationDialog::setQuestionHook({});
         IdentityFetcher::waitForAll();
         LocationModelFixture::TearDown();
     }
@@ -137,6 +137,8 @@ protected:
             targets.seeds.push_back({kLoopback, port});
         ServerDiscoveryRequest::setDefaultTargets(targets);
     }
+
+    ScriptedQuestions mQuestions;
 };
 
 TEST_F(Discovery, ListsFoundServersAndAddsThemThroughTheLocationDialog)

@@ -10,7 +10,7 @@
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/mainwindow/softwarelicensesdialog.h"
 #include "mainwindowtestapp.h"
-#include "modalscript.h"
+#include "support/modalscript.h"
 #include "support/scriptedlocationsui.h"
 #include "ui/common/dialogs/modaldimmer.h"
 #include "ui/common/icontoolbutton.h"

@@ -5,12 +5,11 @@
 #include "core/monitor/transfer.h"
 #include "core/monitor/transfersmonitor.h"
 #include "mainwindowtestapp.h"
-#include "modalscript.h"
+#include "support/modalscript.h"
 #include "placeholders/transferswidget.h"
 #include "support/scriptedlocationsui.h"
 #include "support/standinserver.h"
 #include "ui/common/statuswidget.h"
-#include "ui/locations/linkidentity.h"
 #include "ui/locations/setlocationidentitydialog.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
@@ -58,7 +57,6 @@ protected:
     {
         mWindow.reset();
         CreateTransferFromLinkDialog::setRunner({});
-        setLinkIdentityConfirmation({});
         mModel.reset();
     }
 
@@ -108,7 +106,7 @@ TEST_F(MainWindowLinksTest, ConnectLinkPinsTheServerBeforeTheLocationIsAdded)
 {
     QList<Location> asked;
     bool trust = false;
-    setLinkIdentityConfirmation([&](Location& location, QWidget*) {
+    mUi.setIdentityAnswer([&](Location& location) {
         asked << location;
         if (trust)
             location.mHostIdentity = QStringLiteral("PINNED");

@@ -1,11 +1,11 @@
 #include "ui/mainwindow/navbarwidget.h"
 
-#include "ui/common/icontoolbutton.h"
-#include "ui/locations/locationeditorwidget.h"
-#include "ui/mainwindow/welcomepage.h"
 #include "mainwindowtestapp.h"
 #include "placeholders/transferssummarywidget.h"
+#include "placeholders/watchfolderswidget.h"
 #include "ui/common/icontoolbutton.h"
+#include "ui/common/pagehost.h"
+#include "ui/locations/locationeditorwidget.h"
 #include "ui/mainwindow/welcomepage.h"
 #include "widgets/src/application.h"
 
@@ -95,6 +95,23 @@ TEST(NavBarWidget, PageSwitchesSetStackSummaryAndButtons)
     }
     EXPECT_EQ(bar.panelStack()->widget(2)->objectName(), QStringLiteral("locationEditorWidget"));
     EXPECT_EQ(bar.panelStack()->widget(6)->objectName(), QStringLiteral("watchFoldersWidget"));
+}
+
+// The watch folders page reaches the send-and-receive page through the bar that holds it; a
+// page put anywhere else has no host rather than a wrong one.
+TEST(NavBarWidget, TheWatchFoldersPageFindsItsHost)
+{
+    clearTestSettings();
+    NavBarWidget bar;
+    PageHost* host = bar.watchFoldersWidget()->host();
+    ASSERT_EQ(host, static_cast<PageHost*>(&bar));
+    EXPECT_EQ(host->sendReceiveWidget(), bar.sendReceiveWidget());
+    host->showSendReceivePanel();
+    EXPECT_EQ(bar.currentPage(), NavBarWidget::SendReceivePage);
+
+    QWidget elsewhere;
+    const WatchFoldersWidget stray(&elsewhere);
+    EXPECT_EQ(stray.host(), nullptr);
 }
 
 TEST(NavBarWidget, ButtonsAndEscapeSwitchPages)

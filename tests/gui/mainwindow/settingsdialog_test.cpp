@@ -8,7 +8,7 @@
 #include "core/common/serversettings.h"
 #include "core/common/statushub.h"
 #include "mainwindowtestapp.h"
-#include "modalscript.h"
+#include "support/modalscript.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/exportsettingsdialog.h"
 #include "ui/common/dialogs/messagedialog.h"
@@ -21,6 +21,7 @@
 #include "ui_messagedialog.h"
 #include "ui_settingsdialog.h"
 #include "widgets/src/application.h"
+#include "support/scriptedquestions.h"
 
 #include <gtest/gtest.h>
 
@@ -98,14 +99,13 @@ protected:
     }
     void TearDown() override
     {
-        SettingsDialog::setFileChooser({});
         SettingsDialog::setSleepSuppressor({});
-        ExportSettingsDialog::setFolderChooser({});
         mWindow.reset();
         if (auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance()))
             app->applyTheme(AppTheme::Dark);
     }
 
+    ScriptedQuestions mQuestions;
     std::unique_ptr<MainWindow> mWindow;
 };
 
@@ -361,7 +361,7 @@ TEST_F(SettingsDialogTest, ImportLoadsTheFileAndAChangedPortStillNeedsARestart)
         file.setValue("theme/variant", 1);
         file.setValue("application/suppressSleepDefault", false);
     }
-    SettingsDialog::setFileChooser([&](QWidget*, const QString& start) {
+    mQuestions.setOpenFile([&](const QString& start) {
         EXPECT_EQ(start, homeDirectory());
         return path;
     });

@@ -2,7 +2,7 @@
 
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
-#include "arch/Secret.h"
+#include "core/common/serverlogin.h"
 
 #include <QRandomGenerator>
 
@@ -19,7 +19,6 @@ using zx::velmorant::APIResponse;
 
 namespace {
 
-constexpr int kKeepAliveSeconds = 20;
 constexpr uint64_t kWranglerPermission = uint64_t(1) << 60;
 
 // Logins known to be allowed wrangler mode, so that later requests skip the server information.
@@ -29,21 +28,6 @@ std::unordered_set<uint64_t> gWranglerLogins(8);
 // Every request whose thread may still run; the application waits for them at its end.
 std::mutex gLiveLock;
 std::set<AsyncAPIRequest*> gLiveRequests;
-
-// The decrypted password of a login, wiped however the login ends (an APIError included).
-class PlainPassword {
-public:
-    explicit PlainPassword(const LoginCredentials& credentials) : mText(credentials.plainPassword()) {}
-    ~PlainPassword() { qv::secureWipeString(mText); }
-    PlainPassword(const PlainPassword&) = delete;
-    PlainPassword& operator=(const PlainPassword&) = delete;
-
-    const std::string& text() const { return mText; }
-    bool empty() const { return mText.empty(); }
-
-private:
-    std::string mText;
-};
 
 } // namespace
 
@@ -200,57 +184,19 @@ uint64_t AsyncAPIRequest::wranglerKey() const
     return key;
 }
 
-void AsyncAPIRequest::authorizeWithToken()
-{
-    mTokenSession = mCredentials.tokenSession();
-    APIResponse response;
-    {
-        const PlainPassword password(mCredentials);
-        mAuthorized = mApi->loginWithToken(mCredentials.user(), password.empty() ? nullptr : &password.text(),
-                                           mTokenSession.empty() ? nullptr : &mTokenSession, &response);
-    }
-    if (!mAuthorized) {
-        mResult = AuthorizationFailed;
-        mMessage = response.message;
-        return;
-    }
-    if (!mTokenSession.empty())
-        return;
-    APIResponse info;
-    if (!mApi->getServerInfo(&info))
-        return;
-    const qv::JsonNode* user = info.returnValue.childByKey("user");
-    if (!user) {
-        LOG_ERROR("No node at path: %s", "user");
-        return;
-    }
-    user->getRequired("tokenSession", mTokenSession);
-}
-
-void AsyncAPIRequest::authorizeWithPassword()
-{
-    if (mCredentials.user().empty() || mCredentials.password().isEmpty()) {
-        mResult = AuthorizationFailed;
-        mMessage = "Cannot authorize: missing credentials.";
-        return;
-    }
-    APIResponse response;
-    {
-        const PlainPassword password(mCredentials);
-        mAuthorized = mApi->login(mCredentials.user(), password.text(), &response);
-    }
-    if (!mAuthorized) {
-        mResult = AuthorizationFailed;
-        mMessage = response.message;
-    }
-}
-
 void AsyncAPIRequest::authorize()
 {
-    if (mCredentials.tokenAuth())
-        authorizeWithToken();
-    else
-        authorizeWithPassword();
+    // Every login starts from the credentials' session; one the server assigns is read after.
+    mTokenSession = mCredentials.tokenSession();
+    const ServerLogin::Result login = ServerLogin::login(*mApi, mCredentials);
+    mAuthorized = login.loggedIn();
+    if (!mAuthorized) {
+        mResult = AuthorizationFailed;
+        mMessage = login.failureText(ServerLogin::Wording::BackgroundRequest);
+        return;
+    }
+    if (mCredentials.tokenAuth() && mTokenSession.empty())
+        mTokenSession = ServerLogin::assignedTokenSession(*mApi);
 }
 
 bool AsyncAPIRequest::enableWranglerMode()
@@ -343,7 +289,7 @@ void AsyncAPIRequest::run()
                     }
                     ++backoffStep;
                 }
-                mApi->connect(mHost, mPort, kKeepAliveSeconds, mTrustedPem, mCheck);
+                ServerLogin::connect(*mApi, {mHost, mPort, mTrustedPem, mCheck, ServerLogin::kRequestKeepAliveSeconds});
                 if (stopRequested()) {
                     mResult = Cancelled;
                     return;

@@ -86,8 +86,6 @@ private:
 
     void onFinished();
     void authorize();
-    void authorizeWithToken();
-    void authorizeWithPassword();
     void updateWranglerMode();
     bool enableWranglerMode();
     uint64_t wranglerKey() const;

@@ -1,10 +1,12 @@
-# Services without widgets: background requests, the local server, the status hub, the
+# Services without widgets: background requests, the one login and command cycle, the local server, the status hub, the
 # client's identity and the seams the windows fill.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/apphelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/asyncapirequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientinfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientlicenses.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commandcycle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commandthread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/damagedcopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/embeddedserverlaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instancechannel.cpp
@@ -14,6 +16,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ownlinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/privatefile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serverlogin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serversettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sleepinhibitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startupsettings.cpp

@@ -20,6 +20,17 @@ public:
     // The process's hub, made on first use as a child of the application object.
     static StatusHub* instance();
 
+    // Passes source's four status signals on to the hub, signal to signal.
+    template <typename Source>
+    static void relay(Source* source)
+    {
+        StatusHub* hub = instance();
+        connect(source, &Source::statusMessage, hub, &StatusHub::statusMessage);
+        connect(source, &Source::statusWarning, hub, &StatusHub::statusWarning);
+        connect(source, &Source::statusError, hub, &StatusHub::statusError);
+        connect(source, &Source::statusNotification, hub, &StatusHub::statusNotification);
+    }
+
 signals:
     void statusMessage(const StatusMessage& msg);
     void statusWarning(const StatusMessage& msg);

@@ -52,10 +52,7 @@ LocationModel::LocationModel(QObject* parent)
 
     StatusHub* hub = StatusHub::instance();
     connect(hub, &StatusHub::importSettingsRequested, this, &LocationModel::readSettings);
-    connect(this, &LocationModel::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &LocationModel::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &LocationModel::statusError, hub, &StatusHub::statusError);
-    connect(this, &LocationModel::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 LocationModel::~LocationModel()

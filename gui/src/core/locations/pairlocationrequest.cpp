@@ -2,11 +2,9 @@
 
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
-#include "arch/Secret.h"
+#include "core/common/serverlogin.h"
 
 namespace {
-
-constexpr int kRemoteKeepAliveSeconds = 20;
 
 std::string publicKeyOf(zx::velmorant::API& api)
 {
@@ -21,17 +19,7 @@ std::string publicKeyOf(zx::velmorant::API& api)
 
 void loginToLocation(zx::velmorant::API& api, const LoginCredentials& credentials)
 {
-    std::string password = credentials.plainPassword();
-    if (credentials.mTokenAuth) {
-        const std::string& session = credentials.mTokenSession;
-        api.loginWithToken(credentials.mUser, password.empty() ? nullptr : &password,
-                           session.empty() ? nullptr : &session);
-    } else {
-        uint64_t requestId = 0;
-        if (api.authAsync(&credentials.mUser, &password, nullptr, nullptr, requestId))
-            api.getRequestResult(requestId);
-    }
-    qv::secureWipeString(password);
+    ServerLogin::login(api, credentials);
 }
 
 PairLocationRequest::PairLocationRequest(const Location& local, const Location& remote, Operation operation)
@@ -87,9 +75,9 @@ void PairLocationRequest::request(zx::velmorant::API& api)
     zx::velmorant::SharedApi remote = zx::velmorant::makeSharedApi();
     bool remoteOpen = false;
     try {
-        remote->connect(mRemoteLocation.mAddress.toStdString(), mRemoteLocation.mApiControlPort,
-                        kRemoteKeepAliveSeconds, mRemoteLocation.hostIdentityForCheck(),
-                        mRemoteLocation.certificateCheck());
+        ServerLogin::connect(*remote, {mRemoteLocation.mAddress.toStdString(), mRemoteLocation.mApiControlPort,
+                                       mRemoteLocation.hostIdentityForCheck(), mRemoteLocation.certificateCheck(),
+                                       ServerLogin::kRequestKeepAliveSeconds});
         loginToLocation(*remote, mRemoteLocation.mLogin);
         remoteOpen = true;
     } catch (const zx::velmorant::APIError& error) {

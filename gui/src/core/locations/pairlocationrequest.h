@@ -39,5 +39,6 @@ private:
     std::atomic<bool> mStopRequested{false};
 };
 
-// Logs in with a Location's credentials on a given connection; the results are not looked at.
+// Logs in with a Location's credentials on a given connection; the results are not looked at (a
+// failed login shows in the commands that follow).
 void loginToLocation(zx::velmorant::API& api, const LoginCredentials& credentials);

@@ -59,11 +59,7 @@ TransfersMonitor::TransfersMonitor()
     registerMonitorMetaTypes();
     mArrivalWatermark = QDateTime::currentDateTimeUtc();
     mStartTime = QDateTime::currentDateTimeUtc();
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &TransfersMonitor::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &TransfersMonitor::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &TransfersMonitor::statusError, hub, &StatusHub::statusError);
-    connect(this, &TransfersMonitor::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
     if (LocationModel* locations = LocationModel::sSingleton) {
         connect(locations, &LocationModel::locationAboutToBeDeleted, this, [this](const QUuid& id) {
             if (findLocation(id))

@@ -124,7 +124,9 @@ private:
     const std::string mSrcRootN;
     const std::string mDstRootN;
     JsonNode::SequenceType mSourceEntries;
-    std::vector<zx::velmorant::FileSrcData> mSourceData; // parallel to mSourceEntries
+    // Parallel to mSourceEntries: each entry's srcPath and its reading as a source description.
+    std::vector<std::optional<std::string_view>> mSourcePaths;
+    std::vector<zx::velmorant::FileSrcData> mSourceData;
     std::unordered_map<std::string_view, const JsonNode*> mSourceIndex;
     std::unordered_map<std::string_view, const JsonNode*> mDestinationIndex;
     std::unordered_set<std::string_view> mHeldBack;
@@ -168,10 +170,16 @@ SyncPlan SyncPlanner::plan(const QString& snapshot)
 
 void SyncPlanner::indexLists()
 {
-    for (const JsonNode* entry : mSourceEntries)
-        if (const auto path = textOf(*entry, kSrcPath))
-            mSourceIndex.insert_or_assign(*path, entry);
-    for (const JsonNode* entry : entriesOf(mDestination))
+    mSourcePaths.reserve(mSourceEntries.size());
+    mSourceIndex.reserve(mSourceEntries.size());
+    for (const JsonNode* entry : mSourceEntries) {
+        mSourcePaths.push_back(textOf(*entry, kSrcPath));
+        if (mSourcePaths.back())
+            mSourceIndex.insert_or_assign(*mSourcePaths.back(), entry);
+    }
+    const JsonNode::SequenceType destinationEntries = entriesOf(mDestination);
+    mDestinationIndex.reserve(destinationEntries.size());
+    for (const JsonNode* entry : destinationEntries)
         if (const auto path = textOf(*entry, kSrcPath))
             mDestinationIndex.insert_or_assign(*path, entry);
 }
@@ -181,7 +189,7 @@ void SyncPlanner::holdBackYoungFiles()
     mSourceData.resize(mSourceEntries.size());
     for (size_t i = 0; i < mSourceEntries.size(); ++i) {
         zx::velmorant::readFileSrcData(*mSourceEntries[i], mSourceData[i]);
-        const auto path = textOf(*mSourceEntries[i], kSrcPath);
+        const auto& path = mSourcePaths[i];
         if (mParams.settleWindowUs < 1 || !path)
             continue;
         const int64_t age = mParams.nowUs - static_cast<int64_t>(mSourceData[i].mtimeus);
@@ -266,11 +274,11 @@ std::set<std::string> SyncPlanner::folderCandidates() const
     for (const PlannedDeletion& deletion : mPlan.deletions)
         deleted.insert(deletion.path);
     std::unordered_set<std::string> sourceFolders;
-    for (const JsonNode* entry : mSourceEntries) {
-        const auto path = textOf(*entry, kSrcPath);
+    for (size_t i = 0; i < mSourceEntries.size(); ++i) {
+        const auto& path = mSourcePaths[i];
         if (!path)
             continue;
-        if (isEmptyDir(*entry))
+        if (isEmptyDir(*mSourceEntries[i]))
             sourceFolders.insert(normalizeSyncPath(*path));
         addAncestors(sourceFolders, *path, mSrcRootN);
     }
@@ -327,11 +335,9 @@ void SyncPlanner::buildSnapshot()
         writer.StartObject();
         writer.Key(kFileMappings);
         writer.StartArray();
-        for (const JsonNode* entry : mSourceEntries) {
-            const auto path = textOf(*entry, kSrcPath);
-            if (!path || !mHeldBack.count(*path))
-                writer.writeNode(*entry);
-        }
+        for (size_t i = 0; i < mSourceEntries.size(); ++i)
+            if (!mSourcePaths[i] || !mHeldBack.count(*mSourcePaths[i]))
+                writer.writeNode(*mSourceEntries[i]);
         for (const DeletionRecord& record : mWaiting)
             writeDeletionRecord(writer, record);
         writer.EndArray();
@@ -345,11 +351,11 @@ void SyncPlanner::planTransfers()
 {
     for (size_t i = 0; i < mSourceEntries.size(); ++i) {
         const JsonNode& entry = *mSourceEntries[i];
-        const auto path = textOf(entry, kSrcPath);
+        const auto& path = mSourcePaths[i];
         const uint64_t mtime = mSourceData[i].mtimeus;
         if (!path || mHeldBack.count(*path) || isSuppressed(*path, mtime))
             continue;
-        const std::string destination(textOf(entry, kDestPath).value_or(std::string_view()));
+        const std::string_view destination = textOf(entry, kDestPath).value_or(std::string_view());
         if (refuseOutside(destination, "write"))
             continue;
         const auto listed = mDestinationIndex.find(destination);
@@ -360,7 +366,7 @@ void SyncPlanner::planTransfers()
             if (mtime <= timeOf(copy).value_or(0) + static_cast<uint64_t>(mParams.mtimeToleranceUs))
                 continue;
         }
-        mPlan.mappings.insert_or_assign(zx::velmorant::RemotePath(destination), mSourceData[i]);
+        mPlan.mappings.insert_or_assign(zx::velmorant::RemotePath(std::string(destination)), std::move(mSourceData[i]));
     }
 }
 

@@ -49,11 +49,7 @@ DownloadLinkDialog::DownloadLinkDialog(QWidget* parent, const QString& link, con
     connect(ui->copyMessageButton, &QPushButton::clicked, this, &DownloadLinkDialog::copyMessage);
     AppTheme::setPrimaryStyle(ui->copyMessageButton);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &DownloadLinkDialog::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &DownloadLinkDialog::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &DownloadLinkDialog::statusError, hub, &StatusHub::statusError);
-    connect(this, &DownloadLinkDialog::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 DownloadLinkDialog::~DownloadLinkDialog() = default;

@@ -35,11 +35,7 @@ UploadLinkDialog::UploadLinkDialog(QWidget* parent, const QString& link, const Q
     ui->copyLinkButton->setToolTip(toolTipText(34));
     connect(ui->copyLinkButton, &QToolButton::clicked, this, &UploadLinkDialog::copyMessage);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &UploadLinkDialog::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &UploadLinkDialog::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &UploadLinkDialog::statusError, hub, &StatusHub::statusError);
-    connect(this, &UploadLinkDialog::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 UploadLinkDialog::~UploadLinkDialog() = default;

@@ -63,11 +63,7 @@ ConnectLinkDialog::ConnectLinkDialog(QWidget* parent, const QString& link, const
     ui->copyLinkButton->setToolTip(toolTipText(34));
     connect(ui->copyLinkButton, &QToolButton::clicked, this, &ConnectLinkDialog::copyMessage);
     connect(mFrame, &ScrollablePropertyWidget::close, this, &QDialog::reject);
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &ConnectLinkDialog::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &ConnectLinkDialog::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &ConnectLinkDialog::statusError, hub, &StatusHub::statusError);
-    connect(this, &ConnectLinkDialog::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 ConnectLinkDialog::~ConnectLinkDialog() = default;

@@ -8,27 +8,15 @@
 #include <QMetaObject>
 #include <QToolButton>
 
-namespace {
-
-std::function<bool(Location&, QWidget*)>& replacement()
+bool needsLinkIdentity(const Location& location)
 {
-    static std::function<bool(Location&, QWidget*)> confirm;
-    return confirm;
-}
-
-} // namespace
-
-void setLinkIdentityConfirmation(std::function<bool(Location&, QWidget*)> confirm)
-{
-    replacement() = std::move(confirm);
+    return location.mVerifyHostIdentity && location.mHostIdentity.isEmpty();
 }
 
 bool confirmLinkIdentity(Location& location, QWidget* parent)
 {
-    if (!location.mVerifyHostIdentity || !location.mHostIdentity.isEmpty())
+    if (!needsLinkIdentity(location))
         return true;
-    if (replacement())
-        return replacement()(location, parent);
     ModalDimmer dimmer;
     SetLocationIdentityDialog dialog(parent, location);
     // The fetch starts once the dialog runs, so its answer arrives in the dialog's own loop.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 class Location;
 class QWidget;
 
@@ -12,5 +10,5 @@ class QWidget;
 // is. False when the user declines.
 bool confirmLinkIdentity(Location& location, QWidget* parent);
 
-// For tests: answers in place of the fetch and the question.
-void setLinkIdentityConfirmation(std::function<bool(Location& location, QWidget* parent)> confirm);
+// Whether confirmLinkIdentity would ask: the Location checks identities and has none pinned yet.
+bool needsLinkIdentity(const Location& location);

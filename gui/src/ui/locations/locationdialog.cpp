@@ -16,6 +16,7 @@
 #include "ui/common/dialogs/modaldimmer.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/common/multistate.h"
+#include "ui/common/userquestions.h"
 #include "ui/common/validators/locationnamevalidator.h"
 #include "ui/common/validators/namevalidator.h"
 #include "ui/common/validators/portvalidator.h"
@@ -43,12 +44,6 @@ LocationDialog::SideTripHandler& sideTripHandler()
 {
     static LocationDialog::SideTripHandler handler;
     return handler;
-}
-
-LocationDialog::QuestionHook& questionHook()
-{
-    static LocationDialog::QuestionHook hook;
-    return hook;
 }
 
 // The connection test window sits above this one and is reached through its seam; until the
@@ -103,11 +98,6 @@ void LocationDialog::runSideTrip(SideTrip trip, const Location& location, QWidge
 {
     const SideTripHandler handler = sideTripHandler() ? sideTripHandler() : SideTripHandler(defaultSideTrip);
     handler(trip, location, parent);
-}
-
-void LocationDialog::setQuestionHook(QuestionHook hook)
-{
-    questionHook() = std::move(hook);
 }
 
 LocationDialog::LocationDialog(const Location& location, const QString& currentName, int editing, QWidget* parent)
@@ -408,10 +398,8 @@ bool LocationDialog::hasChanges() const
 
 int LocationDialog::ask(MessageDialog& question)
 {
-    if (questionHook())
-        return questionHook()(question);
-    ModalDimmer dimmer;
-    return question.exec();
+    UserQuestions* questions = Seam<UserQuestions>::get();
+    return questions ? questions->ask(question) : QDialog::Rejected;
 }
 
 void LocationDialog::confirmCancel()

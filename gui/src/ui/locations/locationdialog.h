@@ -31,11 +31,6 @@ public:
     // Takes a side trip through the handler; the Location manager page uses it too.
     static void runSideTrip(SideTrip trip, const Location& location, QWidget* parent);
 
-    // Answers the editor's questions (the cancel question, trusting a fetched identity) instead of
-    // showing them; for tests. Returns the dialog's result (1 Yes, 0 No).
-    using QuestionHook = std::function<int(MessageDialog& question)>;
-    static void setQuestionHook(QuestionHook hook);
-
     static int runEditor(const Location& location, const QString& currentName, Location* result, int editing,
                          QWidget* parent);
 

@@ -52,11 +52,7 @@ LocationEditorListView::LocationEditorListView(QWidget* parent)
     createShortcuts();
     connect(this, &QWidget::customContextMenuRequested, this, &LocationEditorListView::showContextMenu);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &LocationEditorListView::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &LocationEditorListView::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &LocationEditorListView::statusError, hub, &StatusHub::statusError);
-    connect(this, &LocationEditorListView::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 LocationEditorListView::~LocationEditorListView() = default;

@@ -50,11 +50,7 @@ LocationEditorWidget::LocationEditorWidget(QWidget* parent)
     connect(mImportButton, &QToolButton::clicked, this, &LocationEditorWidget::importLocation);
     connect(mDiscoverButton, &QToolButton::clicked, this, &LocationEditorWidget::discoverLocation);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &LocationEditorWidget::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &LocationEditorWidget::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &LocationEditorWidget::statusError, hub, &StatusHub::statusError);
-    connect(this, &LocationEditorWidget::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 LocationEditorWidget::~LocationEditorWidget() = default;

@@ -77,10 +77,7 @@ MainWindow::MainWindow()
     restoreWindowState();
 
     StatusHub* hub = StatusHub::instance();
-    connect(this, &MainWindow::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &MainWindow::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &MainWindow::statusError, hub, &StatusHub::statusError);
-    connect(this, &MainWindow::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 
     if (LocalServer::sSingleton) {
         const QString warning = packetLossWarningText(LocalServer::sSingleton->receiveBufferSize());

@@ -102,11 +102,7 @@ NavBarWidget::NavBarWidget(QWidget* parent)
     connectPages();
     setUpButtons();
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &NavBarWidget::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &NavBarWidget::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &NavBarWidget::statusError, hub, &StatusHub::statusError);
-    connect(this, &NavBarWidget::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 
     readSettings();
     if (mWelcomePage->mShowAtStartup)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/values/statusmessage.h"
+#include "ui/common/pagehost.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -24,7 +25,7 @@ class WelcomePage;
 
 // The main window's central widget: the top strip with logo, version and navigation buttons,
 // the stack of the application's pages, and the transfers summary strip.
-class NavBarWidget : public QWidget {
+class NavBarWidget : public QWidget, public PageHost {
     Q_OBJECT
 public:
     enum Page {
@@ -43,7 +44,7 @@ public:
     ~NavBarWidget() override;
 
     void showTransfersPanel();
-    void showSendReceivePanel();
+    void showSendReceivePanel() override;
     void showLocationsPanel();
     void showSharedLinksPanel();
     void showWelcomePanel();
@@ -58,7 +59,7 @@ public:
     TransfersModel* transfersModel() const { return mTransfersModel; }
     RecvTransfersModel* recvTransfersModel() const { return mRecvTransfersModel; }
     TransfersWidget* transfersWidget() const { return mTransfersWidget; }
-    SendReceiveWidget* sendReceiveWidget() const { return mSendReceiveWidget; }
+    SendReceiveWidget* sendReceiveWidget() const override { return mSendReceiveWidget; }
     LocationEditorWidget* locationEditorWidget() const { return mLocationEditorWidget; }
     SharedLinksWidget* sharedLinksWidget() const { return mSharedLinksWidget; }
     WelcomePage* welcomePage() const { return mWelcomePage; }

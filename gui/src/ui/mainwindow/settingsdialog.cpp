@@ -5,11 +5,13 @@
 #include "core/common/localserver.h"
 #include "core/common/logfiles.h"
 #include "core/common/privatefile.h"
+#include "core/common/seam.h"
 #include "core/values/texts/tooltiptext.h"
 #include "ui/common/dialogs/dialoggeometry.h"
 #include "ui/common/dialogs/exportsettingsdialog.h"
 #include "ui/common/dialogs/messagedialog.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
+#include "ui/common/userquestions.h"
 #include "ui/common/validators/portvalidator.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/navbarwidget.h"
@@ -21,7 +23,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QListView>
 #include <QMenuBar>
@@ -42,12 +43,6 @@ std::function<void(bool)>& sleepSuppressor()
 {
     static std::function<void(bool)> suppressor;
     return suppressor;
-}
-
-std::function<QString(QWidget*, const QString&)>& fileChooser()
-{
-    static std::function<QString(QWidget*, const QString&)> chooser;
-    return chooser;
 }
 
 MainWindow* mainWindow()
@@ -73,11 +68,6 @@ QString linkLabelText(const char* target, const QString& text)
 void SettingsDialog::setSleepSuppressor(std::function<void(bool)> suppressor)
 {
     sleepSuppressor() = std::move(suppressor);
-}
-
-void SettingsDialog::setFileChooser(std::function<QString(QWidget*, const QString&)> chooser)
-{
-    fileChooser() = std::move(chooser);
 }
 
 SettingsDialog::SettingsDialog(QWidget* parent)
@@ -218,10 +208,7 @@ void SettingsDialog::connectControls()
     connect(ui->buttons->button(QDialogButtonBox::Cancel), &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &QDialog::accepted, this, &SettingsDialog::applySettings);
 
-    connect(this, &SettingsDialog::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &SettingsDialog::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &SettingsDialog::statusError, hub, &StatusHub::statusError);
-    connect(this, &SettingsDialog::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 void SettingsDialog::loadSettings(QSettings* settings)
@@ -395,9 +382,10 @@ void SettingsDialog::importSettings()
     QSettings store;
     const QString folder = store.value(kImportPathKey, homeDirectory()).toString();
     QWidget* parent = zx::Application::mainWindow();
-    const QString file = fileChooser()
-        ? fileChooser()(parent, folder)
-        : QFileDialog::getOpenFileName(parent, tr("Import Settings"), folder, QStringLiteral("Settings files (*.ini)"));
+    UserQuestions* questions = Seam<UserQuestions>::get();
+    const QString file = questions ? questions->chooseOpenFile(parent, tr("Import Settings"), folder,
+                                                               QStringLiteral("Settings files (*.ini)"))
+                                   : QString();
     if (file.isEmpty())
         return;
     const QString chosenFolder = QFileInfo(file).absolutePath();

@@ -56,9 +56,6 @@ public:
     // The application object's sleep prevention, which Save switches.
     static void setSleepSuppressor(std::function<void(bool suppressed)> suppressor);
 
-    // For tests: replaces the open-file chooser (returns the chosen file, empty when cancelled).
-    static void setFileChooser(std::function<QString(QWidget* parent, const QString& folder)> chooser);
-
     // Troubleshooting switches for new transfers; never stored.
     static inline bool& sDisableReads = TroubleshootingSwitches::sDisableReads;
     static inline bool& sDisableWrites = TroubleshootingSwitches::sDisableWrites;

@@ -91,11 +91,7 @@ void SendReceiveWidget::connectSignals()
     if (LocationModel* model = LocationModel::sSingleton)
         connect(model, &LocationModel::selectPanelLocation, this, &SendReceiveWidget::onSelectPanelLocation);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &SendReceiveWidget::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &SendReceiveWidget::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &SendReceiveWidget::statusError, hub, &StatusHub::statusError);
-    connect(this, &SendReceiveWidget::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 void SendReceiveWidget::connectPanel(LocationPanel* panel)

@@ -2,7 +2,7 @@
 
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
-#include "arch/Secret.h"
+#include "core/common/serverlogin.h"
 
 #include <QDeadlineTimer>
 
@@ -13,8 +13,6 @@ using zx::velmorant::APIError;
 using zx::velmorant::APIResponse;
 
 namespace {
-
-constexpr int kKeepAliveSeconds = 10;
 
 // Threads left to end on their own, for the last check at exit. GUI thread only.
 std::set<ApiConnectionThread*>& disposed()
@@ -124,11 +122,14 @@ void ApiConnectionThread::attempt()
 {
     zx::velmorant::SharedApi api = zx::velmorant::makeSharedApi();
     setHandle(api);
-    api->connect(mHost.toStdString(), mPort, kKeepAliveSeconds, mTrustedIdentity.toStdString(), mCheck);
+    ServerLogin::connect(*api, {mHost.toStdString(), mPort, mTrustedIdentity.toStdString(), mCheck,
+                                ServerLogin::kBrowserKeepAliveSeconds});
     if (isInterruptionRequested())
         return;
     const std::string serverUid = mMinimumApiVersion > 0 ? checkServerVersion(*api) : std::string();
-    login(*api);
+    const ServerLogin::Result login = ServerLogin::login(*api, mCredentials);
+    if (!login.loggedIn())
+        throw APIError(login.failureText(ServerLogin::Wording::BrowserConnection));
     const bool sandboxed = readSandboxed(*api);
     if (isInterruptionRequested())
         return;
@@ -150,34 +151,6 @@ std::string ApiConnectionThread::checkServerVersion(API& api) const
     std::string serverUid;
     info.returnValue.getRequired("serverUid", serverUid);
     return serverUid;
-}
-
-void ApiConnectionThread::login(API& api) const
-{
-    const bool token = mCredentials.tokenAuth();
-    if (mCredentials.user().empty() || (!token && mCredentials.password().isEmpty()))
-        throw APIError("Missing credentials.");
-
-    // The user name (or token) and session are passed in place; only the decrypted password is a
-    // copy, and it is wiped as soon as the command has been sent.
-    std::string password = mCredentials.plainPassword();
-    const std::string& session = mCredentials.tokenSession();
-    APIResponse response;
-    uint64_t requestId = 0;
-    bool accepted;
-    if (token) {
-        accepted = api.authAsync(nullptr, password.empty() ? nullptr : &password, &mCredentials.user(),
-                                 session.empty() ? nullptr : &session, requestId, &response);
-    } else {
-        accepted = api.authAsync(&mCredentials.user(), &password, nullptr, nullptr, requestId, &response);
-    }
-    qv::secureWipeString(password);
-    if (accepted)
-        accepted = api.getRequestResult(requestId, &response);
-    if (accepted)
-        return;
-    throw APIError(token ? "Please confirm that the login credentials (token string, password) are correct."
-                         : "Please confirm that the login credentials (username, password) are correct.");
 }
 
 bool ApiConnectionThread::readSandboxed(API& api) const

@@ -50,7 +50,6 @@ protected:
 private:
     void attempt();
     std::string checkServerVersion(zx::velmorant::API& api) const;
-    void login(zx::velmorant::API& api) const;
     bool readSandboxed(zx::velmorant::API& api) const;
     void setHandle(zx::velmorant::SharedApi api);
     void interruptConnection();

@@ -22,11 +22,7 @@ const QString kReconnectReason = QStringLiteral("Reconnect requested");
 ApiSelectionModel::ApiSelectionModel(QObject* parent)
     : QObject(parent)
 {
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &ApiSelectionModel::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &ApiSelectionModel::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &ApiSelectionModel::statusError, hub, &StatusHub::statusError);
-    connect(this, &ApiSelectionModel::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 
     mReconnectTimer.setInterval(kDefaultReconnectIntervalMs);
     connect(&mReconnectTimer, &QTimer::timeout, this, &ApiSelectionModel::onReconnectTimer);
@@ -191,6 +187,11 @@ void ApiSelectionModel::onConnected(const Location::ID& id, const std::string& s
     const Connection before = bundle->state();
     mReconnectPending = false;
     bundle->onConnected(location, serverUid, userSandboxed, std::move(api));
+    // The browser's first listings wait for the server while other work runs: the Location may
+    // be gone by now.
+    bundle = models(id);
+    if (!bundle || !knows(id))
+        return;
 
     Connection state = bundle->state();
     if (bundle->api() && before != Connected)
@@ -244,6 +245,19 @@ void ApiSelectionModel::disconnectIfKnown(const Location::ID& id, const QString&
         disconnectLocation(id, reason, false);
 }
 
+void ApiSelectionModel::onConnectionLost(const Location::ID& id, const QString& reason)
+{
+    const Models* bundle = models(id);
+    const bool wasConnected = bundle && bundle->api();
+    disconnectIfKnown(id, reason);
+    // A connection lost under a command (dropped or timed out) is renewed by the ticks, like one
+    // a tick finds dead; only the user's own Disconnect is final.
+    if (wasConnected && id == mSelectedId && !Location::isLocalId(id)) {
+        mReconnectPending = true;
+        mReconnectTriesLeft = kReconnectTries;
+    }
+}
+
 void ApiSelectionModel::cutSelectedConnections()
 {
     for (const QMetaObject::Connection& connection : std::as_const(mSelectedConnections))
@@ -269,7 +283,7 @@ void ApiSelectionModel::followSelected(Models& bundle)
     mSelectedConnections.append(
         connect(model, &FileBrowserModel::navigationChanged, this, &ApiSelectionModel::onNavigationChanged));
     mSelectedConnections.append(
-        connect(model, &FileBrowserModel::apiDisconnected, this, &ApiSelectionModel::disconnectIfKnown));
+        connect(model, &FileBrowserModel::apiDisconnected, this, &ApiSelectionModel::onConnectionLost));
     mSelectedConnections.append(
         connect(this, &ApiSelectionModel::apiConnectionChanged, model, [model, id](Connection state, Location::ID got) {
             if (got == id)
@@ -290,6 +304,10 @@ bool ApiSelectionModel::selectLocation(const Location::ID& id)
 
     FileBrowserModel* model = bundle->browserModel();
     model->loadCurrentDirectory(false);
+    // Loading waits for the server while other work runs, which may select or drop a Location.
+    bundle = models(id);
+    if (!bundle || mSelectedId != id)
+        return true;
     emit fileBrowserModelSelected(model);
 
     const Connection state = bundle->state();
@@ -324,7 +342,7 @@ void ApiSelectionModel::onReconnectTimer()
     if (!bundle)
         return;
     if (bundle->api()) {
-        if (bundle->api()->connected()) {
+        if (bundle->browserModel()->connectionAlive()) {
             mReconnectPending = false;
             return;
         }

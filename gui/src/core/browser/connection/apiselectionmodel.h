@@ -61,6 +61,8 @@ public slots:
     void connectLocation(const Location::ID& id);
     void disconnectLocation(const Location::ID& id, const QString& reason, bool clearNavigation);
     void disconnectIfKnown(const Location::ID& id, const QString& reason);
+    // The selected browser's connection was lost under a command.
+    void onConnectionLost(const Location::ID& id, const QString& reason);
     void onConnected(const Location::ID& id, const std::string& serverUid, bool userSandboxed,
                      zx::velmorant::SharedApi api);
     void onReconnectTimer();

@@ -1,7 +1,8 @@
 #include "core/browser/connection/fileslistrequest.h"
 
 #include "arch/Logger.h"
-#include "arch/Secret.h"
+#include "core/common/commandcycle.h"
+#include "core/common/serverlogin.h"
 
 using zx::velmorant::API;
 using zx::velmorant::APIError;
@@ -9,7 +10,6 @@ using zx::velmorant::APIResponse;
 
 namespace {
 
-constexpr int kKeepAliveSeconds = 20;
 constexpr uint32_t kIntegrityApiVersion = 35;
 constexpr uint64_t kListPermission = 2;
 
@@ -107,35 +107,15 @@ void FilesListRequest::runJobs(API& api, const ListingJob& listing, const UserDa
 
 std::string FilesListRequest::open(API& api)
 {
-    api.connect(mHost, mPort, kKeepAliveSeconds, mIdentity, mCheck);
+    ServerLogin::connect(api, {mHost, mPort, mIdentity, mCheck, ServerLogin::kRequestKeepAliveSeconds});
     if (isInterruptionRequested())
         return {};
-    std::string refusal = login(api);
-    if (!refusal.empty() || isInterruptionRequested())
-        return refusal;
-    return checkServer(api);
-}
-
-std::string FilesListRequest::login(API& api)
-{
-    const bool token = mCredentials.tokenAuth();
-    if (mCredentials.user().empty() || (!token && mCredentials.password().isEmpty()))
-        return "Missing credentials.";
-    std::string password = mCredentials.plainPassword();
-    const std::string& session = mCredentials.tokenSession();
-    APIResponse response;
-    uint64_t requestId = 0;
-    bool accepted;
-    if (token) {
-        accepted = api.authAsync(nullptr, password.empty() ? nullptr : &password, &mCredentials.user(),
-                                 session.empty() ? nullptr : &session, requestId, &response);
-    } else {
-        accepted = api.authAsync(&mCredentials.user(), &password, nullptr, nullptr, requestId, &response);
-    }
-    qv::secureWipeString(password);
-    if (accepted && api.getRequestResult(requestId, &response))
+    const ServerLogin::Result login = ServerLogin::login(api, mCredentials);
+    if (!login.loggedIn())
+        return login.failureText(ServerLogin::Wording::FilesList);
+    if (isInterruptionRequested())
         return {};
-    return (token ? "Failed to authenticate token: " : "Failed to authenticate user: ") + response.message;
+    return checkServer(api);
 }
 
 std::string FilesListRequest::checkServer(API& api)
@@ -157,14 +137,22 @@ std::string FilesListRequest::checkServer(API& api)
 
 void FilesListRequest::list(API& api, const ListingJob& job)
 {
-    APIResponse response;
-    uint64_t requestId = 0;
-    if (!api.lsListAsync(job.pathList, requestId, &job.statOnly, &job.calculateHashType, &response)
-        || !api.getRequestResult(requestId, &response)) {
+    const CommandOutcome outcome = CommandCycle::redeem(api, [&job](API& connection, uint64_t& requestId,
+                                                                    APIResponse* response) {
+        return connection.lsListAsync(job.pathList, requestId, &job.statOnly, &job.calculateHashType, response);
+    });
+    switch (outcome.status) {
+    case CommandOutcome::Done:
+        emit resultAvailable(true, job.command, QString(),
+                             std::make_shared<qv::JsonNode>(outcome.response.returnValue));
+        return;
+    case CommandOutcome::Refused:
         fail(job.command, QStringLiteral("Failed to list files."));
         return;
+    default:
+        fail(job.command, QString::fromStdString(outcome.reason));
+        return;
     }
-    emit resultAvailable(true, job.command, QString(), std::make_shared<qv::JsonNode>(response.returnValue));
 }
 
 void FilesListRequest::fail(int command, const QString& message)

@@ -54,7 +54,6 @@ private:
     void runJobs(zx::velmorant::API& api, const ListingJob& listing, const UserDataJob& userData);
     // Connects, logs in and checks the server; the failure text, or empty when ready.
     std::string open(zx::velmorant::API& api);
-    std::string login(zx::velmorant::API& api);
     std::string checkServer(zx::velmorant::API& api);
     void list(zx::velmorant::API& api, const ListingJob& job);
     void fail(int command, const QString& message);

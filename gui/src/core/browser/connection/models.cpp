@@ -5,6 +5,7 @@
 #include "core/browser/connection/filesmodelsizerequest.h"
 #include "core/browser/tree/filebrowsermodel.h"
 
+#include <QPointer>
 #include <utility>
 
 using zx::velmorant::RemotePath;
@@ -26,7 +27,9 @@ Models::~Models()
 {
     releaseSizeRequest();
     stopConnectionThread();
-    delete mBrowserModel;
+    // A model whose command waits is still in use below: it goes once that call has returned.
+    mBrowserModel->dispose();
+    mBrowserModel = nullptr;
     mApi.reset();
 }
 
@@ -71,13 +74,15 @@ void Models::onConnected(const Location& location, const std::string& serverUid,
     mApi = std::move(api);
     mServerUid = serverUid;
     mSandboxed = sandboxed;
-    if (!mBrowserModel->setApi(mApi, mLocationId))
+    // Each listing waits for the server while other work runs, which may remove this bundle.
+    const QPointer<Models> self(this);
+    if (!mBrowserModel->setApi(mApi, mLocationId) || !self)
         return;
     mBrowserModel->setConnectionState(connection_state::Connected);
     RemotePath start = RemotePath(pathToText(location.mNavigation).toStdString());
     if (!mStartFolder.empty())
         start = std::exchange(mStartFolder, RemotePath());
-    if (!mBrowserModel->setStartPath(start))
+    if (!mBrowserModel->setStartPath(start) || !self)
         return;
     // Loading the start folder can lose the connection; the registry has dropped it then.
     if (!mApi) {

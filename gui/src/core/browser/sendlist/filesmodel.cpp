@@ -90,11 +90,7 @@ FilesModel::FilesModel(QObject* parent) : QAbstractItemModel(parent)
     mBusyIcon = QIcon();
     mBusyIcon.addFile(QStringLiteral(":/zx/throbbers/small_throbber_idle.png"), QSize(16, 16));
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &FilesModel::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &FilesModel::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &FilesModel::statusError, hub, &StatusHub::statusError);
-    connect(this, &FilesModel::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 QModelIndex FilesModel::index(int row, int column, const QModelIndex& parent) const

@@ -17,7 +17,6 @@
 #include <string_view>
 
 using zx::velmorant::API;
-using zx::velmorant::APIError;
 using zx::velmorant::APIResponse;
 using zx::velmorant::FileEntry;
 using zx::velmorant::RemotePath;
@@ -70,6 +69,7 @@ QString pathText(const RemotePath& path)
 FileBrowserModel::FileBrowserModel(QObject* parent, ListingCache::Clock clock)
     : QAbstractItemModel(parent)
     , mRootItem(std::make_unique<FileBrowserItem>())
+    , mCommands(new CommandThread(this))
     , mBackHistory{RemotePath("/")}
     , mListingCache(std::move(clock))
 {
@@ -79,11 +79,12 @@ FileBrowserModel::FileBrowserModel(QObject* parent, ListingCache::Clock clock)
     mShareFolderIcon = themedIcon(":/zx/svg/share-folder", true);
     mWatchFolderIcon = themedIcon(":/zx/svg/watch-folder", true);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &FileBrowserModel::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &FileBrowserModel::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &FileBrowserModel::statusError, hub, &StatusHub::statusError);
-    connect(this, &FileBrowserModel::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
+    connect(mCommands, &CommandThread::waitingChanged, this, &FileBrowserModel::waitingForServer);
+    connect(mCommands, &CommandThread::unwound, this, [this] {
+        if (mDisposed)
+            deleteLater();
+    });
 }
 
 FileBrowserModel::~FileBrowserModel() = default;
@@ -311,7 +312,8 @@ QMimeData* FileBrowserModel::mimeData(const QModelIndexList& indexes) const
 
 void FileBrowserModel::fetchMore(const QModelIndex& parent)
 {
-    if (!parent.isValid())
+    // While a command waits the placeholder stays, so the folder is listed when it opens again.
+    if (!parent.isValid() || isWaiting())
         return;
     FileBrowserItem* item = itemFor(parent);
     if (item->children.empty() || !item->children.front()->isPlaceholder())
@@ -324,6 +326,7 @@ void FileBrowserModel::fetchMore(const QModelIndex& parent)
 
 void FileBrowserModel::clear()
 {
+    ++mGeneration;
     beginResetModel();
     mRootItem->deleteChildren();
     endResetModel();
@@ -331,12 +334,60 @@ void FileBrowserModel::clear()
 
 bool FileBrowserModel::hasUsableApi()
 {
-    return mApi && !mDisconnectReported && mApi->connected();
+    return canSend() && !mDisconnectReported && mApi->connected();
+}
+
+bool FileBrowserModel::connectionAlive() const
+{
+    return mApi && (isWaiting() || mApi->connected());
+}
+
+void FileBrowserModel::dispose()
+{
+    if (!mCommands->inWait()) {
+        delete this;
+        return;
+    }
+    // A caller below is still inside a wait: the model goes once that call has returned.
+    mDisposed = true;
+    setApi(nullptr, Location::ID());
+}
+
+CommandOutcome FileBrowserModel::command(CommandThread::Job job)
+{
+    const uint64_t generation = mGeneration;
+    const zx::velmorant::SharedApi api = mApi;
+    CommandOutcome outcome = mCommands->run(api, std::move(job));
+    if (generation != mGeneration || api != mApi)
+        outcome.status = CommandOutcome::Abandoned;
+    if (outcome.status == CommandOutcome::Disconnected)
+        reportDisconnect(QString::fromStdString(outcome.reason));
+    return outcome;
+}
+
+CommandOutcome FileBrowserModel::redeem(CommandCycle::Send send)
+{
+    return command([send = std::move(send)](API& api) { return CommandCycle::redeem(api, send); });
+}
+
+CommandOutcome FileBrowserModel::readServerInfo(const zx::velmorant::SharedApi& api)
+{
+    if (!api || isWaiting()) {
+        CommandOutcome busy;
+        busy.status = CommandOutcome::Abandoned;
+        return busy;
+    }
+    // On the command thread, after any command of the model on the same connection.
+    return mCommands->run(api, [](API& connection) {
+        return CommandCycle::call(connection, [](API& server, APIResponse* response) {
+            return server.getServerInfo(response);
+        });
+    });
 }
 
 void FileBrowserModel::loadChildren(const QModelIndex& index)
 {
-    if (!index.isValid())
+    if (!index.isValid() || isWaiting())
         return;
     BusyScope busy(mBusy);
     const RemotePath path = itemFor(index)->entry.path;
@@ -359,33 +410,45 @@ bool FileBrowserModel::listDirectory(const RemotePath& folder, std::vector<FileE
         return false;
     const std::string wire = wirePath(folder, FileEntry::Folder);
     emit filesListLoad(true, 0, 0);
-    try {
-        APIResponse response;
-        uint64_t requestId = 0;
+    const CommandOutcome outcome = redeem([wire](API& api, uint64_t& requestId, APIResponse* response) {
         const std::string binary = "binary";
-        if (sendAndWait(mApi->lsAsync(wire, false, requestId, &response, &binary), requestId, response)) {
-            if (response.success) {
-                if (const qv::JsonNode* listing = response.returnValue.childByKey("ls"))
-                    zx::velmorant::parseListing(*listing, entries);
-            }
-            return true;
+        return api.lsAsync(wire, false, requestId, response, &binary);
+    });
+    switch (outcome.status) {
+    case CommandOutcome::Done:
+        try {
+            if (const qv::JsonNode* listing = outcome.response.returnValue.childByKey("ls"))
+                zx::velmorant::parseListing(*listing, entries);
+        } catch (const std::exception& error) {
+            return listingUnreadable(wire, error.what(), entries);
         }
+        return true;
+    case CommandOutcome::Refused: {
         // A refused listing ends the loading state too, so a view never waits for it.
         emit filesListLoad(false, 0, 0);
         warn(tr("Unable to retrieve file listing for")
-             + QStringLiteral(" '%1': %2").arg(shownPath(folder), QString::fromStdString(response.message)));
-        return false;
-    } catch (const APIError& error) {
-        reportDisconnect(QString::fromUtf8(error.what()));
-        return false;
-    } catch (const std::exception& error) {
-        LOG_WARNING("Unable to read the listing of %s: %s", wire.c_str(), error.what());
-        entries.clear();
-        emit filesListLoad(false, 0, 0);
-        warn(tr("Unable to retrieve file listing for")
-             + QStringLiteral(" '%1': %2").arg(QString::fromStdString(wire), QString::fromUtf8(error.what())));
+             + QStringLiteral(" '%1': %2").arg(shownPath(folder), QString::fromStdString(outcome.reason)));
         return false;
     }
+    case CommandOutcome::Unreadable:
+        return listingUnreadable(wire, outcome.reason, entries);
+    case CommandOutcome::Abandoned:
+        // Given up: nothing is loading any more (a loss says so where it is reported).
+        emit filesListLoad(false, 0, 0);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool FileBrowserModel::listingUnreadable(const std::string& wire, const std::string& why, std::vector<FileEntry>& entries)
+{
+    LOG_WARNING("Unable to read the listing of %s: %s", wire.c_str(), why.c_str());
+    entries.clear();
+    emit filesListLoad(false, 0, 0);
+    warn(tr("Unable to retrieve file listing for")
+         + QStringLiteral(" '%1': %2").arg(QString::fromStdString(wire), QString::fromStdString(why)));
+    return false;
 }
 
 void FileBrowserModel::prefetchListings(const std::vector<RemotePath>& folders)
@@ -394,40 +457,49 @@ void FileBrowserModel::prefetchListings(const std::vector<RemotePath>& folders)
     if (mBackHistory.empty() || !hasUsableApi())
         return;
     BusyScope busy(mBusy);
-    struct Sent {
-        RemotePath folder;
-        uint64_t requestId = 0;
-    };
-    std::vector<Sent> sent;
+    std::vector<RemotePath> wanted;
+    std::vector<std::string> wires;
+    for (const RemotePath& folder : folders) {
+        if (folder.empty() || mListingCache.contains(folder))
+            continue;
+        wanted.push_back(folder);
+        wires.push_back(wirePath(folder, FileEntry::Folder));
+    }
+    // Filled on the command thread, read here only once the job has ended.
+    auto answers = std::make_shared<std::vector<APIResponse>>(wires.size());
+    const CommandOutcome outcome = command([wires, answers](API& api) {
+        return CommandCycle::guarded([&] {
+            const std::string binary = "binary";
+            std::vector<std::pair<size_t, uint64_t>> sent;
+            for (size_t i = 0; i < wires.size(); ++i) {
+                uint64_t requestId = 0;
+                APIResponse response;
+                if (api.lsAsync(wires[i], false, requestId, &response, &binary))
+                    sent.emplace_back(i, requestId);
+            }
+            // A folder whose listing fails is left out: opening it lists it again and reports the failure.
+            for (const auto& [i, requestId] : sent)
+                api.getRequestResult(requestId, &(*answers)[i]);
+            return CommandOutcome();
+        });
+    });
+    if (outcome.status == CommandOutcome::Unreadable)
+        LOG_WARNING("Unable to read the listings ahead: %s", outcome.reason.c_str());
+    if (!outcome.done())
+        return;
     try {
-        const std::string binary = "binary";
-        for (const RemotePath& folder : folders) {
-            Sent command{folder};
-            APIResponse response;
-            if (!folder.empty() && !mListingCache.contains(folder)
-                && mApi->lsAsync(wirePath(folder, FileEntry::Folder), false, command.requestId, &response, &binary))
-                sent.push_back(std::move(command));
-        }
-        // A folder whose listing fails is left out: opening it lists it again and reports the failure.
-        for (const Sent& command : sent) {
-            APIResponse response;
-            if (!mApi->getRequestResult(command.requestId, &response) || !response.success)
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const APIResponse& response = (*answers)[i];
+            if (!response.success)
                 continue;
             std::vector<FileEntry> entries;
             if (const qv::JsonNode* listing = response.returnValue.childByKey("ls"))
                 zx::velmorant::parseListing(*listing, entries);
-            mListingCache.store(command.folder, std::move(entries));
+            mListingCache.store(wanted[i], std::move(entries));
         }
-    } catch (const APIError& error) {
-        reportDisconnect(QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
         LOG_WARNING("Unable to read the listings ahead: %s", error.what());
     }
-}
-
-bool FileBrowserModel::sendAndWait(bool accepted, const uint64_t& requestId, APIResponse& response)
-{
-    return accepted && mApi->getRequestResult(requestId, &response);
 }
 
 std::string FileBrowserModel::wirePath(const RemotePath& path, unsigned options) const

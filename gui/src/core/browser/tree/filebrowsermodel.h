@@ -5,6 +5,8 @@
 #include "core/browser/connection/listingcache.h"
 #include "core/browser/tree/filebrowseritem.h"
 #include "core/browser/tree/filenameranks.h"
+#include "core/common/commandcycle.h"
+#include "core/common/commandthread.h"
 #include "core/locations/location.h"
 #include "core/values/statusmessage.h"
 
@@ -20,7 +22,9 @@
 
 // The item model of one Location's remote file tree. The top level is the current folder (or
 // the server's root folders); a folder's children are listed when a view expands it. It runs on
-// the GUI thread and calls the server synchronously over the Location's shared connection.
+// the GUI thread; its commands run on the connection's command thread while it waits in a local
+// event loop, so a slow server never stops the window. While it waits it takes no new work (the
+// view is marked busy), and a wait ends early when the connection is replaced.
 //
 // Data and listing live in filebrowsermodel.cpp, navigation in filebrowsernavigation.cpp and
 // the folder operations in filebrowseroperations.cpp.
@@ -78,7 +82,17 @@ public:
     void setShowHidden(bool show);
     void setShowNoAccess(bool show);
     bool showHidden() const { return mShowHidden; }
-    bool isBusy() const { return mBusy > 0; }
+    bool isBusy() const { return mBusy > 0 || isWaiting(); }
+    // Whether a command is waiting for the server.
+    bool isWaiting() const { return mCommands->waiting(); }
+    // Deletes the model once no caller is inside one of its waits any more; the waits end now.
+    void dispose();
+    // Whether the connection is there and alive; one whose command is still answering counts as
+    // alive (its failure reports the loss), and is not probed meanwhile.
+    bool connectionAlive() const;
+    // The server information, asked on a connection without stopping the window; refused
+    // (abandoned) while a command of the model waits.
+    CommandOutcome readServerInfo(const zx::velmorant::SharedApi& api);
 
     // Navigation
     bool setApi(zx::velmorant::SharedApi api, const Location::ID& id);
@@ -125,6 +139,8 @@ signals:
     void statusWarning(const StatusMessage& msg);
     void statusError(const StatusMessage& msg);
     void statusNotification(const StatusMessage& msg);
+    // A command is waiting for the server (true), or no longer (false).
+    void waitingForServer(bool waiting);
 
 private:
     // Raises the busy count for one listing step; steps nest.
@@ -144,6 +160,7 @@ private:
     zx::velmorant::RemotePath pathOf(const QModelIndex& index) const;
     bool isShown(const zx::velmorant::FileEntry& entry) const;
     bool hasUsableApi();
+    bool canSend() const { return mApi && !isWaiting(); }
     QVariant displayData(const FileBrowserItem& item, int column) const;
     QVariant roleData(const FileBrowserItem& item, int role) const;
     QString relativePath(const std::string& generic) const;
@@ -151,13 +168,23 @@ private:
     void warn(const QString& text);
     void reportFailure(const zx::velmorant::RemotePath& path, const QString& what, const std::string& why);
     void finishNavigation();
-    // Redeems an asynchronous command. The id is taken by reference: it is read only after the
-    // command that fills it (an argument of the same call) has run.
-    bool sendAndWait(bool accepted, const uint64_t& requestId, zx::velmorant::APIResponse& response);
+    // The model's command cycle: the job runs on the command thread while the model waits.
+    // Abandoned when the connection was replaced or the tree rebuilt meanwhile, as the indexes
+    // of the caller are then stale; a lost connection is reported here.
+    CommandOutcome command(CommandThread::Job job);
+    CommandOutcome redeem(CommandCycle::Send send);
+    CommandOutcome moveCommand(const std::string& from, const std::string& to);
+    bool operationDone(const CommandOutcome& outcome, const zx::velmorant::RemotePath& path, const QString& what);
+    bool listingUnreadable(const std::string& wire, const std::string& why, std::vector<zx::velmorant::FileEntry>& entries);
+    bool rootsUnreadable(const std::string& why, std::vector<zx::velmorant::RemotePath>& roots);
     std::string wirePath(const zx::velmorant::RemotePath& path, unsigned options) const;
 
     std::unique_ptr<FileBrowserItem> mRootItem;
     int mBusy = 0;
+    CommandThread* mCommands = nullptr;
+    // Counts the changes that delete items: a command's caller holds items across its wait.
+    uint64_t mGeneration = 0;
+    bool mDisposed = false;
     zx::velmorant::SharedApi mApi;
     bool mDisconnectReported = false;
     Location::ID mLocationId;

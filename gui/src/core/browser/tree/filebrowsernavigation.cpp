@@ -5,7 +5,7 @@
 #include "apiclient/ListingParser.h"
 #include "arch/Logger.h"
 
-using zx::velmorant::APIError;
+using zx::velmorant::API;
 using zx::velmorant::APIResponse;
 using zx::velmorant::FileEntry;
 using zx::velmorant::RemotePath;
@@ -42,6 +42,11 @@ RemotePath FileBrowserModel::currentFolder() const
 
 bool FileBrowserModel::setApi(zx::velmorant::SharedApi api, const Location::ID& id)
 {
+    // A wait on the connection that goes away ends now; its command ends on its own.
+    if (api != mApi) {
+        mCommands->abandon();
+        ++mGeneration;
+    }
     mApi = std::move(api);
     mDisconnectReported = false;
     if (!id.isNull())
@@ -77,39 +82,58 @@ bool FileBrowserModel::listRoots(std::vector<RemotePath>& roots)
     roots.clear();
     if (!hasUsableApi())
         return false;
-    try {
-        APIResponse info;
-        if (mApi->getServerInfo(&info))
-            info.returnValue.get("apiVersion", mApiVersion);
-        APIResponse response;
-        uint64_t requestId = 0;
-        if (sendAndWait(mApi->lsRootsAsync(requestId, &response), requestId, response)) {
-            std::vector<FileEntry> entries;
-            if (response.success) {
-                if (const qv::JsonNode* listing = response.returnValue.childByKey("lsRoots"))
-                    zx::velmorant::parseListing(*listing, entries);
-            }
-            for (const FileEntry& entry : entries)
-                roots.push_back(entry.path);
-            return true;
+    const CommandOutcome info = command([](API& api) {
+        return CommandCycle::call(api, [](API& connection, APIResponse* response) {
+            return connection.getServerInfo(response);
+        });
+    });
+    if (info.status == CommandOutcome::Unreadable)
+        return rootsUnreadable(info.reason, roots);
+    if (info.status == CommandOutcome::Disconnected || info.status == CommandOutcome::Abandoned)
+        return false;
+    if (info.done())
+        info.response.returnValue.get("apiVersion", mApiVersion);
+    const CommandOutcome outcome =
+        redeem([](API& api, uint64_t& requestId, APIResponse* response) { return api.lsRootsAsync(requestId, response); });
+    switch (outcome.status) {
+    case CommandOutcome::Done: {
+        std::vector<FileEntry> entries;
+        try {
+            if (const qv::JsonNode* listing = outcome.response.returnValue.childByKey("lsRoots"))
+                zx::velmorant::parseListing(*listing, entries);
+        } catch (const std::exception& error) {
+            return rootsUnreadable(error.what(), roots);
         }
-        warn(tr("Unable to retrieve roots listing") + QStringLiteral(": %1").arg(QString::fromStdString(response.message)));
+        for (const FileEntry& entry : entries)
+            roots.push_back(entry.path);
+        return true;
+    }
+    case CommandOutcome::Refused:
+        warn(tr("Unable to retrieve roots listing") + QStringLiteral(": %1").arg(QString::fromStdString(outcome.reason)));
         return false;
-    } catch (const APIError& error) {
-        reportDisconnect(QString::fromUtf8(error.what()));
-        return false;
-    } catch (const std::exception& error) {
-        LOG_WARNING("Unable to read the roots listing: %s", error.what());
-        roots.clear();
-        warn(tr("Unable to retrieve roots listing") + QStringLiteral(": %1").arg(QString::fromUtf8(error.what())));
+    case CommandOutcome::Unreadable:
+        return rootsUnreadable(outcome.reason, roots);
+    default:
         return false;
     }
 }
 
+bool FileBrowserModel::rootsUnreadable(const std::string& why, std::vector<RemotePath>& roots)
+{
+    LOG_WARNING("Unable to read the roots listing: %s", why.c_str());
+    roots.clear();
+    warn(tr("Unable to retrieve roots listing") + QStringLiteral(": %1").arg(QString::fromStdString(why)));
+    return false;
+}
+
 bool FileBrowserModel::loadCurrentDirectory(bool popOnFailure)
 {
+    // The tree and the history stay as the waiting command left them.
+    if (isWaiting())
+        return false;
     BusyScope busy(mBusy);
     clear();
+    const uint64_t generation = mGeneration;
     emit filesListLoad(true, 0, 0);
     const RemotePath current = currentFolder();
     std::vector<FileEntry> entries;
@@ -126,6 +150,8 @@ bool FileBrowserModel::loadCurrentDirectory(bool popOnFailure)
         std::vector<RemotePath> roots;
         if (listRoots(roots))
             mRoots = roots;
+        else if (generation != mGeneration)
+            return false;
         for (const RemotePath& root : mRoots) {
             FileEntry entry;
             entry.path = root;
@@ -141,6 +167,9 @@ bool FileBrowserModel::loadCurrentDirectory(bool popOnFailure)
         cacheChildren(QModelIndex());
         return true;
     }
+    // Another load or a new connection took over while the listing waited.
+    if (generation != mGeneration)
+        return false;
     if (popOnFailure && !mBackHistory.empty()) {
         mBackHistory.pop_back();
         loadCurrentDirectory(true);
@@ -150,6 +179,8 @@ bool FileBrowserModel::loadCurrentDirectory(bool popOnFailure)
 
 bool FileBrowserModel::setStartPath(const RemotePath& savedPath)
 {
+    if (isWaiting())
+        return false;
     mBackHistory.clear();
     mForwardHistory.clear();
     const std::vector<std::string> saved = namedElements(savedPath);
@@ -192,6 +223,8 @@ bool FileBrowserModel::setStartPath(const RemotePath& savedPath)
 
 bool FileBrowserModel::navigateTo(const RemotePath& path)
 {
+    if (isWaiting())
+        return false;
     RemotePath target;
     if (!path.empty()) {
         RemotePath root;
@@ -221,7 +254,7 @@ void FileBrowserModel::finishNavigation()
 
 void FileBrowserModel::back()
 {
-    if (mBackHistory.empty())
+    if (mBackHistory.empty() || isWaiting())
         return;
     mForwardHistory.push_back(mBackHistory.back());
     mBackHistory.pop_back();
@@ -231,7 +264,7 @@ void FileBrowserModel::back()
 
 void FileBrowserModel::forward()
 {
-    if (mForwardHistory.empty())
+    if (mForwardHistory.empty() || isWaiting())
         return;
     mBackHistory.push_back(mForwardHistory.back());
     mForwardHistory.pop_back();
@@ -241,6 +274,8 @@ void FileBrowserModel::forward()
 
 void FileBrowserModel::refresh(const QModelIndex& index)
 {
+    if (isWaiting())
+        return;
     BusyScope busy(mBusy);
     mListingCache.clear();
     if (!index.isValid()) {
@@ -251,6 +286,7 @@ void FileBrowserModel::refresh(const QModelIndex& index)
     if (!(item->entry.type & FileEntry::Folder))
         return;
     if (!item->children.empty()) {
+        ++mGeneration;
         beginRemoveRows(index, 0, item->childCount() - 1);
         item->deleteChildren();
         endRemoveRows();

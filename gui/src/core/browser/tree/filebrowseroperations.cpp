@@ -5,7 +5,7 @@
 #include "apiclient/ListingParser.h"
 #include "arch/Logger.h"
 
-using zx::velmorant::APIError;
+using zx::velmorant::API;
 using zx::velmorant::APIResponse;
 using zx::velmorant::FileEntry;
 using zx::velmorant::RemotePath;
@@ -16,6 +16,13 @@ constexpr uint32_t kNormalizedMoveApiVersion = 26;
 
 } // namespace
 
+CommandOutcome FileBrowserModel::moveCommand(const std::string& from, const std::string& to)
+{
+    return redeem([from, to](API& api, uint64_t& requestId, APIResponse* response) {
+        return api.mvAsync(from, to, requestId, response);
+    });
+}
+
 void FileBrowserModel::reportFailure(const RemotePath& path, const QString& what, const std::string& why)
 {
     const QString reason = QString::fromStdString(why);
@@ -24,43 +31,64 @@ void FileBrowserModel::reportFailure(const RemotePath& path, const QString& what
     warn(reason.isEmpty() ? what : what + QStringLiteral(": ") + reason);
 }
 
+bool FileBrowserModel::operationDone(const CommandOutcome& outcome, const RemotePath& path, const QString& what)
+{
+    switch (outcome.status) {
+    case CommandOutcome::Done:
+        return true;
+    case CommandOutcome::Refused:
+        reportFailure(path, what, outcome.reason);
+        return false;
+    case CommandOutcome::Unreadable:
+        LOG_WARNING("%s", outcome.reason.c_str());
+        return false;
+    default:
+        // A lost connection is reported by the cycle; a wait given up reports nothing.
+        return false;
+    }
+}
+
 bool FileBrowserModel::makeDirectory(const QModelIndex& parent, const RemotePath& parentFolder, const QString& name)
 {
-    if (!mApi)
+    if (!canSend())
         return false;
     const RemotePath newPath = parentFolder / RemotePath(name.toStdString());
-    try {
-        APIResponse response;
-        uint64_t requestId = 0;
-        if (!sendAndWait(mApi->mkdirAsync(newPath.genericString(), requestId, &response), requestId, response)) {
-            reportFailure(newPath, tr("Unable to create folder"), response.message);
+    const std::string wire = newPath.genericString();
+    const CommandOutcome made = redeem([wire](API& api, uint64_t& requestId, APIResponse* response) {
+        return api.mkdirAsync(wire, requestId, response);
+    });
+    if (!operationDone(made, newPath, tr("Unable to create folder")))
+        return false;
+    // A folder not listed yet shows the new row when it is expanded; adding it now would
+    // list it twice.
+    FileBrowserItem* parentItem = itemFor(parent);
+    if (parentItem->children.empty() || !parentItem->children.front()->isPlaceholder()) {
+        const std::string folder = wirePath(newPath, FileEntry::Folder);
+        const CommandOutcome listing = redeem([folder](API& api, uint64_t& requestId, APIResponse* response) {
+            const std::string binary = "binary";
+            return api.lsAsync(folder, true, requestId, response, &binary);
+        });
+        if (listing.status == CommandOutcome::Disconnected)
+            return false;
+        if (listing.status == CommandOutcome::Unreadable) {
+            LOG_WARNING("%s", listing.reason.c_str());
             return false;
         }
-        // A folder not listed yet shows the new row when it is expanded; adding it now would
-        // list it twice.
-        FileBrowserItem* parentItem = itemFor(parent);
-        const bool listed = parentItem->children.empty() || !parentItem->children.front()->isPlaceholder();
-        APIResponse listing;
-        const std::string binary = "binary";
-        if (listed
-            && sendAndWait(mApi->lsAsync(wirePath(newPath, FileEntry::Folder), true, requestId, &listing, &binary),
-                           requestId, listing)
-            && listing.success) {
+        if (listing.done()) {
             std::vector<FileEntry> entries;
-            if (const qv::JsonNode* node = listing.returnValue.childByKey("ls"))
-                zx::velmorant::parseListing(*node, entries);
+            try {
+                if (const qv::JsonNode* node = listing.response.returnValue.childByKey("ls"))
+                    zx::velmorant::parseListing(*node, entries);
+            } catch (const std::exception& error) {
+                LOG_WARNING("%s", error.what());
+                return false;
+            }
             insertEntries(parent, entries);
             cacheChildren(parent);
         }
-        emit pathInfo(newPath, tr("Folder created"));
-        return true;
-    } catch (const APIError& error) {
-        reportDisconnect(QString::fromUtf8(error.what()));
-        return false;
-    } catch (const std::exception& error) {
-        LOG_WARNING("%s", error.what());
-        return false;
     }
+    emit pathInfo(newPath, tr("Folder created"));
+    return true;
 }
 
 void FileBrowserModel::renameChecked(const QModelIndex& index, const QVariant& value)
@@ -84,7 +112,7 @@ void FileBrowserModel::renameChecked(const QModelIndex& index, const QVariant& v
 
 bool FileBrowserModel::renamePath(const QModelIndex& index, const RemotePath& newName)
 {
-    if (!mApi || !index.isValid())
+    if (!canSend() || !index.isValid())
         return false;
     FileBrowserItem* item = itemFor(index);
     const uint16_t type = item->entry.type;
@@ -96,31 +124,19 @@ bool FileBrowserModel::renamePath(const QModelIndex& index, const RemotePath& ne
     const bool normalized = mApiVersion >= kNormalizedMoveApiVersion;
     const std::string from = normalized ? wirePath(oldPath, type) : oldPath.genericString();
     const std::string to = normalized ? wirePath(newPath, type) : newPath.genericString();
-    try {
-        APIResponse response;
-        uint64_t requestId = 0;
-        if (!sendAndWait(mApi->mvAsync(from, to, requestId, &response), requestId, response)) {
-            reportFailure(newPath, tr("Unable to rename path"), response.message);
-            return false;
-        }
-        item->entry.path = newPath;
-        eraseCached(oldPath);
-        emit pathRenamed();
-        emit pathInfo(newPath, tr("Path renamed"));
-        return true;
-    } catch (const APIError& error) {
-        reportDisconnect(QString::fromUtf8(error.what()));
+    if (!operationDone(moveCommand(from, to), newPath, tr("Unable to rename path")))
         return false;
-    } catch (const std::exception& error) {
-        LOG_WARNING("%s", error.what());
-        return false;
-    }
+    item->entry.path = newPath;
+    eraseCached(oldPath);
+    emit pathRenamed();
+    emit pathInfo(newPath, tr("Path renamed"));
+    return true;
 }
 
 bool FileBrowserModel::movePath(const QPersistentModelIndex& source, const QPersistentModelIndex& targetFolder)
 {
     // Both rows are checked again here: the tree may have changed since they were chosen.
-    if (!mApi || !source.isValid())
+    if (!canSend() || !source.isValid())
         return false;
     const FileEntry& entry = itemFor(source)->entry;
     const uint16_t type = entry.type;
@@ -130,48 +146,26 @@ bool FileBrowserModel::movePath(const QPersistentModelIndex& source, const QPers
     const bool normalized = mApiVersion >= kNormalizedMoveApiVersion;
     const std::string from = normalized ? wirePath(sourcePath, type) : sourcePath.genericString();
     const std::string to = normalized ? wirePath(newPath, type) : newPath.genericString();
-    try {
-        APIResponse response;
-        uint64_t requestId = 0;
-        if (!sendAndWait(mApi->mvAsync(from, to, requestId, &response), requestId, response)) {
-            reportFailure(sourcePath, tr("Unable to move path"), response.message);
-            return false;
-        }
-        eraseCached(sourcePath);
-        // The target's listing changed as well.
-        mListingCache.erase(target);
-        emit pathInfo(sourcePath, tr("Path moved"));
-        return true;
-    } catch (const APIError& error) {
-        reportDisconnect(QString::fromUtf8(error.what()));
+    if (!operationDone(moveCommand(from, to), sourcePath, tr("Unable to move path")))
         return false;
-    } catch (const std::exception& error) {
-        LOG_WARNING("%s", error.what());
-        return false;
-    }
+    eraseCached(sourcePath);
+    // The target's listing changed as well.
+    mListingCache.erase(target);
+    emit pathInfo(sourcePath, tr("Path moved"));
+    return true;
 }
 
 bool FileBrowserModel::removePath(const QModelIndex& index)
 {
-    if (!mApi || !index.isValid())
+    if (!canSend() || !index.isValid())
         return false;
     const FileEntry& entry = itemFor(index)->entry;
     const RemotePath path = entry.path;
-    try {
-        APIResponse response;
-        uint64_t requestId = 0;
-        if (!sendAndWait(mApi->rmAsync(wirePath(path, entry.type), requestId, &response), requestId, response)) {
-            reportFailure(path, tr("Unable to remove path"), response.message);
-            return false;
-        }
-        return true;
-    } catch (const APIError& error) {
-        reportDisconnect(QString::fromUtf8(error.what()));
-        return false;
-    } catch (const std::exception& error) {
-        LOG_WARNING("%s", error.what());
-        return false;
-    }
+    const std::string wire = wirePath(path, entry.type);
+    const CommandOutcome removed = redeem([wire](API& api, uint64_t& requestId, APIResponse* response) {
+        return api.rmAsync(wire, requestId, response);
+    });
+    return operationDone(removed, path, tr("Unable to remove path"));
 }
 
 void FileBrowserModel::removeItem(const QModelIndex& index)
@@ -182,6 +176,7 @@ void FileBrowserModel::removeItem(const QModelIndex& index)
     const RemotePath path = item->entry.path;
     const int row = index.row();
     FileBrowserItem* parentItem = item->parent;
+    ++mGeneration;
     beginRemoveRows(index.parent(), row, row);
     parentItem->children.erase(parentItem->children.begin() + row);
     endRemoveRows();

@@ -100,11 +100,7 @@ BreadCrumbWidget::BreadCrumbWidget(QWidget* parent) : QWidget(parent)
 
     connect(mBar, &BreadCrumbBar::navigate, this,
             [this](const QString& path) { emit navigate(zx::velmorant::RemotePath(path.toStdString())); });
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &BreadCrumbWidget::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &BreadCrumbWidget::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &BreadCrumbWidget::statusError, hub, &StatusHub::statusError);
-    connect(this, &BreadCrumbWidget::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 QToolButton* BreadCrumbWidget::imageButton(const QString& image, const QString& name, const QString& toolTip)

@@ -1,6 +1,5 @@
 #include "ui/browser/panel/locationpanel.h"
 
-#include "apiclient/APIError.h"
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
 #include "core/browser/connection/apiselectionmodel.h"
@@ -75,9 +74,12 @@ QFrame* verticalSeparator(QWidget* parent)
     return line;
 }
 
-bool isAlive(const SharedApi& api)
+// A connection whose browser waits for an answer is in use and counts as alive; it is not
+// probed meanwhile.
+bool isAlive(const ApiSelectionModel& registry, const Location::ID& id)
 {
-    return api && api->connected();
+    const FileBrowserModel* model = registry.fileBrowserModel(id);
+    return registry.api(id) && model && model->connectionAlive();
 }
 
 QString childText(const qv::JsonNode& node, const char* child, const char* key)
@@ -346,9 +348,8 @@ void LocationPanel::selectAndCheckServer(const Location::ID& id)
 {
     if (!knows(id) || !mRegistry->selectLocation(id))
         return;
-    const SharedApi api = mRegistry->api(id);
-    if (isAlive(api))
-        checkServerSupport(api, id);
+    if (isAlive(*mRegistry, id))
+        checkServerSupport(mRegistry->api(id), id);
 }
 
 bool LocationPanel::checkConnection(const Location::ID& id, bool reconnect)
@@ -357,7 +358,7 @@ bool LocationPanel::checkConnection(const Location::ID& id, bool reconnect)
         return false;
     const Location::ID shown = mLocationSelector->currentLocationId();
     mRegistry->selectLocation(id);
-    bool alive = isAlive(mRegistry->selectedApi());
+    bool alive = isAlive(*mRegistry, mRegistry->selectedId());
     if (!alive && (reconnect || Location::isLocalId(id)))
         mRegistry->connectLocation(id);
     if (shown != id && knows(shown))
@@ -376,9 +377,8 @@ void LocationPanel::onApiConnectionChanged(Connection state, const Location::ID&
     if (id == shown)
         updateControls(state, true);
     if (state == connection_state::Connected) {
-        const SharedApi api = mRegistry->api(id);
-        if (isAlive(api))
-            checkServerSupport(api, id);
+        if (isAlive(*mRegistry, id))
+            checkServerSupport(mRegistry->api(id), id);
         // The empty page stays while the selector shows no Location, whatever connects.
         if (!shown.isNull())
             mPageStack->setCurrentIndex(kBrowserPage);
@@ -402,18 +402,20 @@ void LocationPanel::offerAutomationForNewLocation(const Location::ID& id)
 
 void LocationPanel::checkServerSupport(const SharedApi& api, const Location::ID& id)
 {
-    zx::velmorant::APIResponse response;
-    try {
-        if (!api->getServerInfo(&response)) {
-            LOG_WARNING("checkServerSupport: getServerInfo failed (%s); keeping the last answer",
-                        response.message.c_str());
-            return;
-        }
-    } catch (const zx::velmorant::APIError& error) {
-        LOG_WARNING("checkServerSupport: getServerInfo threw (%s); keeping the last answer", error.what());
+    // Asked on the browser's command thread, so the window keeps answering meanwhile.
+    FileBrowserModel* browser = mRegistry->fileBrowserModel(id);
+    if (!browser)
+        return;
+    const CommandOutcome outcome = browser->readServerInfo(api);
+    if (outcome.status == CommandOutcome::Refused) {
+        LOG_WARNING("checkServerSupport: getServerInfo failed (%s); keeping the last answer", outcome.reason.c_str());
         return;
     }
-    const qv::JsonNode& answer = response.returnValue;
+    if (!outcome.done()) {
+        LOG_WARNING("checkServerSupport: getServerInfo threw (%s); keeping the last answer", outcome.reason.c_str());
+        return;
+    }
+    const qv::JsonNode& answer = outcome.response.returnValue;
     zx::velmorant::ServerInfo info;
     zx::velmorant::readServerInfo(answer, info);
     std::string pem;
@@ -444,9 +446,9 @@ void LocationPanel::checkServerSupport(const SharedApi& api, const Location::ID&
 
 void LocationPanel::refreshServerInfo()
 {
-    const SharedApi api = mRegistry->selectedApi();
-    if (isAlive(api))
-        checkServerSupport(api, mRegistry->selectedId());
+    const Location::ID id = mRegistry->selectedId();
+    if (isAlive(*mRegistry, id))
+        checkServerSupport(mRegistry->api(id), id);
 }
 
 QString LocationPanel::actualAddress() const

@@ -71,11 +71,7 @@ FilesTreeView::FilesTreeView(QWidget* parent) : QTreeView(parent)
     connect(header(), &QHeaderView::sectionCountChanged, this, &FilesTreeView::setUpHeader);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FilesTreeView::updateTopItem);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &FilesTreeView::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &FilesTreeView::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &FilesTreeView::statusError, hub, &StatusHub::statusError);
-    connect(this, &FilesTreeView::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 FilesModel* FilesTreeView::filesModel() const

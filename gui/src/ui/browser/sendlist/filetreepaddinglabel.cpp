@@ -9,11 +9,7 @@
 
 FileTreePaddingLabel::FileTreePaddingLabel(QWidget* parent) : QLabel(QStringLiteral("\n\n"), parent)
 {
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &FileTreePaddingLabel::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &FileTreePaddingLabel::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &FileTreePaddingLabel::statusError, hub, &StatusHub::statusError);
-    connect(this, &FileTreePaddingLabel::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 void FileTreePaddingLabel::dragEnterEvent(QDragEnterEvent* event)

@@ -249,14 +249,18 @@ void FileBrowserTreeView::deleteRows(const QList<QPersistentModelIndex>& rows, c
     }
     reduceToTopmost(current, false);
     std::sort(current.begin(), current.end(), deepestFirst);
+    // Held across the deletions: the rows may move while each one waits for the server.
+    const QList<QPersistentModelIndex> held(current.begin(), current.end());
     QList<QPersistentModelIndex> deleted;
-    for (const QModelIndex& index : current) {
+    for (const QPersistentModelIndex& index : held) {
+        if (!index.isValid())
+            break;
         const QString path = index.data(FileBrowserModel::FilePathRole).toString();
         if (!mFileBrowserModel->removePath(mProxyModel->mapToSource(index))) {
             warn(QStringLiteral("%1: Cannot delete item.").arg(path));
             break;
         }
-        deleted.append(QPersistentModelIndex(index));
+        deleted.append(index);
     }
     for (const QPersistentModelIndex& index : deleted) {
         if (index.isValid())

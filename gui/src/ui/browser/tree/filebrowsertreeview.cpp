@@ -53,11 +53,7 @@ FileBrowserTreeView::FileBrowserTreeView(QWidget* parent) : QTreeView(parent)
     connect(this, &QWidget::customContextMenuRequested, this, &FileBrowserTreeView::showContextMenu);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FileBrowserTreeView::updateTopItem);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &FileBrowserTreeView::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &FileBrowserTreeView::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &FileBrowserTreeView::statusError, hub, &StatusHub::statusError);
-    connect(this, &FileBrowserTreeView::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 FileBrowserTreeView::~FileBrowserTreeView() = default;
@@ -156,6 +152,8 @@ void FileBrowserTreeView::setFileBrowserModel(FileBrowserModel* model)
             &FileBrowserTreeView::onNavigationHistoryChanged);
     connect(model, &FileBrowserModel::pathRenamed, this, &FileBrowserTreeView::refresh);
     connect(model, &FileBrowserModel::filesListLoad, this, &FileBrowserTreeView::onFilesListLoad);
+    connect(model, &FileBrowserModel::waitingForServer, this, &FileBrowserTreeView::onWaitingForServer);
+    onWaitingForServer(model->isWaiting());
     mProxyModel->setSourceModel(model);
     attachDropHandler(model);
     emit navigationChanged(model->currentFolder());
@@ -186,6 +184,53 @@ void FileBrowserTreeView::onFilesListLoad(bool loading, size_t processedCount, s
     mListingProcessedCount = processedCount;
     mListingActualCount = actualCount;
     viewport()->repaint();
+}
+
+void FileBrowserTreeView::onWaitingForServer(bool waiting)
+{
+    if (waiting == mWaitingForServer)
+        return;
+    mWaitingForServer = waiting;
+    if (waiting) {
+        viewport()->setCursor(Qt::BusyCursor);
+        for (QShortcut* shortcut : mShortcuts)
+            shortcut->setEnabled(false);
+        return;
+    }
+    viewport()->unsetCursor();
+    updateShortcutStates();
+    mShortcuts[BackShortcut]->setEnabled(mFileBrowserModel && mFileBrowserModel->backHistory().size() >= 2);
+    mShortcuts[ForwardShortcut]->setEnabled(mFileBrowserModel && !mFileBrowserModel->forwardHistory().empty());
+}
+
+bool FileBrowserTreeView::viewportEvent(QEvent* event)
+{
+    if (mWaitingForServer) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            event->ignore();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void FileBrowserTreeView::keyPressEvent(QKeyEvent* event)
+{
+    if (mWaitingForServer) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void FileBrowserTreeView::onExpanded(const QModelIndex& index)

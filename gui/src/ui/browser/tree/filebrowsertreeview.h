@@ -150,6 +150,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setUpDragAndDrop();
@@ -158,6 +160,8 @@ private:
     void createShortcuts();
     void onNavigationHistoryChanged();
     void onFilesListLoad(bool loading, size_t processedCount, size_t actualCount);
+    // While the model waits for the server the view is busy: it shows so and takes no input.
+    void onWaitingForServer(bool waiting);
     void onExpanded(const QModelIndex& index);
     void configureHeader(int oldCount, int newCount);
     void scheduleFitPathColumn();
@@ -207,6 +211,7 @@ private:
     bool mResizingPathColumn = false;
     bool mFitPathColumnPending = false;
     bool mListingLoading = false;
+    bool mWaitingForServer = false;
     size_t mListingActualCount = 0;
     size_t mListingProcessedCount = 0;
 };

@@ -1,12 +1,13 @@
 #include "ui/common/dialogs/exportsettingsdialog.h"
 
+#include "core/common/seam.h"
 #include "core/values/texts/tooltiptext.h"
 #include "ui/common/dialogs/dialoggeometry.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
+#include "ui/common/userquestions.h"
 #include "ui_exportsettingsdialog.h"
 #include "widgets/src/apptheme.h"
 
-#include <QFileDialog>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,12 +17,6 @@ bool ExportSettingsDialog::sIncludePasswords = false;
 
 namespace {
 
-std::function<QString(QWidget*, const QString&)>& folderChooser()
-{
-    static std::function<QString(QWidget*, const QString&)> chooser;
-    return chooser;
-}
-
 bool usableFolder(const QString& folder)
 {
     const QFileInfo info(folder);
@@ -29,11 +24,6 @@ bool usableFolder(const QString& folder)
 }
 
 } // namespace
-
-void ExportSettingsDialog::setFolderChooser(std::function<QString(QWidget*, const QString&)> chooser)
-{
-    folderChooser() = std::move(chooser);
-}
 
 ExportSettingsDialog::ExportSettingsDialog(QWidget* parent, const QString& title, const QString& folder)
     : QDialog(parent)
@@ -82,9 +72,8 @@ bool ExportSettingsDialog::includePasswords() const
 
 void ExportSettingsDialog::chooseFolder()
 {
-    const QString chosen = folderChooser()
-        ? folderChooser()(this, mExportFolder)
-        : QFileDialog::getExistingDirectory(this, tr("Export Settings"), mExportFolder, QFileDialog::ShowDirsOnly);
+    UserQuestions* questions = Seam<UserQuestions>::get();
+    const QString chosen = questions ? questions->chooseFolder(this, tr("Export Settings"), mExportFolder) : QString();
     if (chosen.isEmpty())
         return;
     mExportFolder = chosen;

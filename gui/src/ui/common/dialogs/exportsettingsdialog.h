@@ -23,9 +23,6 @@ public:
     QString exportFolder() const { return mExportFolder; }
     bool includePasswords() const;
 
-    // For tests: replaces the directory chooser (returns the chosen folder, empty when cancelled).
-    static void setFolderChooser(std::function<QString(QWidget*, const QString&)> chooser);
-
     std::unique_ptr<Ui::ExportSettingsDialog> ui;
     ScrollablePropertyWidget* mFrame;
 
