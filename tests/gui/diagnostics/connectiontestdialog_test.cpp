@@ -2,14 +2,14 @@
 #include "diagnosticsfixture.h"
 
 #include "core/common/localserver.h"
+#include "core/common/seam.h"
 #include "core/diagnostics/connectiontest.h"
+#include "core/diagnostics/connectiontestui.h"
 #include "core/values/privatestring.h"
+#include "support/scriptedlocationsui.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/diagnostics/connectiontestdialog.h"
-#include "core/common/seam.h"
-#include "core/diagnostics/connectiontestui.h"
-#include "ui/locations/linkidentity.h"
 #include "ui/locations/locationdialog.h"
 #include "ui_connectiontestdialog.h"
 #include "widgets/theme/themecolors.h"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LocalMachine::instance().ready()) << LocalMachine::instance().error();
-        setLinkIdentityConfirmation([this](Location& location, QWidget*) {
+        mLocationsUi.setIdentityAnswer([this](Location& location) {
             ++identityQuestions;
             location.mVerifyHostIdentity = identityVerified;
             if (identityVerified)
@@ -37,7 +37,6 @@ protected:
             return identityAnswer;
         });
     }
-    void TearDown() override { setLinkIdentityConfirmation({}); }
 
     QString title(ConnectionTestDialog& dialog) const
     {
@@ -53,6 +52,7 @@ protected:
     }
 
     QMainWindow parent;
+    ScriptedLocationsUi mLocationsUi;
     int identityQuestions = 0;
     bool identityAnswer = true;
     bool identityVerified = true;

@@ -1,13 +1,14 @@
 #include "ui/diagnostics/connectiontestdialog.h"
 
+#include "core/common/seam.h"
 #include "core/common/statushub.h"
 #include "core/diagnostics/connectiontest.h"
+#include "core/locations/locationsui.h"
 #include "core/values/linkurl.h"
 #include "core/values/privatestring.h"
 #include "ui/common/dialogs/dialoggeometry.h"
 #include "ui/common/dialogs/modaldimmer.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
-#include "ui/locations/linkidentity.h"
 #include "ui_connectiontestdialog.h"
 #include "widgets/theme/themecolors.h"
 
@@ -88,11 +89,7 @@ ConnectionTestDialog::ConnectionTestDialog(QWidget* parent)
     connect(ui->startTestButton, &QToolButton::clicked, this, &ConnectionTestDialog::runTests);
     ui->startTestButton->setEnabled(false);
     connect(mFrame, &ScrollablePropertyWidget::close, this, &QDialog::reject);
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &ConnectionTestDialog::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &ConnectionTestDialog::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &ConnectionTestDialog::statusError, hub, &StatusHub::statusError);
-    connect(this, &ConnectionTestDialog::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 ConnectionTestDialog::~ConnectionTestDialog()
@@ -180,7 +177,8 @@ bool ConnectionTestDialog::confirmLinkServer()
     if (!mLinkIdentityPending)
         return true;
     Location checked = mLocation;
-    if (!confirmLinkIdentity(checked, this)) {
+    LocationsUi* locations = Seam<LocationsUi>::get();
+    if (!locations || !locations->confirmLinkIdentity(checked)) {
         ui->report->setPlaceholderText(
             tr("   The link's server identity was not confirmed, so nothing was sent to it."));
         return false;
