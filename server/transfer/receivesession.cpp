@@ -104,7 +104,11 @@ public:
           mAckInterval(std::clamp<uint64_t>(channel.receiveBufferBytes() / 4, 1, kAckInterval))
     {
     }
-    ~ReceiveSession() { discardTemporary(); }
+    ~ReceiveSession()
+    {
+        discardTemporary();
+        forgetIfConnectionTest();
+    }
 
     void run();
 
@@ -121,6 +125,9 @@ private:
     // Puts a complete file in the target's place; false with the reason otherwise.
     bool commitTemporary(const std::string& wirePath, std::string* error);
     void discardTemporary();
+    // A connection test's transfer carries generated data that is not written; once it has
+    // ended, its record goes too, so the test leaves nothing behind on this server.
+    void forgetIfConnectionTest();
 
     DataChannel& mChannel;
     const ReceiveContext& mContext;
@@ -337,6 +344,15 @@ void ReceiveSession::discardTemporary()
     ::unlinkat(mTarget.folderFd(), mTemporary.c_str(), 0);
     mPartials.forget(mTemporary);
     mTemporary.clear();
+}
+
+void ReceiveSession::forgetIfConnectionTest()
+{
+    if (!mTransfer || !mTransfer->info.userData.count("connectionTest") || !mContext.forgetTransfer)
+        return;
+    const std::string status = mTransfer->state().status;
+    if (status == "complete" || status == "error")
+        mContext.forgetTransfer(mTransfer->info.transferId);
 }
 
 bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::string* fileError)

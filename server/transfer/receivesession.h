@@ -16,6 +16,8 @@ struct ReceiveContext {
     std::string serverId;
     // Registers a new incoming transfer; null when one with that id is still running.
     std::function<std::shared_ptr<RecvTransfer>(const RecvTransferInfo&)> registerTransfer;
+    // Forgets an incoming transfer that has ended (a connection test's, which nobody looks back at).
+    std::function<void(const std::string& transferId)> forgetTransfer;
     // The server's incoming bandwidth limit.
     RateLimiter* limiter = nullptr;
 };

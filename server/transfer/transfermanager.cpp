@@ -55,7 +55,7 @@ TransferManager::TransferManager(ServerState& server)
     , mServerId("VM-" + server.identity().serverUid().substr(0, 12))
     , mReceiver(ReceiveContext {&server, mServerId,
                                 [this](const RecvTransferInfo& info) { return registerIncoming(info); },
-                                &mIncomingLimiter})
+                                [this](const std::string& id) { forgetIncoming(id); }, &mIncomingLimiter})
 {
 }
 
@@ -741,6 +741,12 @@ bool TransferManager::resumeIncoming(const std::string& id, std::string* error)
     });
     found->second->control.resume();
     return true;
+}
+
+void TransferManager::forgetIncoming(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mIncoming.erase(id);
 }
 
 bool TransferManager::removeIncoming(const std::string& id, std::string* error)

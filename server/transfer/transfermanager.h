@@ -66,6 +66,8 @@ public:
     bool suspendIncoming(const std::string& id, std::string* error);
     bool resumeIncoming(const std::string& id, std::string* error);
     bool removeIncoming(const std::string& id, std::string* error);
+    // Drops an ended incoming transfer's record without asking.
+    void forgetIncoming(const std::string& id);
 
     EventLog& events() { return mEvents; }
 

@@ -25,7 +25,7 @@
 #include "core/monitor/transfer.h"
 #include "core/monitor/transfersmonitor.h"
 #include "core/monitor/transferstatus.h"
-#include "core/values/connectiontestresult.h"
+#include "core/diagnostics/connectiontest.h"
 #include "core/values/logincredentials.h"
 #include "core/values/sendratestream.h"
 #include "core/values/statusmessage.h"
@@ -117,6 +117,7 @@ VelmorantApplication::~VelmorantApplication()
     ServerDiscoveryRequest::stopAllAndWait(kDiscoveryStopWaitMs);
     // So must certificate fetches and connection attempts that no window waited for.
     IdentityFetcher::waitForAll();
+    ConnectionTest::waitForAll();
     ApiConnectionThread::waitForDisposed(kLeftThreadsWaitMs);
     delete mChannel;
     mChannel = nullptr;

@@ -6,11 +6,13 @@ UserInterfaceSeams::UserInterfaceSeams()
 {
     Seam<LocationsUi>::install(&mLocations);
     Seam<AppIcons>::install(&mIcons);
+    Seam<ConnectionTestUi>::install(&mConnectionTest);
     Seam<UserQuestions>::install(&mQuestions);
 }
 
 UserInterfaceSeams::~UserInterfaceSeams()
 {
+    Seam<ConnectionTestUi>::install(nullptr);
     Seam<UserQuestions>::install(nullptr);
     Seam<AppIcons>::install(nullptr);
     Seam<LocationsUi>::install(nullptr);

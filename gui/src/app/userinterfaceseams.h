@@ -2,6 +2,7 @@
 
 #include "ui/common/styleicons.h"
 #include "ui/common/userdialogs.h"
+#include "ui/diagnostics/connectiontestwindows.h"
 #include "ui/locations/locationsdialogs.h"
 
 // The windows' answers to what the widget-free services ask of them, installed for as long as
@@ -16,5 +17,6 @@ public:
 private:
     LocationsDialogs mLocations;
     StyleIcons mIcons;
+    ConnectionTestWindows mConnectionTest;
     UserDialogs mQuestions;
 };

@@ -12,6 +12,11 @@ QString buildString(unsigned number)
 
 QString buildTimestamp()
 {
-    // __DATE__ pads a one-digit day with a blank ("Dec  6 2026"): keep a single blank.
-    return QString::fromLatin1(__DATE__ " " __TIME__).simplified();
+    // The date pads a one-digit day with a blank ("Dec  6 2026"): keep a single blank.
+    return QString::fromLatin1(VELMORANT_BUILD_DATE).simplified();
+}
+
+unsigned sourceRevision()
+{
+    return VELMORANT_SOURCE_REVISION;
 }

@@ -12,8 +12,11 @@ constexpr unsigned clientRevision = 2651;
 QString versionString();
 // The number in decimal, "dev" for 0.
 QString buildString(unsigned number);
-// The date and time this program was built, "Mmm d yyyy hh:mm:ss".
+// The date and time this program was built, "Mmm d yyyy hh:mm:ss": the time of the last commit
+// of its sources, so that a rebuild of the same sources gives the same program.
 QString buildTimestamp();
+// The revision number of the sources this program was built from (0 when unknown).
+unsigned sourceRevision();
 
 // This installation's id, read from (or made and written to) the settings store at start.
 struct ClientInfo {

@@ -2,6 +2,7 @@
 
 #include "core/common/localserver.h"
 #include "core/common/seam.h"
+#include "core/diagnostics/connectiontestui.h"
 #include "core/locations/certificatesummary.h"
 #include "core/locations/focuswatcher.h"
 #include "core/locations/identityfetcher.h"
@@ -45,9 +46,15 @@ LocationDialog::SideTripHandler& sideTripHandler()
     return handler;
 }
 
-// Until the connection test, configuration and console windows exist, the user is told so.
-void notBuiltYet(LocationDialog::SideTrip trip, const Location&, QWidget* parent)
+// The connection test window sits above this one and is reached through its seam; until the
+// configuration and console windows exist, the user is told so.
+void defaultSideTrip(LocationDialog::SideTrip trip, const Location& location, QWidget* parent)
 {
+    ConnectionTestUi* test = Seam<ConnectionTestUi>::get();
+    if (trip == LocationDialog::SideTrip::Test && test) {
+        test->runConnectionTest(location, parent);
+        return;
+    }
     const QString what = trip == LocationDialog::SideTrip::Test     ? QObject::tr("The connection test")
                          : trip == LocationDialog::SideTrip::Config ? QObject::tr("The server configuration")
                                                                     : QObject::tr("The connection console");
@@ -89,7 +96,7 @@ void LocationDialog::setSideTripHandler(SideTripHandler handler)
 
 void LocationDialog::runSideTrip(SideTrip trip, const Location& location, QWidget* parent)
 {
-    const SideTripHandler handler = sideTripHandler() ? sideTripHandler() : SideTripHandler(notBuiltYet);
+    const SideTripHandler handler = sideTripHandler() ? sideTripHandler() : SideTripHandler(defaultSideTrip);
     handler(trip, location, parent);
 }
 

@@ -3,6 +3,7 @@
 #include "core/locations/locationmodel.h"
 #include "ui/browser/panel/locationcontrols.h"
 #include "ui/common/dialogs/modaldimmer.h"
+#include "ui/diagnostics/connectiontestdialog.h"
 #include "ui/locations/locationdialog.h"
 #include "widgets/src/application.h"
 #include "widgets/theme/themecolors.h"
@@ -115,8 +116,7 @@ void LocationComboBox::testLocation()
     Location location;
     if (!LocationModel::copyById(currentLocationId(), location))
         return;
-    ModalDimmer dimmer;
-    LocationDialog::runSideTrip(LocationDialog::SideTrip::Test, location, dialogParent(this));
+    runConnectionTestDialog(location, dialogParent(this));
 }
 
 void LocationComboBox::configureLocation()
