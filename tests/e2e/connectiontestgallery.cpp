@@ -46,11 +46,11 @@ bool shootTest(LocationPanel* panel, const QString& path)
 {
     bool saved = false;
     QTimer::singleShot(0, [&] {
-        e2e::waitUntil([] { return qobject_cast<ConnectionTestDialog*>(QApplication::activeModalWidget()); });
+        waitFor([] { return qobject_cast<ConnectionTestDialog*>(QApplication::activeModalWidget()); });
         auto* dialog = qobject_cast<ConnectionTestDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        e2e::waitUntil([&] { return dialog->ui->startTestButton->isEnabled() && !dialog->ui->report->toPlainText().isEmpty(); },
+        waitFor([&] { return dialog->ui->startTestButton->isEnabled() && !dialog->ui->report->toPlainText().isEmpty(); },
                        120000);
         QTest::qWait(350);
         saved = allRowsPassed(*dialog) && dialog->grab().save(path);

@@ -181,7 +181,7 @@ TEST_F(ConnectionTestTest, FullRunPassesAndLeavesNothingBehind)
 
     const zx::velmorant::SharedApi remoteApi = loggedIn(remote, fullUser());
     // The receivers forget a test's transfer just after its end.
-    waitUntil([&] { return leftoversOf(*remoteApi).total() + leftoversOf(*LocalServer::sSingleton->connection()).total() == 0; },
+    waitFor([&] { return leftoversOf(*remoteApi).total() + leftoversOf(*LocalServer::sSingleton->connection()).total() == 0; },
               10000);
     const Leftovers remoteLeft = leftoversOf(*remoteApi);
     EXPECT_EQ(remoteLeft.total(), 0u) << remoteLeft.destinations << " " << remoteLeft.manifests << " "

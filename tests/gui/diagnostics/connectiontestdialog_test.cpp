@@ -92,7 +92,7 @@ TEST_F(ConnectionTestDialogTest, IncompleteLocationsWaitForTheButton)
         dialog.setLocation(location);
         EXPECT_EQ(title(dialog), QString::fromLatin1(c.title));
         dialog.show();
-        waitUntil([] { return false; }, 200);
+        waitFor([] { return false; }, 200);
         EXPECT_EQ(dialog.ui->startTestButton->text(), QStringLiteral("Run Tests"));
         EXPECT_TRUE(dialog.ui->startTestButton->isEnabled());
     }
@@ -159,12 +159,12 @@ TEST_F(ConnectionTestDialogTest, LinkServerIdentityIsConfirmedBeforeAnythingIsSe
     EXPECT_EQ(identityQuestions, 2);
     EXPECT_FALSE(unverified.location().mVerifyHostIdentity);
     EXPECT_FALSE(unverified.downloadSkipReason().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return finished(unverified); }));
+    ASSERT_TRUE(waitFor([&] { return finished(unverified); }));
     EXPECT_FALSE(cell(unverified, Stage::Connectivity, 1).isEmpty());
     // Asked once per link.
     unverified.runTests();
     EXPECT_EQ(identityQuestions, 2);
-    ASSERT_TRUE(waitUntil([&] { return finished(unverified); }));
+    ASSERT_TRUE(waitFor([&] { return finished(unverified); }));
 
     // This machine's plain address needs no question.
     ConnectionTestDialog local(&parent);
@@ -174,7 +174,7 @@ TEST_F(ConnectionTestDialogTest, LinkServerIdentityIsConfirmedBeforeAnythingIsSe
     EXPECT_FALSE(local.location().mVerifyHostIdentity);
     local.runTests();
     EXPECT_EQ(identityQuestions, 2);
-    ASSERT_TRUE(waitUntil([&] { return finished(local); }));
+    ASSERT_TRUE(waitFor([&] { return finished(local); }));
     // The link's token is unknown there, so the login fails.
     EXPECT_EQ(cell(local, Stage::Connectivity, 1), QStringLiteral("pass"));
     EXPECT_EQ(cell(local, Stage::Credentials, 1), QStringLiteral("fail"));
@@ -190,7 +190,7 @@ TEST_F(ConnectionTestDialogTest, FullRunFillsRowsReportAndStatus)
                      [&status](const StatusMessage& message) { status << message.text; });
     dialog.setLocation(remote.location(QStringLiteral("Remote  one"), noUploadUser()));
     dialog.show();
-    ASSERT_TRUE(waitUntil([&] { return finished(dialog); }));
+    ASSERT_TRUE(waitFor([&] { return finished(dialog); }));
     EXPECT_EQ(cell(dialog, Stage::Connectivity, 1), QStringLiteral("pass"));
     EXPECT_EQ(cell(dialog, Stage::Upload, 1), QStringLiteral("skipped"));
     EXPECT_EQ(cell(dialog, Stage::Upload, 2), QStringLiteral("Not permitted to run upload test."));
@@ -207,7 +207,7 @@ TEST_F(ConnectionTestDialogTest, FullRunFillsRowsReportAndStatus)
     EXPECT_EQ(dialog.ui->startTestButton->text(), QStringLiteral("Running Tests..."));
     EXPECT_TRUE(dialog.ui->report->toPlainText().isEmpty());
     EXPECT_TRUE(cell(dialog, Stage::Download, 1).isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return finished(dialog); }));
+    ASSERT_TRUE(waitFor([&] { return finished(dialog); }));
 }
 
 TEST_F(ConnectionTestDialogTest, ClosingMidStageStopsLaterStages)
@@ -217,10 +217,10 @@ TEST_F(ConnectionTestDialogTest, ClosingMidStageStopsLaterStages)
     auto dialog = std::make_unique<ConnectionTestDialog>(&parent);
     dialog->setLocation(remote.location(QStringLiteral("Remote"), fullUser()));
     dialog->show();
-    ASSERT_TRUE(waitUntil([&] { return !cell(*dialog, Stage::Discovery, 1).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !cell(*dialog, Stage::Discovery, 1).isEmpty(); }));
     // The ping is under way; closing the window ends the test after it.
     dialog.reset();
-    ASSERT_TRUE(waitUntil([] { return ConnectionTest::liveCount() == 0; }));
+    ASSERT_TRUE(waitFor([] { return ConnectionTest::liveCount() == 0; }));
     const std::string commands = remote.server().commandLog();
     EXPECT_NE(commands.find("send.schedulePingAsync"), std::string::npos);
     EXPECT_EQ(commands.find("send.createManifest"), std::string::npos) << commands;

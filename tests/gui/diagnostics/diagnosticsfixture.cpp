@@ -98,19 +98,6 @@ Location RemoteServer::location(const QString& name, const test_support::StandIn
     return location;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 TestRun runTest(const Location& location, const std::function<void(ConnectionTest&)>& prepare)
 {
     TestRun run;
@@ -128,9 +115,9 @@ TestRun runTest(const Location& location, const std::function<void(ConnectionTes
         prepare(*test);
     QPointer<ConnectionTest> watch(test);
     test->start();
-    waitUntil([&run] { return run.finished; }, 180000);
+    waitFor([&run] { return run.finished; }, 180000);
     // The test deletes itself once it has reported.
-    waitUntil([&watch] { return watch.isNull(); }, 10000);
+    waitFor([&watch] { return watch.isNull(); }, 10000);
     return run;
 }
 

@@ -6,6 +6,7 @@
 #include "arch/Process.h"
 #include "arch/Socket.h"
 #include "support/standinserver.h"
+#include "support/waitfor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -74,9 +75,6 @@ struct TestRun {
 
 // Runs a test of the Location to its end. prepare may adjust the test before it starts.
 TestRun runTest(const Location& location, const std::function<void(ConnectionTest&)>& prepare = {});
-
-// Runs the event loop until the condition holds or the limit passes; whether it holds.
-bool waitUntil(const std::function<bool()>& condition, int limitMs = 60000);
 
 // What a server still holds of test transfers: the number of destinations, manifests, outgoing
 // and incoming transfers its user sees.

@@ -84,11 +84,11 @@ int main(int argc, char** argv)
             ConnectionTestDialog dialog(&parent);
             dialog.setLocation(remote.location(QStringLiteral("Studio archive"), diagnostics_test::noUploadUser()));
             dialog.show();
-            diagnostics_test::waitUntil([&] { return rowFilled(dialog, connection_test::Stage::Discovery); });
-            diagnostics_test::waitUntil([] { return false; }, 300);
+            waitFor([&] { return rowFilled(dialog, connection_test::Stage::Discovery); });
+            waitFor([] { return false; }, 300);
             shot(dialog, "running");
-            diagnostics_test::waitUntil([&] { return finished(dialog); });
-            diagnostics_test::waitUntil([] { return false; }, 300);
+            waitFor([&] { return finished(dialog); });
+            waitFor([] { return false; }, 300);
             shot(dialog, "passed");
         }
         {
@@ -99,8 +99,8 @@ int main(int argc, char** argv)
             location.mApiControlPort = closedPort();
             dialog.setLocation(location);
             dialog.show();
-            diagnostics_test::waitUntil([&] { return finished(dialog); });
-            diagnostics_test::waitUntil([] { return false; }, 300);
+            waitFor([&] { return finished(dialog); });
+            waitFor([] { return false; }, 300);
             shot(dialog, "failure");
         }
     }
