@@ -8,10 +8,12 @@ UserInterfaceSeams::UserInterfaceSeams()
     Seam<AppIcons>::install(&mIcons);
     Seam<ConnectionTestUi>::install(&mConnectionTest);
     Seam<UserQuestions>::install(&mQuestions);
+    Seam<LocationSideTrips>::install(&mSideTrips);
 }
 
 UserInterfaceSeams::~UserInterfaceSeams()
 {
+    Seam<LocationSideTrips>::install(nullptr);
     Seam<ConnectionTestUi>::install(nullptr);
     Seam<UserQuestions>::install(nullptr);
     Seam<AppIcons>::install(nullptr);

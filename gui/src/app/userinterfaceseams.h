@@ -4,6 +4,7 @@
 #include "ui/common/userdialogs.h"
 #include "ui/diagnostics/connectiontestwindows.h"
 #include "ui/locations/locationsdialogs.h"
+#include "ui/locations/sidetripwindows.h"
 
 // The windows' answers to what the widget-free services ask of them, installed for as long as
 // this object lives.
@@ -19,4 +20,5 @@ private:
     StyleIcons mIcons;
     ConnectionTestWindows mConnectionTest;
     UserDialogs mQuestions;
+    SideTripWindows mSideTrips;
 };

@@ -8,6 +8,7 @@
 #include "ui/common/validatedlineedit.h"
 #include "ui_locationdialog.h"
 #include "support/scriptedquestions.h"
+#include "support/scriptedsidetrips.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,12 +71,6 @@ protected:
             return answer;
         });
     }
-    void TearDown() override
-    {
-        LocationDialog::setSideTripHandler({});
-        LocationModelFixture::TearDown();
-    }
-
     ScriptedQuestions mQuestions;
     QStringList questions;
     int answer = 1;
@@ -228,7 +223,7 @@ TEST_F(Editor, CancelAsksOnlyAboutValidChanges)
 TEST_F(Editor, SideTripsKeepTypedTextAndConsoleEndsTheEditor)
 {
     std::vector<std::pair<LocationDialog::SideTrip, QString>> trips;
-    LocationDialog::setSideTripHandler([&](LocationDialog::SideTrip trip, const Location& location, QWidget*) {
+    const ScriptedSideTrips scripted([&](LocationDialog::SideTrip trip, const Location& location, QWidget*) {
         trips.emplace_back(trip, location.mName);
     });
     Location location = remote("a", "127.0.0.1");

@@ -1,8 +1,8 @@
 #include "ui/locations/locationdialog.h"
 
+#include "arch/Logger.h"
 #include "core/common/localserver.h"
 #include "core/common/seam.h"
-#include "core/diagnostics/connectiontestui.h"
 #include "core/locations/certificatesummary.h"
 #include "core/locations/focuswatcher.h"
 #include "core/locations/identityfetcher.h"
@@ -40,32 +40,6 @@ constexpr uint32_t kPreserveMTime = 4;
 constexpr uint32_t kCopyNewer = 8;
 constexpr uint32_t kSkipErrorFiles = 16;
 
-LocationDialog::SideTripHandler& sideTripHandler()
-{
-    static LocationDialog::SideTripHandler handler;
-    return handler;
-}
-
-// The connection test window sits above this one and is reached through its seam; until the
-// configuration and console windows exist, the user is told so.
-void defaultSideTrip(LocationDialog::SideTrip trip, const Location& location, QWidget* parent)
-{
-    ConnectionTestUi* test = Seam<ConnectionTestUi>::get();
-    if (trip == LocationDialog::SideTrip::Test && test) {
-        test->runConnectionTest(location, parent);
-        return;
-    }
-    const QString what = trip == LocationDialog::SideTrip::Test     ? QObject::tr("The connection test")
-                         : trip == LocationDialog::SideTrip::Config ? QObject::tr("The server configuration")
-                                                                    : QObject::tr("The connection console");
-    ModalDimmer dimmer;
-    MessageDialog notice(QObject::tr("Not Available"),
-                         QStringLiteral("<p>%1</p>").arg(QObject::tr("%1 is not built into this version yet.").arg(what)),
-                         parent);
-    notice.setOkOnly();
-    notice.exec();
-}
-
 QString rateFieldText(zx::velmorant::SendRate rate)
 {
     return rate.value < 0 ? QStringLiteral("auto") : formatBandwidth(rate, 0);
@@ -89,15 +63,12 @@ bool isLoopbackName(const QString& address)
 
 } // namespace
 
-void LocationDialog::setSideTripHandler(SideTripHandler handler)
-{
-    sideTripHandler() = std::move(handler);
-}
-
 void LocationDialog::runSideTrip(SideTrip trip, const Location& location, QWidget* parent)
 {
-    const SideTripHandler handler = sideTripHandler() ? sideTripHandler() : SideTripHandler(defaultSideTrip);
-    handler(trip, location, parent);
+    if (LocationSideTrips* trips = Seam<LocationSideTrips>::get())
+        trips->take(trip, location, parent);
+    else
+        LOG_WARNING("No window is installed for a Location's side trip %d.", int(trip));
 }
 
 LocationDialog::LocationDialog(const Location& location, const QString& currentName, int editing, QWidget* parent)

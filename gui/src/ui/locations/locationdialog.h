@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/locations/location.h"
+#include "ui/locations/locationsidetrips.h"
 
 #include <QDialog>
 #include <QString>
@@ -23,12 +24,8 @@ class ScrollablePropertyWidget;
 class LocationDialog : public QDialog {
     Q_OBJECT
 public:
-    // The windows the editor visits on the way (connection test, server configuration, console)
-    // belong to later parts of the client; they are reached through this one seam.
-    enum class SideTrip { Test, Config, Console };
-    using SideTripHandler = std::function<void(SideTrip trip, const Location& location, QWidget* parent)>;
-    static void setSideTripHandler(SideTripHandler handler);
-    // Takes a side trip through the handler; the Location manager page uses it too.
+    using SideTrip = LocationSideTrips::Trip;
+    // Takes a side trip through its seam; the Location manager page uses it too.
     static void runSideTrip(SideTrip trip, const Location& location, QWidget* parent);
 
     static int runEditor(const Location& location, const QString& currentName, Location* result, int editing,

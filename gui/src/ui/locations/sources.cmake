@@ -11,4 +11,5 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/serverdiscoverydialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serverdiscoveryitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setlocationidentitydialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sidetripwindows.cpp
 )

@@ -1,0 +1,26 @@
+#include "ui/locations/sidetripwindows.h"
+
+#include "core/common/seam.h"
+#include "core/diagnostics/connectiontestui.h"
+#include "ui/common/dialogs/messagedialog.h"
+#include "ui/common/dialogs/modaldimmer.h"
+
+#include <QObject>
+
+void SideTripWindows::take(Trip trip, const Location& location, QWidget* parent)
+{
+    ConnectionTestUi* test = Seam<ConnectionTestUi>::get();
+    if (trip == Trip::Test && test) {
+        test->runConnectionTest(location, parent);
+        return;
+    }
+    const QString what = trip == Trip::Test     ? QObject::tr("The connection test")
+                         : trip == Trip::Config ? QObject::tr("The server configuration")
+                                                : QObject::tr("The connection console");
+    ModalDimmer dimmer;
+    MessageDialog notice(QObject::tr("Not Available"),
+                         QStringLiteral("<p>%1</p>").arg(QObject::tr("%1 is not built into this version yet.").arg(what)),
+                         parent);
+    notice.setOkOnly();
+    notice.exec();
+}
