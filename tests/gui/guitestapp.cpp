@@ -1,13 +1,17 @@
 // One application object for a whole gui test binary: models, icons and queued signals need it.
-// Areas whose tests need nothing more share this one.
+// Areas whose tests need nothing more share this one; settings are kept apart per binary.
 #include <gtest/gtest.h>
 
+#include "apiclient/SendRate.h"
 #include "apisocket/ApiSecurityContext.h"
 #include "app/userinterfaceseams.h"
+#include "core/values/logincredentials.h"
+#include "core/values/sendratestream.h"
 
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -19,6 +23,10 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         if (!QApplication::instance())
             mApp = new QApplication(sArgc, sArgv);
+        QCoreApplication::setOrganizationName(QStringLiteral("VelmorantTests"));
+        QCoreApplication::setApplicationName(QString::fromLocal8Bit(program_invocation_short_name));
+        qRegisterMetaType<zx::velmorant::SendRate>("zx::velmorant::SendRate");
+        qRegisterMetaType<LoginCredentials>("LoginCredentials");
         mSeams = std::make_unique<UserInterfaceSeams>();
         ApiSecurityContext::initialize();
     }

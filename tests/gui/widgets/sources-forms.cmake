@@ -1,5 +1,5 @@
 list(APPEND GUI_TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/formstestapp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../guitestapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkurl_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ratetext_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/validators_test.cpp
