@@ -123,13 +123,7 @@ VelmorantApplication::~VelmorantApplication()
     mChannel = nullptr;
     SettingsDialog::setSleepSuppressor({});
     setSleepSuppressed(false);
-    if (TransfersMonitor::sSingleton) {
-        QSettings settings;
-        TransfersMonitor::sSingleton->saveHistory(settings);
-        TransfersMonitor::sSingleton.reset();
-    }
-    delete LocalServer::sSingleton;
-    LocalServer::sSingleton = nullptr;
+    destroySingletons();
 }
 
 VelmorantApplication* VelmorantApplication::instance()
@@ -152,16 +146,34 @@ void VelmorantApplication::createSingletons(Socket& clientEnd)
             endRun();
         });
     }
-    new LocationModel(this);
-    new LocationProxyModel(this);
+    mLocationModel = new LocationModel(this);
+    mLocationProxyModel = new LocationProxyModel(this);
     if (!TransfersMonitor::sSingleton) {
         TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
         QSettings settings;
         TransfersMonitor::sSingleton->loadHistory(settings);
     }
     if (!SyncFolderScheduler::sSingleton)
-        new SyncFolderScheduler(this);
+        mScheduler = new SyncFolderScheduler(this);
     mReady = true;
+}
+
+void VelmorantApplication::destroySingletons()
+{
+    // Each service goes while the ones it uses, made before it, still exist.
+    delete mScheduler;
+    mScheduler = nullptr;
+    if (TransfersMonitor::sSingleton) {
+        QSettings settings;
+        TransfersMonitor::sSingleton->saveHistory(settings);
+        TransfersMonitor::sSingleton.reset();
+    }
+    delete mLocationProxyModel;
+    mLocationProxyModel = nullptr;
+    delete mLocationModel;
+    mLocationModel = nullptr;
+    delete LocalServer::sSingleton;
+    LocalServer::sSingleton = nullptr;
 }
 
 bool VelmorantApplication::setupAuxWindow(const QString& socketPath)

@@ -11,9 +11,12 @@
 #include <string>
 
 class InstanceChannel;
+class LocationModel;
+class LocationProxyModel;
 class QuitSignals;
 class Socket;
 class StatusHub;
+class SyncFolderScheduler;
 
 // The program's one application object. It names the settings store, registers the meta-types,
 // imports legacy settings once, gives the client its id, creates the process-wide singletons and
@@ -62,7 +65,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The process-wide services, made in one order and freed in the reverse one.
     void createSingletons(Socket& clientEnd);
+    void destroySingletons();
     void raiseMainWindow();
     void closeRequested();
     void endRun();
@@ -72,6 +77,10 @@ private:
     QuitSignals* mQuitSignals = nullptr;
     SleepInhibitor mSleepInhibitor;
     UserInterfaceSeams mSeams;
+    // The services this object made (tests may have made their own before it).
+    LocationModel* mLocationModel = nullptr;
+    LocationProxyModel* mLocationProxyModel = nullptr;
+    SyncFolderScheduler* mScheduler = nullptr;
     bool mReady = false;
     bool mSleepSuppressed = false;
 };
