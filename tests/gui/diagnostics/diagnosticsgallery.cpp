@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResource>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     zx::Application app(argc, argv, QStringLiteral(VELMORANT_GALLERY_RESOURCES));
     ApiSecurityContext::initialize();
+    QResource::registerResource(QStringLiteral(VELMORANT_GALLERY_RESOURCES "/velmorant.rc"));
     const QString outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
     QDir().mkpath(outputFolder);
 

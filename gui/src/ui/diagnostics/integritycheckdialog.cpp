@@ -11,6 +11,7 @@
 #include "ui/common/dialogs/modaldimmer.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "widgets/src/application.h"
+#include "widgets/src/itemdelegate.h"
 #include "widgets/src/throbber.h"
 #include "widgets/theme/themecolors.h"
 #include "widgets/theme/themeicons.h"
@@ -142,6 +143,11 @@ IntegrityCheckDialog::IntegrityCheckDialog(std::shared_ptr<monitor::Transfer> tr
     mProxy->setSourceModel(mModel);
     mProxy->setSortRole(FilesHashListModel::SortRole);
     mResultView->setModel(mProxy);
+    auto* delegate = new zx::ItemDelegate(mResultView);
+    delegate->elideModeRole = FilesHashListModel::ElideRole;
+    delegate->paletteFromRole = true;
+    delegate->paletteRole = FilesHashListModel::PaletteRole;
+    mResultView->setItemDelegate(delegate);
     mResultView->setSortingEnabled(true);
     mResultView->sortByColumn(FilesHashListModel::Result, Qt::DescendingOrder);
     mResultView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -363,6 +369,7 @@ void IntegrityCheckDialog::showResult()
     mExportButton->show();
     mItgCheckTimeValue->setText(localTimeText(QDateTime::currentDateTime()));
     mModel->setLists(mManifest, mSourceListings, mDestinationListings);
+    mResultView->header()->resizeSections(QHeaderView::ResizeToContents);
     mPass = allRowsMatch(mModel);
     mItgCheckResultValue->setText(
         QStringLiteral("<html><head/><body><p><span style=\"color:%2;\">%1</span></p></body></html>")
