@@ -9,6 +9,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -99,11 +103,13 @@ protected:
         startServer(mDestination, mDestinationRoot);
     }
 
-    void startServer(std::unique_ptr<StandInServer>& server, const QTemporaryDir& root)
+    void startServer(std::unique_ptr<StandInServer>& server, const QTemporaryDir& root,
+                     std::vector<std::string> extra = {})
     {
         test_support::StandInOptions options;
         options.users = {test_support::adminUser(), checkUser()};
         options.extraArguments = {"--root", "data=" + root.path().toStdString()};
+        options.extraArguments.insert(options.extraArguments.end(), extra.begin(), extra.end());
         options.commandLog = true;
         server = std::make_unique<StandInServer>(options);
         std::string error;
@@ -218,6 +224,64 @@ TEST_F(IntegrityCheckFixture, ChangedOrMissingDestinationFails)
     mDialog->copySelectedRows();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("/data/b.txt\t"));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith("\r\n"));
+}
+
+TEST_F(IntegrityCheckFixture, OldServerStaysOnTheWaitingPage)
+{
+    startServer(mDestination, mDestinationRoot, {"--api-version", "34"});
+    write(mSourceRoot, "a.txt", "alpha");
+    addFile("a.txt");
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>("message")->text().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(child<QLabel>("message")->text(), "Server does not support checking file integrity.");
+    QTest::qWait(500);
+    EXPECT_FALSE(resultShown());
+}
+
+// Answers the save-file dialog that exportReport opens: keeps the proposed name in folder, or
+// cancels when folder is empty.
+void answerSaveDialog(const QString& folder)
+{
+    QTimer::singleShot(200, [folder] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        if (folder.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+TEST_F(IntegrityCheckFixture, ExportAsksForAFileAndRemembersItsFolder)
+{
+    write(mSourceRoot, "a.txt", "alpha");
+    write(mDestinationRoot, "a.txt", "alpha");
+    addFile("a.txt");
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resultShown(); }, kWaitMs));
+    QSettings().remove("application/exportLocationsPath");
+    QSignalSpy messages(mDialog.get(), &IntegrityCheckDialog::statusMessage);
+
+    answerSaveDialog(QString());
+    mDialog->exportReport();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.takeFirst()[0].value<StatusMessage>().text,
+              "Transfer integrity check report exporting canceled");
+    EXPECT_FALSE(QSettings().contains("application/exportLocationsPath"));
+
+    QTemporaryDir out;
+    const QString path = out.filePath("integrity_report_T-1.tsv");
+    answerSaveDialog(out.path());
+    mDialog->exportReport();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.takeFirst()[0].value<StatusMessage>().text.toStdString(),
+              QStringLiteral("Transfer integrity check report exported to \"%1\".").arg(path).toStdString());
+    EXPECT_EQ(QSettings().value("application/exportLocationsPath").toString(), out.path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("# Integrity Check Result: Pass\r\n"));
 }
 
 TEST_F(IntegrityCheckFixture, TransferWithoutFilesStoresNoVerdict)
