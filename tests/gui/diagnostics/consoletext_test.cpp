@@ -37,6 +37,7 @@ TEST(ConsoleText, QuotesBareKeysOfTwoOrMoreCharacters)
         {"cmd \"name\":\"x yy:z\"", "cmd \"name\":\"x \"yy\":z\""},
         {"getServerInfo", "getServerInfo"},
         {"cmd one:1,two:2", "cmd \"one\":1,\"two\":2"},
+        {"cmd {one:1, two:2}", "cmd {\"one\":1, \"two\":2}"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ConsoleText::quoteBareKeys(QString::fromUtf8(c.typed)), QString::fromUtf8(c.sent)) << c.typed;
