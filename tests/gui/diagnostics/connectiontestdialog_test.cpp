@@ -228,8 +228,8 @@ TEST_F(ConnectionTestDialogTest, ClosingMidStageStopsLaterStages)
     EXPECT_EQ(local.total(), 0u);
 }
 
-// The Location dialog and the Location manager sit below the window; their Test entries reach it
-// through its seam.
+// The Location dialog and the Location manager sit below the diagnostics windows; their Test and
+// Console entries reach them through the seam.
 TEST_F(ConnectionTestDialogTest, LocationWindowsReachTheTestThroughItsSeam)
 {
     struct Scripted : ConnectionTestUi {
@@ -238,6 +238,8 @@ TEST_F(ConnectionTestDialogTest, LocationWindowsReachTheTestThroughItsSeam)
             tested.append(location.mName);
             parents.append(parent);
         }
+        void openConnectionConsole(const Location& location, QWidget*) override { consoles.append(location.mName); }
+        QStringList consoles;
         QStringList tested;
         QList<QWidget*> parents;
     } scripted;
@@ -247,9 +249,11 @@ TEST_F(ConnectionTestDialogTest, LocationWindowsReachTheTestThroughItsSeam)
     Location location;
     location.mName = QStringLiteral("Archive");
     LocationDialog::runSideTrip(LocationDialog::SideTrip::Test, location, &parent);
+    LocationDialog::runSideTrip(LocationDialog::SideTrip::Console, location, &parent);
     Seam<ConnectionTestUi>::install(installed);
     EXPECT_EQ(scripted.tested, QStringList{QStringLiteral("Archive")});
     EXPECT_EQ(scripted.parents.value(0), &parent);
+    EXPECT_EQ(scripted.consoles, QStringList{QStringLiteral("Archive")});
 }
 
 } // namespace

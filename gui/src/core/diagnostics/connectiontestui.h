@@ -3,7 +3,7 @@
 class Location;
 class QWidget;
 
-// How windows below the connection test's own open it for a Location: app/ installs the window,
+// How windows below the diagnostics windows open them for a Location: app/ installs the windows,
 // tests a scripted answer (Seam<ConnectionTestUi>).
 class ConnectionTestUi {
 public:
@@ -11,4 +11,6 @@ public:
 
     // Runs the connection test window for the Location over parent until the user closes it.
     virtual void runConnectionTest(const Location& location, QWidget* parent) = 0;
+    // Opens a connection console for the Location beside parent; it lives until the user closes it.
+    virtual void openConnectionConsole(const Location& location, QWidget* parent) = 0;
 };

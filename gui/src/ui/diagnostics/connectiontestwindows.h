@@ -2,8 +2,9 @@
 
 #include "core/diagnostics/connectiontestui.h"
 
-// The connection test window, for the Location windows that sit below it.
+// The connection test and console windows, for the Location windows that sit below them.
 class ConnectionTestWindows : public ConnectionTestUi {
 public:
     void runConnectionTest(const Location& location, QWidget* parent) override;
+    void openConnectionConsole(const Location& location, QWidget* parent) override;
 };

@@ -9,9 +9,13 @@
 
 void SideTripWindows::take(Trip trip, const Location& location, QWidget* parent)
 {
-    ConnectionTestUi* test = Seam<ConnectionTestUi>::get();
-    if (trip == Trip::Test && test) {
-        test->runConnectionTest(location, parent);
+    ConnectionTestUi* diagnostics = Seam<ConnectionTestUi>::get();
+    if (trip == Trip::Test && diagnostics) {
+        diagnostics->runConnectionTest(location, parent);
+        return;
+    }
+    if (trip == Trip::Console && diagnostics) {
+        diagnostics->openConnectionConsole(location, parent);
         return;
     }
     const QString what = trip == Trip::Test     ? QObject::tr("The connection test")

@@ -2,8 +2,8 @@
 
 #include "ui/locations/locationsidetrips.h"
 
-// The real side trips: the connection test through its own seam; until the configuration and
-// console windows exist, the user is told so.
+// The real side trips: the connection test and console through the diagnostics seam; until the
+// configuration window exists, the user is told so.
 class SideTripWindows : public LocationSideTrips {
 public:
     void take(Trip trip, const Location& location, QWidget* parent) override;
