@@ -11,6 +11,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recvtransferdetailswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvtransferstatsitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusitemcolour.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfercontrols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferdetailswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferrowstyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferstatsitemdelegate.cpp
