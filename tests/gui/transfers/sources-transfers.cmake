@@ -9,3 +9,4 @@ list(APPEND GUI_TEST_SOURCES
 )
 include(${CMAKE_CURRENT_LIST_DIR}/detailsgallery.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/livedetailsgallery.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/rowsgallery.cmake)
