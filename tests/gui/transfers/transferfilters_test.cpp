@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 
 namespace {
@@ -236,6 +237,30 @@ TEST_F(ServersFilterTest, RenameMovesTheRowAndKeepsItsCheck)
     EXPECT_EQ(mCombo.itemData(row, Qt::UserRole).toUuid(), mIds[0]);
     EXPECT_EQ(mCombo.itemData(row, Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(mCombo.findText("Zeta"), -1);
+}
+
+TEST_F(ServersFilterTest, AddedLocationGetsAnUncheckedSortedRowDeletionGoesById)
+{
+    QSignalSpy refreshed(mFilter.get(), &ServersFilter::locationNamesChanged);
+    Location added = remote("Mid", "127.0.0.1", 9);
+    added.mId = QUuid::createUuid();
+    LocationModel& model = *LocationModel::instance();
+    model.appendLocation(added);
+    const int row = mCombo.findText("Mid");
+    ASSERT_GT(row, mCombo.findText("Alpha"));
+    EXPECT_LT(row, mCombo.findText("Zeta"));
+    EXPECT_EQ(mCombo.itemData(row, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(monitor().isMonitoring(added.mId));
+    EXPECT_EQ(refreshed.count(), 1);
+
+    // Deleting the second "Alpha", which has no row, keeps the first one's row.
+    mCombo.setItemChecked(mCombo.findText("Alpha"));
+    ASSERT_TRUE(model.removeRows(model.indexById(mIds[2], 0).row(), 1));
+    ASSERT_NE(mCombo.findText("Alpha"), -1);
+    EXPECT_EQ(mFilter->checkedIds(), std::set<QUuid>{mIds[1]});
+    ASSERT_TRUE(model.removeRows(model.indexById(mIds[1], 0).row(), 1));
+    EXPECT_EQ(mCombo.findText("Alpha"), -1);
+    EXPECT_TRUE(mFilter->checkedIds().empty());
 }
 
 TEST_F(ServersFilterTest, MonitorAddingAServerChecksItsRowAndTheCheckedRowsWin)
