@@ -14,7 +14,7 @@ template <typename Wanted>
 void applyToLocations(const Wanted& wanted, bool restart)
 {
     TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
-    LocationModel* locations = LocationModel::instance();
+    LocationModel* locations = LocationModel::sSingleton;
     if (!monitor || !locations)
         return;
     for (int row = 0; row < locations->rowCount(); ++row) {

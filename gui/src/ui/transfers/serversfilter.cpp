@@ -15,20 +15,22 @@ ServersFilter::ServersFilter(zx::FlagComboBox* combo, QObject* parent)
     mCombo->setItemText(0, tr("All Servers"));
     mCombo->setItems({});
 
-    LocationModel* locations = LocationModel::instance();
-    QMap<QString, QUuid> byName;
-    for (int row = 0; row < locations->rowCount(); ++row) {
-        const Location* location = locations->locationAt(row);
-        if (location && !byName.contains(location->name()))
-            byName.insert(location->name(), location->mId);
-    }
-    int row = 1;
-    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
-        mCombo->insertItem(row++, it.key(), it.value(), Qt::Unchecked);
+    // Without a Location model (pages built on their own) the filter stays empty.
+    if (LocationModel* locations = LocationModel::sSingleton) {
+        QMap<QString, QUuid> byName;
+        for (int row = 0; row < locations->rowCount(); ++row) {
+            const Location* location = locations->locationAt(row);
+            if (location && !byName.contains(location->name()))
+                byName.insert(location->name(), location->mId);
+        }
+        int row = 1;
+        for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+            mCombo->insertItem(row++, it.key(), it.value(), Qt::Unchecked);
 
-    connect(locations, &LocationModel::locationAdded, this, &ServersFilter::onLocationAdded);
-    connect(locations, &LocationModel::locationAboutToBeDeleted, this, &ServersFilter::onLocationAboutToBeDeleted);
-    connect(locations, &LocationModel::nameChanged, this, &ServersFilter::onLocationNameChanged);
+        connect(locations, &LocationModel::locationAdded, this, &ServersFilter::onLocationAdded);
+        connect(locations, &LocationModel::locationAboutToBeDeleted, this, &ServersFilter::onLocationAboutToBeDeleted);
+        connect(locations, &LocationModel::nameChanged, this, &ServersFilter::onLocationNameChanged);
+    }
     if (TransfersMonitor* monitor = TransfersMonitor::sSingleton.get())
         connect(monitor, &TransfersMonitor::serverAddedToMonitor, this, &ServersFilter::onServerAddedToMonitor);
     connect(mCombo, &zx::FlagComboBox::itemsChecked, this, &ServersFilter::onServersChecked);

@@ -18,5 +18,6 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transferrowstyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferstatsitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferstreeview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfervaluefilters.cpp
 )
