@@ -6,6 +6,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transferrows_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfercontrols_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferfilters_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferswidget_test.cpp
 )
 include(${CMAKE_CURRENT_LIST_DIR}/detailsgallery.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/livedetailsgallery.cmake)

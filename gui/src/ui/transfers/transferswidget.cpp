@@ -243,6 +243,7 @@ void TransfersWidget::createLists()
     mAllView->setButtonColumn(0);
 
     mListStack = new QStackedWidget(this);
+    mListStack->setObjectName(QStringLiteral("listStack"));
     mListStack->addWidget(mOutgoingView);
     mListStack->addWidget(makeEmptyListPage(tr("There are no outgoing transfers."), mListStack));
     mListStack->addWidget(mIncomingView);
@@ -273,6 +274,7 @@ void TransfersWidget::createModels()
 void TransfersWidget::createDetails()
 {
     mDetailsStack = new QStackedWidget(this);
+    mDetailsStack->setObjectName(QStringLiteral("detailsStack"));
     mDetailsStack->hide();
     mDetails = new TransferDetailsWidget(this);
     mRecvDetails = new RecvTransferDetailsWidget(this);
