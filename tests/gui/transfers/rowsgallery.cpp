@@ -1,11 +1,15 @@
 // Draws an outgoing and an incoming transfer list with made-up rows, a hovered button and the rate
 // popup in the dark and the light theme and saves PNGs: rowsgallery <output folder>.
+#include "core/monitor/recvtransfersmodel.h"
 #include "core/monitor/transferlistroles.h"
+#include "core/monitor/transfersmodel.h"
+#include "core/monitor/transfersmonitor.h"
 #include "core/monitor/transferstatus.h"
 #include "ui/transfers/itemdelegate.h"
 #include "ui/transfers/recvitemdelegate.h"
 #include "ui/transfers/transfercontrols.h"
 #include "ui/transfers/transferstreeview.h"
+#include "ui/transfers/transferswidget.h"
 #include "widgets/src/application.h"
 
 #include <QDir>
@@ -64,6 +68,39 @@ QStandardItemModel* makeModel(bool incoming, QObject* parent)
         set(11, "84.0 Mbit/s");
     }
     return model;
+}
+
+constexpr monitor::MonitorId kKey = 1;
+
+// The page's own rows come from the monitor: three outgoing transfers, two incoming ones, one of
+// which is also outgoing.
+void publish(TransfersMonitor& monitor)
+{
+    auto rows = std::make_shared<std::vector<std::shared_ptr<monitor::Transfer>>>();
+    for (int i = 0; i < 3; ++i) {
+        auto t = std::make_shared<monitor::Transfer>();
+        t->transferId = "t-" + std::to_string(i);
+        t->status = kRows[i].status;
+        t->reportingServer.monitorId = kKey;
+        t->reportingServer.address = "127.0.0.1";
+        t->destination.destinationIP = "127.0.0.2";
+        t->totalBytes = 12000000000ull;
+        t->bytesAcked = uint64_t(kRows[i].progress * 12000000000.0);
+        t->userData = {{"name", kRows[i].name}, {"description", "for review"}};
+        t->metrics = monitor::computeTransferMetrics(*t);
+        rows->push_back(t);
+    }
+    auto recv = std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>();
+    for (const char* id : {"t-0", "r-7"}) {
+        auto t = std::make_shared<monitor::RecvTransfer>();
+        t->transferId = id;
+        t->status = monitor::Receiving;
+        t->reportingServer.monitorId = kKey;
+        t->sourceAddr = "127.0.0.3";
+        t->userData = {{"name", std::string("incoming ") + id}};
+        recv->push_back(t);
+    }
+    monitor.onTransfersUpdate(kKey, rows, recv);
 }
 
 void settle(zx::Application& app)
@@ -126,6 +163,20 @@ bool shoot(zx::Application& app, AppTheme::Variant variant, const QString& folde
     settle(app);
     ok = controls.grab().save(folder + "/rate-popup-canceled-" + theme + ".png") && ok;
     controls.close();
+
+    TransfersModel model;
+    RecvTransfersModel recvModel;
+    TransfersWidget page;
+    page.setModels(&model, &recvModel);
+    page.resize(1500, 480);
+    page.show();
+    app.applyWindowTheme(&page);
+    publish(*TransfersMonitor::sSingleton);
+    settle(app);
+    ok = page.grab().save(folder + "/page-details-" + theme + ".png") && ok;
+    page.setDetailsVisible(false);
+    settle(app);
+    ok = page.grab().save(folder + "/page-all-" + theme + ".png") && ok;
     return ok;
 }
 
@@ -140,7 +191,9 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     zx::Application app(argc, argv, QStringLiteral(VELMORANT_GALLERY_RESOURCES));
     QDir().mkpath(folder);
+    TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
     bool ok = shoot(app, AppTheme::Dark, folder);
     ok = shoot(app, AppTheme::Light, folder) && ok;
+    TransfersMonitor::sSingleton.reset();
     return ok ? 0 : 1;
 }
