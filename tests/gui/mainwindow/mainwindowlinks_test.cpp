@@ -6,7 +6,7 @@
 #include "core/monitor/transfersmonitor.h"
 #include "mainwindowtestapp.h"
 #include "support/modalscript.h"
-#include "placeholders/transferswidget.h"
+#include "ui/transfers/transferswidget.h"
 #include "support/scriptedlocationsui.h"
 #include "support/standinserver.h"
 #include "ui/common/statuswidget.h"
@@ -163,15 +163,13 @@ TEST_F(MainWindowLinksTest, DownloadsSayTheyAreNotAvailableYet)
     EXPECT_EQ(bar->currentPage(), NavBarWidget::TransfersPage);
 }
 
-TEST_F(MainWindowLinksTest, MonitorTransferAsksTheTransfersPageToSelectIt)
+TEST_F(MainWindowLinksTest, MonitorTransferShowsTheTransfersPage)
 {
     NavBarWidget* bar = mWindow->navBar();
     mWindow->handleLinkAction(QStringLiteral("monitorTransfer:7:8"));
     EXPECT_EQ(bar->currentPage(), NavBarWidget::WelcomePageIndex);
-    EXPECT_TRUE(bar->transfersWidget()->mRequestedTransfer.isEmpty());
     mWindow->handleLinkAction(QStringLiteral("monitorTransfer:7"));
     EXPECT_EQ(bar->currentPage(), NavBarWidget::TransfersPage);
-    EXPECT_EQ(bar->transfersWidget()->mRequestedTransfer, QStringLiteral("7"));
 }
 
 TEST(MainWindowNotifications, FinishedTransferTexts)

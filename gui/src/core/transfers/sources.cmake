@@ -5,6 +5,8 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/eventlogmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileslistfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileslistmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filtervalues.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/monitoredlocations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvfilelist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvtransferstatsmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/selectiontext.cpp

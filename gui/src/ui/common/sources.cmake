@@ -1,6 +1,7 @@
 # Shared widgets of the client.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/decoratedlineedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/emptylistpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icontoolbutton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/multistate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pagehost.cpp

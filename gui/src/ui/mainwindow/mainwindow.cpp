@@ -15,7 +15,7 @@
 #include "ui/mainwindow/softwarelicensesdialog.h"
 #include "ui/mainwindow/trayicon.h"
 #include "placeholders/transferstraywidget.h"
-#include "placeholders/transferswidget.h"
+#include "ui/transfers/transferswidget.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/dialoggeometry.h"
 #include "ui/common/dialogs/messagedialog.h"
@@ -251,7 +251,7 @@ void MainWindow::connectActions()
         mRightShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Right")), this);
         connect(mLeftShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
         connect(mRightShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
-        connect(mActionTransferDetails, &QAction::toggled, transfers, &TransfersWidget::showTransferDetails);
+        connect(mActionTransferDetails, &QAction::toggled, transfers, &TransfersWidget::setDetailsVisible);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "core/values/texts/tooltiptext.h"
 #include "placeholders/sharedlinkswidget.h"
 #include "placeholders/transferssummarywidget.h"
-#include "placeholders/transferswidget.h"
+#include "ui/transfers/transferswidget.h"
 #include "placeholders/watchfolderswidget.h"
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/common/icontoolbutton.h"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui/transfers/itemdelegate.h"
+
+// Rows of the combined list: outgoing rows get the button, incoming rows none.
+class AllItemDelegate : public ItemDelegate {
+    Q_OBJECT
+public:
+    explicit AllItemDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};

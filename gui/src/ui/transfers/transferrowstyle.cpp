@@ -1,0 +1,95 @@
+#include "ui/transfers/transferrowstyle.h"
+
+#include "core/monitor/transferlistroles.h"
+#include "core/monitor/transferstatus.h"
+#include "widgets/theme/themecolors.h"
+
+#include <QModelIndex>
+#include <QStyleOptionViewItem>
+
+namespace {
+
+constexpr int kIntegrityColumn = 18;
+
+int statusColumn(TransferListKind kind)
+{
+    return kind == TransferListKind::Incoming ? 2 : 3;
+}
+
+int nameColumn(TransferListKind kind)
+{
+    return kind == TransferListKind::Incoming ? 0 : 1;
+}
+
+} // namespace
+
+const char* transferCellColourName(TransferListKind kind, int column)
+{
+    if (kind == TransferListKind::Incoming) {
+        switch (column) {
+        case 0:
+        case 2:
+            return nullptr;
+        case 1:
+        case 3:
+        case 4:
+        case 8:
+        case 9:
+            return "cell_muted";
+        default:
+            return "cell_text";
+        }
+    }
+    switch (column) {
+    case 1:
+    case 3:
+        return nullptr;
+    case 2:
+    case 4:
+    case 5:
+    case 9:
+    case 10:
+        return "cell_muted";
+    default:
+        return "cell_text";
+    }
+}
+
+bool statusCellColoured(int status)
+{
+    switch (status) {
+    case monitor::Error:
+    case monitor::NotResponding:
+    case monitor::DestinationUnreachable:
+        return true;
+    case monitor::Complete:
+    case monitor::Canceled:
+        return AppTheme::currentVariant == AppTheme::Light;
+    default:
+        return false;
+    }
+}
+
+void applyTransferRowStyle(QStyleOptionViewItem* option, const QModelIndex& index, TransferListKind kind)
+{
+    const int column = index.column();
+    if (const char* name = transferCellColourName(kind, column))
+        option->palette.setColor(QPalette::Text, AppTheme::color(name));
+
+    if (column == statusColumn(kind)) {
+        const int status = index.data(TransferListRole::Status).toInt();
+        if (statusCellColoured(status)) {
+            const QColor colour = statusColour(uint32_t(status));
+            option->palette.setColor(QPalette::Text, colour);
+            if (AppTheme::currentVariant == AppTheme::Dark)
+                option->palette.setColor(QPalette::HighlightedText, colour);
+        }
+    }
+
+    if (column == nameColumn(kind))
+        option->textElideMode = Qt::ElideMiddle;
+    if (kind == TransferListKind::Outgoing && column == kIntegrityColumn) {
+        option->decorationAlignment = Qt::AlignCenter;
+        option->decorationPosition = QStyleOptionViewItem::Top;
+    }
+}

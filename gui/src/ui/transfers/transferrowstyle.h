@@ -1,0 +1,16 @@
+#pragma once
+
+class QModelIndex;
+class QStyleOptionViewItem;
+
+// Which transfer list a row belongs to; the column layout differs.
+enum class TransferListKind { Outgoing, Incoming, Combined };
+
+// Text colour by column and status, name eliding and the integrity icon's place.
+void applyTransferRowStyle(QStyleOptionViewItem* option, const QModelIndex& index, TransferListKind kind);
+
+// Theme colour name of a column's text, or nullptr to keep the base colour.
+const char* transferCellColourName(TransferListKind kind, int column);
+
+// Whether the status cell takes the status colour in the current theme variant.
+bool statusCellColoured(int status);

@@ -1,0 +1,707 @@
+#include "ui/transfers/transferswidget.h"
+
+#include "arch/Logger.h"
+#include "core/common/statushub.h"
+#include "core/monitor/alltransferscolumnproxy.h"
+#include "core/monitor/alltransfersproxymodel.h"
+#include "core/monitor/overlayicon.h"
+#include "core/monitor/recvtransfersmodel.h"
+#include "core/monitor/recvtransfersproxymodel.h"
+#include "core/monitor/transferlistroles.h"
+#include "core/monitor/transfersmodel.h"
+#include "core/monitor/transfersmonitor.h"
+#include "core/monitor/transfersproxymodel.h"
+#include "ui/common/emptylistpage.h"
+#include "ui/transfers/allitemdelegate.h"
+#include "ui/transfers/itemdelegate.h"
+#include "ui/transfers/recvitemdelegate.h"
+#include "ui/transfers/recvtransferdetailswidget.h"
+#include "ui/transfers/serversfilter.h"
+#include "ui/transfers/transfercontrols.h"
+#include "ui/transfers/transferdetailswidget.h"
+#include "ui/transfers/transferstreeview.h"
+#include "ui/transfers/transfervaluefilters.h"
+#include "widgets/src/apptheme.h"
+#include "widgets/src/flagcombobox.h"
+
+#include <QComboBox>
+#include <QConcatenateTablesProxyModel>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+constexpr int kHeaderHeight = 45;
+constexpr int kIncomingDirection = 1;
+constexpr int kAllDirection = 2;
+
+enum ListPage { OutgoingList = 0, NoOutgoing, IncomingList, NoIncoming, AllList, NoTransfers };
+
+const char* const kOutgoingHeaderKey = "transfersView/viewHeader2";
+const char* const kIncomingHeaderKey = "recvTransfersView/viewHeader";
+const char* const kAllHeaderKey = "transfersView/allViewHeader4";
+
+const std::vector<int> kOutgoingWidths = {48, 250, 250, 100, 160, 160, 375, 70, 85, 100,
+                                          100, 120, 120, 80, 100, 90, 90, 150, 120};
+const std::vector<int> kIncomingWidths = {250, 250, 100, 160, 160, 375, 70, 85, 100, 100, 120, 90, 90, 150, 150};
+const std::vector<int> kAllWidths = {48, 250, 250, 100, 160, 160, 375, 70, 85, 100, 100, 120, 80, 90, 90, 90, 150};
+
+QFrame* verticalLine(const char* name, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(name);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+zx::FlagComboBox* headerCombo(const char* name, QWidget* parent)
+{
+    auto* combo = new zx::FlagComboBox(parent);
+    combo->setObjectName(name);
+    combo->setProperty("headerStyle", true);
+    return combo;
+}
+
+// Applies a default layout once the header has the list's columns; column 0 stays fixed when
+// the list has an in-row button.
+void hookDefaultLayout(QHeaderView* header, const std::vector<int>& widths, bool fixedFirst)
+{
+    QObject::connect(header, &QHeaderView::sectionCountChanged, header, [header, widths, fixedFirst](int, int count) {
+        if (count != int(widths.size()))
+            return;
+        for (int column = 0; column < count; ++column) {
+            const bool fixed = fixedFirst && column == 0;
+            header->setSectionResizeMode(column, fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
+            header->resizeSection(column, widths[size_t(column)]);
+        }
+    });
+}
+
+void ensureDefaultSort(QTreeView* view, int column)
+{
+    const int section = view->header()->sortIndicatorSection();
+    const int columns = view->model() ? view->model()->columnCount() : 0;
+    if (section < 0 || section >= columns)
+        view->sortByColumn(column, Qt::DescendingOrder);
+}
+
+QModelIndex lastSelectedRow(QTreeView* view)
+{
+    if (!view->selectionModel())
+        return {};
+    const QModelIndexList rows = view->selectionModel()->selectedRows(0);
+    return rows.isEmpty() ? QModelIndex() : rows.last();
+}
+
+} // namespace
+
+TransfersWidget::TransfersWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("TransfersWidget"));
+    setWindowTitle(QStringLiteral("Velmorant"));
+    buildForm();
+    createLists();
+    createModels();
+    mTransferControls = new TransferControls(this);
+    createDetails();
+    connectMonitor();
+    StatusHub::relay(this);
+}
+
+void TransfersWidget::buildForm()
+{
+    auto* verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    mHeaderScrollArea = new QScrollArea(this);
+    mHeaderScrollArea->setObjectName(QStringLiteral("headerScrollArea"));
+    mHeaderScrollArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    mHeaderScrollArea->setMinimumHeight(kHeaderHeight);
+    mHeaderScrollArea->setFrameShape(QFrame::NoFrame);
+    mHeaderScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mHeaderScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mHeaderScrollArea->setWidgetResizable(true);
+    auto* contents = new QWidget(mHeaderScrollArea);
+    contents->setObjectName(QStringLiteral("headerScrollContents"));
+    contents->setAutoFillBackground(false);
+    mHeaderScrollArea->viewport()->setAutoFillBackground(false);
+    auto* contentsLayout = new QVBoxLayout(contents);
+    contentsLayout->setObjectName(QStringLiteral("headerScrollLayout"));
+    contentsLayout->setSpacing(0);
+    contentsLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* frame = new QFrame(contents);
+    frame->setObjectName(QStringLiteral("headerFrame"));
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    frame->setFixedHeight(kHeaderHeight);
+    AppTheme::applyStyleSheet(frame,
+                              QStringLiteral("#headerFrame { padding: 0px; border: none; background-color: $UI_6; }"));
+    contentsLayout->addWidget(frame);
+    mHeaderScrollArea->setWidget(contents);
+    verticalLayout->addWidget(mHeaderScrollArea);
+
+    auto* row = new QHBoxLayout(frame);
+    row->setObjectName(QStringLiteral("horizontalLayout"));
+    row->setSpacing(10);
+    row->setContentsMargins(10, 0, 20, 0);
+    auto* headerLabel = new QLabel(tr("TRANSFERS    "), frame);
+    headerLabel->setObjectName(QStringLiteral("headerLabel"));
+    headerLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    headerLabel->setMinimumWidth(80);
+    headerLabel->setProperty("headerStyle", false);
+    row->addWidget(headerLabel);
+    row->addWidget(verticalLine("line_5", frame));
+    mServersCombo = headerCombo("allServers", frame);
+    mServersCombo->setMaximumWidth(640);
+    row->addWidget(mServersCombo);
+    mDirection = new QComboBox(frame);
+    mDirection->setObjectName(QStringLiteral("direction"));
+    mDirection->addItems({tr("Outgoing"), tr("Incoming"), tr("All")});
+    mDirection->setMinimumWidth(90);
+    mDirection->setMaximumWidth(640);
+    mDirection->setProperty("headerStyle", true);
+    row->addWidget(mDirection);
+    row->addWidget(verticalLine("line_4", frame));
+    TransferValueFilters::Combos combos;
+    combos.sources = headerCombo("allSources", frame);
+    combos.destinations = headerCombo("allDestinations", frame);
+    combos.statuses = headerCombo("allStatuses", frame);
+    combos.urgencies = mUrgencies = headerCombo("allUrgencies", frame);
+    combos.users = headerCombo("allUsers", frame);
+    for (zx::FlagComboBox* combo : {combos.sources, combos.destinations, combos.statuses, combos.urgencies, combos.users})
+        row->addWidget(combo);
+    row->addWidget(verticalLine("line_3", frame));
+    auto* resetButton = new QToolButton(frame);
+    resetButton->setObjectName(QStringLiteral("resetViewButton"));
+    resetButton->setText(tr("Reset View"));
+    resetButton->setMinimumHeight(30);
+    row->addWidget(resetButton);
+    auto* search = new QLineEdit(frame);
+    search->setObjectName(QStringLiteral("filter"));
+    search->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    search->setMinimumWidth(110);
+    search->setMaximumWidth(300);
+    search->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    search->setClearButtonEnabled(true);
+    search->setProperty("headerStyle", true);
+    row->addWidget(search);
+
+    connect(mHeaderScrollArea->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            &TransfersWidget::fitHeaderHeight);
+    fitHeaderHeight();
+    connect(mDirection, &QComboBox::currentIndexChanged, this, &TransfersWidget::onDirectionChanged);
+    mDirection->setCurrentIndex(kAllDirection);
+
+    mServersFilter = new ServersFilter(mServersCombo, this);
+    connect(mServersFilter, &ServersFilter::locationNamesChanged, this, [this] {
+        if (mModel)
+            refreshAllRows(*mModel);
+        if (mRecvModel)
+            refreshAllRows(*mRecvModel);
+    });
+    mValueFilters = new TransferValueFilters(combos, search, this);
+    connect(resetButton, &QToolButton::clicked, mValueFilters, &TransferValueFilters::resetView);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TransfersWidget::fitHeaderHeight()
+{
+    const QScrollBar* bar = mHeaderScrollArea->horizontalScrollBar();
+    const int extra = bar->maximum() != bar->minimum() ? bar->sizeHint().height() : 0;
+    mHeaderScrollArea->setFixedHeight(kHeaderHeight + extra);
+}
+
+void TransfersWidget::createLists()
+{
+    mOutgoingView = new TransfersTreeView(this);
+    mOutgoingView->setObjectName(QStringLiteral("outgoingTransfersTree"));
+    mOutgoingView->setItemDelegate(new ItemDelegate(mOutgoingView));
+    mOutgoingView->setButtonColumn(0);
+    mIncomingView = new TransfersTreeView(this);
+    mIncomingView->setObjectName(QStringLiteral("incomingTransfersTree"));
+    mIncomingView->setItemDelegate(new RecvItemDelegate(mIncomingView));
+    mAllView = new TransfersTreeView(this);
+    mAllView->setObjectName(QStringLiteral("allTransfersTree"));
+    mAllView->setItemDelegate(new AllItemDelegate(mAllView));
+    mAllView->setButtonColumn(0);
+
+    mListStack = new QStackedWidget(this);
+    mListStack->setObjectName(QStringLiteral("listStack"));
+    mListStack->addWidget(mOutgoingView);
+    mListStack->addWidget(makeEmptyListPage(tr("There are no outgoing transfers."), mListStack));
+    mListStack->addWidget(mIncomingView);
+    mListStack->addWidget(makeEmptyListPage(tr("There are no incoming transfers."), mListStack));
+    mListStack->addWidget(mAllView);
+    mListStack->addWidget(makeEmptyListPage(tr("There are no transfers."), mListStack));
+    mListStack->setCurrentIndex(NoOutgoing);
+}
+
+void TransfersWidget::createModels()
+{
+    mProxyModel = new TransfersProxyModel(this);
+    mProxyModel->setFilterEnabled(true);
+    mRecvProxyModel = new RecvTransfersProxyModel(this);
+    mRecvProxyModel->setSortRole(TransferListRole::Sort);
+    mRecvProxyModel->setFilterEnabled(true);
+    mOutgoingColumns = new AllTransfersColumnProxy(this);
+    mOutgoingColumns->setOutgoing(true);
+    mIncomingColumns = new AllTransfersColumnProxy(this);
+    mIncomingColumns->setOutgoing(false);
+    mConcatModel = new QConcatenateTablesProxyModel(this);
+    mAllProxyModel = new AllTransfersProxyModel(this);
+    mAllProxyModel->setSortRole(TransferListRole::Sort);
+    mAllProxyModel->setDynamicSortFilter(true);
+    mValueFilters->setProxies(mProxyModel, mRecvProxyModel);
+}
+
+void TransfersWidget::createDetails()
+{
+    mDetailsStack = new QStackedWidget(this);
+    mDetailsStack->setObjectName(QStringLiteral("detailsStack"));
+    mDetailsStack->hide();
+    mDetails = new TransferDetailsWidget(this);
+    mRecvDetails = new RecvTransferDetailsWidget(this);
+    connect(mDetails, &TransferDetailsWidget::closeBtnClicked, mDetailsStack, &QWidget::hide);
+    connect(mRecvDetails, &RecvTransferDetailsWidget::closeBtnClicked, mDetailsStack, &QWidget::hide);
+    mDetailsStack->addWidget(mDetails);
+    mDetailsStack->addWidget(mRecvDetails);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(mListStack);
+    splitter->addWidget(mDetailsStack);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, false);
+    layout()->addWidget(splitter);
+}
+
+void TransfersWidget::connectMonitor()
+{
+    TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
+    if (!monitor)
+        return;
+    connect(monitor, &TransfersMonitor::transfersUpdate, this, &TransfersWidget::syncTransferRows);
+    connect(monitor, &TransfersMonitor::recvTransfersUpdate, this, &TransfersWidget::syncRecvTransferRows);
+    connect(monitor, &TransfersMonitor::newTransferArrival, this,
+            [this](const zx::velmorant::TransferId& id) { onTransferArrival(id); });
+    connect(monitor, &TransfersMonitor::newPendingTransferArrival, this,
+            [this](const zx::velmorant::TransferId& id) { onTransferArrival(id); });
+    connect(monitor, &TransfersMonitor::recvTransferPruned, this,
+            [this](const zx::velmorant::TransferId& id) { onRecvTransferPruned(id); });
+}
+
+void TransfersWidget::setModels(TransfersModel* model, RecvTransfersModel* recvModel)
+{
+    ZX_VERIFY(model);
+    ZX_VERIFY(recvModel);
+    if (!model || !recvModel)
+        return;
+
+    if (mProxyModel->sourceModel()) {
+        mOutgoingView->disconnect(this);
+        mOutgoingView->header()->disconnect(this);
+        mOutgoingView->selectionModel()->disconnect(this);
+    }
+    mModel = model;
+    hookDefaultLayout(mOutgoingView->header(), kOutgoingWidths, true);
+    mProxyModel->setSourceModel(mModel);
+    mOutgoingView->setModel(mProxyModel);
+    mOutgoingView->sortByColumn(17, Qt::DescendingOrder);
+    connect(mOutgoingView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TransfersWidget::onOutgoingSelectionChanged);
+    connect(mOutgoingView->header(), &QHeaderView::sortIndicatorChanged, this,
+            &TransfersWidget::onOutgoingSortIndicatorChanged);
+    connect(mOutgoingView, &QTreeView::doubleClicked, this, &TransfersWidget::onRowDoubleClicked);
+    connect(mOutgoingView, &QTreeView::clicked, this, &TransfersWidget::onRowClicked);
+
+    if (mRecvProxyModel->sourceModel()) {
+        mIncomingView->disconnect(this);
+        mIncomingView->header()->disconnect(this);
+        mIncomingView->selectionModel()->disconnect(this);
+    }
+    mRecvModel = recvModel;
+    hookDefaultLayout(mIncomingView->header(), kIncomingWidths, false);
+    mRecvProxyModel->setSourceModel(mRecvModel);
+    mIncomingView->setModel(mRecvProxyModel);
+    mIncomingView->sortByColumn(13, Qt::DescendingOrder);
+    connect(mIncomingView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TransfersWidget::onIncomingSelectionChanged);
+    connect(mIncomingView, &QTreeView::doubleClicked, this, &TransfersWidget::onRowDoubleClicked);
+    connect(mIncomingView, &QTreeView::clicked, this, &TransfersWidget::onRowClicked);
+
+    if (mAllProxyModel->sourceModel()) {
+        mAllView->disconnect(this);
+        mAllView->header()->disconnect(this);
+        mAllView->selectionModel()->disconnect(this);
+    }
+    mOutgoingColumns->setSourceModel(mProxyModel);
+    mIncomingColumns->setSourceModel(mRecvProxyModel);
+    mConcatModel->addSourceModel(mOutgoingColumns);
+    mConcatModel->addSourceModel(mIncomingColumns);
+    mAllProxyModel->setOutgoingModel(mModel);
+    mAllProxyModel->setSourceModel(mConcatModel);
+    mAllView->setModel(mAllProxyModel);
+    mAllView->sortByColumn(16, Qt::DescendingOrder);
+    connect(mAllView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TransfersWidget::onAllSelectionChanged);
+    connect(mAllView, &QTreeView::doubleClicked, this, &TransfersWidget::onRowDoubleClicked);
+    connect(mAllView, &QTreeView::clicked, this, &TransfersWidget::onRowClicked);
+    connect(mAllView->header(), &QHeaderView::sortIndicatorChanged, this, &TransfersWidget::onAllSortIndicatorChanged);
+    hookDefaultLayout(mAllView->header(), kAllWidths, true);
+}
+
+void TransfersWidget::onOutgoingSortIndicatorChanged(int logicalIndex, Qt::SortOrder order)
+{
+    if (logicalIndex == 0)
+        mOutgoingView->header()->setSortIndicator(-1, order);
+}
+
+void TransfersWidget::onAllSortIndicatorChanged(int logicalIndex, Qt::SortOrder order)
+{
+    if (logicalIndex == 0)
+        mAllView->header()->setSortIndicator(-1, order);
+}
+
+void TransfersWidget::onDirectionChanged(int index)
+{
+    mUrgencies->setVisible(index != kIncomingDirection);
+    if (!mModel || !mRecvModel)
+        return;
+    refreshFilterCombos();
+    updateListPage();
+    refreshDetails();
+}
+
+void TransfersWidget::refreshFilterCombos()
+{
+    if (mModel && mRecvModel)
+        mValueFilters->refreshFilterCombos(*mModel, *mRecvModel, mDirection->currentIndex());
+}
+
+void TransfersWidget::updateListPage()
+{
+    ZX_VERIFY(mModel);
+    ZX_VERIFY(mRecvModel);
+    if (!mModel || !mRecvModel)
+        return;
+    switch (mDirection->currentIndex()) {
+    case kIncomingDirection:
+        mListStack->setCurrentIndex(mRecvModel->rowCount() == 0 ? NoIncoming : IncomingList);
+        break;
+    case kAllDirection:
+        mListStack->setCurrentIndex(mAllProxyModel->rowCount() == 0 ? NoTransfers : AllList);
+        break;
+    default:
+        mListStack->setCurrentIndex(mModel->rowCount() == 0 ? NoOutgoing : OutgoingList);
+        break;
+    }
+}
+
+int TransfersWidget::currentListKind() const
+{
+    const int direction = mDirection->currentIndex();
+    if (direction == kIncomingDirection)
+        return 1;
+    if (direction != kAllDirection)
+        return 0;
+    const QModelIndex last = lastSelectedRow(mAllView);
+    return last.isValid() && last.data(TransferListRole::Incoming).toInt() == 1 ? 1 : 0;
+}
+
+void TransfersWidget::syncTransferRows()
+{
+    if (!mModel) {
+        ZX_ASSERT_TEXT(mModel, "TransferWidget has no model");
+        return;
+    }
+    TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
+    if (!monitor)
+        return;
+    if (const monitor::TransfersRef transfers = monitor->transfers()) {
+        for (const auto& transfer : *transfers) {
+            const QPersistentModelIndex index = rowIndex(QString::fromStdString(transfer->transferId));
+            if (index.isValid())
+                mModel->updateRow(index.row(), transfer);
+            else
+                addTransferRow(transfer);
+        }
+    }
+    const QList<QString> ids = mRowIndex.keys();
+    for (const QString& id : ids) {
+        const QPersistentModelIndex index = mRowIndex.value(id);
+        if (monitor->hasTransfer(id.toStdString()) || !index.isValid())
+            continue;
+        mModel->removeRows(index.row(), 1);
+        mRowIndex.remove(id);
+        updateListPage();
+    }
+    refreshFilterCombos();
+    updateListPage();
+    emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
+}
+
+void TransfersWidget::syncRecvTransferRows()
+{
+    if (!mRecvModel) {
+        ZX_ASSERT_TEXT(mRecvModel, "TransferWidget has no incoming model");
+        return;
+    }
+    TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
+    if (!monitor)
+        return;
+    if (const monitor::RecvTransfersRef transfers = monitor->recvTransfers()) {
+        for (const auto& transfer : *transfers) {
+            const QPersistentModelIndex index = recvRowIndex(QString::fromStdString(transfer->transferId));
+            if (index.isValid())
+                mRecvModel->updateRow(index.row(), transfer);
+            else
+                addRecvTransferRow(transfer);
+        }
+    }
+    const QList<QString> ids = mRecvRowIndex.keys();
+    for (const QString& id : ids) {
+        const QPersistentModelIndex index = mRecvRowIndex.value(id);
+        if (monitor->hasRecvTransfer(id.toStdString()) || !index.isValid())
+            continue;
+        mRecvModel->removeRows(index.row(), 1);
+        mRecvRowIndex.remove(id);
+        updateListPage();
+    }
+    refreshFilterCombos();
+    updateListPage();
+}
+
+void TransfersWidget::addTransferRow(const std::shared_ptr<monitor::Transfer>& transfer)
+{
+    if (!mModel) {
+        ZX_ASSERT_TEXT(mModel, "TransferWidget has no model");
+        return;
+    }
+    const QString id = QString::fromStdString(transfer->transferId);
+    if (rowIndex(id).isValid())
+        LOG_ASSERT_MSG("Adding a row for transfer ID %s when that row already exists.", transfer->transferId.c_str());
+    mModel->appendRow(transfer);
+    const int row = mModel->rowCount() - 1;
+    mRowIndex.insert(id, QPersistentModelIndex(mModel->index(row, 1)));
+    mModel->updateRow(row, transfer);
+}
+
+void TransfersWidget::addRecvTransferRow(const std::shared_ptr<monitor::RecvTransfer>& transfer)
+{
+    if (!mRecvModel) {
+        ZX_ASSERT_TEXT(mRecvModel, "TransferWidget has no model");
+        return;
+    }
+    const QString id = QString::fromStdString(transfer->transferId);
+    if (recvRowIndex(id).isValid())
+        LOG_ASSERT_MSG("Adding a row for transfer ID %s when that row already exists.", transfer->transferId.c_str());
+    mRecvModel->appendRow(transfer);
+    const int row = mRecvModel->rowCount() - 1;
+    mRecvRowIndex.insert(id, QPersistentModelIndex(mRecvModel->index(row, 0)));
+    mRecvModel->updateRow(row, transfer);
+}
+
+QPersistentModelIndex TransfersWidget::rowIndex(const QString& id) const
+{
+    return mRowIndex.value(id);
+}
+
+QPersistentModelIndex TransfersWidget::recvRowIndex(const QString& id) const
+{
+    return mRecvRowIndex.value(id);
+}
+
+std::string TransfersWidget::lastSelectedId(TransfersTreeView* view) const
+{
+    return lastSelectedRow(view).data(TransferListRole::TransferId).toString().toStdString();
+}
+
+bool TransfersWidget::hasSelectedRow(TransfersTreeView* view) const
+{
+    return lastSelectedRow(view).isValid();
+}
+
+void TransfersWidget::showOutgoingDetails(const std::string& id)
+{
+    mDetailsStack->setCurrentIndex(0);
+    mDetails->showTransfer(id);
+    mDetailsStack->show();
+}
+
+void TransfersWidget::showIncomingDetails(const std::string& id)
+{
+    mDetailsStack->setCurrentIndex(1);
+    mRecvDetails->showTransfer(id);
+    mDetailsStack->show();
+}
+
+void TransfersWidget::onOutgoingSelectionChanged()
+{
+    if (hasSelectedRow(mOutgoingView))
+        showOutgoingDetails(lastSelectedId(mOutgoingView));
+    else
+        mDetailsStack->hide();
+}
+
+void TransfersWidget::onIncomingSelectionChanged()
+{
+    if (hasSelectedRow(mIncomingView))
+        showIncomingDetails(lastSelectedId(mIncomingView));
+    else
+        mDetailsStack->hide();
+}
+
+void TransfersWidget::onAllSelectionChanged()
+{
+    const QModelIndex last = lastSelectedRow(mAllView);
+    const std::string id = last.data(TransferListRole::TransferId).toString().toStdString();
+    if (!last.isValid() || id.empty()) {
+        mDetailsStack->hide();
+        return;
+    }
+    if (last.data(TransferListRole::Incoming).toInt() == 1)
+        showIncomingDetails(id);
+    else
+        showOutgoingDetails(id);
+}
+
+void TransfersWidget::showDetails()
+{
+    const int direction = mDirection->currentIndex();
+    if (direction == kAllDirection) {
+        onAllSelectionChanged();
+        return;
+    }
+    TransfersTreeView* view = direction == kIncomingDirection ? mIncomingView : mOutgoingView;
+    const std::string id = lastSelectedId(view);
+    if (id.empty())
+        return;
+    if (direction == kIncomingDirection)
+        showIncomingDetails(id);
+    else
+        showOutgoingDetails(id);
+}
+
+void TransfersWidget::refreshDetails()
+{
+    const int direction = mDirection->currentIndex();
+    TransfersTreeView* view = direction == kIncomingDirection ? mIncomingView
+                              : direction == kAllDirection    ? mAllView
+                                                              : mOutgoingView;
+    if (view->model() && hasSelectedRow(view))
+        showDetails();
+    else
+        mDetailsStack->hide();
+}
+
+void TransfersWidget::onRowDoubleClicked()
+{
+    if (mDetailsStack->isHidden())
+        showDetails();
+}
+
+void TransfersWidget::onRowClicked(const QModelIndex& index)
+{
+    if (index.isValid() && !mDetailsStack->isVisible())
+        showDetails();
+}
+
+void TransfersWidget::setDetailsVisible(bool show)
+{
+    if (!show) {
+        mDetailsStack->hide();
+        return;
+    }
+    if (currentListKind() == 1) {
+        const std::string id = lastSelectedId(mIncomingView);
+        if (!id.empty()) {
+            mDetailsStack->setCurrentIndex(1);
+            mRecvDetails->showTransfer(id);
+        }
+    } else {
+        const std::string id = lastSelectedId(mOutgoingView);
+        if (!id.empty()) {
+            mDetailsStack->setCurrentIndex(0);
+            mDetails->showTransfer(id);
+        }
+    }
+    mDetailsStack->show();
+}
+
+void TransfersWidget::onTransferArrival(const std::string& id)
+{
+    if (hasSelectedRow(mOutgoingView))
+        return;
+    mDetails->showTransfer(id);
+    selectTransfer(QString::fromStdString(id));
+    mDetailsStack->setCurrentIndex(0);
+    mDetailsStack->show();
+}
+
+void TransfersWidget::onRecvTransferPruned(const std::string& id)
+{
+    mRecvDetails->forgetTransfer(id);
+}
+
+void TransfersWidget::selectTransfer(const QString& transferId)
+{
+    const QPersistentModelIndex index = rowIndex(transferId);
+    if (mOutgoingView->model() != mProxyModel || !index.isValid())
+        return;
+    const QModelIndex proxyIndex = mProxyModel->mapFromSource(index);
+    mOutgoingView->selectionModel()->select(proxyIndex, QItemSelectionModel::ClearAndSelect
+                                                            | QItemSelectionModel::Current
+                                                            | QItemSelectionModel::Rows);
+    mOutgoingView->scrollTo(proxyIndex);
+}
+
+void TransfersWidget::readSettings(const QList<QUuid>& defaultLocations)
+{
+    QSettings settings;
+    const std::pair<QTreeView*, const char*> headers[] = {
+        {mOutgoingView, kOutgoingHeaderKey}, {mIncomingView, kIncomingHeaderKey}, {mAllView, kAllHeaderKey}};
+    for (const auto& [view, key] : headers) {
+        if (settings.contains(key))
+            view->header()->restoreState(settings.value(key).toByteArray());
+    }
+    ensureDefaultSort(mOutgoingView, 17);
+    ensureDefaultSort(mIncomingView, 13);
+    ensureDefaultSort(mAllView, 16);
+    mServersFilter->readSettings(settings, std::vector<QUuid>(defaultLocations.begin(), defaultLocations.end()));
+}
+
+void TransfersWidget::writeSettings()
+{
+    QSettings settings;
+    settings.setValue(kOutgoingHeaderKey, mOutgoingView->header()->saveState());
+    settings.setValue(kIncomingHeaderKey, mIncomingView->header()->saveState());
+    settings.setValue(kAllHeaderKey, mAllView->header()->saveState());
+    mServersFilter->writeSettings(settings);
+}
+
+void TransfersWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    mServersFilter->applyMonitoredLocations(false);
+    if (mModel)
+        emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
+    refreshDetails();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/values/statusmessage.h"
+
+#include <QHash>
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QUuid>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class AllTransfersColumnProxy;
+class AllTransfersProxyModel;
+class QComboBox;
+class QConcatenateTablesProxyModel;
+class QItemSelectionModel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class RecvTransferDetailsWidget;
+class RecvTransfersModel;
+class RecvTransfersProxyModel;
+class ServersFilter;
+class TransferControls;
+class TransferDetailsWidget;
+class TransferValueFilters;
+class TransfersModel;
+class TransfersProxyModel;
+class TransfersTreeView;
+
+namespace monitor {
+struct Transfer;
+struct RecvTransfer;
+} // namespace monitor
+
+namespace zx {
+class FlagComboBox;
+}
+
+// The transfers page: outgoing, incoming and combined lists over the monitor's models, the
+// header filters and the details pane.
+class TransfersWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit TransfersWidget(QWidget* parent = nullptr);
+
+    void setModels(TransfersModel* model, RecvTransfersModel* recvModel);
+    void readSettings(const QList<QUuid>& defaultLocations);
+    void writeSettings();
+    void selectTransfer(const QString& transferId);
+    void setDetailsVisible(bool show);
+
+signals:
+    void enableDownloadSharedFiles(bool enable);
+    void transferCounts(int showingCount, int allCount);
+    void showSendReceivePanel();
+    void statusMessage(StatusMessage msg);
+    void statusWarning(StatusMessage msg);
+    void statusError(StatusMessage msg);
+    void statusNotification(StatusMessage msg);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildForm();
+    void fitHeaderHeight();
+    void createLists();
+    void createModels();
+    void createDetails();
+    void connectMonitor();
+
+    void onDirectionChanged(int index);
+    void updateListPage();
+    int currentListKind() const;
+    void refreshFilterCombos();
+
+    void syncTransferRows();
+    void syncRecvTransferRows();
+    void addTransferRow(const std::shared_ptr<monitor::Transfer>& transfer);
+    void addRecvTransferRow(const std::shared_ptr<monitor::RecvTransfer>& transfer);
+    QPersistentModelIndex rowIndex(const QString& id) const;
+    QPersistentModelIndex recvRowIndex(const QString& id) const;
+
+    void onOutgoingSelectionChanged();
+    void onIncomingSelectionChanged();
+    void onAllSelectionChanged();
+    void onOutgoingSortIndicatorChanged(int logicalIndex, Qt::SortOrder order);
+    void onAllSortIndicatorChanged(int logicalIndex, Qt::SortOrder order);
+    void onRowDoubleClicked();
+    void onRowClicked(const QModelIndex& index);
+    void onTransferArrival(const std::string& id);
+    void onRecvTransferPruned(const std::string& id);
+
+    void showDetails();
+    void refreshDetails();
+    void showOutgoingDetails(const std::string& id);
+    void showIncomingDetails(const std::string& id);
+    std::string lastSelectedId(TransfersTreeView* view) const;
+    bool hasSelectedRow(TransfersTreeView* view) const;
+
+    zx::FlagComboBox* mServersCombo = nullptr;
+    QComboBox* mDirection = nullptr;
+    zx::FlagComboBox* mUrgencies = nullptr;
+    QScrollArea* mHeaderScrollArea = nullptr;
+    ServersFilter* mServersFilter = nullptr;
+    TransferValueFilters* mValueFilters = nullptr;
+
+    QStackedWidget* mListStack = nullptr;
+    QStackedWidget* mDetailsStack = nullptr;
+    TransferDetailsWidget* mDetails = nullptr;
+    RecvTransferDetailsWidget* mRecvDetails = nullptr;
+    TransfersTreeView* mOutgoingView = nullptr;
+    TransfersTreeView* mIncomingView = nullptr;
+    TransfersTreeView* mAllView = nullptr;
+
+    TransfersModel* mModel = nullptr;
+    RecvTransfersModel* mRecvModel = nullptr;
+    TransfersProxyModel* mProxyModel = nullptr;
+    RecvTransfersProxyModel* mRecvProxyModel = nullptr;
+    AllTransfersColumnProxy* mOutgoingColumns = nullptr;
+    AllTransfersColumnProxy* mIncomingColumns = nullptr;
+    QConcatenateTablesProxyModel* mConcatModel = nullptr;
+    AllTransfersProxyModel* mAllProxyModel = nullptr;
+    QHash<QString, QPersistentModelIndex> mRowIndex;
+    QHash<QString, QPersistentModelIndex> mRecvRowIndex;
+    TransferControls* mTransferControls = nullptr;
+};

@@ -1,0 +1,117 @@
+#include "gui/locations/locationfixture.h"
+
+#include "core/monitor/recvtransfersmodel.h"
+#include "core/monitor/transferlistroles.h"
+#include "core/monitor/transfersmodel.h"
+#include "core/monitor/transfersmonitor.h"
+#include "ui/transfers/transferswidget.h"
+#include "ui/transfers/transferstreeview.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+namespace {
+
+using Rows = std::vector<std::shared_ptr<monitor::Transfer>>;
+using RecvRows = std::vector<std::shared_ptr<monitor::RecvTransfer>>;
+constexpr monitor::MonitorId kKey = 4;
+
+std::shared_ptr<monitor::Transfer> outgoing(const std::string& id)
+{
+    auto t = std::make_shared<monitor::Transfer>();
+    t->transferId = id;
+    t->status = monitor::Sending;
+    t->reportingServer.monitorId = kKey;
+    t->userData = {{"name", "out " + id}};
+    return t;
+}
+
+std::shared_ptr<monitor::RecvTransfer> incoming(const std::string& id)
+{
+    auto t = std::make_shared<monitor::RecvTransfer>();
+    t->transferId = id;
+    t->status = monitor::Receiving;
+    t->reportingServer.monitorId = kKey;
+    return t;
+}
+
+// The page over a monitor without servers, fed poll results as its requests would.
+class TransfersPage : public LocationModelFixture {
+protected:
+    void SetUp() override
+    {
+        LocationModelFixture::SetUp();
+        makeModel();
+        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        mPage = std::make_unique<TransfersWidget>();
+        mPage->setModels(&mModel, &mRecvModel);
+        mPage->resize(1200, 700);
+    }
+    void TearDown() override
+    {
+        mPage.reset();
+        TransfersMonitor::sSingleton.reset();
+        LocationModelFixture::TearDown();
+    }
+
+    void poll(Rows out, RecvRows in = {})
+    {
+        TransfersMonitor::sSingleton->onTransfersUpdate(kKey, std::make_shared<Rows>(std::move(out)),
+                                                        std::make_shared<RecvRows>(std::move(in)));
+    }
+    QStackedWidget* listStack() { return mPage->findChild<QStackedWidget*>("listStack"); }
+    QString shownText()
+    {
+        QLabel* label = listStack()->currentWidget()->findChild<QLabel*>();
+        return label ? label->text() : QString();
+    }
+    TransfersTreeView* view(const char* name) { return mPage->findChild<TransfersTreeView*>(name); }
+
+    TransfersModel mModel;
+    RecvTransfersModel mRecvModel;
+    std::unique_ptr<TransfersWidget> mPage;
+};
+
+TEST_F(TransfersPage, EmptyUntilTheFirstUpdateThenTheCombinedListListsATransferOnce)
+{
+    EXPECT_EQ(mPage->findChild<QComboBox*>("direction")->currentIndex(), 2);
+    EXPECT_EQ(shownText(), "There are no outgoing transfers.");
+
+    QSignalSpy counts(mPage.get(), &TransfersWidget::transferCounts);
+    poll({outgoing("t1")}, {incoming("t1"), incoming("r2")});
+    EXPECT_EQ(listStack()->currentIndex(), 4);
+    EXPECT_EQ(view("outgoingTransfersTree")->model()->rowCount(), 1);
+    EXPECT_EQ(mRecvModel.rowCount(), 2);
+    EXPECT_EQ(view("incomingTransfersTree")->model()->rowCount(), 2);
+    EXPECT_EQ(view("allTransfersTree")->model()->rowCount(), 2);
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.last().at(1).toInt(), 1);
+
+    poll({}, {});
+    EXPECT_EQ(mModel.rowCount(), 0);
+    EXPECT_EQ(shownText(), "There are no transfers.");
+}
+
+TEST_F(TransfersPage, ButtonColumnNeverSortsAndSelectTransferShowsItsDetails)
+{
+    poll({outgoing("t1"), outgoing("t2")});
+    QHeaderView* header = view("outgoingTransfersTree")->header();
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+
+    mPage->show();
+    mPage->selectTransfer("t2");
+    const QModelIndexList rows = view("outgoingTransfersTree")->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().data(TransferListRole::TransferId).toString(), "t2");
+    EXPECT_TRUE(mPage->findChild<QStackedWidget*>("detailsStack")->isVisible());
+    mPage->selectTransfer("unknown");
+    EXPECT_EQ(view("outgoingTransfersTree")->selectionModel()->selectedRows().size(), 1);
+}
+
+} // namespace
