@@ -23,8 +23,9 @@ struct ServerOptions {
 
     std::string apiAddress = "127.0.0.1";
     uint16_t apiPort = 8886;
-    // Host names (of destinations, listen addresses) are looked up only when this is set;
-    // otherwise only literal addresses are accepted.
+    // Host names (of destinations, listen addresses) are looked up only when this is set or the
+    // server is the desktop client's own (it has a pre-established connection); otherwise only
+    // literal addresses are accepted.
     bool resolveHostNames = false;
     std::string stateDir;
     std::string usersFile;

@@ -44,7 +44,8 @@ ServerState::ServerState(const ServerOptions& options, const ServerIdentity& ide
     , mConfig(options.durableStateDir)
     , mTokens(options.durableStateDir)
     , mHostName(machineName())
-    , mResolver(options.resolveHostNames)
+    // The desktop client's own server works for its user, whose Locations may be named by host.
+    , mResolver(options.resolveHostNames || options.preEstablishedConnection >= 0)
 {
 }
 

@@ -258,4 +258,17 @@ TEST(HostileProof, ADestinationNamedByAHostNameIsRefusedWithoutLookingItUp)
     }
 }
 
+// The desktop client's own server works for its user, whose Locations may be named by host.
+TEST(HostileProof, TheClientsOwnServerLooksHostNamesUp)
+{
+    test_support::StandInServer server({.inheritedConnection = true});
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    SharedApi local = server.adoptInheritedConnection();
+    const uint16_t port = 9;
+    APIResponse r;
+    EXPECT_TRUE(local->sendCreateDestination("localhost", nullptr, &port, nullptr, nullptr, nullptr, nullptr, &r))
+        << r.message;
+}
+
 } // namespace
