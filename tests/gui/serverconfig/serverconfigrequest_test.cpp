@@ -290,7 +290,7 @@ TEST(ServerConfigRequest, CommitStopsAtTheFirstRefusal)
         Recorder recorder(request);
         auto& pending = request->pendingChanges();
         pending.externalAddressChanged = true;
-        pending.externalAddress = "198.51.100.1";
+        pending.externalAddress = "127.0.0.9";
         pending.bandwidthChanged = true;
         if (c.withSandbox)
             pending.sandboxChanges["nobody"].remove = true;

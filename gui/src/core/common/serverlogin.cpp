@@ -2,30 +2,10 @@
 
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
-#include "arch/Secret.h"
+#include "core/values/plainpassword.h"
 
 using zx::velmorant::API;
 using zx::velmorant::APIResponse;
-
-namespace {
-
-// The decrypted password of a login, wiped however the login ends (an APIError included).
-class PlainPassword {
-public:
-    explicit PlainPassword(const LoginCredentials& credentials) : mText(credentials.plainPassword()) {}
-    ~PlainPassword() { qv::secureWipeString(mText); }
-    PlainPassword(const PlainPassword&) = delete;
-    PlainPassword& operator=(const PlainPassword&) = delete;
-
-    const std::string& text() const { return mText; }
-    // A token login sends its password only when it has one.
-    const std::string* ifAny() const { return mText.empty() ? nullptr : &mText; }
-
-private:
-    std::string mText;
-};
-
-} // namespace
 
 std::string ServerLogin::Result::failureText(Wording wording) const
 {

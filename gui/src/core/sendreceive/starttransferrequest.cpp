@@ -8,6 +8,7 @@
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
 #include "arch/Secret.h"
+#include "core/values/plainpassword.h"
 
 #include <QDebug>
 
@@ -34,20 +35,6 @@ constexpr uint64_t kUploadOnlyPermission = uint64_t(1) << 62;
 
 const char kDuplicateWarning[] = "Potential file overwrite issue: Source includes files named the same with different "
                                  "capitalization. Windows will cause those files to overwrite each other.";
-
-// The decrypted password of a login, wiped however the step ends.
-class PlainPassword {
-public:
-    explicit PlainPassword(const LoginCredentials& credentials) : mText(credentials.plainPassword()) {}
-    ~PlainPassword() { qv::secureWipeString(mText); }
-    PlainPassword(const PlainPassword&) = delete;
-    PlainPassword& operator=(const PlainPassword&) = delete;
-
-    const std::string& text() const { return mText; }
-
-private:
-    std::string mText;
-};
 
 std::string lowerCaseKey(const std::string& path)
 {
