@@ -4,12 +4,12 @@
 // result kind is compared; the verdict is timed on copies that all match, where it reads every row.
 
 #include "core/diagnostics/fileshashlistmodel.h"
+#include "core/diagnostics/integritysortproxymodel.h"
 #include "bench/benchmachine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-#include <QSortFilterProxyModel>
 
 #include <string>
 
@@ -86,7 +86,7 @@ void BM_SortByColumn(benchmark::State& state)
     const Lists& l = lists();
     FilesHashListModel model;
     model.setLists(l.manifest, l.source, l.destination);
-    QSortFilterProxyModel proxy;
+    IntegritySortProxyModel proxy;
     proxy.setSortRole(FilesHashListModel::SortRole);
     proxy.setSourceModel(&model);
     const int column = int(state.range(0));

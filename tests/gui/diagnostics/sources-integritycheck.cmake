@@ -1,6 +1,7 @@
 list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fileshashlistmodel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/integritycheck_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/integritysortproxymodel_test.cpp
 )
 # The check talks to two stand-in servers.
 cmake_language(DEFER CALL target_link_libraries gui_diagnostics_tests PRIVATE test_support)

@@ -7,6 +7,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/consoletext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileshashlistmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/integrityreport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/integritysortproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/localsnapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reachability.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rowcomparison.cpp

@@ -4,6 +4,7 @@
 #include "core/common/apphelpers.h"
 #include "core/common/statushub.h"
 #include "core/diagnostics/integrityreport.h"
+#include "core/diagnostics/integritysortproxymodel.h"
 #include "core/monitor/transferstatus.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/dialoggeometry.h"
@@ -31,7 +32,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
-#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -139,7 +139,7 @@ IntegrityCheckDialog::IntegrityCheckDialog(std::shared_ptr<monitor::Transfer> tr
     mExportButton->hide();
 
     mModel = new FilesHashListModel(this);
-    mProxy = new QSortFilterProxyModel(this);
+    mProxy = new IntegritySortProxyModel(this);
     mProxy->setSourceModel(mModel);
     mProxy->setSortRole(FilesHashListModel::SortRole);
     mResultView->setModel(mProxy);

@@ -13,7 +13,7 @@ class FilesListRequest;
 class QLabel;
 class QPushButton;
 class QShortcut;
-class QSortFilterProxyModel;
+class IntegritySortProxyModel;
 class QStackedWidget;
 class QTreeView;
 class ScrollablePropertyWidget;
@@ -81,7 +81,7 @@ private:
     bool mPass = false;
 
     FilesHashListModel* mModel = nullptr;
-    QSortFilterProxyModel* mProxy = nullptr;
+    IntegritySortProxyModel* mProxy = nullptr;
     QShortcut* mCopyShortcut = nullptr;
     zx::Throbber* mThrobber = nullptr;
     ScrollablePropertyWidget* mFrame = nullptr;
