@@ -53,6 +53,8 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
          "test knob: answer getServerInfo without \"revision\"")
         ("test-discovery-reply", po::value(&o.discoveryReplyFault),
          "test knob: answer discovery probes with a faulty reply: wrong-nonce, short or long")
+        ("test-send-rate", po::value(&o.defaultSendRate),
+         "test knob: destinations created without \"sendRateMax\" send at this many kbit/s")
         ("test-frozen-recv-time", po::value(&o.frozenRecvTimeSeconds),
          "test knob: destinations report a receive time this many seconds old that never advances")
         ("test-manifest-files", po::value(&o.manifestFilesMode),

@@ -48,6 +48,9 @@ struct ServerOptions {
     // Test knob: destinations report a receive time this many seconds before they were made and
     // never advance it, as for a receiver that stopped answering. Negative: off.
     int frozenRecvTimeSeconds = -1;
+    // Test knob: destinations created without a rate send at this many kbit/s, so a transfer
+    // stays running long enough to be watched. Negative: no limit.
+    double defaultSendRate = -1.0;
     // Test knob: "send.getManifestFiles" answers with no files ("empty") or fails ("fail").
     std::string manifestFilesMode;
     // Test knob: "getEventLog" fails.

@@ -123,7 +123,7 @@ CommandResult createDestination(CommandContext& context)
     destination.destinationId = makeObjectId("D");
     destination.owner = caller.userName();
     destination.port = static_cast<uint16_t>(*port);
-    destination.sendRateMax = rate && *rate > 0 ? *rate : -1.0;
+    destination.sendRateMax = rate && *rate > 0 ? *rate : options.defaultSendRate;
     destination.transport = "auto";
     destination.creationTime = now();
     caller.manager().addDestination(destination);
