@@ -44,25 +44,27 @@ TEST(WatchFolderLeg, StartsAsAWatchFolderTransferOrIsAbandoned)
                                      "this watch-folder leg") != std::string::npos;
     EXPECT_TRUE(logged);
 
-    start_test::writeText(env.remoteRoot() + "/w/a.txt", "leg");
-    auto start = WatchFolderLeg::prepare(env.remoteId(), env.localId(), "/data/w", "/data/l",
-                                         oneFile("/data/w/a.txt", "/data/l/a.txt"), entry, "{}", true);
+    // Upload from the connected folder: the sender is this machine's server.
+    start_test::writeText(env.localRoot() + "/l/a.txt", "leg");
+    auto start = WatchFolderLeg::prepare(env.localId(), env.remoteId(), "/data/l", "/data/w",
+                                         oneFile("/data/l/a.txt", "/data/w/a.txt"), entry, "{}", false);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->fileCount, 1u);
     EXPECT_EQ(start->transferFlags, 0u);
     EXPECT_EQ(start->leg.pendingSnapshotJson, "{}");
-    EXPECT_EQ(start->request->transferName(), "Watch folder \"/data/w\"");
+    EXPECT_FALSE(start->leg.snapshotForWatchFolder);
+    EXPECT_EQ(start->request->transferName(), "Watch folder \"/data/l\"");
     EXPECT_EQ(start->request->transferDescription(),
-              "Watch folder sync from \"/data/w\" on \"Remote\" to \"/data/l\" on \"" +
-                  env.location(env.localId()).name() + "\"");
+              "Watch folder sync from \"/data/l\" on \"" + env.location(env.localId()).name() +
+                  "\" to \"/data/w\" on \"Remote\"");
     env.run(start->request);
     std::string id;
     ASSERT_TRUE(start->request->result(id)) << start->request->errorText().toStdString();
-    const QJsonObject create = commands(env.remote(), {"send.createTransfer"}).front().parameters;
+    const QJsonObject create = commands(env.local(), {"send.createTransfer"}).front().parameters;
     EXPECT_NE(create.value("transferFlags").toInt() & 4, 0) << "Preserve file time";
     EXPECT_EQ(create.value("fileTimeResolutionMicroseconds").toInt(), 1000000);
-    EXPECT_EQ(env.waitForTransfer(env.remote(), id), "complete");
-    EXPECT_EQ(start_test::readText(env.localRoot() + "/l/a.txt"), "leg");
+    EXPECT_EQ(env.waitForTransfer(env.local(), id), "complete");
+    EXPECT_EQ(start_test::readText(env.remoteRoot() + "/w/a.txt"), "leg");
 }
 
 // The count of legs in flight through the monitor's reports, each way out counted once.
@@ -104,8 +106,9 @@ TEST(WatchFolderLeg, CountsEachWayOutOnce)
             EXPECT_EQ(entry->pendingLegs.load(), c.counts[i]) << c.name << " after " << step;
         }
         EXPECT_EQ(entry->localSuspendFiles.contains("/data/l/f"), c.listed) << c.name;
-        if (c.listed)
+        if (c.listed) {
             EXPECT_EQ(entry->localSuspendFiles.value("/data/l/f"), 77u) << c.name;
+        }
         EXPECT_TRUE(entry->watchSuspendFiles.isEmpty()) << c.name;
     }
 }
