@@ -287,6 +287,21 @@ TEST(SyncFolderScheduler, SyncSendsSettledFilesAndNothingWhenInStep)
     EXPECT_TRUE(flagAt(*setup.notRequired, 0, 2));
 }
 
+TEST(SyncFolderScheduler, BothWaysInStepWithoutSnapshotsReportsOnce)
+{
+    SchedulerSetup setup;
+    ASSERT_TRUE(setup.ready()) << setup.error();
+    WatchFolderEntryPtr entry = setup.makeEntry(2);
+    ASSERT_TRUE(setup.runJob(SyncFolderScheduler::Pair, entry));
+    ASSERT_TRUE(setup.runJob(SyncFolderScheduler::Sync, entry));
+    EXPECT_TRUE(setup.syncStart->isEmpty());
+    EXPECT_TRUE(setup.syncFailed->isEmpty());
+    ASSERT_EQ(setup.notRequired->count(), 1);
+    EXPECT_EQ(textAt(*setup.notRequired, 0, 1), "");
+    EXPECT_TRUE(flagAt(*setup.notRequired, 0, 2));
+    EXPECT_EQ(entry->pendingLegs.load(), 0);
+}
+
 TEST(SyncFolderScheduler, BothWaysWithOneFailingPassReportsBoth)
 {
     SchedulerSetup setup(withRemote({"--test-fail", "send.createManifest@1=Cannot list."}));
