@@ -32,7 +32,7 @@
 #include "core/values/watchfolderentry.h"
 #include "core/values/watchfolderentrystream.h"
 #include "core/values/watchfoldermutableproperties.h"
-#include "placeholders/syncfolderscheduler.h"
+#include "core/watchfolders/syncfolderscheduler.h"
 #include "ui/mainwindow/localserverlostdialog.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/settingsdialog.h"

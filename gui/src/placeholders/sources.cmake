@@ -6,5 +6,4 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transferstraywidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placeholderpage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/syncfolderscheduler.cpp
 )

@@ -56,6 +56,7 @@ ServerLogin::Result ServerLogin::login(API& api, const LoginCredentials& credent
         return result;
     }
     result.serverMessage = response.message;
+    result.errorType = response.errorType;
     return result;
 }
 

@@ -33,6 +33,7 @@ public:
         Outcome outcome = Outcome::Refused;
         bool token = false;
         std::string serverMessage;
+        std::string errorType; // the server's, when refused
 
         bool loggedIn() const { return outcome == Outcome::LoggedIn; }
         std::string failureText(Wording wording) const;
