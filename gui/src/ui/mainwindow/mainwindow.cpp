@@ -76,7 +76,6 @@ MainWindow::MainWindow()
     connectStatus();
     restoreWindowState();
 
-    StatusHub* hub = StatusHub::instance();
     StatusHub::relay(this);
 
     if (LocalServer::sSingleton) {
@@ -203,7 +202,6 @@ void MainWindow::buildMenus()
 
 void MainWindow::connectActions()
 {
-    StatusHub* hub = StatusHub::instance();
     connect(hub, &StatusHub::url, this, &MainWindow::handleUrl);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveState);
     connect(mActionSettings, &QAction::triggered, this, &MainWindow::showApplicationSettings);
@@ -259,7 +257,6 @@ void MainWindow::connectStatus()
 {
     connect(mStatusWidget, &StatusWidget::linkActivated, this, &MainWindow::handleLinkAction);
     connect(mNavBar, &NavBarWidget::linkActivated, this, &MainWindow::handleLinkAction);
-    StatusHub* hub = StatusHub::instance();
     connect(hub, &StatusHub::statusMessage, mStatusWidget, &StatusWidget::showStatusMessage);
     connect(hub, &StatusHub::statusWarning, mStatusWidget, &StatusWidget::showStatusWarning);
     connect(hub, &StatusHub::statusError, mStatusWidget, &StatusWidget::showStatusError);
