@@ -57,6 +57,9 @@ public:
     void setResend(const std::shared_ptr<monitor::Transfer>& transfer, const Location::ID& sourceId,
                    const Location::ID& destinationId);
 
+    // One of urgencyNames(); set before the start. Other texts leave the default ("medium").
+    void setUrgency(const QString& urgency);
+
     // Read on the GUI thread after completed().
     virtual bool result(std::string& transferId) const;
     QString errorText() const { return mErrorText; }
@@ -182,3 +185,5 @@ using StartTransferRequestPtr = std::shared_ptr<StartTransferRequest>;
 
 // A new request for the sending Location, owned as AsyncAPIRequest::Deleter expects.
 StartTransferRequestPtr makeStartTransferRequest(const Location& source);
+// The same under another display name.
+StartTransferRequestPtr makeStartTransferRequest(const Location& source, const QString& name);
