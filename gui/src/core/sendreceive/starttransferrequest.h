@@ -69,6 +69,8 @@ public:
     Location::ID sourceId() const { return mSourceId; }
     Location::ID destinationId() const { return mDestinationId; }
     bool isFromLink() const { return mFromLink; }
+    // The token session the login to the sender obtained (token logins).
+    const std::string& tokenSession() const { return mTokenSession; }
     QString transferName() const;
     QString transferDescription() const;
     const std::map<std::string, std::string>& userData() const { return mUserData; }

@@ -512,12 +512,15 @@ void SendReceiveWidget::onStartSucceeded(const TransferRequestParamsPtr& entry, 
             emit statusWarning(report.message);
     }
     if (entry->request->isFromLink()) {
-        const LocationModel* model = LocationModel::sSingleton;
-        const Location* link = model ? model->findById(entry->request->sourceId()) : nullptr;
+        LocationModel* model = LocationModel::sSingleton;
+        Location* link = model ? model->findById(entry->request->sourceId()) : nullptr;
         if (!link || !link->mTransient) {
             emit statusError(StatusMessage(tr("'%1': Unable to monitor download link transfer.").arg(name)));
             return;
         }
+        // The monitor logs in to the link's server with the session this start obtained.
+        const LoginCredentials& login = link->mLogin;
+        link->mLogin = LoginCredentials(login.tokenAuth(), login.user(), entry->request->tokenSession(), login.password());
     }
     handOverToMonitor(entry, transferId);
 }
