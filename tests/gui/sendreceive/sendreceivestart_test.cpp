@@ -230,6 +230,26 @@ TEST_F(SendReceiveStartTest, ThePendingEntryIsKeptApartFromTheLatestStart)
     EXPECT_EQ(pendingItems().size(), 1);
 }
 
+// A start without the preview takes the pending items along: none are left to reopen.
+TEST_F(SendReceiveStartTest, AStartWithoutPreviewTakesThePendingItemsAlong)
+{
+    {
+        ModalScript script({endWith(TransferStartDialog::kAddFiles)});
+        drop({item("in/a.txt")}, Qt::NoModifier);
+    }
+    ASSERT_TRUE(mPage->keepPending());
+    drop({item("x.txt")}, Qt::ControlModifier);
+    ASSERT_NE(mPage->currentParams(), nullptr);
+    EXPECT_EQ(mPage->currentParams()->files.size(), 2);
+    EXPECT_FALSE(mPage->keepPending());
+    EXPECT_EQ(mPage->pendingParams(), nullptr);
+    EXPECT_TRUE(pendingItems().isEmpty());
+    ModalScript script({endWith(TransferStartDialog::kCancel)});
+    mPage->reopenPendingTransfer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.done(), 0) << "nothing to reopen";
+}
+
 TEST_F(SendReceiveStartTest, ADropBetweenUnknownLocationsIsIgnoredWithAWarning)
 {
     QSignalSpy warnings(mPage.get(), &SendReceiveWidget::statusWarning);

@@ -364,8 +364,12 @@ void SendReceiveWidget::startTransfer(LocationPanel* receivingPanel, const Locat
     QList<FilesData> startItems = items;
 
     if (!wantsPreview(modifiers, mStartImmediately)) {
+        // The panel's list holds every pending item, so they all go with this start; nothing is
+        // left for the pending button to reopen.
         if (panel)
             panel->clearFiles();
+        mKeepPending = false;
+        mPendingParams.reset();
     } else {
         ModalDimmer dimmer;
         TransferStartDialog dialog(sending, receiving, mKeepPending, items, mStartImmediately, symlinkOptions,
