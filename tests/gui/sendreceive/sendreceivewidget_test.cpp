@@ -201,19 +201,8 @@ TEST_F(SendReceiveWidgetTest, TheLocationModelPicksAPanelsLocation)
     EXPECT_NE(mPage->leftPanel()->registry()->state(), connection_state::Connecting) << "mode 0 does not connect";
 }
 
-TEST_F(SendReceiveWidgetTest, DropTellsThatStartingTransfersIsNotBuiltAndConnectionsAreRelayed)
+TEST_F(SendReceiveWidgetTest, ConnectionsAreRelayed)
 {
-    QSignalSpy messages(StatusHub::instance(), &StatusHub::statusMessage);
-    FilesData item;
-    item.path = item.logicalPath = boost::filesystem::path("/data/x/a");
-    emit mPage->rightPanel()->dropZone()->pathsDropped({item}, Qt::NoModifier);
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_EQ(messages.last().at(0).value<StatusMessage>().text,
-              QStringLiteral("Starting transfers is not built into this version yet."));
-    QList<FilesData> left;
-    mPage->rightPanel()->filesModel()->topLevelItems(left);
-    EXPECT_TRUE(left.isEmpty()) << "nothing stays collected for a start that cannot come";
-
     QSignalSpy relayed(mPage.get(), &SendReceiveWidget::locationConnectionChanged);
     selector(mPage->leftPanel()).setCurrentLocationId(remoteId());
     mPage->leftPanel()->connectButton()->click();

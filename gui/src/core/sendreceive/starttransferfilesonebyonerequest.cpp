@@ -13,8 +13,13 @@ using zx::velmorant::ManifestId;
 
 StartTransferFilesOneByOneRequestPtr makeStartTransferFilesOneByOneRequest(const Location& source)
 {
+    return makeStartTransferFilesOneByOneRequest(source, source.mName);
+}
+
+StartTransferFilesOneByOneRequestPtr makeStartTransferFilesOneByOneRequest(const Location& source, const QString& name)
+{
     return StartTransferFilesOneByOneRequestPtr(
-        new StartTransferFilesOneByOneRequest(source.mName.toStdString(), source.mAddress.toStdString(),
+        new StartTransferFilesOneByOneRequest(name.toStdString(), source.mAddress.toStdString(),
                                               source.mApiControlPort, source.mLogin, source.hostIdentityForCheck(),
                                               source.certificateCheck()),
         AsyncAPIRequest::Deleter());

@@ -26,3 +26,4 @@ private:
 using StartTransferFilesOneByOneRequestPtr = std::shared_ptr<StartTransferFilesOneByOneRequest>;
 
 StartTransferFilesOneByOneRequestPtr makeStartTransferFilesOneByOneRequest(const Location& source);
+StartTransferFilesOneByOneRequestPtr makeStartTransferFilesOneByOneRequest(const Location& source, const QString& name);

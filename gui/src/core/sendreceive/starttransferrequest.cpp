@@ -3,6 +3,7 @@
 #include "core/sendreceive/starttransferrules.h"
 #include "core/common/troubleshootingswitches.h"
 #include "core/locations/locationmodel.h"
+#include "core/monitor/transferstatus.h"
 
 #include "apiclient/RemotePath.h"
 #include "arch/JsonNode.h"
@@ -68,7 +69,12 @@ StartTransferRequest::StartTransferRequest(std::string name, std::string host, u
 
 StartTransferRequestPtr makeStartTransferRequest(const Location& source)
 {
-    return StartTransferRequestPtr(new StartTransferRequest(source.mName.toStdString(),
+    return makeStartTransferRequest(source, source.mName);
+}
+
+StartTransferRequestPtr makeStartTransferRequest(const Location& source, const QString& name)
+{
+    return StartTransferRequestPtr(new StartTransferRequest(name.toStdString(),
                                                             source.mAddress.toStdString(), source.mApiControlPort,
                                                             source.mLogin, source.hostIdentityForCheck(),
                                                             source.certificateCheck()),
@@ -76,6 +82,14 @@ StartTransferRequestPtr makeStartTransferRequest(const Location& source)
 }
 
 // Setters
+
+void StartTransferRequest::setUrgency(const QString& urgency)
+{
+    const std::string name = urgency.toStdString();
+    const std::vector<std::string>& names = urgencyNames();
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        mUrgency = name;
+}
 
 void StartTransferRequest::takeLocations(const Location::ID& sourceId, const Location::ID& destinationId)
 {

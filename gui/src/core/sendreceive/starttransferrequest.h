@@ -57,6 +57,9 @@ public:
     void setResend(const std::shared_ptr<monitor::Transfer>& transfer, const Location::ID& sourceId,
                    const Location::ID& destinationId);
 
+    // One of urgencyNames(); set before the start. Other texts leave the default ("medium").
+    void setUrgency(const QString& urgency);
+
     // Read on the GUI thread after completed().
     virtual bool result(std::string& transferId) const;
     QString errorText() const { return mErrorText; }
@@ -66,6 +69,8 @@ public:
     Location::ID sourceId() const { return mSourceId; }
     Location::ID destinationId() const { return mDestinationId; }
     bool isFromLink() const { return mFromLink; }
+    // The token session the login to the sender obtained (token logins).
+    const std::string& tokenSession() const { return mTokenSession; }
     QString transferName() const;
     QString transferDescription() const;
     const std::map<std::string, std::string>& userData() const { return mUserData; }
@@ -182,3 +187,5 @@ using StartTransferRequestPtr = std::shared_ptr<StartTransferRequest>;
 
 // A new request for the sending Location, owned as AsyncAPIRequest::Deleter expects.
 StartTransferRequestPtr makeStartTransferRequest(const Location& source);
+// The same under another display name.
+StartTransferRequestPtr makeStartTransferRequest(const Location& source, const QString& name);

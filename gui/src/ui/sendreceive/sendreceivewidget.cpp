@@ -1,25 +1,51 @@
 #include "ui/sendreceive/sendreceivewidget.h"
 
+#include "core/browser/connection/apiselectionmodel.h"
 #include "core/browser/tree/filebrowsermodel.h"
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
+#include "core/monitor/transfersmonitor.h"
+#include "core/sendreceive/startoutcome.h"
+#include "core/sendreceive/starttransferfilesonebyonerequest.h"
+#include "core/sendreceive/transferqueuereports.h"
+#include "core/sendreceive/transferstartqueue.h"
 #include "core/values/linkurl.h"
 #include "core/values/privatestring.h"
 #include "ui/browser/panel/locationcombobox.h"
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/browser/tree/filebrowsertreeview.h"
+#include "ui/common/dialogs/modaldimmer.h"
+#include "ui/sendreceive/transferstartdialog.h"
 #include "widgets/src/apptheme.h"
+#include "widgets/src/throbber.h"
 
 #include "ui_sendreceivewidget.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace {
 
 const char kStartImmediatelyKey[] = "sendReceive/startTransferImmediately";
+constexpr int kStartTimeoutMs = 30000;
+
+StatusMessage colouredMessage(const QString& text)
+{
+    StatusMessage message(text);
+    message.hasOwnColour = true;
+    message.colour = AppTheme::color("ui_3");
+    return message;
+}
+
+std::shared_ptr<monitor::Transfer> monitoredTransfer(const std::string& id)
+{
+    return TransfersMonitor::sSingleton ? TransfersMonitor::sSingleton->transfer(id) : nullptr;
+}
 
 } // namespace
 
@@ -27,13 +53,28 @@ SendReceiveWidget::SendReceiveWidget(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::SendReceiveWidget>())
 {
+    mStartQueue = new TransferStartQueue(this);
+    mQueueReports = new TransferQueueReports(monitoredTransfer, this);
     setupForm();
     setupPanels();
     setupTestMenu();
     connectSignals();
 }
 
-SendReceiveWidget::~SendReceiveWidget() = default;
+// The queue and the started entries go first: their requests are stopped by their deleters
+// while the panels they point at still exist.
+SendReceiveWidget::~SendReceiveWidget()
+{
+    delete mStartQueue;
+    mStartedTransfers.clear();
+    mCurrentParams.reset();
+    mPendingParams.reset();
+}
+
+QToolButton* SendReceiveWidget::queueButton() const
+{
+    return ui->queueButton;
+}
 
 void SendReceiveWidget::setupForm()
 {
@@ -85,23 +126,40 @@ void SendReceiveWidget::connectSignals()
     connectPanel(mRightPanel);
     connect(ui->skipCheckBox, &QCheckBox::stateChanged, this,
             [this](int state) { mStartImmediately = state == Qt::Checked; });
+    connect(ui->queueButton, &QToolButton::clicked, this, &SendReceiveWidget::reopenPendingTransfer);
     connect(ui->diagnosisButton, &QToolButton::clicked, this, &SendReceiveWidget::showTestTransferMenu);
     connect(mTestLeftToRight, &QAction::triggered, this, [this] { reportNotBuilt(tr("Test transfers")); });
     connect(mTestRightToLeft, &QAction::triggered, this, [this] { reportNotBuilt(tr("Test transfers")); });
+    connectMonitor();
     if (LocationModel* model = LocationModel::sSingleton)
         connect(model, &LocationModel::selectPanelLocation, this, &SendReceiveWidget::onSelectPanelLocation);
+    connect(mStartQueue, &TransferStartQueue::requestStarted, this, &SendReceiveWidget::onRequestStarted);
+    connect(mStartQueue, &TransferStartQueue::requestCompleted, this, &SendReceiveWidget::onRequestCompleted);
+    connect(mQueueReports, &TransferQueueReports::statusMessage, this, &SendReceiveWidget::statusMessage);
 
     StatusHub::relay(this);
 }
 
+void SendReceiveWidget::connectMonitor()
+{
+    TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
+    if (!monitor)
+        return;
+    connect(monitor, &TransfersMonitor::newPendingTransferArrival, this, &SendReceiveWidget::onTransferArrival);
+    connect(monitor, &TransfersMonitor::newTransferArrival, this,
+            [this](const TransferId& id) { onTransferArrival(id); });
+    connect(monitor, &TransfersMonitor::transfersUpdate, this, &SendReceiveWidget::updateQueueReports);
+    connect(monitor, &TransfersMonitor::transferFinished, this, &SendReceiveWidget::onTransferFinished);
+}
+
 void SendReceiveWidget::connectPanel(LocationPanel* panel)
 {
-    // Starting transfers, sharing and automations from a panel come with later parts of the
+    if (panel == mLeftPanel)
+        connect(panel, &LocationPanel::pathsDropped, this, &SendReceiveWidget::onLeftPanelPathsDropped);
+    else
+        connect(panel, &LocationPanel::pathsDropped, this, &SendReceiveWidget::onRightPanelPathsDropped);
+    // Sharing, automations and test transfers from a panel come with later parts of the
     // program; until then the user learns so instead of nothing happening.
-    connect(panel, &LocationPanel::pathsDropped, this, [this, panel] {
-        panel->clearFiles();
-        reportNotBuilt(tr("Starting transfers"));
-    });
     connect(panel, &LocationPanel::uploadLinkRequested, this, [this] { reportNotBuilt(tr("Sharing folders")); });
     connect(panel, &LocationPanel::watchfolderAutomationRequested, this,
             [this] { reportNotBuilt(tr("Watch-folder automation")); });
@@ -171,13 +229,10 @@ void SendReceiveWidget::refreshLocationViews(const Location::ID& id, bool includ
 
 void SendReceiveWidget::onLocationChanged()
 {
-    if (mKeepPending) {
-        StatusMessage message(tr("Transfer location has been changed. Pending files cleared."));
-        message.hasOwnColour = true;
-        message.colour = AppTheme::color("ui_3");
-        emit statusMessage(message);
-    }
+    if (mKeepPending)
+        emit statusMessage(colouredMessage(tr("Transfer location has been changed. Pending files cleared.")));
     mKeepPending = false;
+    mPendingParams.reset();
     mLeftPanel->clearFiles();
     mRightPanel->clearFiles();
     updatePendingCount();
@@ -185,10 +240,16 @@ void SendReceiveWidget::onLocationChanged()
 
 void SendReceiveWidget::updatePendingCount()
 {
-    // Counted from the start queue, which stays empty until starting transfers is built.
     mPendingCount = 0;
-    ui->queueButton->setCount(mPendingCount);
-    ui->queueButton->setEnabled(false);
+    for (const TransferRequestParamsPtr& entry : mStartQueue->entries())
+        mPendingCount += entry->itemCount();
+    showPendingCount(mPendingCount, false);
+}
+
+void SendReceiveWidget::showPendingCount(int count, bool enabled)
+{
+    ui->queueButton->setCount(count);
+    ui->queueButton->setEnabled(enabled);
 }
 
 void SendReceiveWidget::onLocationConnectionChanged(Connection connection, const Location::ID& id)
@@ -242,4 +303,406 @@ bool SendReceiveWidget::downloadSharedFiles()
 void SendReceiveWidget::reportDownloadsUnavailable()
 {
     emit statusWarning(StatusMessage(tr("Downloading from links is not available in this version yet.")));
+}
+
+// Drops and the start path
+
+void SendReceiveWidget::onLeftPanelPathsDropped(const QList<FilesData>& paths, const QString& logicalRootPath,
+                                                Qt::KeyboardModifiers modifiers)
+{
+    onPanelPathsDropped(mLeftPanel, mRightPanel, paths, logicalRootPath, modifiers);
+}
+
+void SendReceiveWidget::onRightPanelPathsDropped(const QList<FilesData>& paths, const QString& logicalRootPath,
+                                                 Qt::KeyboardModifiers modifiers)
+{
+    onPanelPathsDropped(mRightPanel, mLeftPanel, paths, logicalRootPath, modifiers);
+}
+
+void SendReceiveWidget::onPanelPathsDropped(LocationPanel* receivingPanel, LocationPanel* sendingPanel,
+                                            const QList<FilesData>& paths, const QString& logicalRootPath,
+                                            Qt::KeyboardModifiers modifiers)
+{
+    startTransfer(receivingPanel, sendingPanel->locationSelector()->currentLocationId(),
+                  receivingPanel->locationSelector()->currentLocationId(), paths,
+                  boost::filesystem::path(logicalRootPath.toStdWString()), modifiers);
+}
+
+void SendReceiveWidget::startTransfer(LocationPanel* receivingPanel, const Location::ID& source,
+                                      const Location::ID& destination, const QList<FilesData>& items,
+                                      const boost::filesystem::path& destinationFolder,
+                                      Qt::KeyboardModifiers modifiers)
+{
+    const LocationModel* model = LocationModel::sSingleton;
+    const Location* sendFound = model ? model->findById(source) : nullptr;
+    const Location* recvFound = model ? model->findById(destination) : nullptr;
+    if (!sendFound || !recvFound) {
+        emit statusWarning(StatusMessage(tr("Transfer not started: a Location of the panels is no longer known.")));
+        if (!mKeepPending && receivingPanel)
+            receivingPanel->clearFiles();
+        return;
+    }
+    // Copies: the model may change while the preview runs.
+    const Location sending = *sendFound;
+    const Location receiving = *recvFound;
+    QPointer<LocationPanel> panel(receivingPanel);
+
+    int symlinkOptions = sending.mUseCustomSymlinkOptions ? int(sending.mSymlinkOptions) : 1;
+    int transferFlags = int(sending.mTransferFlags);
+    bool oneByOne = sending.mTransferFilesIndividually;
+    std::map<std::string, QString> userData = dropUserData(items, sending.mName, destinationFolder, receiving.mName);
+    QString urgency = QStringLiteral("medium");
+    QString inclusion;
+    QString exclusion;
+    if (mKeepPending && mPendingParams) {
+        transferFlags = mPendingParams->transferFlags;
+        inclusion = mPendingParams->inclusion;
+        exclusion = mPendingParams->exclusion;
+        symlinkOptions = mPendingParams->symlinkOptions;
+        urgency = mPendingParams->urgency;
+    }
+    QList<FilesData> startItems = items;
+
+    if (!wantsPreview(modifiers, mStartImmediately)) {
+        // The panel's list holds every pending item, so they all go with this start; nothing is
+        // left for the pending button to reopen.
+        if (panel)
+            panel->clearFiles();
+        mKeepPending = false;
+        mPendingParams.reset();
+    } else {
+        ModalDimmer dimmer;
+        TransferStartDialog dialog(sending, receiving, mKeepPending, items, mStartImmediately, symlinkOptions,
+                                   transferFlags, oneByOne, inclusion, exclusion, userData, urgency, window());
+        const int code = dialog.exec();
+        startItems = dialog.topLevelItems();
+        exclusion = dialog.exclusions();
+        inclusion = dialog.inclusions();
+        // What a kept entry remembers of this preview.
+        auto keptOptions = std::make_shared<TransferRequestParams>(
+            nullptr, panel.data(), nullptr, nullptr, source, destination, startItems, nullptr, nullptr,
+            destinationFolder, false, dialog.transferFlags());
+        keptOptions->inclusion = inclusion;
+        keptOptions->exclusion = exclusion;
+        keptOptions->symlinkOptions = dialog.symlinkOptions();
+        keptOptions->urgency = dialog.urgency();
+        if (code == QDialog::Accepted) {
+            mKeepPending = false;
+            mPendingParams.reset();
+            if (panel)
+                panel->clearFiles();
+            if (startItems.isEmpty())
+                emit statusWarning(StatusMessage(tr("No items to transfer.")));
+            setStartImmediately(dialog.startImmediately());
+            symlinkOptions = dialog.symlinkOptions();
+            transferFlags = dialog.transferFlags();
+            oneByOne = dialog.transferIndividually();
+            urgency = dialog.urgency();
+            dialog.updateUserData(userData);
+        } else if (code == TransferStartDialog::kAddFiles) {
+            keepItemsPending(panel, keptOptions, startItems);
+            return;
+        } else if (code == QDialog::Rejected && mKeepPending && !startItems.isEmpty()) {
+            // Escape keeps what was pending with the options it had.
+            keepItemsPending(panel, nullptr, startItems);
+            return;
+        } else {
+            cancelPending(panel);
+            return;
+        }
+    }
+
+    auto entry = std::make_shared<TransferRequestParams>(nullptr, panel.data(), nullptr,
+                                                         panel ? panel->registry()->selectedApi() : nullptr, source,
+                                                         destination, startItems, nullptr, nullptr, destinationFolder,
+                                                         false, transferFlags);
+    entry->inclusion = inclusion;
+    entry->exclusion = exclusion;
+    entry->symlinkOptions = symlinkOptions;
+    entry->urgency = urgency;
+    const auto name = userData.find("name");
+    entry->requestName = name != userData.end() && !name->second.isEmpty() ? name->second : sending.mName;
+    entry->request = oneByOne ? makeStartTransferFilesOneByOneRequest(sending, entry->requestName)
+                              : makeStartTransferRequest(sending, entry->requestName);
+    entry->request->setTransfer(source, destination, startItems, exclusion, inclusion, destinationFolder,
+                                boost::filesystem::path(), symlinkOptions, transferFlags, userData);
+    entry->request->setUrgency(urgency);
+    mCurrentParams = entry;
+    enqueueStart(entry, true);
+}
+
+void SendReceiveWidget::keepItemsPending(LocationPanel* receivingPanel, const TransferRequestParamsPtr& options,
+                                         const QList<FilesData>& items)
+{
+    mKeepPending = true;
+    if (options)
+        mPendingParams = options;
+    if (mPendingParams)
+        mPendingParams->files = items;
+    if (receivingPanel)
+        receivingPanel->setFiles(items);
+    showPendingCount(mPendingCount + int(items.size()), true);
+    emit statusMessage(colouredMessage(tr("File list preserved. New drops will add files to the transfer.")));
+}
+
+void SendReceiveWidget::cancelPending(LocationPanel* receivingPanel)
+{
+    mKeepPending = false;
+    mPendingParams.reset();
+    if (receivingPanel)
+        receivingPanel->clearFiles();
+    showPendingCount(mPendingCount, false);
+    emit statusWarning(StatusMessage(tr("Transfer cancelled.")));
+}
+
+void SendReceiveWidget::reopenPendingTransfer()
+{
+    // Only the entry whose items wait, and only while its panel is still there.
+    if (!mKeepPending || !mPendingParams)
+        return;
+    auto* panel = qobject_cast<LocationPanel*>(mPendingParams->receivingPanel.data());
+    if (!panel)
+        return;
+    const TransferRequestParamsPtr pending = mPendingParams;
+    startTransfer(panel, pending->sendLocationId, pending->recvLocationId, pending->files, pending->destinationFolder,
+                  Qt::ShiftModifier);
+}
+
+void SendReceiveWidget::enqueueStart(const TransferRequestParamsPtr& entry, bool warnDuplicates)
+{
+    if (warnDuplicates)
+        connect(entry->request.get(), &StartTransferRequest::windowsFileDuplicate, this,
+                &SendReceiveWidget::statusWarning);
+    mPendingCount += entry->itemCount();
+    ui->queueButton->setCount(mPendingCount);
+    ui->queueButton->throbber()->play();
+    mStartQueue->enqueue(entry);
+}
+
+// The queue's reports
+
+void SendReceiveWidget::onRequestStarted(const TransferRequestParamsPtr& entry)
+{
+    ui->queueButton->setToolTip(tr("Initializing transfer: %1\n%2")
+                                    .arg(entry->request->transferName(), entry->request->transferDescription()));
+    ui->queueButton->setEnabled(false);
+}
+
+void SendReceiveWidget::onRequestCompleted(const TransferRequestParamsPtr& entry, int code)
+{
+    ui->queueButton->setToolTip(tr("View pending files for transfer"));
+    // Items kept for a later start can be reopened again once this start is through.
+    ui->queueButton->setEnabled(mKeepPending);
+    std::string transferId;
+    if (entry->request->result(transferId))
+        onStartSucceeded(entry, transferId);
+    else
+        onStartFailed(entry, code);
+}
+
+void SendReceiveWidget::onStartSucceeded(const TransferRequestParamsPtr& entry, const std::string& transferId)
+{
+    mStartedTransfers[transferId] = entry;
+    entry->startTimer.setSingleShot(true);
+    entry->startTimer.setInterval(kStartTimeoutMs);
+    connect(&entry->startTimer, &QTimer::timeout, this, [this, transferId] { onStartTimeout(transferId); });
+    entry->startTimer.start();
+
+    const QString name = entry->displayName();
+    for (const StartReport& report : startedReports(*entry->request, name, transferId)) {
+        if (report.level == StartReport::Message)
+            emit statusMessage(report.message);
+        else
+            emit statusWarning(report.message);
+    }
+    if (entry->request->isFromLink()) {
+        LocationModel* model = LocationModel::sSingleton;
+        Location* link = model ? model->findById(entry->request->sourceId()) : nullptr;
+        if (!link || !link->mTransient) {
+            emit statusError(StatusMessage(tr("'%1': Unable to monitor download link transfer.").arg(name)));
+            return;
+        }
+        // The monitor logs in to the link's server with the session this start obtained.
+        const LoginCredentials& login = link->mLogin;
+        link->mLogin = LoginCredentials(login.tokenAuth(), login.user(), entry->request->tokenSession(), login.password());
+    }
+    handOverToMonitor(entry, transferId);
+}
+
+void SendReceiveWidget::handOverToMonitor(const TransferRequestParamsPtr& entry, const std::string& transferId)
+{
+    TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
+    if (!monitor)
+        return;
+    if (monitor->monitorLocation(entry->sendLocationId))
+        monitor->rememberArrival(transferId, entry->sendLocationId, entry->recvLocationId);
+    monitor->monitorLocation(entry->recvLocationId);
+    monitor->mWatchedTransfers.insert({entry->sendLocationId, transferId});
+    const std::shared_ptr<monitor::Transfer> known = monitor->transfer(transferId);
+    if (known && !known->transferId.empty())
+        onTransferArrival(transferId);
+}
+
+void SendReceiveWidget::onStartFailed(const TransferRequestParamsPtr& entry, int code)
+{
+    if (entry->hasMappingFiles() && entry->watchFolderEntry) {
+        entry->watchFolderEntry->busy = false;
+        if (entry->watchFolderEntry->pendingLegs > 0)
+            --entry->watchFolderEntry->pendingLegs;
+    }
+    decreasePendingCount(entry->itemCount());
+    if (!entry->hasMappingFiles() && entry->sendingApi && entry->keepAfterArrival)
+        removeTestFiles(*entry, false);
+    emit statusError(failedReport(*entry->request, code, entry->displayName()).message);
+}
+
+void SendReceiveWidget::onStartTimeout(const TransferId& id)
+{
+    const auto found = mStartedTransfers.find(id);
+    if (found == mStartedTransfers.end())
+        return;
+    const TransferRequestParamsPtr entry = found->second;
+    decreasePendingCount(entry->itemCount());
+    countLegOut(*entry);
+    if (!entry->keepAfterArrival)
+        mStartedTransfers.erase(id);
+}
+
+void SendReceiveWidget::countLegOut(TransferRequestParams& entry)
+{
+    if (!entry.hasMappingFiles() || !entry.watchFolderEntry || entry.legCountedOut)
+        return;
+    if (entry.watchFolderEntry->pendingLegs > 0) {
+        --entry.watchFolderEntry->pendingLegs;
+        entry.legCountedOut = true;
+    }
+}
+
+void SendReceiveWidget::decreasePendingCount(int n)
+{
+    mPendingCount = std::max(0, mPendingCount - n);
+    ui->queueButton->setCount(mPendingCount);
+    if (mPendingCount == 0 && ui->queueButton->throbber()->isPlaying())
+        ui->queueButton->throbber()->stop();
+}
+
+void SendReceiveWidget::resendTransfer(const std::shared_ptr<monitor::Transfer>& transfer)
+{
+    const LocationModel* model = LocationModel::sSingleton;
+    if (!transfer || !model)
+        return;
+    const Location::ID sendId = transfer->reportingServer.locationId;
+    const Location* sending = model->findById(sendId);
+    if (!sending)
+        return;
+    if (transfer->isTestTransfer()) {
+        emit statusWarning(StatusMessage(tr("Cannot re-send a diagnosis test transfer.")));
+        return;
+    }
+    const auto recv = transfer->userData.find("recvLocationId");
+    if (recv == transfer->userData.end()) {
+        emit statusWarning(StatusMessage(tr("Cannot start re-transfer: missing receiver data.")));
+        return;
+    }
+    const Location::ID recvId(QString::fromStdString(recv->second));
+    if (recvId.isNull() || !model->findById(recvId))
+        return;
+    const auto name = transfer->userData.find("name");
+    auto entry = std::make_shared<TransferRequestParams>(nullptr, nullptr, nullptr, nullptr, sendId, recvId,
+                                                         QList<FilesData>{FilesData()}, nullptr, nullptr,
+                                                         boost::filesystem::path(), false,
+                                                         int(sending->mTransferFlags));
+    entry->requestName = name != transfer->userData.end() && !name->second.empty()
+                             ? QString::fromStdString(name->second)
+                             : sending->mName;
+    entry->request = makeStartTransferRequest(*sending, entry->requestName);
+    entry->request->setResend(transfer, sendId, recvId);
+    mCurrentParams = entry;
+    enqueueStart(entry, false);
+}
+
+// Arrivals and ends
+
+void SendReceiveWidget::onTransferArrival(const TransferId& id)
+{
+    const auto found = mStartedTransfers.find(id);
+    if (found == mStartedTransfers.end())
+        return;
+    const TransferRequestParamsPtr entry = found->second;
+    if (entry->startTimer.isActive()) {
+        entry->startTimer.stop();
+        decreasePendingCount(entry->itemCount());
+        beginQueueReport(id, entry->displayName());
+    }
+    if (!entry->keepAfterArrival)
+        mStartedTransfers.erase(id);
+}
+
+void SendReceiveWidget::beginQueueReport(const TransferId& id, const QString& name)
+{
+    mQueueReports->begin(id, name);
+}
+
+bool SendReceiveWidget::reportQueuePosition(const TransferId& id, const QString& name)
+{
+    return mQueueReports->reportPosition(id, name);
+}
+
+void SendReceiveWidget::updateQueueReports()
+{
+    mQueueReports->update();
+}
+
+void SendReceiveWidget::onTransferFinished(const TransferId& id, monitor::Status status,
+                                           const Location::ID& sendLocationId, const Location::ID&)
+{
+    const auto found = mStartedTransfers.find(id);
+    if (found == mStartedTransfers.end())
+        return;
+    const TransferRequestParamsPtr entry = found->second;
+    // Generated test files go on every end, not only after success: they can be large.
+    if (entry->keepAfterArrival && !entry->files.isEmpty() && !entry->hasMappingFiles()) {
+        removeTestFiles(*entry, false);
+        removeTestFiles(*entry, true);
+        auto* panel = qobject_cast<LocationPanel*>(entry->sendingPanel.data());
+        if (panel && panel->locationSelector()->currentLocationId() == sendLocationId)
+            panel->browser()->refresh();
+    }
+    if (entry->hasMappingFiles() && entry->watchFolderEntry)
+        completeWatchLeg(*entry, status, sendLocationId);
+    mStartedTransfers.erase(id);
+}
+
+void SendReceiveWidget::completeWatchLeg(TransferRequestParams& entry, monitor::Status status,
+                                         const Location::ID& sendLocationId)
+{
+    WatchFolderEntry& watch = *entry.watchFolderEntry;
+    countLegOut(entry);
+    if (status == monitor::Complete) {
+        if (watch.ignoreSentFiles) {
+            const bool watchSide = watch.direction == 0 || (watch.direction != 1 && sendLocationId == watch.watchLocationId);
+            WatchFolderEntry::FileTimes& history = watchSide ? watch.watchSentHistory : watch.localSentHistory;
+            // Keyed by the source path, which is what the planner looks up.
+            for (const auto& [destination, source] : *entry.mappings)
+                history[QString::fromStdString(source.src.genericString())] = source.mtimeus;
+        }
+        if (!entry.pendingSnapshotJson.isEmpty())
+            (entry.snapshotForWatchFolder ? watch.watchFolderSnapshot : watch.localFolderSnapshot) =
+                entry.pendingSnapshotJson;
+    }
+    emit watchfolderTransferFinished(entry.watchFolderEntry, status);
+}
+
+void SendReceiveWidget::removeTestFiles(const TransferRequestParams& entry, bool onReceiver)
+{
+    const zx::velmorant::SharedApi& api = onReceiver ? entry.receivingApi : entry.sendingApi;
+    if (!api)
+        return;
+    // Short commands on the shared connection; a file that cannot be removed stays.
+    for (const FilesData& item : entry.files) {
+        const boost::filesystem::path& path = onReceiver ? item.logicalPath : item.path;
+        uint64_t requestId = 0;
+        if (api->rmAsync(path.string(), requestId))
+            api->getRequestResult(requestId);
+    }
 }

@@ -2,14 +2,21 @@
 
 #include "core/common/connection.h"
 #include "core/locations/location.h"
+#include "core/monitor/transfer.h"
+#include "core/sendreceive/transferrequestparams.h"
 #include "core/values/statusmessage.h"
+#include "core/values/watchfolderentry.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
+
+#include <boost/filesystem/path.hpp>
 
 #include <QAnyStringView>
 #include <QList>
 #include <QWidget>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace Ui {
 class SendReceiveWidget;
@@ -18,12 +25,20 @@ class LocationPanel;
 class QAction;
 class QMenu;
 class QSplitter;
+class QToolButton;
+class TransferQueueReports;
+class TransferStartQueue;
 
 // The send and receive page: a header row (transfer preview switch, pending items, diagnosis)
-// above two Location panels side by side in a splitter.
+// above two Location panels side by side in a splitter. A drop from one panel onto a folder of
+// the other becomes a queued transfer start; the page then follows the transfer through the
+// monitor until it arrived (or ended, for entries kept until then).
 class SendReceiveWidget : public QWidget {
     Q_OBJECT
 public:
+    using TransferRequestParams = ::TransferRequestParams;
+    using TransferId = zx::velmorant::TransferId;
+
     explicit SendReceiveWidget(QWidget* parent = nullptr);
     ~SendReceiveWidget() override;
 
@@ -52,11 +67,42 @@ public:
     void setStartImmediately(bool on);
     int pendingCount() const { return mPendingCount; }
 
+    // A drop of items onto a folder of the receiving panel, from the Location of the other one.
+    void startTransfer(LocationPanel* receivingPanel, const Location::ID& source, const Location::ID& destination,
+                       const QList<FilesData>& items, const boost::filesystem::path& destinationFolder,
+                       Qt::KeyboardModifiers modifiers);
+    // The same files again, over the finished transfer's manifest (the transfers page's re-send).
+    void resendTransfer(const std::shared_ptr<monitor::Transfer>& transfer);
+    // Puts a prepared entry with its request on the start queue; every kind of start comes here.
+    // warnDuplicates relays the request's warning about names that differ only in case.
+    void enqueueStart(const TransferRequestParamsPtr& entry, bool warnDuplicates);
+    void decreasePendingCount(int n);
+
+    // Following started transfers (the monitor's signals arrive here).
+    void onTransferArrival(const TransferId& id);
+    void beginQueueReport(const TransferId& id, const QString& name);
+    bool reportQueuePosition(const TransferId& id, const QString& name);
+    void updateQueueReports();
+    void onTransferFinished(const TransferId& id, monitor::Status status, const Location::ID& sendLocationId,
+                            const Location::ID& recvLocationId);
+    void onStartTimeout(const TransferId& id);
+    void reopenPendingTransfer();
+
+    TransferStartQueue* startQueue() const { return mStartQueue; }
+    TransferQueueReports* queueReports() const { return mQueueReports; }
+    const std::map<std::string, TransferRequestParamsPtr>& startedTransfers() const { return mStartedTransfers; }
+    const TransferRequestParamsPtr& currentParams() const { return mCurrentParams; }
+    // The entry whose items wait in a panel, kept apart from the latest start.
+    const TransferRequestParamsPtr& pendingParams() const { return mPendingParams; }
+    bool keepPending() const { return mKeepPending; }
+    QToolButton* queueButton() const;
+
 signals:
     void sharedLinkCreated();
     // Declared for the navigation bar, which forwards it; this page never emits it.
     void uploadToSharedPath();
     void locationConnectionChanged(Connection connection, Location::ID id);
+    void watchfolderTransferFinished(WatchFolderEntryPtr watchFolderEntry, monitor::Status status);
     void statusMessage(const StatusMessage& msg);
     void statusWarning(const StatusMessage& msg);
     void statusError(const StatusMessage& msg);
@@ -68,6 +114,25 @@ private:
     void setupTestMenu();
     void connectSignals();
     void connectPanel(LocationPanel* panel);
+    void connectMonitor();
+    void onLeftPanelPathsDropped(const QList<FilesData>& paths, const QString& logicalRootPath,
+                                 Qt::KeyboardModifiers modifiers);
+    void onRightPanelPathsDropped(const QList<FilesData>& paths, const QString& logicalRootPath,
+                                  Qt::KeyboardModifiers modifiers);
+    void onPanelPathsDropped(LocationPanel* receivingPanel, LocationPanel* sendingPanel, const QList<FilesData>& paths,
+                             const QString& logicalRootPath, Qt::KeyboardModifiers modifiers);
+    void keepItemsPending(LocationPanel* receivingPanel, const TransferRequestParamsPtr& options,
+                          const QList<FilesData>& items);
+    void cancelPending(LocationPanel* receivingPanel);
+    void onRequestStarted(const TransferRequestParamsPtr& entry);
+    void onRequestCompleted(const TransferRequestParamsPtr& entry, int code);
+    void onStartSucceeded(const TransferRequestParamsPtr& entry, const std::string& transferId);
+    void onStartFailed(const TransferRequestParamsPtr& entry, int code);
+    void handOverToMonitor(const TransferRequestParamsPtr& entry, const std::string& transferId);
+    void countLegOut(TransferRequestParams& entry);
+    void completeWatchLeg(TransferRequestParams& entry, monitor::Status status, const Location::ID& sendLocationId);
+    void removeTestFiles(const TransferRequestParams& entry, bool onReceiver);
+    void showPendingCount(int count, bool enabled);
     void onLocationChanged();
     void onLocationConnectionChanged(Connection connection, const Location::ID& id);
     void onSelectPanelLocation(int pos, const Location::ID& id, int mode, bool newLocation);
@@ -83,6 +148,11 @@ private:
     QMenu* mTestMenu = nullptr;
     QAction* mTestLeftToRight = nullptr;
     QAction* mTestRightToLeft = nullptr;
+    TransferRequestParamsPtr mCurrentParams;
+    TransferRequestParamsPtr mPendingParams;
+    TransferStartQueue* mStartQueue = nullptr;
+    std::map<std::string, TransferRequestParamsPtr> mStartedTransfers;
+    TransferQueueReports* mQueueReports = nullptr;
     bool mStartImmediately = false;
     bool mKeepPending = false;
     int mPendingCount = 0;
