@@ -3,8 +3,7 @@
 TransferRequestParams::TransferRequestParams(QObject* sendingPanel, QObject* receivingPanel,
                                              zx::velmorant::SharedApi sendingApi, zx::velmorant::SharedApi receivingApi,
                                              const Location::ID& sendLocationId, const Location::ID& recvLocationId,
-                                             const QList<FilesData>& files, zx::velmorant::FileDestMappingRef mappings,
-                                             WatchFolderEntryPtr watchFolderEntry,
+                                             const QList<FilesData>& files,
                                              const boost::filesystem::path& destinationFolder, bool keepAfterArrival,
                                              int transferFlags)
     : sendingPanel(sendingPanel)
@@ -14,8 +13,6 @@ TransferRequestParams::TransferRequestParams(QObject* sendingPanel, QObject* rec
     , sendLocationId(sendLocationId)
     , recvLocationId(recvLocationId)
     , files(files)
-    , mappings(std::move(mappings))
-    , watchFolderEntry(std::move(watchFolderEntry))
     , destinationFolder(destinationFolder)
     , keepAfterArrival(keepAfterArrival)
     , transferFlags(transferFlags)
@@ -24,7 +21,7 @@ TransferRequestParams::TransferRequestParams(QObject* sendingPanel, QObject* rec
 
 int TransferRequestParams::itemCount() const
 {
-    return hasMappingFiles() ? int(mappings->size()) : int(files.size());
+    return hasMappingFiles() ? int(leg.mappings->size()) : int(files.size());
 }
 
 QString TransferRequestParams::displayName() const

@@ -2,6 +2,7 @@
 
 #include "core/locations/location.h"
 #include "core/sendreceive/starttransferrequest.h"
+#include "core/sendreceive/watchfolderleg.h"
 #include "core/values/filesdata.h"
 #include "core/values/watchfolderentry.h"
 
@@ -26,14 +27,13 @@ struct TransferRequestParams {
     TransferRequestParams(QObject* sendingPanel, QObject* receivingPanel, zx::velmorant::SharedApi sendingApi,
                           zx::velmorant::SharedApi receivingApi, const Location::ID& sendLocationId,
                           const Location::ID& recvLocationId, const QList<FilesData>& files,
-                          zx::velmorant::FileDestMappingRef mappings, WatchFolderEntryPtr watchFolderEntry,
                           const boost::filesystem::path& destinationFolder, bool keepAfterArrival, int transferFlags);
     TransferRequestParams(const TransferRequestParams&) = delete;
     TransferRequestParams& operator=(const TransferRequestParams&) = delete;
 
     // The files of a watch-folder leg's set when it has any, else the items.
     int itemCount() const;
-    bool hasMappingFiles() const { return mappings && !mappings->empty(); }
+    bool hasMappingFiles() const { return leg.mappings && !leg.mappings->empty(); }
     // The start request's name without surrounding white space.
     QString displayName() const;
 
@@ -46,11 +46,8 @@ struct TransferRequestParams {
     QList<FilesData> files;
     QString inclusion;
     QString exclusion;
-    zx::velmorant::FileDestMappingRef mappings;
-    WatchFolderEntryPtr watchFolderEntry;
-    QString pendingSnapshotJson;
-    bool snapshotForWatchFolder = false;
-    bool legCountedOut = false;
+    // A watch-folder leg's mapping, entry and count; empty for every other start.
+    WatchFolderLeg leg;
     boost::filesystem::path destinationFolder;
     bool keepAfterArrival = false;
     QTimer startTimer;

@@ -202,6 +202,7 @@ void MainWindow::buildMenus()
 
 void MainWindow::connectActions()
 {
+    StatusHub* hub = StatusHub::instance();
     connect(hub, &StatusHub::url, this, &MainWindow::handleUrl);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveState);
     connect(mActionSettings, &QAction::triggered, this, &MainWindow::showApplicationSettings);
@@ -257,6 +258,7 @@ void MainWindow::connectStatus()
 {
     connect(mStatusWidget, &StatusWidget::linkActivated, this, &MainWindow::handleLinkAction);
     connect(mNavBar, &NavBarWidget::linkActivated, this, &MainWindow::handleLinkAction);
+    StatusHub* hub = StatusHub::instance();
     connect(hub, &StatusHub::statusMessage, mStatusWidget, &StatusWidget::showStatusMessage);
     connect(hub, &StatusHub::statusWarning, mStatusWidget, &StatusWidget::showStatusWarning);
     connect(hub, &StatusHub::statusError, mStatusWidget, &StatusWidget::showStatusError);

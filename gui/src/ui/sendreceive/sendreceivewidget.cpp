@@ -5,6 +5,8 @@
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
 #include "core/monitor/transfersmonitor.h"
+#include "core/watchfolders/syncfolderscheduler.h"
+#include "arch/Logger.h"
 #include "core/sendreceive/startoutcome.h"
 #include "core/sendreceive/starttransferfilesonebyonerequest.h"
 #include "core/sendreceive/transferqueuereports.h"
@@ -131,6 +133,7 @@ void SendReceiveWidget::connectSignals()
     connect(mTestLeftToRight, &QAction::triggered, this, [this] { reportNotBuilt(tr("Test transfers")); });
     connect(mTestRightToLeft, &QAction::triggered, this, [this] { reportNotBuilt(tr("Test transfers")); });
     connectMonitor();
+    connectScheduler();
     if (LocationModel* model = LocationModel::sSingleton)
         connect(model, &LocationModel::selectPanelLocation, this, &SendReceiveWidget::onSelectPanelLocation);
     connect(mStartQueue, &TransferStartQueue::requestStarted, this, &SendReceiveWidget::onRequestStarted);
@@ -150,6 +153,18 @@ void SendReceiveWidget::connectMonitor()
             [this](const TransferId& id) { onTransferArrival(id); });
     connect(monitor, &TransfersMonitor::transfersUpdate, this, &SendReceiveWidget::updateQueueReports);
     connect(monitor, &TransfersMonitor::transferFinished, this, &SendReceiveWidget::onTransferFinished);
+    connect(monitor, &TransfersMonitor::transferSuspended, this, &SendReceiveWidget::onWatchFolderLegSuspended);
+    connect(monitor, &TransfersMonitor::transferResumed, this, &SendReceiveWidget::onWatchFolderLegResumed);
+    connect(monitor, &TransfersMonitor::transferCanceled, this, &SendReceiveWidget::onWatchFolderLegStopped);
+    connect(monitor, &TransfersMonitor::transferDeleted, this, &SendReceiveWidget::onWatchFolderLegStopped);
+}
+
+void SendReceiveWidget::connectScheduler()
+{
+    // Queued: the scheduler asks from its own thread.
+    if (SyncFolderScheduler* scheduler = SyncFolderScheduler::sSingleton)
+        connect(scheduler, &SyncFolderScheduler::watchFolderSyncStart, this,
+                &SendReceiveWidget::requestWatchFolderTransfer, Qt::QueuedConnection);
 }
 
 void SendReceiveWidget::connectPanel(LocationPanel* panel)
@@ -380,8 +395,8 @@ void SendReceiveWidget::startTransfer(LocationPanel* receivingPanel, const Locat
         inclusion = dialog.inclusions();
         // What a kept entry remembers of this preview.
         auto keptOptions = std::make_shared<TransferRequestParams>(
-            nullptr, panel.data(), nullptr, nullptr, source, destination, startItems, nullptr, nullptr,
-            destinationFolder, false, dialog.transferFlags());
+            nullptr, panel.data(), nullptr, nullptr, source, destination, startItems, destinationFolder, false,
+            dialog.transferFlags());
         keptOptions->inclusion = inclusion;
         keptOptions->exclusion = exclusion;
         keptOptions->symlinkOptions = dialog.symlinkOptions();
@@ -414,8 +429,8 @@ void SendReceiveWidget::startTransfer(LocationPanel* receivingPanel, const Locat
 
     auto entry = std::make_shared<TransferRequestParams>(nullptr, panel.data(), nullptr,
                                                          panel ? panel->registry()->selectedApi() : nullptr, source,
-                                                         destination, startItems, nullptr, nullptr, destinationFolder,
-                                                         false, transferFlags);
+                                                         destination, startItems, destinationFolder, false,
+                                                         transferFlags);
     entry->inclusion = inclusion;
     entry->exclusion = exclusion;
     entry->symlinkOptions = symlinkOptions;
@@ -477,6 +492,53 @@ void SendReceiveWidget::enqueueStart(const TransferRequestParamsPtr& entry, bool
     ui->queueButton->setCount(mPendingCount);
     ui->queueButton->throbber()->play();
     mStartQueue->enqueue(entry);
+}
+
+void SendReceiveWidget::requestWatchFolderTransfer(const Location::ID& sender, const Location::ID& receiver,
+                                                   const QString& srcFolder, const QString& dstFolder,
+                                                   const zx::velmorant::FileDestMappingRef& mappings,
+                                                   const WatchFolderEntryPtr& watchEntry,
+                                                   const QString& pendingSnapshotJson, bool snapshotForWatchFolder)
+{
+    std::optional<WatchFolderLeg::Start> start = WatchFolderLeg::prepare(
+        sender, receiver, srcFolder, dstFolder, mappings, watchEntry, pendingSnapshotJson, snapshotForWatchFolder);
+    if (!start)
+        return;
+    auto entry = std::make_shared<TransferRequestParams>(nullptr, nullptr, nullptr, nullptr, sender, receiver,
+                                                         QList<FilesData>{}, boost::filesystem::path(), true,
+                                                         int(start->transferFlags));
+    entry->leg = std::move(start->leg);
+    entry->request = std::move(start->request);
+    entry->requestName = entry->request->transferName();
+    if (mStartQueue->isEmpty())
+        LOG_INFO("Transfer started from watchfolder");
+    enqueueStart(entry, true);
+}
+
+WatchFolderLeg* SendReceiveWidget::startedLeg(const TransferId& id)
+{
+    const auto found = mStartedTransfers.find(id);
+    if (found == mStartedTransfers.end() || !found->second->leg.isLeg())
+        return nullptr;
+    return &found->second->leg;
+}
+
+void SendReceiveWidget::onWatchFolderLegSuspended(const TransferId& id)
+{
+    if (WatchFolderLeg* leg = startedLeg(id))
+        leg->suspended();
+}
+
+void SendReceiveWidget::onWatchFolderLegResumed(const TransferId& id)
+{
+    if (WatchFolderLeg* leg = startedLeg(id))
+        leg->resumed();
+}
+
+void SendReceiveWidget::onWatchFolderLegStopped(const TransferId& id, monitor::Status status)
+{
+    if (WatchFolderLeg* leg = startedLeg(id))
+        leg->stopped(int(status));
 }
 
 // The queue's reports
@@ -545,11 +607,7 @@ void SendReceiveWidget::handOverToMonitor(const TransferRequestParamsPtr& entry,
 
 void SendReceiveWidget::onStartFailed(const TransferRequestParamsPtr& entry, int code)
 {
-    if (entry->hasMappingFiles() && entry->watchFolderEntry) {
-        entry->watchFolderEntry->busy = false;
-        if (entry->watchFolderEntry->pendingLegs > 0)
-            --entry->watchFolderEntry->pendingLegs;
-    }
+    entry->leg.startFailed();
     decreasePendingCount(entry->itemCount());
     if (!entry->hasMappingFiles() && entry->sendingApi && entry->keepAfterArrival)
         removeTestFiles(*entry, false);
@@ -563,19 +621,9 @@ void SendReceiveWidget::onStartTimeout(const TransferId& id)
         return;
     const TransferRequestParamsPtr entry = found->second;
     decreasePendingCount(entry->itemCount());
-    countLegOut(*entry);
+    entry->leg.release();
     if (!entry->keepAfterArrival)
         mStartedTransfers.erase(id);
-}
-
-void SendReceiveWidget::countLegOut(TransferRequestParams& entry)
-{
-    if (!entry.hasMappingFiles() || !entry.watchFolderEntry || entry.legCountedOut)
-        return;
-    if (entry.watchFolderEntry->pendingLegs > 0) {
-        --entry.watchFolderEntry->pendingLegs;
-        entry.legCountedOut = true;
-    }
 }
 
 void SendReceiveWidget::decreasePendingCount(int n)
@@ -609,8 +657,8 @@ void SendReceiveWidget::resendTransfer(const std::shared_ptr<monitor::Transfer>&
         return;
     const auto name = transfer->userData.find("name");
     auto entry = std::make_shared<TransferRequestParams>(nullptr, nullptr, nullptr, nullptr, sendId, recvId,
-                                                         QList<FilesData>{FilesData()}, nullptr, nullptr,
-                                                         boost::filesystem::path(), false,
+                                                         QList<FilesData>{FilesData()}, boost::filesystem::path(),
+                                                         false,
                                                          int(sending->mTransferFlags));
     entry->requestName = name != transfer->userData.end() && !name->second.empty()
                              ? QString::fromStdString(name->second)
@@ -668,7 +716,7 @@ void SendReceiveWidget::onTransferFinished(const TransferId& id, monitor::Status
         if (panel && panel->locationSelector()->currentLocationId() == sendLocationId)
             panel->browser()->refresh();
     }
-    if (entry->hasMappingFiles() && entry->watchFolderEntry)
+    if (entry->leg.isLeg())
         completeWatchLeg(*entry, status, sendLocationId);
     mStartedTransfers.erase(id);
 }
@@ -676,21 +724,22 @@ void SendReceiveWidget::onTransferFinished(const TransferId& id, monitor::Status
 void SendReceiveWidget::completeWatchLeg(TransferRequestParams& entry, monitor::Status status,
                                          const Location::ID& sendLocationId)
 {
-    WatchFolderEntry& watch = *entry.watchFolderEntry;
-    countLegOut(entry);
+    WatchFolderLeg& leg = entry.leg;
+    WatchFolderEntry& watch = *leg.entry;
+    leg.release();
     if (status == monitor::Complete) {
         if (watch.ignoreSentFiles) {
             const bool watchSide = watch.direction == 0 || (watch.direction != 1 && sendLocationId == watch.watchLocationId);
             WatchFolderEntry::FileTimes& history = watchSide ? watch.watchSentHistory : watch.localSentHistory;
             // Keyed by the source path, which is what the planner looks up.
-            for (const auto& [destination, source] : *entry.mappings)
+            for (const auto& [destination, source] : *leg.mappings)
                 history[QString::fromStdString(source.src.genericString())] = source.mtimeus;
         }
-        if (!entry.pendingSnapshotJson.isEmpty())
-            (entry.snapshotForWatchFolder ? watch.watchFolderSnapshot : watch.localFolderSnapshot) =
-                entry.pendingSnapshotJson;
+        if (!leg.pendingSnapshotJson.isEmpty())
+            (leg.snapshotForWatchFolder ? watch.watchFolderSnapshot : watch.localFolderSnapshot) =
+                leg.pendingSnapshotJson;
     }
-    emit watchfolderTransferFinished(entry.watchFolderEntry, status);
+    emit watchfolderTransferFinished(leg.entry, status);
 }
 
 void SendReceiveWidget::removeTestFiles(const TransferRequestParams& entry, bool onReceiver)

@@ -86,6 +86,15 @@ public:
     void onTransferFinished(const TransferId& id, monitor::Status status, const Location::ID& sendLocationId,
                             const Location::ID& recvLocationId);
     void onStartTimeout(const TransferId& id);
+    // A watch folder's sync pass asks for a transfer; it is queued like any other start.
+    void requestWatchFolderTransfer(const Location::ID& sender, const Location::ID& receiver, const QString& srcFolder,
+                                    const QString& dstFolder, const zx::velmorant::FileDestMappingRef& mappings,
+                                    const WatchFolderEntryPtr& watchEntry, const QString& pendingSnapshotJson,
+                                    bool snapshotForWatchFolder);
+    // The monitor's reports on a leg's transfer.
+    void onWatchFolderLegSuspended(const TransferId& id);
+    void onWatchFolderLegResumed(const TransferId& id);
+    void onWatchFolderLegStopped(const TransferId& id, monitor::Status status);
     void reopenPendingTransfer();
 
     TransferStartQueue* startQueue() const { return mStartQueue; }
@@ -115,6 +124,8 @@ private:
     void connectSignals();
     void connectPanel(LocationPanel* panel);
     void connectMonitor();
+    void connectScheduler();
+    WatchFolderLeg* startedLeg(const TransferId& id);
     void onLeftPanelPathsDropped(const QList<FilesData>& paths, const QString& logicalRootPath,
                                  Qt::KeyboardModifiers modifiers);
     void onRightPanelPathsDropped(const QList<FilesData>& paths, const QString& logicalRootPath,
@@ -129,7 +140,6 @@ private:
     void onStartSucceeded(const TransferRequestParamsPtr& entry, const std::string& transferId);
     void onStartFailed(const TransferRequestParamsPtr& entry, int code);
     void handOverToMonitor(const TransferRequestParamsPtr& entry, const std::string& transferId);
-    void countLegOut(TransferRequestParams& entry);
     void completeWatchLeg(TransferRequestParams& entry, monitor::Status status, const Location::ID& sendLocationId);
     void removeTestFiles(const TransferRequestParams& entry, bool onReceiver);
     void showPendingCount(int count, bool enabled);
