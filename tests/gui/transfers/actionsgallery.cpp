@@ -22,6 +22,7 @@
 #include "ui/transfers/transferstraywidget.h"
 #include "ui/transfers/transferstreeview.h"
 #include "ui/transfers/transferswidget.h"
+#include "ui/transfers/transfertraytreeview.h"
 #include "widgets/src/application.h"
 
 #include <QAction>
