@@ -16,7 +16,7 @@
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/mainwindow/trayicon.h"
-#include "placeholders/transferstraywidget.h"
+#include "ui/transfers/transferstraywidget.h"
 #include "ui/sendreceive/sendreceivewidget.h"
 #include "ui/common/statuswidget.h"
 

@@ -9,10 +9,12 @@ UserInterfaceSeams::UserInterfaceSeams()
     Seam<ConnectionTestUi>::install(&mConnectionTest);
     Seam<UserQuestions>::install(&mQuestions);
     Seam<LocationSideTrips>::install(&mSideTrips);
+    Seam<FolderOpener>::install(&mFolders);
 }
 
 UserInterfaceSeams::~UserInterfaceSeams()
 {
+    Seam<FolderOpener>::install(nullptr);
     Seam<LocationSideTrips>::install(nullptr);
     Seam<ConnectionTestUi>::install(nullptr);
     Seam<UserQuestions>::install(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/transfers/desktopfolderopener.h"
 #include "ui/common/styleicons.h"
 #include "ui/common/userdialogs.h"
 #include "ui/diagnostics/connectiontestwindows.h"
@@ -21,4 +22,5 @@ private:
     ConnectionTestWindows mConnectionTest;
     UserDialogs mQuestions;
     SideTripWindows mSideTrips;
+    DesktopFolderOpener mFolders;
 };

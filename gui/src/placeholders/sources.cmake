@@ -2,8 +2,6 @@
 # each goes when its real class lands.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sharedlinkswidget.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/transferssummarywidget.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/transferstraywidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placeholderpage.cpp
 )

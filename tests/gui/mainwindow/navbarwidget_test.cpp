@@ -1,7 +1,7 @@
 #include "ui/mainwindow/navbarwidget.h"
 
 #include "mainwindowtestapp.h"
-#include "placeholders/transferssummarywidget.h"
+#include "ui/transfers/transferssummarywidget.h"
 #include "placeholders/watchfolderswidget.h"
 #include "ui/common/icontoolbutton.h"
 #include "ui/common/pagehost.h"

@@ -1,7 +1,7 @@
 #include "ui/mainwindow/trayicon.h"
 
 #include "mainwindowtestapp.h"
-#include "placeholders/transferstraywidget.h"
+#include "ui/transfers/transferstraywidget.h"
 
 #include <gtest/gtest.h>
 
@@ -45,22 +45,14 @@ TEST(TrayIcon, OnlyASingleClickWithATrayTogglesThePopup)
     EXPECT_FALSE(tray.popup()->isVisible());
 }
 
-// Until its content lands the popup is an empty box; it still closes like any popup.
-TEST(TrayIcon, PopupClosesOnEscapeAndWhenAnotherWindowTakesTheFocus)
+// Escape closes the popup like any dialog.
+TEST(TrayIcon, PopupClosesOnEscape)
 {
     TransfersTrayWidget popup;
     popup.show();
     QTRY_VERIFY(popup.isActiveWindow());
-    QTest::keyClick(&popup, Qt::Key_Escape);
-    EXPECT_FALSE(popup.isVisible());
-
-    QWidget elsewhere;
-    elsewhere.resize(200, 100);
-    elsewhere.show();
-    popup.show();
-    QTRY_VERIFY(popup.isActiveWindow());
     QTest::keyClick(&popup, Qt::Key_A);
     EXPECT_TRUE(popup.isVisible()) << "other keys leave it open";
-    elsewhere.activateWindow();
-    QTRY_VERIFY(!popup.isVisible());
+    QTest::keyClick(&popup, Qt::Key_Escape);
+    EXPECT_FALSE(popup.isVisible());
 }

@@ -14,7 +14,7 @@
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/mainwindow/softwarelicensesdialog.h"
 #include "ui/mainwindow/trayicon.h"
-#include "placeholders/transferstraywidget.h"
+#include "ui/transfers/transferstraywidget.h"
 #include "ui/transfers/transferswidget.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/dialoggeometry.h"
@@ -60,7 +60,7 @@ MainWindow::MainWindow()
 
     mTrayIcon = new TrayIcon(this);
     mTrayIcon->popup()->setModel(mNavBar->transfersModel());
-    mTrayIcon->popup()->mTransfersWidget = mNavBar->transfersWidget();
+    mTrayIcon->popup()->setTransfersPage(mNavBar->transfersWidget());
 
     mDarkenEffect = new DarkenEffect(this);
     mDarkenEffect->setEnabled(false);
@@ -223,6 +223,13 @@ void MainWindow::connectActions()
     connect(mTrayIcon, &TrayIcon::trayIconMenuShow, this, &MainWindow::bringToFront);
     connect(mTrayIcon, &TrayIcon::trayIconMenuMinimize, this, &MainWindow::minimizeToTray);
     connect(mTrayIcon, &TrayIcon::trayIconMenuExit, this, &MainWindow::quitRequested);
+    TransfersTrayWidget* popup = mTrayIcon->popup();
+    connect(popup, &TransfersTrayWidget::mainWindowRequested, this, &MainWindow::bringToFront);
+    connect(popup, &TransfersTrayWidget::transfersPageRequested, this, [this] {
+        bringToFront();
+        mNavBar->showTransfersPage();
+    });
+    connect(popup, &TransfersTrayWidget::quitRequested, this, &MainWindow::quitRequested);
 
     connect(mActionTransferMonitor, &QAction::triggered, mNavBar, &NavBarWidget::showTransfersPanel);
     connect(mActionSharedLinkManager, &QAction::triggered, mNavBar, &NavBarWidget::showSharedLinksPanel);

@@ -4,9 +4,10 @@
 #include "core/monitor/recvtransfersmodel.h"
 #include "core/monitor/transfersmodel.h"
 #include "core/monitor/transfersmonitor.h"
+#include "core/monitor/transfersproxymodel.h"
 #include "core/values/texts/tooltiptext.h"
 #include "placeholders/sharedlinkswidget.h"
-#include "placeholders/transferssummarywidget.h"
+#include "ui/transfers/transferssummarywidget.h"
 #include "ui/transfers/transferswidget.h"
 #include "placeholders/watchfolderswidget.h"
 #include "ui/browser/panel/locationpanel.h"
@@ -211,7 +212,7 @@ void NavBarWidget::createPages()
     summaryProxy->setSourceModel(mTransfersModel);
     if (TransfersMonitor::sSingleton)
         connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transfersUpdate, mSummaryWidget,
-                &TransfersSummaryWidget::updateSummary);
+                &TransfersSummaryWidget::refresh);
 
     mPanelStack->addWidget(mTransfersWidget);
     mTransfersWidget->setModels(mTransfersModel, mRecvTransfersModel);

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/trayicon.h"
 
-#include "placeholders/transferstraywidget.h"
+#include "core/monitor/transfersproxymodel.h"
+#include "ui/transfers/transferstraywidget.h"
 #include "ui/common/dialogs/dialoggeometry.h"
 #include "widgets/src/application.h"
 #include "widgets/theme/themeiconengine.h"

@@ -13,9 +13,15 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recvtransferstatsitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serversfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusitemcolour.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferactiondialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfercontrols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferdetailswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferrowstyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfershortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferssummarywidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferstraywidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfertraytreeview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/trayitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferstatsitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferstreeview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferswidget.cpp

@@ -17,8 +17,10 @@
 #include "ui/transfers/recvitemdelegate.h"
 #include "ui/transfers/recvtransferdetailswidget.h"
 #include "ui/transfers/serversfilter.h"
+#include "ui/transfers/transferactiondialogs.h"
 #include "ui/transfers/transfercontrols.h"
 #include "ui/transfers/transferdetailswidget.h"
+#include "ui/transfers/transfershortcuts.h"
 #include "ui/transfers/transferstreeview.h"
 #include "ui/transfers/transfervaluefilters.h"
 #include "widgets/src/apptheme.h"
@@ -31,14 +33,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -120,6 +125,7 @@ TransfersWidget::TransfersWidget(QWidget* parent)
     mTransferControls = new TransferControls(this);
     createDetails();
     connectMonitor();
+    connectActions();
     StatusHub::relay(this);
 }
 
@@ -329,6 +335,7 @@ void TransfersWidget::setModels(TransfersModel* model, RecvTransfersModel* recvM
             &TransfersWidget::onOutgoingSelectionChanged);
     connect(mOutgoingView->header(), &QHeaderView::sortIndicatorChanged, this,
             &TransfersWidget::onOutgoingSortIndicatorChanged);
+    connect(mOutgoingView, &TransfersTreeView::buttonClicked, this, &TransfersWidget::onOutgoingButtonClicked);
     connect(mOutgoingView, &QTreeView::doubleClicked, this, &TransfersWidget::onRowDoubleClicked);
     connect(mOutgoingView, &QTreeView::clicked, this, &TransfersWidget::onRowClicked);
 
@@ -362,6 +369,7 @@ void TransfersWidget::setModels(TransfersModel* model, RecvTransfersModel* recvM
     mAllView->sortByColumn(16, Qt::DescendingOrder);
     connect(mAllView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TransfersWidget::onAllSelectionChanged);
+    connect(mAllView, &TransfersTreeView::buttonClicked, this, &TransfersWidget::onAllButtonClicked);
     connect(mAllView, &QTreeView::doubleClicked, this, &TransfersWidget::onRowDoubleClicked);
     connect(mAllView, &QTreeView::clicked, this, &TransfersWidget::onRowClicked);
     connect(mAllView->header(), &QHeaderView::sortIndicatorChanged, this, &TransfersWidget::onAllSortIndicatorChanged);
@@ -455,6 +463,7 @@ void TransfersWidget::syncTransferRows()
     }
     refreshFilterCombos();
     updateListPage();
+    updateActions();
     emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
 }
 
@@ -487,6 +496,7 @@ void TransfersWidget::syncRecvTransferRows()
     }
     refreshFilterCombos();
     updateListPage();
+    updateActions();
 }
 
 void TransfersWidget::addTransferRow(const std::shared_ptr<monitor::Transfer>& transfer)
@@ -555,6 +565,7 @@ void TransfersWidget::showIncomingDetails(const std::string& id)
 
 void TransfersWidget::onOutgoingSelectionChanged()
 {
+    updateActions();
     if (hasSelectedRow(mOutgoingView))
         showOutgoingDetails(lastSelectedId(mOutgoingView));
     else
@@ -563,6 +574,7 @@ void TransfersWidget::onOutgoingSelectionChanged()
 
 void TransfersWidget::onIncomingSelectionChanged()
 {
+    updateActions();
     if (hasSelectedRow(mIncomingView))
         showIncomingDetails(lastSelectedId(mIncomingView));
     else
@@ -571,6 +583,7 @@ void TransfersWidget::onIncomingSelectionChanged()
 
 void TransfersWidget::onAllSelectionChanged()
 {
+    updateActions();
     const QModelIndex last = lastSelectedRow(mAllView);
     const std::string id = last.data(TransferListRole::TransferId).toString().toStdString();
     if (!last.isValid() || id.empty()) {
@@ -671,6 +684,7 @@ void TransfersWidget::selectTransfer(const QString& transferId)
                                                             | QItemSelectionModel::Current
                                                             | QItemSelectionModel::Rows);
     mOutgoingView->scrollTo(proxyIndex);
+    updateActions();
 }
 
 void TransfersWidget::readSettings(const QList<QUuid>& defaultLocations)
@@ -704,4 +718,305 @@ void TransfersWidget::showEvent(QShowEvent* event)
     if (mModel)
         emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
     refreshDetails();
+}
+
+void TransfersWidget::connectActions()
+{
+    connect(this, &QWidget::customContextMenuRequested, this, &TransfersWidget::onContextMenuRequested);
+    connect(mTransferControls, &TransferControls::sendRateChanged, this, &TransfersWidget::onSendRateChanged);
+    connect(mTransferControls, &TransferControls::urgencyChanged, this, &TransfersWidget::onUrgencyChanged);
+
+    mShortcuts = new TransferShortcuts(this, mOutgoingView);
+    const std::pair<TransferShortcuts::Key, void (TransfersWidget::*)()> keys[] = {
+        {TransferShortcuts::Details, &TransfersWidget::toggleDetails},
+        {TransferShortcuts::Suspend, &TransfersWidget::suspendSelected},
+        {TransferShortcuts::Resume, &TransfersWidget::resumeSelected},
+        {TransferShortcuts::Cancel, &TransfersWidget::cancelSelected},
+        {TransferShortcuts::Delete, &TransfersWidget::deleteSelected},
+        {TransferShortcuts::Backspace, &TransfersWidget::deleteSelected},
+        {TransferShortcuts::Retry, &TransfersWidget::retrySelected},
+        {TransferShortcuts::Open, &TransfersWidget::openSelected},
+        {TransferShortcuts::Integrity, &TransfersWidget::checkIntegrityOfSelected},
+        {TransferShortcuts::SharedFiles, &TransfersWidget::downloadSharedFiles},
+    };
+    for (const auto& [key, action] : keys)
+        connect(mShortcuts->shortcut(key), &QShortcut::activated, this, action);
+}
+
+void TransfersWidget::toggleDetails()
+{
+    if (mDetailsStack->isVisible())
+        mDetailsStack->hide();
+    else
+        showDetails();
+}
+
+std::string TransfersWidget::transferIdAt(const QModelIndex& proxyIndex) const
+{
+    return mProxyModel->mapToSource(proxyIndex).data(TransferListRole::TransferId).toString().toStdString();
+}
+
+bool TransfersWidget::isIncomingRow(const QModelIndex& allIndex) const
+{
+    return allIndex.data(TransferListRole::Incoming).toInt() == 1;
+}
+
+std::vector<std::string> TransfersWidget::selectedIds(TransfersTreeView* view, bool incoming) const
+{
+    std::vector<std::string> ids;
+    if (!view->selectionModel())
+        return ids;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows(0)) {
+        std::string id;
+        if (view == mAllView) {
+            if (isIncomingRow(index) != incoming)
+                continue;
+            id = index.data(TransferListRole::TransferId).toString().toStdString();
+        } else if (incoming) {
+            id = mRecvProxyModel->mapToSource(index).data(TransferListRole::TransferId).toString().toStdString();
+        } else {
+            id = transferIdAt(index);
+        }
+        if (!id.empty())
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<std::string> TransfersWidget::selectedOutgoingIds() const
+{
+    return selectedIds(mDirection->currentIndex() == kAllDirection ? mAllView : mOutgoingView, false);
+}
+
+std::vector<std::string> TransfersWidget::selectedIncomingIds() const
+{
+    return selectedIds(mDirection->currentIndex() == kAllDirection ? mAllView : mIncomingView, true);
+}
+
+// Open and the integrity check read the outgoing list itself, whatever the page shows.
+std::vector<std::string> TransfersWidget::selectedOutgoingListIds() const
+{
+    return selectedIds(mOutgoingView, false);
+}
+
+void TransfersWidget::updateActions()
+{
+    if (!mShortcuts)
+        return;
+    const int kind = currentListKind();
+    const std::vector<std::string> ids = kind == IncomingKind ? selectedIncomingIds() : selectedOutgoingIds();
+    mShortcuts->apply(transferActionAvailability(ids, kind), kind);
+}
+
+void TransfersWidget::onContextMenuRequested(const QPoint& pos)
+{
+    bool incoming = currentListKind() == IncomingKind;
+    if (mDirection->currentIndex() == kAllDirection)
+        incoming = !selectedIncomingIds().empty();
+    if (incoming)
+        showIncomingContextMenu(pos);
+    else
+        showOutgoingContextMenu(pos);
+}
+
+bool TransfersWidget::selectionIsOnlyWeb() const
+{
+    TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
+    if (!monitor || currentListKind() == IncomingKind)
+        return false;
+    const std::vector<std::string> ids = selectedOutgoingIds();
+    return !ids.empty() && std::all_of(ids.begin(), ids.end(), [monitor](const std::string& id) {
+        return monitor->transfer(id)->kind == "web";
+    });
+}
+
+void TransfersWidget::fillOutgoingMenu(QMenu& menu)
+{
+    updateActions();
+    menu.setProperty("contextStyle", true);
+    const bool onlyWeb = selectionIsOnlyWeb();
+    mShortcuts->addEntry(menu, tr("Details..."), TransferShortcuts::Details, [this] { showDetails(); });
+    menu.addSeparator();
+    if (!onlyWeb) {
+        mShortcuts->addEntry(menu, tr("Suspend"), TransferShortcuts::Suspend, [this] { suspendSelected(); });
+        mShortcuts->addEntry(menu, tr("Resume"), TransferShortcuts::Resume, [this] { resumeSelected(); });
+        menu.addSeparator();
+    }
+    mShortcuts->addEntry(menu, tr("Delete"), TransferShortcuts::Backspace, [this] { deleteSelected(); });
+    mShortcuts->addEntry(menu, tr("Cancel"), TransferShortcuts::Cancel, [this] { cancelSelected(); });
+    if (!onlyWeb) {
+        mShortcuts->addEntry(menu, tr("Retry"), TransferShortcuts::Retry, [this] { retrySelected(); });
+        menu.addSeparator();
+        mShortcuts->addEntry(menu, tr("Open..."), TransferShortcuts::Open, [this] { openSelected(); });
+        mShortcuts->addEntry(menu, tr("Run Integrity Check..."), TransferShortcuts::Integrity,
+                             [this] { checkIntegrityOfSelected(); });
+    }
+    menu.addSeparator();
+    mShortcuts->addEntry(menu, tr("Download Shared Files..."), TransferShortcuts::SharedFiles,
+                         [this] { downloadSharedFiles(); });
+    menu.addSeparator();
+    QAction* sendReceive = menu.addAction(tr("Show Send && Receive"), this, &TransfersWidget::showSendReceivePanel);
+    sendReceive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
+    sendReceive->setShortcutVisibleInContextMenu(true);
+}
+
+void TransfersWidget::fillIncomingMenu(QMenu& menu)
+{
+    updateActions();
+    menu.setProperty("contextStyle", true);
+    mShortcuts->addEntry(menu, tr("Details..."), TransferShortcuts::Details, [this] { showDetails(); });
+    menu.addSeparator();
+    mShortcuts->addEntry(menu, tr("Suspend"), TransferShortcuts::Suspend, [this] { suspendSelected(); });
+    mShortcuts->addEntry(menu, tr("Resume"), TransferShortcuts::Resume, [this] { resumeSelected(); });
+    menu.addSeparator();
+    mShortcuts->addEntry(menu, tr("Delete"), TransferShortcuts::Backspace, [this] {
+        if (mDirection->currentIndex() == kAllDirection)
+            deleteSelected();
+        else
+            confirmAndDeleteRecvTransfers(this, selectedIncomingIds());
+    });
+    menu.addSeparator();
+    QAction* sendReceive = menu.addAction(tr("Show Send && Receive"), this, &TransfersWidget::showSendReceivePanel);
+    sendReceive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
+    sendReceive->setShortcutVisibleInContextMenu(true);
+}
+
+void TransfersWidget::showOutgoingContextMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    fillOutgoingMenu(menu);
+    menu.exec(mapToGlobal(pos));
+}
+
+void TransfersWidget::showIncomingContextMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    fillIncomingMenu(menu);
+    menu.exec(mapToGlobal(pos));
+}
+
+void TransfersWidget::suspendSelected()
+{
+    if (mDirection->currentIndex() == kAllDirection) {
+        suspendTransfers(selectedOutgoingIds());
+        suspendRecvTransfers(selectedIncomingIds());
+    } else if (currentListKind() == IncomingKind) {
+        suspendRecvTransfers(selectedIncomingIds());
+    } else {
+        suspendTransfers(selectedOutgoingIds());
+    }
+}
+
+void TransfersWidget::resumeSelected()
+{
+    if (mDirection->currentIndex() == kAllDirection) {
+        resumeTransfers(selectedOutgoingIds());
+        resumeRecvTransfers(selectedIncomingIds());
+    } else if (currentListKind() == IncomingKind) {
+        resumeRecvTransfers(selectedIncomingIds());
+    } else {
+        resumeTransfers(selectedOutgoingIds());
+    }
+}
+
+void TransfersWidget::cancelSelected()
+{
+    confirmAndCancelTransfers(this, selectedOutgoingIds());
+}
+
+void TransfersWidget::deleteSelected()
+{
+    if (mDirection->currentIndex() == kAllDirection) {
+        const std::vector<std::string> outgoing = selectedOutgoingIds();
+        const std::vector<std::string> incoming = selectedIncomingIds();
+        if (!outgoing.empty())
+            confirmAndDeleteTransfers(this, outgoing);
+        if (!incoming.empty())
+            confirmAndDeleteRecvTransfers(this, incoming);
+    } else {
+        confirmAndDeleteTransfers(this, selectedOutgoingIds());
+    }
+    if (mOutgoingView->selectionModel())
+        mOutgoingView->selectionModel()->reset();
+    mDetails->showTransfer(std::string());
+}
+
+void TransfersWidget::retrySelected()
+{
+    retryTransfers(selectedOutgoingIds());
+}
+
+void TransfersWidget::openSelected()
+{
+    for (const std::string& id : selectedOutgoingListIds())
+        openTransferFolder(id);
+}
+
+void TransfersWidget::checkIntegrityOfSelected()
+{
+    for (const std::string& id : selectedOutgoingListIds())
+        runIntegrityCheck(this, id);
+}
+
+// Downloading from shared links has no start path yet; the key and the entry stay disabled.
+void TransfersWidget::downloadSharedFiles()
+{
+}
+
+void TransfersWidget::selectRow(QTreeView* view, const QModelIndex& index)
+{
+    view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Current
+                                              | QItemSelectionModel::Rows);
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void TransfersWidget::onOutgoingButtonClicked(const QModelIndex& index)
+{
+    const std::string id = transferIdAt(index);
+    if (id.empty() || index.column() != 0)
+        return;
+    const QModelIndex proxyIndex = mProxyModel->mapFromSource(rowIndex(QString::fromStdString(id)));
+    const QRect rect = mOutgoingView->visualRect(proxyIndex);
+    if (!rect.isValid())
+        return;
+    selectRow(mOutgoingView, proxyIndex);
+    showTransferControls(id, mOutgoingView->viewport()->mapToGlobal(rect.topLeft()));
+}
+
+void TransfersWidget::onAllButtonClicked(const QModelIndex& index)
+{
+    if (index.column() != 0 || isIncomingRow(index))
+        return;
+    const std::string id = index.data(TransferListRole::TransferId).toString().toStdString();
+    const QRect rect = mAllView->visualRect(index);
+    if (id.empty() || !rect.isValid())
+        return;
+    selectRow(mAllView, index);
+    showTransferControls(id, mAllView->viewport()->mapToGlobal(rect.topLeft()));
+}
+
+void TransfersWidget::showTransferControls(const std::string& id, const QPoint& globalPos)
+{
+    TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
+    if (!monitor)
+        return;
+    const auto record = monitor->transfer(id);
+    mControlsTransferId = id;
+    mTransferControls->showForTransfer(globalPos, record->status, record->errorMessage,
+                                       record->reportingServer.apiVersion, record->sendRateMax, record->urgency);
+}
+
+// The popup may report after the transfer finished or vanished: the monitor's checks decide.
+void TransfersWidget::onSendRateChanged(double rate)
+{
+    TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
+    if (monitor && !mControlsTransferId.empty() && monitor->transfer(mControlsTransferId)->transferId == mControlsTransferId)
+        monitor->setTransferSendRateMax(mControlsTransferId, rate);
+}
+
+void TransfersWidget::onUrgencyChanged(const std::string& urgency)
+{
+    TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
+    if (monitor && !mControlsTransferId.empty() && monitor->transfer(mControlsTransferId)->transferId == mControlsTransferId)
+        monitor->setTransferUrgency(mControlsTransferId, urgency);
 }

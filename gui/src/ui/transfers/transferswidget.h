@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class AllTransfersColumnProxy;
 class AllTransfersProxyModel;
@@ -17,14 +18,17 @@ class QComboBox;
 class QConcatenateTablesProxyModel;
 class QItemSelectionModel;
 class QLineEdit;
+class QMenu;
 class QScrollArea;
 class QStackedWidget;
+class QTreeView;
 class RecvTransferDetailsWidget;
 class RecvTransfersModel;
 class RecvTransfersProxyModel;
 class ServersFilter;
 class TransferControls;
 class TransferDetailsWidget;
+class TransferShortcuts;
 class TransferValueFilters;
 class TransfersModel;
 class TransfersProxyModel;
@@ -51,6 +55,34 @@ public:
     void writeSettings();
     void selectTransfer(const QString& transferId);
     void setDetailsVisible(bool show);
+    void toggleDetails();
+
+    // The actions on the selected transfers (keys and context menus).
+    void updateActions();
+    void showOutgoingContextMenu(const QPoint& pos);
+    void showIncomingContextMenu(const QPoint& pos);
+    void fillOutgoingMenu(QMenu& menu);
+    void fillIncomingMenu(QMenu& menu);
+    void suspendSelected();
+    void resumeSelected();
+    void cancelSelected();
+    void deleteSelected();
+    void retrySelected();
+    void openSelected();
+    void checkIntegrityOfSelected();
+    void downloadSharedFiles();
+    std::vector<std::string> selectedOutgoingIds() const;
+    std::vector<std::string> selectedIncomingIds() const;
+
+    // The rate and urgency popup of an outgoing row.
+    void onOutgoingButtonClicked(const QModelIndex& index);
+    void onAllButtonClicked(const QModelIndex& index);
+    void showTransferControls(const std::string& id, const QPoint& globalPos);
+    void onSendRateChanged(double rate);
+    void onUrgencyChanged(const std::string& urgency);
+
+    TransferShortcuts* shortcuts() const { return mShortcuts; }
+    TransferControls* transferControls() const { return mTransferControls; }
 
 signals:
     void enableDownloadSharedFiles(bool enable);
@@ -71,6 +103,14 @@ private:
     void createModels();
     void createDetails();
     void connectMonitor();
+    void connectActions();
+    void onContextMenuRequested(const QPoint& pos);
+    std::vector<std::string> selectedIds(TransfersTreeView* view, bool incoming) const;
+    std::vector<std::string> selectedOutgoingListIds() const;
+    bool selectionIsOnlyWeb() const;
+    std::string transferIdAt(const QModelIndex& proxyIndex) const;
+    bool isIncomingRow(const QModelIndex& allIndex) const;
+    void selectRow(QTreeView* view, const QModelIndex& index);
 
     void onDirectionChanged(int index);
     void updateListPage();
@@ -127,4 +167,6 @@ private:
     QHash<QString, QPersistentModelIndex> mRowIndex;
     QHash<QString, QPersistentModelIndex> mRecvRowIndex;
     TransferControls* mTransferControls = nullptr;
+    TransferShortcuts* mShortcuts = nullptr;
+    std::string mControlsTransferId;
 };

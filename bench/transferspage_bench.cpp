@@ -1,0 +1,220 @@
+// The transfers page's whole update for one monitor pass over 10,000 outgoing transfers on 10
+// servers in which 1,000 changed: row synchronisation into the model, the proxies and the
+// combined list, the header filters' value lists, and a forced repaint of the shown list. Against
+// the same data applied as a model reset of a second page, in the same run.
+#include "app/allocatorsettings.h"
+#include "arch/Time.h"
+#include "bench/benchmachine.h"
+#include "core/locations/locationmodel.h"
+#include "core/monitor/recvtransfersmodel.h"
+#include "core/monitor/transfersmodel.h"
+#include "core/monitor/transfersmonitor.h"
+#include "ui/transfers/transferstreeview.h"
+#include "ui/transfers/transferswidget.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kServers = 10;
+constexpr int kTransfers = 10000;
+constexpr int kChangedPerPoll = 1000;
+
+using Rows = std::vector<std::shared_ptr<monitor::Transfer>>;
+using RecvRows = std::vector<std::shared_ptr<monitor::RecvTransfer>>;
+
+std::vector<Location> gLocations;
+
+std::shared_ptr<monitor::Transfer> makeTransfer(int i, uint64_t acked)
+{
+    auto t = std::make_shared<monitor::Transfer>();
+    t->transferId = "transfer-" + std::to_string(i);
+    t->userData["name"] = "Transfer " + std::to_string(i);
+    t->userData["description"] = "bench data";
+    t->owner = "user" + std::to_string(i % 7);
+    t->transferOwner = t->owner;
+    t->status = monitor::Sending;
+    t->urgency = i % 3 ? "medium" : "high";
+    t->totalBytes = 1000000000;
+    t->bytesAcked = acked;
+    t->bytesSent = acked;
+    t->transferThroughputRate = 80000;
+    t->startTime = 1700000000000000;
+    t->requestTime = t->startTime;
+    t->snapshotTime = t->startTime + 60000000;
+    t->transport = "udp";
+    const Location& sender = gLocations[size_t(i % kServers)];
+    const Location& receiver = gLocations[size_t((i + 1) % kServers)];
+    t->reportingServer.monitorId = monitor::MonitorId(i % kServers + 1);
+    t->reportingServer.locationId = sender.mId;
+    t->reportingServer.address = sender.mAddress.toStdString();
+    t->reportingServer.serverName = sender.mName.toStdString();
+    t->destination.destinationAddress = receiver.mAddress.toStdString();
+    t->metrics = monitor::computeTransferMetrics(*t);
+    return t;
+}
+
+// One pass of every server: each row a new object, a window of 1,000 rows moved on in each pass,
+// so exactly 1,000 rows differ from the pass before.
+std::vector<Rows> makePass(int pass)
+{
+    std::vector<Rows> servers(kServers);
+    for (int i = 0; i < kTransfers; ++i) {
+        const int passesAgo = (i + pass * kChangedPerPoll) % kTransfers / kChangedPerPoll;
+        servers[size_t(i % kServers)].push_back(makeTransfer(i, uint64_t(std::max(pass - passesAgo, 0)) * 1000));
+    }
+    return servers;
+}
+
+Rows flatten(const std::vector<Rows>& servers)
+{
+    Rows rows(kTransfers);
+    for (const Rows& server : servers) {
+        for (const auto& t : server)
+            rows[size_t(std::stoi(t->transferId.substr(9)))] = t;
+    }
+    return rows;
+}
+
+int gPass = 0;
+
+// The baseline's model: the same rows applied inside one reset.
+class ResettingTransfersModel : public TransfersModel {
+public:
+    void resetWith(const Rows& rows)
+    {
+        beginResetModel();
+        blockSignals(true);
+        for (int row = 0; row < int(rows.size()); ++row)
+            updateRow(row, rows[size_t(row)]);
+        blockSignals(false);
+        endResetModel();
+    }
+};
+
+struct Pages {
+    // Made before the monitor, so that it does not follow it: the baseline drives it by hand.
+    ResettingTransfersModel resetModel;
+    RecvTransfersModel resetRecvModel;
+    TransfersWidget resetPage;
+    TransfersModel model;
+    RecvTransfersModel recvModel;
+    std::unique_ptr<TransfersWidget> page;
+
+    Pages()
+    {
+        resetPage.setModels(&resetModel, &resetRecvModel);
+        for (const auto& t : flatten(makePass(0)))
+            resetModel.appendRow(t);
+        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        page = std::make_unique<TransfersWidget>();
+        page->setModels(&model, &recvModel);
+        for (TransfersWidget* shown : {&resetPage, page.get()}) {
+            shown->resize(1400, 800);
+            shown->show();
+        }
+        pollServers(makePass(0), true);
+        QCoreApplication::processEvents();
+    }
+
+    // Feeds every server's poll to the monitor; the page hears of it only with announce.
+    static void pollServers(const std::vector<Rows>& servers, bool announce)
+    {
+        TransfersMonitor& monitor = *TransfersMonitor::sSingleton;
+        monitor.blockSignals(true);
+        for (size_t s = 0; s < servers.size(); ++s)
+            monitor.onTransfersUpdate(monitor::MonitorId(s + 1), std::make_shared<Rows>(servers[s]),
+                                      std::make_shared<RecvRows>());
+        monitor.blockSignals(false);
+        if (announce)
+            emit monitor.transfersUpdate();
+    }
+
+    static QWidget* shownList(TransfersWidget& page)
+    {
+        return page.findChild<TransfersTreeView*>(QStringLiteral("allTransfersTree"))->viewport();
+    }
+};
+
+std::unique_ptr<Pages> gPages;
+
+Pages& pages()
+{
+    if (!gPages)
+        gPages = std::make_unique<Pages>();
+    return *gPages;
+}
+
+void BM_PageUpdate(benchmark::State& state)
+{
+    Pages& p = pages();
+    QWidget* viewport = Pages::shownList(*p.page);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Pages::pollServers(makePass(++gPass), false);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        emit TransfersMonitor::sSingleton->transfersUpdate();
+        QCoreApplication::processEvents();
+        viewport->repaint();
+    }
+    state.counters["rows"] = p.model.rowCount();
+    state.counters["shown"] = p.page->findChild<TransfersTreeView*>(QStringLiteral("allTransfersTree"))->model()->rowCount();
+}
+
+void BM_PageReset(benchmark::State& state)
+{
+    Pages& p = pages();
+    QWidget* viewport = Pages::shownList(p.resetPage);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Rows rows = flatten(makePass(++gPass));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        p.resetModel.resetWith(rows);
+        QCoreApplication::processEvents();
+        viewport->repaint();
+    }
+    state.counters["rows"] = p.resetModel.rowCount();
+}
+
+} // namespace
+
+BENCHMARK(BM_PageUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageReset)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    applyAllocatorSettings();
+    initTimeBase();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    LocationModel locations;
+    for (int s = 0; s < kServers; ++s) {
+        Location l;
+        l.mName = QStringLiteral("Server %1").arg(s);
+        l.mAddress = QStringLiteral("127.0.1.%1").arg(s + 1);
+        locations.appendLocation(l);
+        gLocations.push_back(l);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmachine::reportBefore();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmachine::reportAfter();
+    benchmark::Shutdown();
+    gPages.reset();
+    TransfersMonitor::sSingleton.reset();
+    return 0;
+}
