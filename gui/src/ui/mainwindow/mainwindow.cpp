@@ -2,16 +2,19 @@
 
 #include "core/common/localserver.h"
 #include "core/common/ownlinks.h"
+#include "core/common/seam.h"
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
 #include "core/monitor/activetransfers.h"
 #include "core/monitor/transfersmodel.h"
 #include "core/monitor/transfersmonitor.h"
+#include "core/transfers/transferresender.h"
 #include "core/values/makerwebsite.h"
 #include "ui/locations/serverdiscoverydialog.h"
 #include "ui/mainwindow/aboutdialog.h"
 #include "ui/mainwindow/darkeneffect.h"
 #include "ui/mainwindow/navbarwidget.h"
+#include "ui/sendreceive/sendreceivewidget.h"
 #include "ui/mainwindow/softwarelicensesdialog.h"
 #include "ui/mainwindow/trayicon.h"
 #include "ui/transfers/transferstraywidget.h"
@@ -22,12 +25,6 @@
 #include "ui/common/dialogs/modaldimmer.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/common/statuswidget.h"
-#include "ui/locations/serverdiscoverydialog.h"
-#include "ui/mainwindow/aboutdialog.h"
-#include "ui/mainwindow/darkeneffect.h"
-#include "ui/mainwindow/navbarwidget.h"
-#include "ui/mainwindow/softwarelicensesdialog.h"
-#include "ui/mainwindow/trayicon.h"
 #include "widgets/src/application.h"
 
 #include <QCloseEvent>
@@ -74,6 +71,8 @@ MainWindow::MainWindow()
 
     connectActions();
     connectStatus();
+    // The transfers page sends a transfer again through the send and receive page.
+    Seam<TransferResender>::install(mNavBar->sendReceiveWidget());
     restoreWindowState();
 
     StatusHub::relay(this);
@@ -104,7 +103,10 @@ void MainWindow::showStoreProblem(const QString& text)
     dialog.exec();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    Seam<TransferResender>::install(nullptr);
+}
 
 QString MainWindow::packetLossWarningText(uint32_t receiveBufferSize)
 {

@@ -4,6 +4,7 @@
 #include "core/locations/location.h"
 #include "core/monitor/transfer.h"
 #include "core/sendreceive/transferrequestparams.h"
+#include "core/transfers/transferresender.h"
 #include "core/values/statusmessage.h"
 #include "core/values/watchfolderentry.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
@@ -33,7 +34,7 @@ class TransferStartQueue;
 // above two Location panels side by side in a splitter. A drop from one panel onto a folder of
 // the other becomes a queued transfer start; the page then follows the transfer through the
 // monitor until it arrived (or ended, for entries kept until then).
-class SendReceiveWidget : public QWidget {
+class SendReceiveWidget : public QWidget, public TransferResender {
     Q_OBJECT
 public:
     using TransferRequestParams = ::TransferRequestParams;
@@ -72,7 +73,7 @@ public:
                        const QList<FilesData>& items, const boost::filesystem::path& destinationFolder,
                        Qt::KeyboardModifiers modifiers);
     // The same files again, over the finished transfer's manifest (the transfers page's re-send).
-    void resendTransfer(const std::shared_ptr<monitor::Transfer>& transfer);
+    void resendTransfer(const std::shared_ptr<monitor::Transfer>& transfer) override;
     // Puts a prepared entry with its request on the start queue; every kind of start comes here.
     // warnDuplicates relays the request's warning about names that differ only in case.
     void enqueueStart(const TransferRequestParamsPtr& entry, bool warnDuplicates);
