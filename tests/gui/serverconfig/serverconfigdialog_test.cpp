@@ -188,8 +188,10 @@ TEST(ServerConfigDialog, BandwidthFormReachesTheServer)
 {
     ConfigDialogServer fixture;
     ASSERT_TRUE(fixture.started()) << fixture.error();
+    presetServer(fixture, [](ServerConfigRequest::ServerStateChanges& changes) { changes.schedulerChanged = true; });
     OpenDialog open(fixture.location());
     ASSERT_TRUE(open.waitForSettings());
+    EXPECT_EQ(field(*open.dialog, "maxTransfersPerDestEdit")->text(), QString()) << "no limit shows empty";
     child<QCheckBox>(*open.dialog, "inBWLimitCheckBox")->setChecked(true);
     EXPECT_FALSE(child<QWidget>(*open.dialog, "inBWWidget")->isHidden());
     field(*open.dialog, "inBWLimitEdit")->setText(QStringLiteral("OFF"));
@@ -199,7 +201,7 @@ TEST(ServerConfigDialog, BandwidthFormReachesTheServer)
     ASSERT_TRUE(open.waitForResult());
     EXPECT_EQ(open.result(), QDialog::Accepted);
 
-    EXPECT_TRUE(commandsNamed(fixture, "updateSchedulerParams").empty()) << "typing 0 where the server has 0";
+    EXPECT_EQ(commandsNamed(fixture, "updateSchedulerParams").size(), 1u) << "typing 0 where the server has 0";
     const auto sent = commandsNamed(fixture, "updateBandwidthLimits");
     ASSERT_EQ(sent.size(), 1u);
     bool active = false;
@@ -414,6 +416,21 @@ QStringList routeRows(const TransportRoutesModel& model)
     return rows;
 }
 
+QStringList sentRoutes(const ConfigDialogServer::Command& command)
+{
+    QStringList lines;
+    if (const qv::JsonNode* routes = command.parameters->childByKey("routes")) {
+        for (const qv::JsonNode* route : routes->sequence()) {
+            std::string prefix;
+            std::string transport;
+            route->get("prefix", prefix);
+            route->get("transport", transport);
+            lines << QString::fromStdString(prefix + "=" + transport);
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST(ServerConfigDialog, RoutesAreKeptAsReadAndSentOnlyWhenChanged)
@@ -502,7 +519,7 @@ TEST(ServerConfigDialog, RoutesAreKeptAsReadAndSentOnlyWhenChanged)
     EXPECT_EQ(open.result(), QDialog::Accepted);
     const auto sent = commandsNamed(fixture, "setTransportRoutes");
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].parameters->toText().empty(), false);
+    EXPECT_EQ(sentRoutes(sent[1]), QStringList({"10.1.2.3=cubic", "0.0.0.0/0=udp", "127.0.0.9=udp"}));
 
     OpenDialog reopened(fixture.location());
     ASSERT_TRUE(reopened.waitForSettings());

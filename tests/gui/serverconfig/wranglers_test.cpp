@@ -188,7 +188,7 @@ TEST_F(WranglersEditor, AddReloadAndDelete)
 
     answer = 1;
     const size_t before = mFixture->configCommandNames().size();
-    select({model().index(1, 0, model().index(1, 0)), model().index(0, 0, users), model().index(1, 0, users)});
+    select({model().index(0, 0, model().index(1, 0)), model().index(0, 0, users), model().index(1, 0, users)});
     mDialog->deleteSelected();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[1], QStringLiteral("<p>3 items will be deleted.</p><p>Continue?</p>"));

@@ -47,7 +47,7 @@ EditWranglersDialog::EditWranglersDialog(QWidget* parent, ServerConfigRequest* r
     mDeleteShortcut = new QShortcut(QKeySequence::Delete, this);
     mDeleteShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     mDeleteShortcut->setEnabled(false);
-    mRefreshShortcut = new QShortcut(QKeySequence::Refresh, this);
+    mRefreshShortcut = new QShortcut(QKeySequence(Qt::Key_F5), this);
     mRefreshShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     mUi->promptDisplay->clear();
     mUi->addButton->setDefault(true);

@@ -21,6 +21,7 @@ class JsonNode;
 namespace zx {
 class Throbber;
 }
+class MessageDialog;
 class MultiState;
 class SandboxMappingsModel;
 class ScrollablePropertyWidget;
@@ -78,7 +79,7 @@ private:
     void onUpdateUserMapping(zx::velmorant::SandboxMapping& mapping);
     void onDeleteUserMapping(const QString& userName);
     void announceUserMapping(const QString& userName);
-    int ask(class MessageDialog& question);
+    int ask(MessageDialog& question);
 
     std::unique_ptr<Ui::ServerConfigDialog> mUi;
     Location* mLocation;
