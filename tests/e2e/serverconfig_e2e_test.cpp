@@ -1,6 +1,7 @@
 // The embedded server's configuration as a user reaches it: the Config button of the Local panel
 // opens the window, a sandbox mapping is added through its editor and a route typed in, Save
 // commits them, and the window opened again shows both.
+#include "core/locations/locationmodel.h"
 #include "core/serverconfig/sandboxmappingsmodel.h"
 #include "core/serverconfig/transportroutesmodel.h"
 #include "inprocessclient.h"
@@ -9,6 +10,8 @@
 #include "ui/browser/panel/locationcontrols.h"
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/common/validatedlineedit.h"
+#include "ui/locations/locationdialog.h"
+#include "ui/mainwindow/mainwindow.h"
 #include "ui/sendreceive/sendreceivewidget.h"
 #include "ui/serverconfig/sandboxmappingeditdialog.h"
 #include "ui/serverconfig/serverconfigdialog.h"
@@ -18,6 +21,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -52,6 +56,10 @@ TEST(ServerConfigEndToEnd, LocalServersMappingAndRouteSurviveTheWindow)
     const QString mappedFolder = client.root() + QStringLiteral("/home/mapped");
     QDir().mkpath(mappedFolder);
     QToolButton* config = left.locationSelector()->controls()->configButton();
+    // The embedded server knows one user: the client's own.
+    Location local;
+    ASSERT_TRUE(LocationModel::copyById(Location::sLocalId, local));
+    const std::string user = local.credentials().user();
 
     bool loaded = false;
     int routesBefore = -1;
@@ -59,6 +67,8 @@ TEST(ServerConfigEndToEnd, LocalServersMappingAndRouteSurviveTheWindow)
         [&](QWidget* dialog) {
             loaded = waitFor([&] { return settingsShown(dialog); });
             if (!loaded) {
+                ADD_FAILURE() << "the settings did not load: "
+                              << dialog->findChild<QLabel*>(QStringLiteral("workingLabel"))->text().toStdString();
                 qobject_cast<QDialog*>(dialog)->reject();
                 return;
             }
@@ -67,7 +77,7 @@ TEST(ServerConfigEndToEnd, LocalServersMappingAndRouteSurviveTheWindow)
             QTimer::singleShot(0, add, &QToolButton::click);
         },
         [&](QWidget* editor) {
-            editor->findChild<QLineEdit*>(QStringLiteral("userNameEdit"))->setText(QStringLiteral("ann"));
+            editor->findChild<QLineEdit*>(QStringLiteral("userNameEdit"))->setText(QString::fromStdString(user));
             editor->findChild<ValidatedLineEditWidget*>(QStringLiteral("mapNameEdit"))
                 ->lineEdit()->setText(QStringLiteral("e2e"));
             editor->findChild<ValidatedLineEditWidget*>(QStringLiteral("filePathEdit"))->lineEdit()->setText(mappedFolder);
@@ -82,11 +92,20 @@ TEST(ServerConfigEndToEnd, LocalServersMappingAndRouteSurviveTheWindow)
             }
             TransportRoutesModel* model = routes->model();
             model->item(model->rowCount() - 1, 0)->setText(QStringLiteral("127.0.0.7"));
-            QTimer::singleShot(0, saveButtonOf(dialog), &QPushButton::click);
+            saveButtonOf(dialog)->click();
+            auto* link = dialog->findChild<QLabel*>(QStringLiteral("workingLink"));
+            waitFor([&] { return !dialog->isVisible() || !link->isHidden(); });
+            if (!link->isHidden()) {
+                ADD_FAILURE() << "the commit failed: "
+                              << dialog->findChild<QLabel*>(QStringLiteral("workingLabel"))->text().toStdString();
+                qobject_cast<QDialog*>(dialog)->reject();
+            }
         },
     });
     config->click();
     ASSERT_TRUE(loaded);
+    if (!loaded)
+        return;
     ASSERT_EQ(editing.done(), 3);
 
     QStringList mappingRoots;
@@ -95,7 +114,7 @@ TEST(ServerConfigEndToEnd, LocalServersMappingAndRouteSurviveTheWindow)
         if (waitFor([&] { return settingsShown(dialog); })) {
             auto* config = qobject_cast<ServerConfigDialog*>(dialog);
             const auto& mappings = config->sandboxModel()->mappings();
-            if (const auto found = mappings.find("ann"); found != mappings.end()) {
+            if (const auto found = mappings.find(user); found != mappings.end()) {
                 for (const auto& [name, path] : found->second.roots)
                     mappingRoots << QString::fromStdString(name + "=" + path.path);
             }
@@ -105,7 +124,11 @@ TEST(ServerConfigEndToEnd, LocalServersMappingAndRouteSurviveTheWindow)
         }
         qobject_cast<QDialog*>(dialog)->reject();
     }});
-    config->click();
+    if (!loaded)
+        return;
+    // The panel reloads after the mapping change, so the window is opened again the way the
+    // Location windows open it.
+    LocationDialog::runSideTrip(LocationDialog::SideTrip::Config, local, &client.window());
     ASSERT_EQ(reading.done(), 1);
     EXPECT_EQ(mappingRoots, QStringList({QStringLiteral("e2e=") + mappedFolder}));
     EXPECT_EQ(routes.size(), routesBefore + 1);
