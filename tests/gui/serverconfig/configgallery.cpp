@@ -6,6 +6,7 @@
 #include "core/serverconfig/serverconfigrequest.h"
 #include "core/values/privatestring.h"
 #include "support/standinserver.h"
+#include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/serverconfig/editwranglersdialog.h"
 #include "ui/serverconfig/serverconfigdialog.h"
 #include "ui/serverconfig/transportroutessection.h"
@@ -127,8 +128,10 @@ bool shootConfig(zx::Application& app, AppTheme::Variant variant, const Location
         return false;
     dialog.findChild<QTreeView*>(QStringLiteral("sandboxView"))->expandAll();
     ok = saveScreenshot(&dialog, folder + QStringLiteral("/config-settings-%1.png").arg(theme)) && ok;
-    dialog.resize(700, 800);
-    ok = saveScreenshot(&dialog, folder + QStringLiteral("/config-settings-top-%1.png").arg(theme)) && ok;
+    // The lower sections: sandbox mappings, wranglers, watch folders.
+    auto* frame = dialog.findChild<ScrollablePropertyWidget*>();
+    frame->ensureScrollWidgetVisible(dialog.findChild<QWidget*>(QStringLiteral("watchFolderResetButton")));
+    ok = saveScreenshot(&dialog, folder + QStringLiteral("/config-settings-lower-%1.png").arg(theme)) && ok;
 
     // The server refuses the limits: the error with the way back.
     dialog.findChild<QCheckBox*>(QStringLiteral("inBWLimitCheckBox"))->setChecked(false);
