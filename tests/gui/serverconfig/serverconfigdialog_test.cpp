@@ -9,6 +9,7 @@
 #include "core/serverconfig/serverconfigrequest.h"
 #include "core/serverconfig/transportroutesmodel.h"
 #include "core/values/privatestring.h"
+#include "support/modalscript.h"
 #include "support/scriptedquestions.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/messagedialog.h"
@@ -550,4 +551,37 @@ TEST(ServerConfigDialog, RemovingEveryRouteSendsAnEmptyList)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->kind(), qv::JsonNode::Sequence);
     EXPECT_EQ(list->size(), 0u);
+}
+
+TEST(ServerConfigDialog, AddEditorLearnsTheCurrentUsersMapping)
+{
+    ConfigDialogServer fixture;
+    ASSERT_TRUE(fixture.started()) << fixture.error();
+    OpenDialog open(fixture.location());
+    ASSERT_TRUE(open.waitForSettings());
+    SandboxMappingsModel* model = open.dialog->sandboxModel();
+    ASSERT_TRUE(model->updateMapping(QStringLiteral("ann"), QStringLiteral("home"),
+                                     zx::velmorant::SandboxMapping::Path(fixture.rootPath()), -1, QModelIndex()));
+    auto* view = child<QTreeView>(*open.dialog, "sandboxView");
+    view->setCurrentIndex(model->index(0, 0));
+    std::vector<std::string> announced;
+    QObject::connect(open.dialog.get(), &ServerConfigDialog::mappingUpdated, open.dialog.get(),
+                     [&](const zx::velmorant::SandboxMapping* mapping) {
+                         announced.push_back(mapping ? mapping->userName : std::string("(none)"));
+                     });
+    QString shownUser;
+    ModalScript script({[&](QWidget* editor) {
+        shownUser = editor->findChild<QLineEdit*>(QStringLiteral("userNameEdit"))->text();
+        // Typing another name: that user has no roots yet.
+        auto* userName = editor->findChild<QLineEdit*>(QStringLiteral("userNameEdit"));
+        QTest::keyClicks(userName, QStringLiteral("x"));
+        emit userName->editingFinished();
+        qobject_cast<QDialog*>(editor)->reject();
+    }});
+    open.dialog->addSandboxMapping();
+    EXPECT_EQ(script.done(), 1);
+    EXPECT_EQ(shownUser, QStringLiteral("ann"));
+    ASSERT_GE(announced.size(), 2u);
+    EXPECT_EQ(announced.front(), "ann") << "the current user's roots, while the editor is loaded";
+    EXPECT_EQ(announced.back(), "(none)");
 }
