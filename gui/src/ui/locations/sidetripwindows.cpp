@@ -4,6 +4,7 @@
 #include "core/diagnostics/connectiontestui.h"
 #include "ui/common/dialogs/messagedialog.h"
 #include "ui/common/dialogs/modaldimmer.h"
+#include "ui/serverconfig/serverconfigdialog.h"
 
 #include <QObject>
 
@@ -18,9 +19,15 @@ void SideTripWindows::take(Trip trip, const Location& location, QWidget* parent)
         diagnostics->openConnectionConsole(location, parent);
         return;
     }
-    const QString what = trip == Trip::Test     ? QObject::tr("The connection test")
-                         : trip == Trip::Config ? QObject::tr("The server configuration")
-                                                : QObject::tr("The connection console");
+    if (trip == Trip::Config) {
+        // The dialog keeps a pointer to the Location it configures for its whole life.
+        Location configured = location;
+        ModalDimmer dimmer;
+        ServerConfigDialog::run(configured, parent);
+        return;
+    }
+    const QString what =
+        trip == Trip::Test ? QObject::tr("The connection test") : QObject::tr("The connection console");
     ModalDimmer dimmer;
     MessageDialog notice(QObject::tr("Not Available"),
                          QStringLiteral("<p>%1</p>").arg(QObject::tr("%1 is not built into this version yet.").arg(what)),

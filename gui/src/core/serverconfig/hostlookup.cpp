@@ -1,0 +1,23 @@
+#include "core/serverconfig/hostlookup.h"
+
+#include "core/serverconfig/hostresolver.h"
+
+HostLookup::HostLookup(const QString& name, const QString& host, QObject* parent)
+    : QThread(parent)
+    , mName(name)
+    , mHost(host)
+{
+}
+
+HostLookup::~HostLookup()
+{
+    wait();
+}
+
+void HostLookup::run()
+{
+    std::string address;
+    std::string error;
+    const bool ok = resolveHostAddress(mHost.toStdString(), &address, &error);
+    emit resolved(ok, QString::fromStdString(address), QString::fromStdString(error));
+}
