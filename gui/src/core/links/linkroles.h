@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QtCore/qnamespace.h>
 
 // Item data roles of the two link lists. Link cells keep their raw value in LinkValueRole, which
 // is also what the lists sort by.
