@@ -7,6 +7,7 @@
 #include "support/waitfor.h"
 
 #include "core/links/downloadlinksmodel.h"
+#include "core/links/linkroles.h"
 #include "core/links/linksfilter.h"
 #include "core/links/uploadlinksmodel.h"
 #include "core/locations/locationmodel.h"

@@ -1,5 +1,5 @@
 // The links page of the running client with links on two remote stand-ins (download links and
-// shared folders, one expiring soon and one expired), and its update dialog, in the dark and the
+// shared folders, one folder expiring soon and one expired), and its update dialog, in the dark and the
 // light theme:
 //   linkspagegallery <output folder>
 // Run it under a display (xvfb-run) from the build folder with VELMORANT_BIN_DIR=bin.
@@ -87,11 +87,14 @@ int main(int argc, char** argv)
     }
     studio.shareFolder("Client uploads", 0x40000003f81fffffull);
     const std::string soon = studio.shareFolder("Review drop box", 0x20000006);
-    studio.setTimeLimit(soon, true, 3 * 86400);
+    if (!studio.setTimeLimit(soon, true, 3 * 86400))
+        std::fprintf(stderr, "could not shorten a shared folder\n");
     archive.shareFolder("Scans", 0x1e0019);
+    const std::string expired = archive.shareFolder("Last year's uploads", 0x40000000000000ffull);
+    if (!archive.setTimeLimit(expired, true, 1))
+        std::fprintf(stderr, "could not shorten a shared folder\n");
     studio.shareFile("Quarterly report for the board");
-    const std::string expired = studio.shareFile("Old draft");
-    studio.setTimeLimit(expired, false, 1);
+    studio.shareFile("Old draft");
     archive.shareFile("Photos of the site visit");
     QThread::msleep(1500);
 

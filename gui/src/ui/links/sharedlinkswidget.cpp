@@ -86,8 +86,16 @@ void SharedLinksWidget::createLists()
     mUploadView->setModel(mUploadFilter);
     mDownloadView->setItemDelegate(new DownloadLinkItemDelegate(mDownloadView));
     mUploadView->setItemDelegate(new UploadLinkItemDelegate(mUploadView));
-    mDownloadView->sortByColumn(CreatedColumn, Qt::DescendingOrder);
-    mUploadView->sortByColumn(CreatedColumn, Qt::DescendingOrder);
+    for (LinkType type : {LinkType::DownloadLink, LinkType::SharedFolder}) {
+        LinksTreeView* list = view(type);
+        list->sortByColumn(CreatedColumn, Qt::DescendingOrder);
+        // Room for a Location name, a whole token and a date; the saved header state wins.
+        list->header()->resizeSection(LocationColumn, 180);
+        list->header()->resizeSection(ValidColumn, 40);
+        list->header()->resizeSection(TokenColumn, 260);
+        list->header()->resizeSection(CreatedColumn, 220);
+        list->header()->resizeSection(ExpiryColumn, 150);
+    }
 
     mStack = new QStackedWidget(this);
     mStack->setObjectName(QStringLiteral("linksStack"));
