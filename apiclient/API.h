@@ -182,13 +182,13 @@ public:
                                APIResponse* response = nullptr);
     bool sendMintWebLink(const std::string& token, APIResponse* response = nullptr);
     bool sendGetSharedTokens(APIResponse* response = nullptr);
-    bool sendDeleteSharedToken(const std::string& token);
+    bool sendDeleteSharedToken(const std::string& token, APIResponse* response = nullptr);
     bool sendUpdateSharedToken(const std::string& token, const uint32_t* timeLimitSeconds,
                                const std::string* description, APIResponse* response = nullptr);
     bool createAPIToken(const std::string* path, const std::string* password, const uint32_t* timeLimitSeconds,
                         const std::string* description, const uint64_t* permissions, APIResponse* response = nullptr);
     bool getAPITokens(APIResponse* response = nullptr);
-    bool deleteAPIToken(const std::string& token);
+    bool deleteAPIToken(const std::string& token, APIResponse* response = nullptr);
     bool updateAPIToken(const std::string& token, const uint32_t* timeLimitSeconds, const std::string* description,
                         APIResponse* response = nullptr);
 

@@ -48,9 +48,9 @@ bool API::sendGetSharedTokens(APIResponse* response)
     return call(requestWithoutParameters("send.getSharedTokens", mCompress), response);
 }
 
-bool API::sendDeleteSharedToken(const std::string& token)
+bool API::sendDeleteSharedToken(const std::string& token, APIResponse* response)
 {
-    return call(requestWithString("send.deleteSharedToken", "token", token, mCompress));
+    return call(requestWithString("send.deleteSharedToken", "token", token, mCompress), response);
 }
 
 bool API::sendUpdateSharedToken(const std::string& token, const uint32_t* timeLimitSeconds,
@@ -80,9 +80,9 @@ bool API::getAPITokens(APIResponse* response)
     return call(requestWithoutParameters("getAPITokens", mCompress), response);
 }
 
-bool API::deleteAPIToken(const std::string& token)
+bool API::deleteAPIToken(const std::string& token, APIResponse* response)
 {
-    return call(requestWithString("deleteAPIToken", "token", token, mCompress));
+    return call(requestWithString("deleteAPIToken", "token", token, mCompress), response);
 }
 
 bool API::updateAPIToken(const std::string& token, const uint32_t* timeLimitSeconds, const std::string* description,

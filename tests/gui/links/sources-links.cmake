@@ -2,10 +2,14 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../guitestapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkdialogs_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkmessages_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkmodels_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkrequests_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkspagefixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkviews_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sharedlinkinfo_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sharedlinkswidget_test.cpp
 )
-# The link requests run against real stand-in servers.
+# The link requests and the links page run against real stand-in servers.
 cmake_language(DEFER CALL add_dependencies gui_links_tests velmorant-embedded-server)
 cmake_language(DEFER CALL target_include_directories gui_links_tests PRIVATE ${CMAKE_BINARY_DIR}/gui/velmorant_gui_autogen/include)
 

@@ -1,6 +1,7 @@
 #include "core/links/deletelinksrequest.h"
 
 using zx::velmorant::API;
+using zx::velmorant::APIResponse;
 
 DeleteLinksRequest::DeleteLinksRequest(IdType requestId, LinkType type, std::string host, int port,
                                        const LoginCredentials& credentials, std::string identity,
@@ -30,14 +31,33 @@ std::shared_ptr<DeleteLinksRequest> makeDeleteLinksRequest(IdType requestId, Lin
 
 void DeleteLinksRequest::request(API& api)
 {
-    if (!mAuthorized)
+    if (!mAuthorized) {
+        reportRemaining(QString::fromStdString(mMessage));
         return;
-    for (const std::string& token : mTokens) {
-        const bool deleted =
-            mLinkType == LinkType::DownloadLink ? api.sendDeleteSharedToken(token) : api.deleteAPIToken(token);
+    }
+    while (mNextToken < mTokens.size()) {
+        const std::string token = mTokens[mNextToken];
+        APIResponse response;
+        const bool deleted = mLinkType == LinkType::DownloadLink ? api.sendDeleteSharedToken(token, &response)
+                                                                 : api.deleteAPIToken(token, &response);
+        ++mNextToken;
         if (deleted)
             emit linkRemoved(mRequestId, mLinkType, token, mLocationId);
+        else
+            emit linkNotRemoved(mRequestId, mLinkType, token, QString::fromStdString(response.message));
         if (isInterruptionRequested())
             return;
     }
+}
+
+void DeleteLinksRequest::onError(API&, const zx::velmorant::APIError& error)
+{
+    // The connection is gone: what was not deleted yet stays on the server.
+    reportRemaining(QString::fromUtf8(error.what()));
+}
+
+void DeleteLinksRequest::reportRemaining(const QString& error)
+{
+    while (mNextToken < mTokens.size())
+        emit linkNotRemoved(mRequestId, mLinkType, mTokens[mNextToken++], error);
 }

@@ -4,12 +4,14 @@
 #include "core/links/linktype.h"
 #include "core/locations/location.h"
 
+#include <QString>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-// Deletes links of one kind on one server, once, token by token; reports each deleted one. A token
-// the server refuses is skipped.
+// Deletes links of one kind on one server, once, token by token; reports each deleted one, and
+// each one the server refused or that could not be asked for, with the reason.
 class DeleteLinksRequest : public AsyncAPIRequest {
     Q_OBJECT
 public:
@@ -26,9 +28,16 @@ public:
 signals:
     void finished(IdType requestId, LinkType type);
     void linkRemoved(IdType requestId, LinkType type, std::string token, Location::ID locId);
+    void linkNotRemoved(IdType requestId, LinkType type, std::string token, QString error);
 
 protected:
     void request(zx::velmorant::API& api) override;
+    void onError(zx::velmorant::API& api, const zx::velmorant::APIError& error) override;
+
+private:
+    void reportRemaining(const QString& error);
+
+    size_t mNextToken = 0;
 };
 
 std::shared_ptr<DeleteLinksRequest> makeDeleteLinksRequest(IdType requestId, LinkType type, std::string host, int port,

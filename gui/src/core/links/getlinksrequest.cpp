@@ -26,6 +26,11 @@ std::shared_ptr<GetLinksRequest> makeGetLinksRequest(IdType requestId, LinkType 
         AsyncAPIRequest::Deleter());
 }
 
+void GetLinksRequest::onError(API&, const zx::velmorant::APIError& error)
+{
+    mMessage = error.what();
+}
+
 void GetLinksRequest::reportFailure(int apiVersion, const QString& error)
 {
     emit linksAvailable(mRequestId, mLinkType, QString(), apiVersion, SharedLinksRef(), error);

@@ -27,6 +27,8 @@ signals:
 
 protected:
     void request(zx::velmorant::API& api) override;
+    // Keeps why the listing could not run, for message() once it has finished.
+    void onError(zx::velmorant::API& api, const zx::velmorant::APIError& error) override;
 
 private:
     int serverApiVersion(zx::velmorant::API& api);

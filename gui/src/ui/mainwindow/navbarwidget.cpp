@@ -6,7 +6,9 @@
 #include "core/monitor/transfersmonitor.h"
 #include "core/monitor/transfersproxymodel.h"
 #include "core/values/texts/tooltiptext.h"
-#include "placeholders/sharedlinkswidget.h"
+#include "ui/links/downloadlinkstreeview.h"
+#include "ui/links/sharedlinkswidget.h"
+#include "ui/links/uploadlinkstreeview.h"
 #include "ui/transfers/transferssummarywidget.h"
 #include "ui/transfers/transferswidget.h"
 #include "placeholders/watchfolderswidget.h"
@@ -358,6 +360,12 @@ void NavBarWidget::showSendReceivePanel()
     switchTo(SendReceivePage, true, mSendReceiveButton);
 }
 
+void NavBarWidget::refreshLocationViews(const QUuid& id, bool includeLocal)
+{
+    if (mSendReceiveWidget)
+        mSendReceiveWidget->refreshLocationViews(id, includeLocal);
+}
+
 void NavBarWidget::showLocationsPanel()
 {
     switchTo(LocationsPage, true, mLocationsButton);
@@ -469,8 +477,8 @@ void NavBarWidget::writeSettings()
     mTransfersWidget->writeSettings();
 
     settings.setValue(QStringLiteral("linksView/dlHeader"),
-                      mSharedLinksWidget->mDownloadLinksView->header()->saveState());
-    settings.setValue(QStringLiteral("linksView/ulHeader"), mSharedLinksWidget->mUploadLinksView->header()->saveState());
+                      mSharedLinksWidget->downloadView()->header()->saveState());
+    settings.setValue(QStringLiteral("linksView/ulHeader"), mSharedLinksWidget->uploadView()->header()->saveState());
     settings.setValue(QStringLiteral("watchFoldersView/viewHeader"), mWatchFoldersWidget->mView->header()->saveState());
     mWatchFoldersWidget->saveWatchFoldersSettings();
 }

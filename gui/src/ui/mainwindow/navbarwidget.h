@@ -45,6 +45,7 @@ public:
 
     void showTransfersPanel();
     void showSendReceivePanel() override;
+    void refreshLocationViews(const QUuid& id, bool includeLocal) override;
     void showLocationsPanel();
     void showSharedLinksPanel();
     void showWelcomePanel();
