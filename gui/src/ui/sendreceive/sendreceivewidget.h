@@ -2,6 +2,8 @@
 
 #include "core/common/connection.h"
 #include "core/locations/location.h"
+#include "core/links/linkrequestwait.h"
+#include "core/values/filesdata.h"
 #include "core/values/statusmessage.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
 
@@ -51,6 +53,8 @@ public:
     // The settings dialog's switch; the header's check box follows.
     void setStartImmediately(bool on);
     int pendingCount() const { return mPendingCount; }
+    // How long a link creation waits for its server.
+    void setLinkWaitLimit(int ms) { mLinkWaitLimitMs = ms; }
 
 signals:
     void sharedLinkCreated();
@@ -68,12 +72,22 @@ private:
     void setupTestMenu();
     void connectSignals();
     void connectPanel(LocationPanel* panel);
+    void connectPanelSharing(LocationPanel* panel);
     void onLocationChanged();
     void onLocationConnectionChanged(Connection connection, const Location::ID& id);
     void onSelectPanelLocation(int pos, const Location::ID& id, int mode, bool newLocation);
     void updatePendingCount();
     void showTestTransferMenu();
     void reportNotBuilt(const QString& what);
+    // Sharing and automation from a panel's selection.
+    void onDownloadLinkRequested(LocationPanel* panel, const Location::ID& id, const QList<FilesData>& paths,
+                                 const QString& logicalRootPath, const QString& actualAddress,
+                                 const QString& expectedAddress, const QString& preferredAddress);
+    void onUploadLinkRequested(LocationPanel* panel, const Location::ID& id, const QString& path,
+                               const QString& actualAddress, const QString& expectedAddress,
+                               const QString& preferredAddress, int apiVersion);
+    void onWatchfolderAutomationRequested();
+    void reportLinkOutcome(LocationPanel* panel, int outcome, const QString& text, bool mayExist);
     void reportDownloadsUnavailable();
 
     std::unique_ptr<Ui::SendReceiveWidget> ui;
@@ -86,4 +100,5 @@ private:
     bool mStartImmediately = false;
     bool mKeepPending = false;
     int mPendingCount = 0;
+    int mLinkWaitLimitMs = LinkRequestWait::kDefaultLimitMs;
 };
