@@ -283,4 +283,29 @@ TEST_F(SendReceiveWidgetTest, SharedDownloadLinkReportsThenRefreshesTheSharingPa
     EXPECT_FALSE(mPage->rightPanel()->browser()->isRefreshPending()) << "the Local Location is left alone";
 }
 
+TEST_F(SendReceiveWidgetTest, BrowserSelectionReachesThePageAsADownloadLinkRequest)
+{
+    QMainWindow window;
+    LocationPanel* panel = mPage->rightPanel();
+    selector(panel).setCurrentLocationId(remoteId());
+    QSignalSpy requests(panel, &LocationPanel::downloadLinkRequested);
+    QSignalSpy warnings(mPage.get(), &SendReceiveWidget::statusWarning);
+    ModalScript script({[](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); }});
+
+    FilesData a;
+    a.path = a.logicalPath = boost::filesystem::path("/data/in/a.txt");
+    FilesData sub;
+    sub.path = sub.logicalPath = boost::filesystem::path("/data/in/sub");
+    sub.type = FilesData::DirectoryType;
+    emit panel->browser()->downloadLinkRequested({a, sub});
+
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests[0][0].toUuid(), remoteId());
+    EXPECT_EQ(requests[0][1].value<QList<FilesData>>().size(), 2);
+    EXPECT_EQ(requests[0][2].toString(), "/data/in");
+    EXPECT_EQ(script.done(), 1);
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_EQ(textOf(warnings, int(warnings.count()) - 1), "Download link creation cancelled.");
+}
+
 } // namespace
