@@ -308,6 +308,16 @@ TEST(FileBrowserTreeView, GreyedOutEntriesSayWhy)
     view.fillContextMenu(menu);
     EXPECT_TRUE(entryNamed(menu, "Rename")->toolTip().startsWith("The server does not allow your user to rename"));
     EXPECT_TRUE(entryNamed(menu, "Delete")->toolTip().startsWith("The server does not allow your user to delete"));
+    // Download links need the server's shared tokens and a selection.
+    EXPECT_FALSE(entryNamed(menu, "Create download link...")->isEnabled());
+    view.setServerCapabilities(true, false, true, false, false, false, 40);
+    QMenu shared;
+    view.fillContextMenu(shared);
+    EXPECT_TRUE(entryNamed(shared, "Create download link...")->isEnabled());
+    view.selectionModel()->clearSelection();
+    QMenu unselected;
+    view.fillContextMenu(unselected);
+    EXPECT_FALSE(entryNamed(unselected, "Create download link...")->isEnabled());
 }
 
 TEST(FileBrowserTreeView, ShortcutsFollowSelectionStateAndRights)
