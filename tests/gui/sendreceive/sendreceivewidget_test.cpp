@@ -308,4 +308,27 @@ TEST_F(SendReceiveWidgetTest, BrowserSelectionReachesThePageAsADownloadLinkReque
     EXPECT_EQ(textOf(warnings, int(warnings.count()) - 1), "Download link creation cancelled.");
 }
 
+TEST_F(SendReceiveWidgetTest, SharedFolderReportsThenRefreshesTheSharingPanel)
+{
+    QMainWindow window;
+    LocationPanel* panel = mPage->rightPanel();
+    selector(panel).setCurrentLocationId(remoteId());
+    QSignalSpy created(mPage.get(), &SendReceiveWidget::sharedLinkCreated);
+    QSignalSpy messages(mPage.get(), &SendReceiveWidget::statusMessage);
+    ModalScript script({[](QWidget* dialog) {
+                            dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+                        },
+                        [](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); }});
+
+    const std::string address = sEnvironment->remote().server().address();
+    emit panel->uploadLinkRequested(remoteId(), "/data/in", QString::fromStdString(address), "", "", 36);
+
+    EXPECT_EQ(script.done(), 2);
+    ASSERT_EQ(created.count(), 1);
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(textOf(messages, 0), "Creating shared link...");
+    EXPECT_TRUE(textOf(messages, 1).startsWith("Folder shared: velmorant://")) << textOf(messages, 1).toStdString();
+    EXPECT_TRUE(panel->browser()->isRefreshPending());
+}
+
 } // namespace
