@@ -308,6 +308,16 @@ TEST(FileBrowserTreeView, GreyedOutEntriesSayWhy)
     view.fillContextMenu(menu);
     EXPECT_TRUE(entryNamed(menu, "Rename")->toolTip().startsWith("The server does not allow your user to rename"));
     EXPECT_TRUE(entryNamed(menu, "Delete")->toolTip().startsWith("The server does not allow your user to delete"));
+    // Download links need the server's shared tokens and a selection.
+    EXPECT_FALSE(entryNamed(menu, "Create download link...")->isEnabled());
+    view.setServerCapabilities(true, false, true, false, false, false, 40);
+    QMenu shared;
+    view.fillContextMenu(shared);
+    EXPECT_TRUE(entryNamed(shared, "Create download link...")->isEnabled());
+    view.selectionModel()->clearSelection();
+    QMenu unselected;
+    view.fillContextMenu(unselected);
+    EXPECT_FALSE(entryNamed(unselected, "Create download link...")->isEnabled());
 }
 
 TEST(FileBrowserTreeView, ShortcutsFollowSelectionStateAndRights)
@@ -528,6 +538,22 @@ TEST_F(ViewOnServer, FolderActionsAndSizes)
     EXPECT_EQ(upload[0][0].toString(), "/data/in");
     select({"a.txt"});
     EXPECT_FALSE(view.folderForAction(nullptr));
+
+    // A download link takes every selected row, by its full path.
+    QSignalSpy download(&view, &FileBrowserTreeView::downloadLinkRequested);
+    select({"sub", "a.txt"});
+    view.requestDownloadLink();
+    ASSERT_EQ(download.count(), 1);
+    const QList<FilesData> items = download[0][0].value<QList<FilesData>>();
+    ASSERT_EQ(items.size(), 2);
+    QStringList paths;
+    for (const FilesData& item : items) {
+        EXPECT_EQ(item.path, item.logicalPath);
+        EXPECT_EQ(item.size, 0u);
+        paths.append(QString::fromStdString(item.path.generic_string()));
+    }
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{"/data/in/a.txt", "/data/in/sub"}));
     select({"sub", "a.txt"});
     view.requestDirectorySizes();
     ASSERT_EQ(sizes.count(), 1);

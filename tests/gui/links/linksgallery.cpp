@@ -1,9 +1,16 @@
-// Shows the link message dialogs in the dark and the light theme and saves a screenshot of each
+// Shows the link creation and link message dialogs in the dark and the light theme and saves a screenshot of each
 // as PNG. Run it under a display server, e.g.
 //   xvfb-run -a -s "-screen 0 1280x900x24" build/tests/linksgallery <output folder>
+#include "core/locations/location.h"
+#include "ui/common/validatedlineedit.h"
+#include "ui/links/createdownloadlinkdialog.h"
+#include "ui/links/createuploadlinkdialog.h"
 #include "ui/links/downloadlinkdialog.h"
 #include "ui/links/uploadlinkdialog.h"
 #include "widgets/src/application.h"
+
+#include "ui_createdownloadlinkdialog.h"
+#include "ui_createuploadlinkdialog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -56,6 +63,29 @@ std::unique_ptr<QDialog> downloadFromCloud(QWidget* parent)
                                                 true, web);
 }
 
+Location& galleryLocation()
+{
+    static Location location;
+    location.mAddress = QStringLiteral("localhost");
+    return location;
+}
+
+std::unique_ptr<QDialog> createDownloadLink(QWidget* parent)
+{
+    auto dialog = std::make_unique<CreateDownloadLinkDialog>(parent, &galleryLocation(), QStringLiteral("localhost"),
+                                                             QStringLiteral("files.example.test"), QString(), true);
+    dialog->ui->description->lineEdit()->setText(QStringLiteral("Q3 drafts"));
+    return dialog;
+}
+
+std::unique_ptr<QDialog> createSharedFolder(QWidget* parent)
+{
+    auto dialog = std::make_unique<CreateUploadLinkDialog>(parent, &galleryLocation(), QStringLiteral("localhost"),
+                                                           QString(), QString(), 36);
+    dialog->ui->path->lineEdit()->setText(QStringLiteral("/data/projects/invoices"));
+    return dialog;
+}
+
 std::unique_ptr<QDialog> sharedFolder(QWidget* parent)
 {
     return std::make_unique<UploadLinkDialog>(parent, kOpen, QStringLiteral("bob"),
@@ -80,6 +110,8 @@ int main(int argc, char** argv)
         {"download-link-web", downloadWithWebLink},
         {"download-link-cloud", downloadFromCloud},
         {"shared-folder", sharedFolder},
+        {"create-download-link", createDownloadLink},
+        {"create-shared-folder", createSharedFolder},
     };
     int failures = 0;
     for (const auto variant : {AppTheme::Dark, AppTheme::Light}) {

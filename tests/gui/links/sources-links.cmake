@@ -1,5 +1,6 @@
 list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../guitestapp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkcreation_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkdialogs_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkmessages_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkmodels_test.cpp

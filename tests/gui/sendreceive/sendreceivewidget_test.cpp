@@ -6,6 +6,7 @@
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
 #include "gui/browser/panelfixture.h"
+#include "support/modalscript.h"
 #include "ui/browser/panel/locationcombobox.h"
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/browser/sendlist/filetreepaddinglabel.h"
@@ -14,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QMainWindow>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
@@ -210,6 +214,110 @@ TEST_F(SendReceiveWidgetTest, ConnectionsAreRelayed)
     ASSERT_FALSE(relayed.isEmpty());
     EXPECT_EQ(relayed.last().at(0).toInt(), connection_state::Connected);
     EXPECT_EQ(relayed.last().at(1).toUuid(), remoteId());
+}
+
+QString textOf(const QSignalSpy& spy, int i)
+{
+    return spy.at(i).at(0).value<StatusMessage>().text;
+}
+
+TEST_F(SendReceiveWidgetTest, DownloadLinkRequestsThatCannotBeServedAreTurnedAway)
+{
+    QSignalSpy warnings(mPage.get(), &SendReceiveWidget::statusWarning);
+    QSignalSpy messages(mPage.get(), &SendReceiveWidget::statusMessage);
+    FilesData item;
+    item.path = item.logicalPath = boost::filesystem::path("/data/in/a.txt");
+    LocationPanel* panel = mPage->leftPanel();
+
+    emit panel->downloadLinkRequested(Location::sLocalId, {item}, "/data/in", "127.0.0.1", "", "");
+    emit panel->downloadLinkRequested(remoteId(), {}, "/data/in", "127.0.0.2", "", "");
+    emit panel->downloadLinkRequested(QUuid::createUuid(), {item}, "/data/in", "127.0.0.2", "", "");
+    emit panel->uploadLinkRequested(Location::sLocalId, "/data/in", "127.0.0.1", "", "", 36);
+    emit panel->uploadLinkRequested(remoteId(), "", "127.0.0.2", "", "", 36);
+    ASSERT_EQ(warnings.count(), 4);
+    EXPECT_EQ(textOf(warnings, 0), "Cannot share local files.");
+    EXPECT_EQ(textOf(warnings, 1), "No files selected to share.");
+    EXPECT_EQ(textOf(warnings, 2), "Cannot share local path.");
+    EXPECT_EQ(textOf(warnings, 3), "No path selected to share.");
+    EXPECT_TRUE(messages.isEmpty()) << "nothing was started";
+}
+
+TEST_F(SendReceiveWidgetTest, SharedDownloadLinkReportsThenRefreshesTheSharingPanel)
+{
+    QMainWindow window; // the dialogs' parent
+    LocationPanel* panel = mPage->leftPanel();
+    selector(panel).setCurrentLocationId(remoteId());
+    selector(mPage->rightPanel()).setCurrentLocationId(Location::sLocalId);
+
+    QStringList events;
+    QObject::connect(mPage.get(), &SendReceiveWidget::statusMessage, mPage.get(),
+            [&events](const StatusMessage& msg) { events.append(msg.text); });
+    QObject::connect(mPage.get(), &SendReceiveWidget::sharedLinkCreated, mPage.get(),
+            [&events] { events.append("sharedLinkCreated"); });
+    const auto okStep = [](QWidget* dialog) {
+        dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+    };
+    ModalScript script({okStep, [](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); }});
+
+    FilesData item;
+    item.path = item.logicalPath = boost::filesystem::path("/data/in/a.txt");
+    const std::string address = sEnvironment->remote().server().address();
+    emit panel->downloadLinkRequested(remoteId(), {item}, "/data/in", QString::fromStdString(address), "", "");
+
+    ASSERT_EQ(events.size(), 3) << events.join(" | ").toStdString();
+    EXPECT_EQ(events[0], "Creating shared link...");
+    EXPECT_TRUE(events[1].startsWith("Download link created: velmorant://")) << events[1].toStdString();
+    EXPECT_EQ(events[2], "sharedLinkCreated");
+    EXPECT_TRUE(panel->browser()->isRefreshPending());
+    EXPECT_FALSE(mPage->rightPanel()->browser()->isRefreshPending()) << "the Local Location is left alone";
+}
+
+TEST_F(SendReceiveWidgetTest, BrowserSelectionReachesThePageAsADownloadLinkRequest)
+{
+    QMainWindow window;
+    LocationPanel* panel = mPage->rightPanel();
+    selector(panel).setCurrentLocationId(remoteId());
+    QSignalSpy requests(panel, &LocationPanel::downloadLinkRequested);
+    QSignalSpy warnings(mPage.get(), &SendReceiveWidget::statusWarning);
+    ModalScript script({[](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); }});
+
+    FilesData a;
+    a.path = a.logicalPath = boost::filesystem::path("/data/in/a.txt");
+    FilesData sub;
+    sub.path = sub.logicalPath = boost::filesystem::path("/data/in/sub");
+    sub.type = FilesData::DirectoryType;
+    emit panel->browser()->downloadLinkRequested({a, sub});
+
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests[0][0].toUuid(), remoteId());
+    EXPECT_EQ(requests[0][1].value<QList<FilesData>>().size(), 2);
+    EXPECT_EQ(requests[0][2].toString(), "/data/in");
+    EXPECT_EQ(script.done(), 1);
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_EQ(textOf(warnings, int(warnings.count()) - 1), "Download link creation cancelled.");
+}
+
+TEST_F(SendReceiveWidgetTest, SharedFolderReportsThenRefreshesTheSharingPanel)
+{
+    QMainWindow window;
+    LocationPanel* panel = mPage->rightPanel();
+    selector(panel).setCurrentLocationId(remoteId());
+    QSignalSpy created(mPage.get(), &SendReceiveWidget::sharedLinkCreated);
+    QSignalSpy messages(mPage.get(), &SendReceiveWidget::statusMessage);
+    ModalScript script({[](QWidget* dialog) {
+                            dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+                        },
+                        [](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); }});
+
+    const std::string address = sEnvironment->remote().server().address();
+    emit panel->uploadLinkRequested(remoteId(), "/data/in", QString::fromStdString(address), "", "", 36);
+
+    EXPECT_EQ(script.done(), 2);
+    ASSERT_EQ(created.count(), 1);
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(textOf(messages, 0), "Creating shared link...");
+    EXPECT_TRUE(textOf(messages, 1).startsWith("Folder shared: velmorant://")) << textOf(messages, 1).toStdString();
+    EXPECT_TRUE(panel->browser()->isRefreshPending());
 }
 
 } // namespace

@@ -9,9 +9,11 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/downloadlinksmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/getlinksrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkcelltext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkchoices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkcopytext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkmessages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkpassword.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkrequestwait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linksfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linksmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linktimelimit.cpp

@@ -13,6 +13,7 @@
 #include "core/sendreceive/transferstartqueue.h"
 #include "core/values/linkurl.h"
 #include "core/values/privatestring.h"
+#include "ui/links/createlinkflows.h"
 #include "ui/browser/panel/locationcombobox.h"
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/browser/tree/filebrowsertreeview.h"
@@ -175,9 +176,7 @@ void SendReceiveWidget::connectPanel(LocationPanel* panel)
         connect(panel, &LocationPanel::pathsDropped, this, &SendReceiveWidget::onRightPanelPathsDropped);
     // Sharing, automations and test transfers from a panel come with later parts of the
     // program; until then the user learns so instead of nothing happening.
-    connect(panel, &LocationPanel::uploadLinkRequested, this, [this] { reportNotBuilt(tr("Sharing folders")); });
-    connect(panel, &LocationPanel::watchfolderAutomationRequested, this,
-            [this] { reportNotBuilt(tr("Watch-folder automation")); });
+    connectPanelSharing(panel);
     connect(panel, &LocationPanel::locationSelectionChanged, this, &SendReceiveWidget::onLocationChanged);
     connect(panel, &LocationPanel::locationConnectionChanged, this, &SendReceiveWidget::onLocationConnectionChanged);
     connect(panel, &LocationPanel::testTransferRequested, this, [this] { reportNotBuilt(tr("Test transfers")); });
@@ -754,4 +753,111 @@ void SendReceiveWidget::removeTestFiles(const TransferRequestParams& entry, bool
         if (api->rmAsync(path.string(), requestId))
             api->getRequestResult(requestId);
     }
+}
+
+void SendReceiveWidget::connectPanelSharing(LocationPanel* panel)
+{
+    connect(panel, &LocationPanel::downloadLinkRequested, this,
+            [this, panel](const Location::ID& id, const QList<FilesData>& paths, const QString& root,
+                          const QString& actual, const QString& expected, const QString& preferred) {
+                onDownloadLinkRequested(panel, id, paths, root, actual, expected, preferred);
+            });
+    connect(panel, &LocationPanel::uploadLinkRequested, this,
+            [this, panel](const Location::ID& id, const QString& path, const QString& actual, const QString& expected,
+                          const QString& preferred, int apiVersion) {
+                onUploadLinkRequested(panel, id, path, actual, expected, preferred, apiVersion);
+            });
+    connect(panel, &LocationPanel::watchfolderAutomationRequested, this,
+            &SendReceiveWidget::onWatchfolderAutomationRequested);
+}
+
+void SendReceiveWidget::onDownloadLinkRequested(LocationPanel* panel, const Location::ID& id,
+                                                const QList<FilesData>& paths, const QString& logicalRootPath,
+                                                const QString& actualAddress, const QString& expectedAddress,
+                                                const QString& preferredAddress)
+{
+    if (Location::isLocalId(id)) {
+        emit statusWarning(StatusMessage(tr("Cannot share local files.")));
+        return;
+    }
+    Location* location = LocationModel::sSingleton ? LocationModel::sSingleton->findById(id) : nullptr;
+    if (!location)
+        return;
+    if (paths.isEmpty()) {
+        emit statusWarning(StatusMessage(tr("No files selected to share.")));
+        return;
+    }
+    emit statusMessage(StatusMessage(tr("Creating shared link...")));
+    CreateDownloadLinkParams params;
+    params.location = location;
+    const boost::filesystem::path root = pathFromText(logicalRootPath);
+    for (const FilesData& item : paths)
+        params.fileMappings[pathToText(item.path).toStdString()] =
+            pathToText(item.logicalPath.lexically_relative(root)).toStdString();
+    params.actualAddress = actualAddress.toStdString();
+    params.expectedAddress = expectedAddress.toStdString();
+    params.preferredAddress = preferredAddress.toStdString();
+    if (panel)
+        params.serverWebShareUrl = panel->lastServerInfo().serverWebShareUrl;
+    params.waitLimitMs = mLinkWaitLimitMs;
+    QString text;
+    bool mayExist = false;
+    const int outcome = createDownloadLink(params, text, &mayExist);
+    reportLinkOutcome(panel, outcome, text, mayExist);
+}
+
+void SendReceiveWidget::onUploadLinkRequested(LocationPanel* panel, const Location::ID& id, const QString& path,
+                                              const QString& actualAddress, const QString& expectedAddress,
+                                              const QString& preferredAddress, int apiVersion)
+{
+    if (Location::isLocalId(id)) {
+        emit statusWarning(StatusMessage(tr("Cannot share local path.")));
+        return;
+    }
+    Location* location = LocationModel::sSingleton ? LocationModel::sSingleton->findById(id) : nullptr;
+    if (!location)
+        return;
+    if (path.isEmpty()) {
+        emit statusWarning(StatusMessage(tr("No path selected to share.")));
+        return;
+    }
+    emit statusMessage(StatusMessage(tr("Creating shared link...")));
+    CreateUploadLinkParams params;
+    params.location = location;
+    params.path = path;
+    params.actualAddress = actualAddress.toStdString();
+    params.expectedAddress = expectedAddress.toStdString();
+    params.preferredAddress = preferredAddress.toStdString();
+    params.waitLimitMs = mLinkWaitLimitMs;
+    QString text;
+    bool mayExist = false;
+    const int outcome = createUploadLink(params, text, apiVersion, &mayExist);
+    reportLinkOutcome(panel, outcome, text, mayExist);
+}
+
+void SendReceiveWidget::reportLinkOutcome(LocationPanel* panel, int outcome, const QString& text, bool mayExist)
+{
+    switch (outcome) {
+    case LinkCreated:
+        emit statusMessage(StatusMessage(text));
+        emit sharedLinkCreated();
+        if (panel)
+            refreshLocationViews(panel->locationSelector()->currentLocationId(), false);
+        return;
+    case LinkCancelled:
+        emit statusWarning(StatusMessage(text));
+        return;
+    default:
+        emit statusError(StatusMessage(text));
+        // The server may have made the link after all: the links page looks again.
+        if (mayExist)
+            emit sharedLinkCreated();
+        return;
+    }
+}
+
+void SendReceiveWidget::onWatchfolderAutomationRequested()
+{
+    // Wired by the watch folders page once it exists.
+    reportNotBuilt(tr("Watch-folder automation"));
 }

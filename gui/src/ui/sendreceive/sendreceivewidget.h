@@ -5,6 +5,8 @@
 #include "core/monitor/transfer.h"
 #include "core/sendreceive/transferrequestparams.h"
 #include "core/transfers/transferresender.h"
+#include "core/links/linkrequestwait.h"
+#include "core/values/filesdata.h"
 #include "core/values/statusmessage.h"
 #include "core/values/watchfolderentry.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
@@ -67,6 +69,8 @@ public:
     // The settings dialog's switch; the header's check box follows.
     void setStartImmediately(bool on);
     int pendingCount() const { return mPendingCount; }
+    // How long a link creation waits for its server.
+    void setLinkWaitLimit(int ms) { mLinkWaitLimitMs = ms; }
 
     // A drop of items onto a folder of the receiving panel, from the Location of the other one.
     void startTransfer(LocationPanel* receivingPanel, const Location::ID& source, const Location::ID& destination,
@@ -144,12 +148,22 @@ private:
     void completeWatchLeg(TransferRequestParams& entry, monitor::Status status, const Location::ID& sendLocationId);
     void removeTestFiles(const TransferRequestParams& entry, bool onReceiver);
     void showPendingCount(int count, bool enabled);
+    void connectPanelSharing(LocationPanel* panel);
     void onLocationChanged();
     void onLocationConnectionChanged(Connection connection, const Location::ID& id);
     void onSelectPanelLocation(int pos, const Location::ID& id, int mode, bool newLocation);
     void updatePendingCount();
     void showTestTransferMenu();
     void reportNotBuilt(const QString& what);
+    // Sharing and automation from a panel's selection.
+    void onDownloadLinkRequested(LocationPanel* panel, const Location::ID& id, const QList<FilesData>& paths,
+                                 const QString& logicalRootPath, const QString& actualAddress,
+                                 const QString& expectedAddress, const QString& preferredAddress);
+    void onUploadLinkRequested(LocationPanel* panel, const Location::ID& id, const QString& path,
+                               const QString& actualAddress, const QString& expectedAddress,
+                               const QString& preferredAddress, int apiVersion);
+    void onWatchfolderAutomationRequested();
+    void reportLinkOutcome(LocationPanel* panel, int outcome, const QString& text, bool mayExist);
     void reportDownloadsUnavailable();
 
     std::unique_ptr<Ui::SendReceiveWidget> ui;
@@ -167,4 +181,5 @@ private:
     bool mStartImmediately = false;
     bool mKeepPending = false;
     int mPendingCount = 0;
+    int mLinkWaitLimitMs = LinkRequestWait::kDefaultLimitMs;
 };

@@ -238,6 +238,7 @@ void LocationPanel::connectBrowserSignals()
     connect(mBrowser, &FileBrowserTreeView::navigationChanged, mBreadCrumbs, &BreadCrumbWidget::setPath);
     connect(mBrowser, &FileBrowserTreeView::navigationChanged, this, &LocationPanel::currentNavigationChanged);
     connect(mBrowser, &FileBrowserTreeView::pathsDropped, this, &LocationPanel::onPathsDropped);
+    connect(mBrowser, &FileBrowserTreeView::downloadLinkRequested, this, &LocationPanel::onDownloadLinkRequested);
     connect(mBrowser, &FileBrowserTreeView::uploadLinkRequested, this, &LocationPanel::onUploadLinkRequested);
     connect(mBrowser, &FileBrowserTreeView::watchfolderAutomationRequested, this,
             &LocationPanel::onWatchfolderAutomationRequested);
@@ -474,6 +475,17 @@ void LocationPanel::onPathsDropped(const QList<FilesData>& paths, Qt::KeyboardMo
     QList<FilesData> items;
     mFilesModel->topLevelItems(items);
     emit pathsDropped(items, pathToText(mFilesModel->logicalRootPath()), modifiers);
+}
+
+void LocationPanel::onDownloadLinkRequested(const QList<FilesData>& paths)
+{
+    mFilesModel->clear();
+    mFilesModel->addItems(paths);
+    QList<FilesData> items;
+    mFilesModel->topLevelItems(items);
+    refreshServerInfo();
+    emit downloadLinkRequested(mLocationSelector->currentLocationId(), items, pathToText(mFilesModel->logicalRootPath()),
+                               actualAddress(), mExpectedAddress, mPreferredAddress);
 }
 
 void LocationPanel::onUploadLinkRequested(const QString& path)

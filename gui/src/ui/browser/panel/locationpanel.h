@@ -80,6 +80,8 @@ public:
 
 signals:
     void pathsDropped(QList<FilesData> paths, QString logicalRootPath, Qt::KeyboardModifiers modifiers);
+    void downloadLinkRequested(Location::ID id, QList<FilesData> paths, QString logicalRootPath, QString actualAddress,
+                               QString expectedAddress, QString preferredAddress);
     void uploadLinkRequested(Location::ID id, QString path, QString actualAddress, QString expectedAddress,
                              QString preferredAddress, int apiVersion);
     void watchfolderAutomationRequested(bool optional, Location::ID id, QString path, int apiVersion);
@@ -103,6 +105,7 @@ private:
     void onApiConnectionChanged(Connection state, const Location::ID& id);
     void offerAutomationForNewLocation(const Location::ID& id);
     void onPathsDropped(const QList<FilesData>& paths, Qt::KeyboardModifiers modifiers);
+    void onDownloadLinkRequested(const QList<FilesData>& paths);
     void onUploadLinkRequested(const QString& path);
     void onWatchfolderAutomationRequested(const QString& path);
     void onTransferFinished(const zx::velmorant::TransferId& id, monitor::Status status, const QUuid& sendLocationId,

@@ -77,6 +77,11 @@ void FileBrowserTreeView::fillContextMenu(QMenu& menu)
     hidden->setCheckable(true);
     hidden->setChecked(mFileBrowserModel && mFileBrowserModel->showHidden());
     menu.addSeparator();
+    QAction* link = menu.addAction(tr("Create download link..."), this, &FileBrowserTreeView::requestDownloadLink);
+    link->setEnabled(mSharedTokensAvailable && !selectedNameIndexes().isEmpty());
+    if (!link->isEnabled())
+        link->setToolTip(mSharedTokensAvailable ? tr("Select the files to share.")
+                                                : tr("This server does not let your user make download links."));
     QAction* share = menu.addAction(QStringLiteral("Share folder..."), this, &FileBrowserTreeView::shareFolder);
     share->setEnabled(mApiTokensAvailable && folderForAction(nullptr));
     if (!share->isEnabled())
@@ -281,6 +286,20 @@ void FileBrowserTreeView::requestDirectorySizes()
         emit mFileBrowserModel->directorySizeRequested(
             source.data(FileBrowserModel::FilePathRole).toString().toStdString(), QPersistentModelIndex(sizeCell));
     }
+}
+
+void FileBrowserTreeView::requestDownloadLink()
+{
+    QList<FilesData> paths;
+    for (const QModelIndex& index : selectedNameIndexes()) {
+        FilesData item;
+        item.path = pathFromText(index.data(FileBrowserModel::FilePathRole).toString());
+        item.logicalPath = item.path;
+        item.type = uint16_t(index.data(FileBrowserModel::FileTypeRole).toUInt());
+        paths.append(item);
+    }
+    if (!paths.isEmpty())
+        emit downloadLinkRequested(paths);
 }
 
 void FileBrowserTreeView::shareFolder()

@@ -93,6 +93,7 @@ public:
     void renameCurrent();
     void deleteSelection();
     void requestDirectorySizes();
+    void requestDownloadLink();
     void shareFolder();
     void requestWatchFolderAutomation();
     void toggleHiddenFiles();
@@ -127,6 +128,7 @@ public:
 signals:
     void pathsDropped(QList<FilesData> paths, Qt::KeyboardModifiers modifier);
     void navigationChanged(zx::velmorant::RemotePath path);
+    void downloadLinkRequested(QList<FilesData> paths);
     void uploadLinkRequested(QString paths);
     void watchfolderAutomationRequested(QString paths);
     void navigationReady(bool back, bool fwd);
