@@ -1,0 +1,141 @@
+// A transfer started by a drop on the send and receive page, sending slowly enough to be watched:
+// the transfers page lists it moving, and its rate popup changes the rate on the sending server.
+#include "core/monitor/transfersmonitor.h"
+#include "inprocessclient.h"
+#include "core/monitor/transferlistroles.h"
+#include "ui/browser/sendlist/filetreepaddinglabel.h"
+#include "ui/browser/panel/locationcombobox.h"
+#include "ui/browser/panel/locationpanel.h"
+#include "ui/browser/tree/filebrowsertreeview.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/navbarwidget.h"
+#include "ui/sendreceive/sendreceivewidget.h"
+#include "ui/transfers/transfercontrols.h"
+#include "ui/transfers/transferstreeview.h"
+#include "ui/transfers/transferswidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <fstream>
+
+namespace {
+
+constexpr uint64_t kFileSize = 3'000'000;
+
+bool connected(LocationPanel& panel)
+{
+    return panel.connectionState() == connection_state::Connected;
+}
+
+void showRemote(LocationPanel& panel, const Location::ID& id, const std::string& folder)
+{
+    panel.pageStack()->setCurrentIndex(LocationPanel::kBrowserPage);
+    panel.locationSelector()->setCurrentLocationId(id);
+    panel.connectButton()->click();
+    ASSERT_TRUE(waitFor([&] { return connected(panel); }));
+    panel.browser()->navigateTo(zx::velmorant::RemotePath(folder));
+}
+
+// The row of a transfer in one of the page's lists, with its view; no view when none lists it.
+std::pair<TransfersTreeView*, QModelIndex> listedRow(TransfersWidget& page, const std::string& id)
+{
+    for (TransfersTreeView* view : page.findChildren<TransfersTreeView*>()) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        QAbstractItemModel* model = view->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(TransferListRole::TransferId).toString().toStdString() == id)
+                return {view, index};
+        }
+    }
+    return {nullptr, {}};
+}
+
+// The id in "'name': Transfer started (id)", or "".
+std::string startedId(const QSignalSpy& messages)
+{
+    for (const QList<QVariant>& call : messages) {
+        const QString text = call.at(0).value<StatusMessage>().text;
+        const int at = text.indexOf(QLatin1String("Transfer started ("));
+        if (at >= 0)
+            return text.mid(at + 18).section(')', 0, 0).toStdString();
+    }
+    return {};
+}
+
+TEST(TransfersEndToEnd, ARunningTransferMovesAndItsPopupChangesTheRate)
+{
+    QTemporaryDir senderFolder;
+    QTemporaryDir receiverFolder;
+    const std::string senderRoot = senderFolder.path().toStdString();
+    QDir().mkpath(QString::fromStdString(senderRoot + "/data/out"));
+    QDir().mkpath(receiverFolder.filePath("data/in"));
+    std::ofstream(senderRoot + "/data/out/reel.bin", std::ios::binary) << std::string(kFileSize, 'r');
+
+    // 800 kbit/s: the file takes about half a minute, long enough to watch.
+    test_support::StandInOptions senderOptions = e2e::remoteOptions(senderRoot, test_support::adminUser());
+    senderOptions.extraArguments.insert(senderOptions.extraArguments.end(), {"--test-send-rate", "800"});
+    senderOptions.commandLog = true;
+    test_support::StandInServer sender(senderOptions);
+    test_support::StandInServer receiver(
+        e2e::remoteOptions(receiverFolder.path().toStdString(), test_support::adminUser()));
+    std::string error;
+    ASSERT_TRUE(sender.start(&error)) << error;
+    ASSERT_TRUE(receiver.start(&error)) << error;
+
+    e2e::InProcessClient client;
+    ASSERT_TRUE(client.ready()) << client.error();
+    const Location::ID from = client.addRemote(QStringLiteral("Sender"), sender, test_support::adminUser());
+    const Location::ID to = client.addRemote(QStringLiteral("Receiver"), receiver, test_support::adminUser());
+    SendReceiveWidget& page = client.page();
+    showRemote(*page.leftPanel(), from, "/data/out");
+    showRemote(*page.rightPanel(), to, "/data/in");
+
+    // Ctrl skips the preview, as a user in a hurry would.
+    FilesData item;
+    item.path = "/data/out/reel.bin";
+    item.logicalPath = "/data/in/reel.bin";
+    item.type = FilesData::FileType;
+    item.size = kFileSize;
+    item.sizeStatus = FilesData::Known;
+    QSignalSpy messages(&page, &SendReceiveWidget::statusMessage);
+    emit page.rightPanel()->dropZone()->pathsDropped({item}, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !startedId(messages).empty(); }));
+    const std::string id = startedId(messages);
+
+    // The transfers page lists it, and the bytes sent grow between polls.
+    NavBarWidget& navBar = *client.window().navBar();
+    navBar.showTransfersPanel();
+    TransfersWidget& transfers = *navBar.transfersWidget();
+    TransfersMonitor& monitor = *TransfersMonitor::sSingleton;
+    ASSERT_TRUE(waitFor([&] { return monitor.transfer(id)->bytesSent > 0; }));
+    const uint64_t first = monitor.transfer(id)->bytesSent;
+    ASSERT_TRUE(waitFor([&] { return monitor.transfer(id)->bytesSent > first; }))
+        << first << " status " << monitor.transfer(id)->status << " rate " << monitor.transfer(id)->sendRateMax;
+    EXPECT_LT(monitor.transfer(id)->bytesSent, kFileSize);
+
+    // The three-dot popup: a new rate, confirmed with Enter, reaches the sending server.
+    ASSERT_TRUE(waitFor([&] { return listedRow(transfers, id).first != nullptr; }));
+    const auto [view, row] = listedRow(transfers, id);
+    emit view->buttonClicked(row);
+    TransferControls* controls = transfers.transferControls();
+    ASSERT_TRUE(controls && controls->isVisible());
+    auto* rate = controls->findChild<QLineEdit*>(QStringLiteral("rateEdit"));
+    ASSERT_TRUE(rate && rate->isEnabled());
+    rate->setText(QStringLiteral("2 M"));
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] {
+        return sender.commandLog().find("\"send.setTransferSendRateMaxAsync\"") != std::string::npos;
+    }));
+    EXPECT_TRUE(waitFor([&] { return monitor.transfer(id)->sendRateMax == 2000; }))
+        << monitor.transfer(id)->sendRateMax;
+}
+
+} // namespace
