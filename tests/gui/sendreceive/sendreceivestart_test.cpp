@@ -318,8 +318,9 @@ TEST_F(SendReceiveStartTest, TwoQuickDropsStartInOrderAndTheFilesArrive)
     EXPECT_TRUE(monitor.isMonitoring(Location::sLocalId));
     EXPECT_EQ(monitor.mWatchedTransfers.count({sEnvironment->remoteId(), id.toStdString()}), 1u);
 
+    // The two transfers run side by side once started: either may land first.
     EXPECT_TRUE(waitFor([&] { return readFile(mDropFolder + "/b.bin") == std::string(70000, 'b'); }));
-    EXPECT_EQ(readFile(mDropFolder + "/a.txt"), "hello");
+    EXPECT_TRUE(waitFor([&] { return readFile(mDropFolder + "/a.txt") == "hello"; }));
     // Arrivals through the monitor lower the count and end the waiting entries.
     EXPECT_TRUE(waitFor([&] { return mPage->pendingCount() == 0 && mPage->startedTransfers().empty(); }))
         << mPage->pendingCount();
