@@ -208,7 +208,8 @@ TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
             return;
         shownText = status.messageText();
         shownLink = status.linkLabelText();
-        shownPage = client.window().grab();
+        // Once the line has laid out its link.
+        QTimer::singleShot(150, &page, [&] { shownPage = client.window().grab(); });
     });
     statusWatch.start(5);
 
@@ -220,6 +221,7 @@ TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
     ASSERT_TRUE(waitFor([&] { return !shownText.isEmpty(); }, 10000)) << status.messageText().toStdString();
     EXPECT_EQ(shownText, startedText);
     EXPECT_TRUE(shownLink.contains(startedLink)) << shownLink.toStdString();
+    ASSERT_TRUE(waitFor([&] { return !shownPage.isNull(); }, 5000));
     saveShot(shownPage, QStringLiteral("pointerdrag-started.png"));
     EXPECT_EQ(previewed, QStringList{QStringLiteral("TransferStartDialog")});
     EXPECT_TRUE(startedLink.startsWith(QLatin1String("monitorTransfer:"))) << startedLink.toStdString();
