@@ -2,6 +2,7 @@
 // drive a QDrag (it runs its own loop on the window system's events), so xdotool moves the X
 // pointer while the test's event loop keeps running. Needs an X display and xdotool; ctest runs
 // it under xvfb-run.
+#include "app/application.h"
 #include "inprocessclient.h"
 #include "ui/browser/panel/locationcombobox.h"
 #include "ui/browser/panel/locationpanel.h"
@@ -134,7 +135,8 @@ TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
     const std::string receiverRoot = receiverFolder.path().toStdString();
     const std::string outgoing = senderRoot + "/data/outgoing";
     fs::create_directories(outgoing + "/Footage");
-    fs::create_directories(receiverRoot + "/data/incoming/inbox");
+    fs::create_directories(receiverRoot + "/data/incoming/dark");
+    fs::create_directories(receiverRoot + "/data/incoming/light");
     const std::vector<std::pair<std::string, size_t>> files = {{"notes.txt", 1200},
                                                                {"budget.ods", 310000},
                                                                {"Footage/take1.mov", 2500000},
@@ -167,73 +169,84 @@ TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
     FileBrowserTreeView& target = *right.browser();
     ASSERT_TRUE(waitFor([&] {
         return topRow(source, "notes.txt").isValid() && topRow(source, "budget.ods").isValid()
-            && topRow(source, "Footage").isValid() && topRow(target, "inbox").isValid();
+            && topRow(source, "Footage").isValid() && topRow(target, "dark").isValid()
+            && topRow(target, "light").isValid();
     }));
     QItemSelectionModel* selection = source.selectionModel();
     selection->clearSelection();
     for (const char* name : {"notes.txt", "budget.ods", "Footage"})
         selection->select(topRow(source, name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
-    // A fresh profile (no "start immediately") previews every drop: the dialog shows.
-    QStringList previewed;
-    ModalScript script({[&](QWidget* dialog) {
-        auto* start = dialog->findChild<QPushButton*>(QStringLiteral("startTransferButton"));
-        if (!start) {
-            ADD_FAILURE() << "no Start button on " << dialog->metaObject()->className();
-            return;
-        }
-        waitFor([&] { return start->isEnabled(); });
-        QTest::qWait(1500); // the folder's size comes from the sending server
-        previewed << QString::fromLatin1(dialog->metaObject()->className());
-        saveShot(dialog->grab(), QStringLiteral("pointerdrag-dialog.png"));
-        start->click();
-    }});
-    QString startedText;
-    QString startedLink;
-    QObject::connect(&page, &SendReceiveWidget::statusMessage, &page, [&](const StatusMessage& message) {
-        if (!message.text.contains(QLatin1String("Transfer started")))
-            return;
-        startedText = message.text;
-        startedLink = message.linkTarget;
-    });
-    // The status line as shown the moment it takes the start: the receiving panel's refresh
-    // replaces it soon after.
+    // Once in each theme, onto a folder of its own; a fresh profile (no "start immediately")
+    // previews every drop, so the dialog shows.
     StatusWidget& status = *client.window().statusWidget();
-    QString shownText;
-    QString shownLink;
-    QPixmap shownPage;
-    QTimer statusWatch;
-    QObject::connect(&statusWatch, &QTimer::timeout, &page, [&] {
-        if (!shownText.isEmpty() || !status.messageText().contains(QLatin1String("Transfer started")))
-            return;
-        shownText = status.messageText();
-        shownLink = status.linkLabelText();
-        // Once the line has laid out its link.
-        QTimer::singleShot(150, &page, [&] { shownPage = client.window().grab(); });
-    });
-    statusWatch.start(5);
+    for (AppTheme::Variant variant : {AppTheme::Dark, AppTheme::Light}) {
+        const QString theme = variant == AppTheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(theme.toStdString());
+        client.app().applyTheme(variant);
+        QStringList previewed;
+        ModalScript script({[&](QWidget* dialog) {
+            auto* start = dialog->findChild<QPushButton*>(QStringLiteral("startTransferButton"));
+            if (!start) {
+                ADD_FAILURE() << "no Start button on " << dialog->metaObject()->className();
+                return;
+            }
+            waitFor([&] { return start->isEnabled(); });
+            QTest::qWait(1500); // the folder's size comes from the sending server
+            previewed << QString::fromLatin1(dialog->metaObject()->className());
+            saveShot(dialog->grab(), QStringLiteral("pointerdrag-dialog-%1.png").arg(theme));
+            start->click();
+        }});
+        QString startedText;
+        QString startedLink;
+        const QMetaObject::Connection started = QObject::connect(
+            &page, &SendReceiveWidget::statusMessage, &page, [&](const StatusMessage& message) {
+                if (!message.text.contains(QLatin1String("Transfer started")))
+                    return;
+                startedText = message.text;
+                startedLink = message.linkTarget;
+            });
+        // The status line as shown the moment it takes the start: the receiving panel's refresh
+        // replaces it soon after.
+        QString shownLink;
+        QPixmap shownPage;
+        bool shown = false;
+        QTimer statusWatch;
+        QObject::connect(&statusWatch, &QTimer::timeout, &page, [&] {
+            if (shown || startedText.isEmpty() || status.messageText() != startedText)
+                return;
+            shown = true;
+            shownLink = status.linkLabelText();
+            // Once the line has laid out its link.
+            QTimer::singleShot(150, &page, [&] { shownPage = client.window().grab(); });
+        });
+        statusWatch.start(5);
 
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  dragScript(globalCentre(source, topRow(source, "notes.txt")),
-                             globalCentre(target, topRow(target, "inbox"))));
-    ASSERT_TRUE(waitFor([&] { return !startedText.isEmpty(); })) << "no transfer started";
-    ASSERT_TRUE(waitFor([&] { return !shownText.isEmpty(); }, 10000)) << status.messageText().toStdString();
-    EXPECT_EQ(shownText, startedText);
-    EXPECT_TRUE(shownLink.contains(startedLink)) << shownLink.toStdString();
-    ASSERT_TRUE(waitFor([&] { return !shownPage.isNull(); }, 5000));
-    saveShot(shownPage, QStringLiteral("pointerdrag-started.png"));
-    EXPECT_EQ(previewed, QStringList{QStringLiteral("TransferStartDialog")});
-    EXPECT_TRUE(startedLink.startsWith(QLatin1String("monitorTransfer:"))) << startedLink.toStdString();
-    EXPECT_TRUE(waitFor([&] { return xdotool.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-
-    const std::string inbox = receiverRoot + "/data/incoming/inbox/";
-    for (const auto& [name, size] : files) {
-        if (name == "left-behind.txt")
-            continue;
-        const std::string expected = contentOf(name, size);
-        EXPECT_TRUE(waitFor([&] { return readFile(inbox + name) == expected; })) << name;
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      dragScript(globalCentre(source, topRow(source, "notes.txt")),
+                                 globalCentre(target, topRow(target, theme))));
+        const bool startSeen = waitFor([&] { return !startedText.isEmpty(); });
+        QObject::disconnect(started);
+        ASSERT_TRUE(startSeen) << "no transfer started";
+        ASSERT_TRUE(waitFor([&] { return shown; }, 10000)) << status.messageText().toStdString();
+        EXPECT_TRUE(startedLink.startsWith(QLatin1String("monitorTransfer:"))) << startedLink.toStdString();
+        EXPECT_TRUE(shownLink.contains(startedLink)) << shownLink.toStdString();
+        ASSERT_TRUE(waitFor([&] { return !shownPage.isNull(); }, 5000));
+        saveShot(shownPage, QStringLiteral("pointerdrag-started-%1.png").arg(theme));
+        EXPECT_EQ(previewed, QStringList{QStringLiteral("TransferStartDialog")});
+        EXPECT_TRUE(waitFor([&] { return xdotool.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
     }
-    EXPECT_FALSE(fs::exists(inbox + "left-behind.txt"));
+
+    for (const char* folder : {"dark", "light"}) {
+        const std::string received = receiverRoot + "/data/incoming/" + folder + "/";
+        for (const auto& [name, size] : files) {
+            if (name == "left-behind.txt")
+                continue;
+            const std::string expected = contentOf(name, size);
+            EXPECT_TRUE(waitFor([&] { return readFile(received + name) == expected; })) << folder << "/" << name;
+        }
+        EXPECT_FALSE(fs::exists(received + "left-behind.txt")) << folder;
+    }
 }
