@@ -1,0 +1,252 @@
+// A real pointer drag from one panel onto a folder of the other starts a transfer. QTest cannot
+// drive a QDrag (it runs its own loop on the window system's events), so xdotool moves the X
+// pointer while the test's event loop keeps running. Needs an X display and xdotool; ctest runs
+// it under xvfb-run.
+#include "app/application.h"
+#include "inprocessclient.h"
+#include "ui/browser/panel/locationcombobox.h"
+#include "ui/browser/panel/locationpanel.h"
+#include "ui/browser/tree/filebrowsertreeview.h"
+#include "ui/common/statuswidget.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/sendreceive/sendreceivewidget.h"
+
+#include "support/modalscript.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Bytes that differ from file to file and along each file, so a mix-up or a short copy shows.
+std::string contentOf(const std::string& name, size_t size)
+{
+    std::string bytes(size, '\0');
+    uint32_t state = 2166136261u;
+    for (char c : name)
+        state = (state ^ uint8_t(c)) * 16777619u;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    return bytes;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+QModelIndex topRow(FileBrowserTreeView& view, const QString& name)
+{
+    QAbstractItemModel* model = view.model();
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(Qt::EditRole).toString() == name)
+            return index;
+    }
+    return {};
+}
+
+QPoint globalCentre(FileBrowserTreeView& view, const QModelIndex& row)
+{
+    return view.viewport()->mapToGlobal(view.visualRect(row).center());
+}
+
+// One xdotool run: press on the source row, move to the target in steps, hold there so the drag
+// reaches the target row, release.
+QStringList dragScript(const QPoint& from, const QPoint& to)
+{
+    auto point = [](const QPoint& p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+    QStringList args = QStringList{QStringLiteral("mousemove")} + point(from);
+    args << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mousedown") << QStringLiteral("1")
+         << QStringLiteral("sleep") << QStringLiteral("0.3");
+    constexpr int kSteps = 24;
+    for (int step = 1; step <= kSteps; ++step) {
+        const QPoint at = from + (to - from) * step / kSteps;
+        args << QStringLiteral("mousemove") << point(at) << QStringLiteral("sleep") << QStringLiteral("0.05");
+    }
+    args << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup") << QStringLiteral("1");
+    return args;
+}
+
+void saveShot(const QPixmap& shot, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("VELMORANT_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/" + name)) << name.toStdString();
+}
+
+// Why the test cannot drive a real pointer here, or empty when it can.
+QString missingDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("no X display (DISPLAY is not set)");
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != QLatin1String("xcb"))
+        return QStringLiteral("the Qt platform is %1, not xcb").arg(platform);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return QStringLiteral("xdotool is not installed");
+    return {};
+}
+
+bool connectPanel(LocationPanel& panel, const Location::ID& id, const char* folder)
+{
+    panel.pageStack()->setCurrentIndex(LocationPanel::kBrowserPage);
+    panel.locationSelector()->setCurrentLocationId(id);
+    if (panel.connectionState() != connection_state::Connected)
+        panel.connectButton()->click();
+    if (!waitFor([&] { return panel.connectionState() == connection_state::Connected; }))
+        return false;
+    panel.browser()->navigateTo(zx::velmorant::RemotePath(folder));
+    return true;
+}
+
+} // namespace
+
+TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
+{
+    const QString missing = missingDisplay();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "needs a real X display and xdotool: " << missing.toStdString();
+
+    QTemporaryDir senderFolder;
+    QTemporaryDir receiverFolder;
+    const std::string senderRoot = senderFolder.path().toStdString();
+    const std::string receiverRoot = receiverFolder.path().toStdString();
+    const std::string outgoing = senderRoot + "/data/outgoing";
+    fs::create_directories(outgoing + "/Footage");
+    fs::create_directories(receiverRoot + "/data/incoming/dark");
+    fs::create_directories(receiverRoot + "/data/incoming/light");
+    const std::vector<std::pair<std::string, size_t>> files = {{"notes.txt", 1200},
+                                                               {"budget.ods", 310000},
+                                                               {"Footage/take1.mov", 2500000},
+                                                               {"Footage/take2.mov", 0},
+                                                               {"left-behind.txt", 500}};
+    for (const auto& [name, size] : files)
+        std::ofstream(outgoing + "/" + name, std::ios::binary) << contentOf(name, size);
+
+    test_support::StandInOptions senderOptions = e2e::remoteOptions(senderRoot, test_support::adminUser());
+    test_support::StandInOptions receiverOptions = e2e::remoteOptions(receiverRoot, test_support::adminUser());
+    receiverOptions.address = "127.0.0.3";
+    test_support::StandInServer sender(senderOptions);
+    test_support::StandInServer receiver(receiverOptions);
+    std::string error;
+    ASSERT_TRUE(sender.start(&error)) << error;
+    ASSERT_TRUE(receiver.start(&error)) << error;
+
+    e2e::InProcessClient client;
+    ASSERT_TRUE(client.ready()) << client.error();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client.window()));
+    SendReceiveWidget& page = client.page();
+    LocationPanel& left = *page.leftPanel();
+    LocationPanel& right = *page.rightPanel();
+    const Location::ID senderId = client.addRemote(QStringLiteral("Studio server"), sender, test_support::adminUser());
+    const Location::ID receiverId = client.addRemote(QStringLiteral("Archive server"), receiver, test_support::adminUser());
+    ASSERT_TRUE(connectPanel(left, senderId, "/data/outgoing"));
+    ASSERT_TRUE(connectPanel(right, receiverId, "/data/incoming"));
+
+    FileBrowserTreeView& source = *left.browser();
+    FileBrowserTreeView& target = *right.browser();
+    ASSERT_TRUE(waitFor([&] {
+        return topRow(source, "notes.txt").isValid() && topRow(source, "budget.ods").isValid()
+            && topRow(source, "Footage").isValid() && topRow(target, "dark").isValid()
+            && topRow(target, "light").isValid();
+    }));
+    QItemSelectionModel* selection = source.selectionModel();
+    selection->clearSelection();
+    for (const char* name : {"notes.txt", "budget.ods", "Footage"})
+        selection->select(topRow(source, name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    // Once in each theme, onto a folder of its own; a fresh profile (no "start immediately")
+    // previews every drop, so the dialog shows.
+    StatusWidget& status = *client.window().statusWidget();
+    for (AppTheme::Variant variant : {AppTheme::Dark, AppTheme::Light}) {
+        const QString theme = variant == AppTheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(theme.toStdString());
+        client.app().applyTheme(variant);
+        QStringList previewed;
+        ModalScript script({[&](QWidget* dialog) {
+            auto* start = dialog->findChild<QPushButton*>(QStringLiteral("startTransferButton"));
+            if (!start) {
+                ADD_FAILURE() << "no Start button on " << dialog->metaObject()->className();
+                return;
+            }
+            waitFor([&] { return start->isEnabled(); });
+            QTest::qWait(1500); // the folder's size comes from the sending server
+            previewed << QString::fromLatin1(dialog->metaObject()->className());
+            saveShot(dialog->grab(), QStringLiteral("pointerdrag-dialog-%1.png").arg(theme));
+            start->click();
+        }});
+        QString startedText;
+        QString startedLink;
+        const QMetaObject::Connection started = QObject::connect(
+            &page, &SendReceiveWidget::statusMessage, &page, [&](const StatusMessage& message) {
+                if (!message.text.contains(QLatin1String("Transfer started")))
+                    return;
+                startedText = message.text;
+                startedLink = message.linkTarget;
+            });
+        // The status line as shown the moment it takes the start: the receiving panel's refresh
+        // replaces it soon after.
+        QString shownLink;
+        QPixmap shownPage;
+        bool shown = false;
+        QTimer statusWatch;
+        QObject::connect(&statusWatch, &QTimer::timeout, &page, [&] {
+            if (shown || startedText.isEmpty() || status.messageText() != startedText)
+                return;
+            shown = true;
+            shownLink = status.linkLabelText();
+            // Once the line has laid out its link.
+            QTimer::singleShot(150, &page, [&] { shownPage = client.window().grab(); });
+        });
+        statusWatch.start(5);
+
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      dragScript(globalCentre(source, topRow(source, "notes.txt")),
+                                 globalCentre(target, topRow(target, theme))));
+        const bool startSeen = waitFor([&] { return !startedText.isEmpty(); });
+        QObject::disconnect(started);
+        ASSERT_TRUE(startSeen) << "no transfer started";
+        ASSERT_TRUE(waitFor([&] { return shown; }, 10000)) << status.messageText().toStdString();
+        EXPECT_TRUE(startedLink.startsWith(QLatin1String("monitorTransfer:"))) << startedLink.toStdString();
+        EXPECT_TRUE(shownLink.contains(startedLink)) << shownLink.toStdString();
+        ASSERT_TRUE(waitFor([&] { return !shownPage.isNull(); }, 5000));
+        saveShot(shownPage, QStringLiteral("pointerdrag-started-%1.png").arg(theme));
+        EXPECT_EQ(previewed, QStringList{QStringLiteral("TransferStartDialog")});
+        EXPECT_TRUE(waitFor([&] { return xdotool.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    }
+
+    for (const char* folder : {"dark", "light"}) {
+        const std::string received = receiverRoot + "/data/incoming/" + folder + "/";
+        for (const auto& [name, size] : files) {
+            if (name == "left-behind.txt")
+                continue;
+            const std::string expected = contentOf(name, size);
+            EXPECT_TRUE(waitFor([&] { return readFile(received + name) == expected; })) << folder << "/" << name;
+        }
+        EXPECT_FALSE(fs::exists(received + "left-behind.txt")) << folder;
+    }
+}
