@@ -28,7 +28,7 @@ void AllTransfersProxyModel::setOutgoingModel(QAbstractItemModel* model)
         disconnect(mOutgoingModel, nullptr, this, nullptr);
     mOutgoingModel = model;
     if (model) {
-        connect(model, &QAbstractItemModel::rowsInserted, this, &AllTransfersProxyModel::onOutgoingRowsChanged);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &AllTransfersProxyModel::onOutgoingRowsInserted);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &AllTransfersProxyModel::onOutgoingRowsChanged);
         connect(model, &QAbstractItemModel::modelReset, this, &AllTransfersProxyModel::onOutgoingRowsChanged);
     }
@@ -41,6 +41,23 @@ void AllTransfersProxyModel::onOutgoingRowsChanged()
     const QSet<QString> previous = mOutgoingIds;
     rebuildOutgoingIds();
     if (mOutgoingIds != previous)
+        invalidateFilter();
+}
+
+// Only the new rows are read: a sync appends rows one at a time.
+void AllTransfersProxyModel::onOutgoingRowsInserted(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    bool grew = false;
+    for (int row = first; row <= last; ++row) {
+        const QString id = mOutgoingModel->index(row, 0).data(TransferListRole::TransferId).toString();
+        if (!id.isEmpty() && !mOutgoingIds.contains(id)) {
+            mOutgoingIds.insert(id);
+            grew = true;
+        }
+    }
+    if (grew)
         invalidateFilter();
 }
 

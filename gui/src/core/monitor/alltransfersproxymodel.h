@@ -29,6 +29,7 @@ protected:
 private:
     void rebuildOutgoingIds();
     void onOutgoingRowsChanged();
+    void onOutgoingRowsInserted(const QModelIndex& parent, int first, int last);
     void holdSortValues();
     void dropSortValues();
     const QVariant* heldSortValue(const QModelIndex& cell) const;

@@ -443,7 +443,8 @@ void TransfersWidget::syncTransferRows()
     TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
     if (!monitor)
         return;
-    if (const monitor::TransfersRef transfers = monitor->transfers()) {
+    const monitor::TransfersRef transfers = monitor->transfers();
+    if (transfers) {
         for (const auto& transfer : *transfers) {
             const QPersistentModelIndex index = rowIndex(QString::fromStdString(transfer->transferId));
             if (index.isValid())
@@ -452,7 +453,9 @@ void TransfersWidget::syncTransferRows()
                 addTransferRow(transfer);
         }
     }
-    const QList<QString> ids = mRowIndex.keys();
+    // The list's ids are distinct and each has a row now: as many rows as ids means none is gone.
+    const qsizetype listed = transfers ? qsizetype(transfers->size()) : 0;
+    const QList<QString> ids = mRowIndex.size() == listed ? QList<QString>() : mRowIndex.keys();
     for (const QString& id : ids) {
         const QPersistentModelIndex index = mRowIndex.value(id);
         if (monitor->hasTransfer(id.toStdString()) || !index.isValid())
