@@ -2,6 +2,7 @@
 #include "core/sendreceive/starttransferrequest.h"
 #include "core/sendreceive/starttransferrules.h"
 #include "core/common/troubleshootingswitches.h"
+#include "core/monitor/transfer.h"
 #include "startfixture.h"
 #include "core/values/privatestring.h"
 
@@ -11,6 +12,7 @@
 
 #include <QJsonArray>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -515,3 +517,40 @@ TEST_F(StartTransferTest, LinkWithoutManifestIsNamed)
 }
 
 } // namespace
+
+// A re-send (the transfers page's Retry) starts over the finished transfer's own manifest: no
+// new listing on the sender, the same files again.
+TEST_F(StartTransferTest, ReSendReusesTheFinishedTransfersManifest)
+{
+    auto env = makeEnvironment();
+    StartTransferRequestPtr first = env->makeRequest(env->localId());
+    fillDrop(*env, *first);
+    ASSERT_EQ(env->run(first), AsyncAPIRequest::Success) << first->errorText().toStdString();
+    std::string firstId;
+    ASSERT_TRUE(first->result(firstId));
+    ASSERT_EQ(env->waitForTransfer(env->local(), firstId), "complete");
+    const std::vector<Command> made = commands(env->local(), {"send.createTransfer"});
+    ASSERT_EQ(made.size(), 1u);
+    const std::string manifestId = made[0].parameters.value("manifestId").toString().toStdString();
+    ASSERT_FALSE(manifestId.empty());
+    std::remove((env->remoteRoot() + "/in/a.txt").c_str());
+
+    auto finished = std::make_shared<monitor::Transfer>();
+    finished->transferId = firstId;
+    finished->owner = adminUser().name;
+    finished->manifest.manifestId = manifestId;
+    finished->userData = {{"name", "Again"}};
+    StartTransferRequestPtr again = env->makeRequest(env->localId());
+    again->setResend(finished, env->localId(), env->remoteId());
+    ASSERT_EQ(env->run(again), AsyncAPIRequest::Success) << again->errorText().toStdString();
+    std::string againId;
+    ASSERT_TRUE(again->result(againId));
+    EXPECT_NE(againId, firstId);
+
+    EXPECT_EQ(commands(env->local(), {"send.createManifest"}).size(), 1u);
+    const std::vector<Command> creates = commands(env->local(), {"send.createTransfer"});
+    ASSERT_EQ(creates.size(), 2u);
+    EXPECT_EQ(creates[1].parameters.value("manifestId").toString().toStdString(), manifestId);
+    ASSERT_EQ(env->waitForTransfer(env->local(), againId), "complete");
+    EXPECT_EQ(readText(env->remoteRoot() + "/in/a.txt"), "first file\n");
+}
