@@ -73,6 +73,27 @@ int32_t mirroredDirection(int32_t direction)
     return direction == 0 ? 1 : 0;
 }
 
+// What an update sends: only the fields that differ, with the values the server is to take
+// (the new ones, or the old ones when an update is rolled back).
+struct UpdateFields {
+    std::optional<int32_t> direction;
+    std::optional<std::string> description;
+    std::optional<uint64_t> expiry;
+};
+
+UpdateFields changedFields(const SyncFolderScheduler::Properties& p, const WatchFolderMutableProperties& old,
+                           bool rollBack)
+{
+    UpdateFields fields;
+    if (p.direction != old.direction)
+        fields.direction = rollBack ? old.direction : p.direction;
+    if (p.description != old.description)
+        fields.description = (rollBack ? old.description : p.description).toStdString();
+    if (p.duration != old.duration)
+        fields.expiry = syncFolderExpiryTime(p.createTime, rollBack ? old.duration : p.duration);
+    return fields;
+}
+
 } // namespace
 
 SyncFolderScheduler::Properties SyncFolderScheduler::Properties::of(const WatchFolderEntry& e)
@@ -364,15 +385,7 @@ void SyncFolderScheduler::runUpdate(const Job& job, const Connections& c)
     }
     const Properties& p = job.properties;
     const WatchFolderMutableProperties& old = job.old;
-    std::optional<int32_t> direction;
-    std::optional<std::string> description;
-    std::optional<uint64_t> expiry;
-    if (p.direction != old.direction)
-        direction = p.direction;
-    if (p.description != old.description)
-        description = p.description.toStdString();
-    if (p.duration != old.duration)
-        expiry = syncFolderExpiryTime(p.createTime, p.duration);
+    auto [direction, description, expiry] = changedFields(p, old, false);
     const bool sync = old.direction == 2;
     APIResponse response;
     const Naming w = forWatchServer(p);
@@ -413,15 +426,7 @@ bool SyncFolderScheduler::rollBackUpdate(const Job& job, API& remote, std::strin
 {
     const Properties& p = job.properties;
     const WatchFolderMutableProperties& old = job.old;
-    std::optional<int32_t> direction;
-    std::optional<std::string> description;
-    std::optional<uint64_t> expiry;
-    if (p.direction != old.direction)
-        direction = old.direction;
-    if (p.description != old.description)
-        description = old.description.toStdString();
-    if (p.duration != old.duration)
-        expiry = syncFolderExpiryTime(p.createTime, old.duration);
+    auto [direction, description, expiry] = changedFields(p, old, true);
     // Named as the watch server now holds it: with the new direction's flags.
     const bool pull = p.direction == 0;
     const bool sync = p.direction == 2;
