@@ -6,6 +6,7 @@
 #include "ui/common/dialogs/dialoggeometry.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/common/validators/stringlengthvalidator.h"
+#include "ui/links/linkaddresscombo.h"
 #include "widgets/src/apptheme.h"
 
 #include "ui_createdownloadlinkdialog.h"
@@ -64,14 +65,7 @@ void CreateDownloadLinkDialog::setupAddresses(const QString& address, const QStr
 {
     const LinkAddressOptions options =
         linkAddressOptions(address, expectedAddress, preferredAddress, mLocation->mPreviousLinkAddress);
-    ui->serverAddressComboBox->addItems(options.items);
-    if (options.externalIndex >= 0) {
-        const int external = options.externalIndex;
-        connect(ui->serverAddressComboBox, &QComboBox::currentIndexChanged, this,
-                [this, external](int index) { ui->serverWarningLabel->setVisible(index == external); });
-    }
-    ui->serverAddressComboBox->setCurrentIndex(options.initial);
-    ui->serverWarningLabel->setVisible(options.initial == options.externalIndex);
+    fillLinkAddressCombo(ui->serverAddressComboBox, ui->serverWarningLabel, options);
 }
 
 void CreateDownloadLinkDialog::setupExpiry()
