@@ -1,6 +1,7 @@
 #include "core/monitor/activetransfers.h"
 
 #include "mainwindowtestapp.h"
+#include "support/scriptedquestions.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/messagedialog.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
@@ -12,7 +13,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -68,21 +68,13 @@ TEST_P(ExitQuestionTest, AsksOnlyWithActiveTransfersAndFollowsTheAnswer)
     const bool exit = GetParam();
     QString title;
     QString text;
-    QTimer::singleShot(0, &window, [&] {
-        QTimer* poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll->stop();
-            title = dialog->mFrame->mBanner->title();
-            text = dialog->findChild<QLabel*>(QStringLiteral("message"))->text();
-            QDialogButtonBox* buttons = dialog->findChild<QDialogButtonBox*>();
-            QPushButton* button = buttons->button(exit ? QDialogButtonBox::Yes : QDialogButtonBox::No);
-            EXPECT_EQ(button->text(), exit ? QStringLiteral("Exit") : QStringLiteral("Cancel"));
-            button->click();
-        });
-        poll->start(20);
+    ScriptedQuestions questions;
+    questions.setAsk([&](MessageDialog& dialog) {
+        title = dialog.mFrame->mBanner->title();
+        text = dialog.findChild<QLabel*>(QStringLiteral("message"))->text();
+        QPushButton* button = dialog.findChild<QDialogButtonBox*>()->button(exit ? QDialogButtonBox::Yes : QDialogButtonBox::No);
+        EXPECT_EQ(button->text(), exit ? QStringLiteral("Exit") : QStringLiteral("Cancel"));
+        return exit ? QDialog::Accepted : QDialog::Rejected;
     });
     EXPECT_EQ(window.askToExit(2), exit);
     EXPECT_EQ(title, QStringLiteral("Exit Velmorant"));

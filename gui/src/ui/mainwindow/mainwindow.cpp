@@ -25,6 +25,7 @@
 #include "ui/common/dialogs/modaldimmer.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/common/statuswidget.h"
+#include "ui/common/userquestions.h"
 #include "widgets/src/application.h"
 
 #include <QCloseEvent>
@@ -342,8 +343,8 @@ bool MainWindow::askToExit(int count)
     dialog.mFrame->mBanner->updateStyle(false);
     dialog.setButtonText(QDialogButtonBox::Yes, tr("Exit"));
     dialog.setButtonText(QDialogButtonBox::No, tr("Cancel"));
-    ModalDimmer dimmer;
-    return dialog.exec() == QDialog::Accepted;
+    UserQuestions* questions = Seam<UserQuestions>::get();
+    return questions && questions->ask(dialog) == QDialog::Accepted;
 }
 
 void MainWindow::quitRequested()
