@@ -2,23 +2,11 @@
 
 #include "core/common/seam.h"
 #include "core/diagnostics/connectiontestui.h"
-#include "ui/common/dialogs/messagedialog.h"
 #include "ui/common/dialogs/modaldimmer.h"
 #include "ui/serverconfig/serverconfigdialog.h"
 
-#include <QObject>
-
 void SideTripWindows::take(Trip trip, const Location& location, QWidget* parent)
 {
-    ConnectionTestUi* diagnostics = Seam<ConnectionTestUi>::get();
-    if (trip == Trip::Test && diagnostics) {
-        diagnostics->runConnectionTest(location, parent);
-        return;
-    }
-    if (trip == Trip::Console && diagnostics) {
-        diagnostics->openConnectionConsole(location, parent);
-        return;
-    }
     if (trip == Trip::Config) {
         // The dialog keeps a pointer to the Location it configures for its whole life.
         Location configured = location;
@@ -26,12 +14,12 @@ void SideTripWindows::take(Trip trip, const Location& location, QWidget* parent)
         ServerConfigDialog::run(configured, parent);
         return;
     }
-    const QString what =
-        trip == Trip::Test ? QObject::tr("The connection test") : QObject::tr("The connection console");
-    ModalDimmer dimmer;
-    MessageDialog notice(QObject::tr("Not Available"),
-                         QStringLiteral("<p>%1</p>").arg(QObject::tr("%1 is not built into this version yet.").arg(what)),
-                         parent);
-    notice.setOkOnly();
-    notice.exec();
+    // app/ installs the diagnostics windows; without them there is nothing to open.
+    ConnectionTestUi* diagnostics = Seam<ConnectionTestUi>::get();
+    if (!diagnostics)
+        return;
+    if (trip == Trip::Test)
+        diagnostics->runConnectionTest(location, parent);
+    else
+        diagnostics->openConnectionConsole(location, parent);
 }
