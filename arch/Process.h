@@ -60,7 +60,7 @@ private:
 
     WaitResult wait(bool block);
     void killAndFinish();
-    void reportQueryFailure();
+    void reportErrno(const char* message);
 
     std::unique_ptr<Child> mProcess;
     int mExitCode = kNotStarted;

@@ -192,7 +192,7 @@ bool Process::isRunning()
     case WaitResult::Failed:
         break;
     }
-    reportQueryFailure();
+    reportErrno("Failed to query child process");
     killAndFinish();
     return false;
 }
@@ -210,7 +210,7 @@ void Process::waitFor(int milliseconds)
             finish();
             return;
         case WaitResult::Failed:
-            reportQueryFailure();
+            reportErrno("Failed to query child process");
             killAndFinish();
             return;
         case WaitResult::Running:
@@ -260,7 +260,7 @@ void Process::finish()
     mProcess.reset();
 }
 
-void Process::reportQueryFailure()
+void Process::reportErrno(const char* message)
 {
-    LOG_ERROR("ERROR: %s: %s", "Failed to query child process", errnoText().c_str());
+    LOG_ERROR("ERROR: %s: %s", message, errnoText().c_str());
 }

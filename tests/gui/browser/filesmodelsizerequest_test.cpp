@@ -49,9 +49,9 @@ TEST_F(SizeRequest, EveryRowThatAskedIsAnswered)
     QSignalSpy sizes(request.get(), &FilesModelSizeRequest::directorySize);
     QSignalSpy errors(request.get(), &FilesModelSizeRequest::error);
     QSignalSpy added(request.get(), &FilesModelSizeRequest::requestAdded);
-    request->enqueue(RemotePath("/data/in"), row(0));
-    request->enqueue(RemotePath("\\data\\in"), row(1));
-    request->enqueue(RemotePath("/data/missing"), row(2));
+    request->queueDirectory(RemotePath("/data/in"), row(0));
+    request->queueDirectory(RemotePath("\\data\\in"), row(1));
+    request->queueDirectory(RemotePath("/data/missing"), row(2));
     EXPECT_EQ(added.count(), 3);
     request->startOnce();
     QTRY_COMPARE_WITH_TIMEOUT(sizes.count() + errors.count(), 3, 30000);
@@ -74,7 +74,7 @@ TEST_F(SizeRequest, AnAnswerWithoutSizeIsAnError)
     auto request = makeRequest(fixture);
     QSignalSpy sizes(request.get(), &FilesModelSizeRequest::directorySize);
     QSignalSpy errors(request.get(), &FilesModelSizeRequest::error);
-    request->enqueue(RemotePath("/data/in"), row(0));
+    request->queueDirectory(RemotePath("/data/in"), row(0));
     request->startOnce();
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
     EXPECT_EQ(sizes.count(), 0);
@@ -86,7 +86,7 @@ TEST_F(SizeRequest, AFailedCycleAnswersItsFolder)
     ASSERT_TRUE(fixture.started()) << fixture.error();
     auto request = makeRequest(fixture);
     QSignalSpy errors(request.get(), &FilesModelSizeRequest::error);
-    request->enqueue(RemotePath("/data/in"), row(0));
+    request->queueDirectory(RemotePath("/data/in"), row(0));
     request->startOnce();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return fixture.server().logText().find("Command duAsync") != std::string::npos; }, 30000));
@@ -101,8 +101,8 @@ TEST_F(SizeRequest, ClearAndStop)
     ASSERT_TRUE(fixture.started()) << fixture.error();
     auto request = makeRequest(fixture);
     QSignalSpy removed(request.get(), &FilesModelSizeRequest::requestRemoved);
-    request->enqueue(RemotePath("/data/in"), row(0));
-    request->enqueue(RemotePath("/data/a"), row(1));
+    request->queueDirectory(RemotePath("/data/in"), row(0));
+    request->queueDirectory(RemotePath("/data/a"), row(1));
     request->clear();
     EXPECT_EQ(removed.count(), 2);
 

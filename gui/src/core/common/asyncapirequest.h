@@ -56,6 +56,8 @@ protected:
     virtual void request(zx::velmorant::API& api) = 0;
     virtual void onError(zx::velmorant::API& api, const zx::velmorant::APIError& error);
     virtual void beforeConnect();
+    // On the request's thread: whether the current pass logged in.
+    bool isAuthorized() const { return mAuthorized; }
     // On the request's thread: whether the session works in wrangler mode.
     bool wranglerActive() const { return mWranglerActive; }
     // Waits up to ms; true when a stop was asked for before or during the wait.

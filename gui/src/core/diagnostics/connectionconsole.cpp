@@ -84,7 +84,7 @@ QString ConnectionConsole::expandAlias(const QString& line)
 void ConnectionConsole::request(zx::velmorant::API& api)
 {
     // Without a login the base reconnects; a command typed meanwhile stays pending for it.
-    if (!mAuthorized)
+    if (!isAuthorized())
         return;
     std::string command;
     {

@@ -31,7 +31,7 @@ std::shared_ptr<DeleteLinksRequest> makeDeleteLinksRequest(IdType requestId, Lin
 
 void DeleteLinksRequest::request(API& api)
 {
-    if (!mAuthorized) {
+    if (!isAuthorized()) {
         reportRemaining(QString::fromStdString(mMessage));
         return;
     }

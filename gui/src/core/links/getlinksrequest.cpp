@@ -47,7 +47,7 @@ int GetLinksRequest::serverApiVersion(API& api)
 
 void GetLinksRequest::request(API& api)
 {
-    if (!mAuthorized) {
+    if (!isAuthorized()) {
         reportFailure(0, tr("Authorization failed."));
         return;
     }

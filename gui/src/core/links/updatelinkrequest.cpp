@@ -20,7 +20,7 @@ UpdateLinkRequest::UpdateLinkRequest(IdType requestId, LinkType type, std::strin
 
 void UpdateLinkRequest::request(API& api)
 {
-    if (!mAuthorized || !(mChangeExpiry || mChangeDescription))
+    if (!isAuthorized() || !(mChangeExpiry || mChangeDescription))
         return;
     const uint32_t* seconds = mChangeExpiry ? &mTimeLimitSeconds : nullptr;
     const std::string* description = mChangeDescription ? &mDescription : nullptr;

@@ -59,7 +59,7 @@ bool PairLocationRequest::identityChecked(const Location& remote)
 
 void PairLocationRequest::request(zx::velmorant::API& api)
 {
-    if (!mAuthorized)
+    if (!isAuthorized())
         return;
     // Pairing lets the remote server reach this machine: only a server whose identity is checked.
     if (mOperation == Pair && !identityChecked(mRemoteLocation)) {

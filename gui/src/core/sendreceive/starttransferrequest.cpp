@@ -249,7 +249,7 @@ void StartTransferRequest::request(API& api)
 
 bool StartTransferRequest::prepare(API& api)
 {
-    if (!mAuthorized) {
+    if (!isAuthorized()) {
         mErrorText = QString::fromStdString(mMessage);
         return false;
     }

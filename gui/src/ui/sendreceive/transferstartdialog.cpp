@@ -295,7 +295,7 @@ void TransferStartDialog::startSizeRequest(const Location& source)
     FilesModelSizeRequest* request = mSizeRequest.get();
     connect(mModel, &FilesModel::directoryAdded, this,
             [request](const boost::filesystem::path& path, const QPersistentModelIndex& index) {
-                request->enqueue(zx::velmorant::RemotePath(path.string()), index);
+                request->queueDirectory(zx::velmorant::RemotePath(path.string()), index);
             });
 }
 

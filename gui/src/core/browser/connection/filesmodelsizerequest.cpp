@@ -35,7 +35,7 @@ uint64_t FilesModelSizeRequest::pathHash(const RemotePath& path)
     return hash;
 }
 
-void FilesModelSizeRequest::enqueue(const RemotePath& path, const QPersistentModelIndex& index)
+void FilesModelSizeRequest::queueDirectory(const RemotePath& path, const QPersistentModelIndex& index)
 {
     QMutexLocker locker(&mMutex);
     // A folder already waiting is sized once, and the answer goes to every row that asked.

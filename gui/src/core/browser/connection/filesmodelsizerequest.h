@@ -19,7 +19,7 @@ public:
     FilesModelSizeRequest(std::string host, uint16_t port, const LoginCredentials& credentials, std::string identity,
                           zx::velmorant::CertificateCheck check);
 
-    void enqueue(const zx::velmorant::RemotePath& path, const QPersistentModelIndex& index);
+    void queueDirectory(const zx::velmorant::RemotePath& path, const QPersistentModelIndex& index);
     void clear();
     void stop() override;
 

@@ -101,7 +101,7 @@ void Models::startSizeRequest(const Location& location)
     FilesModelSizeRequest* request = mFilesModelSizeRequest.get();
     connect(mBrowserModel, &FileBrowserModel::directorySizeRequested, request,
             [request](const std::string& path, const QPersistentModelIndex& index) {
-                request->enqueue(RemotePath(path), index);
+                request->queueDirectory(RemotePath(path), index);
             });
     connect(request, &FilesModelSizeRequest::directorySize, mBrowserModel, &FileBrowserModel::storeDirectorySize);
     connect(request, &FilesModelSizeRequest::error, mBrowserModel, &FileBrowserModel::reportDirectorySizeError);
