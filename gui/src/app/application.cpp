@@ -1,8 +1,6 @@
 #include "app/application.h"
 
 #include "apiclient/API.h"
-#include "apiclient/FileSrcData.h"
-#include "apiclient/SandboxMapping.h"
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
 #include "arch/Redaction.h"
@@ -12,27 +10,19 @@
 #include "core/common/localserver.h"
 #include "core/common/quitsignals.h"
 #include "core/common/statushub.h"
-#include "core/links/linktype.h"
-#include "core/links/sharedlinkinfo.h"
 #include "core/locations/identityfetcher.h"
 #include "core/locations/locationmodel.h"
 #include "core/locations/locationproxymodel.h"
 #include "core/locations/serverdiscovery.h"
-#include "core/monitor/eventlog.h"
-#include "core/monitor/manifestinfo.h"
-#include "core/monitor/recvtransfer.h"
 #include "core/monitor/reportingserver.h"
-#include "core/monitor/transfer.h"
 #include "core/monitor/transfersmonitor.h"
-#include "core/monitor/transferstatus.h"
 #include "core/diagnostics/connectiontest.h"
 #include "core/values/logincredentials.h"
 #include "core/values/sendratestream.h"
 #include "core/values/statusmessage.h"
-#include "core/values/watchfolderentry.h"
-#include "core/values/watchfolderentrystream.h"
-#include "core/values/watchfoldermutableproperties.h"
 #include "core/watchfolders/syncfolderscheduler.h"
+#include "ui/common/pageregistry.h"
+#include "ui/mainwindow/applicationpages.h"
 #include "ui/mainwindow/localserverlostdialog.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/settingsdialog.h"
@@ -41,7 +31,6 @@
 
 #include <QFile>
 #include <QFileOpenEvent>
-#include <QHash>
 #include <QLocale>
 #include <QMainWindow>
 #include <QSettings>
@@ -274,30 +263,15 @@ void registerMetaTypes()
     qRegisterMetaType<std::string>("std::string");
     qRegisterMetaType<zx::velmorant::SharedApi>("SharedApi");
     qRegisterMetaType<StatusMessage>("StatusMessage");
-    qRegisterMetaType<QUuid>("Location::ID");
     qRegisterMetaType<quint64>("IdType");
-    qRegisterMetaType<LinkType>("LinkType");
-    qRegisterMetaType<quint64>("monitor::MonitorId");
-    qRegisterMetaType<monitor::Status>("monitor::Status");
-    qRegisterMetaType<monitor::TransfersRef>("monitor::TransfersRef");
-    qRegisterMetaType<monitor::RecvTransfersRef>("monitor::RecvTransfersRef");
-    qRegisterMetaType<monitor::ManifestFilesRef>("monitor::ManifestFilesRef");
-    qRegisterMetaType<monitor::EventLogRef>("monitor::EventLogRef");
-    qRegisterMetaType<SharedLinksRef>("SharedLinksRef");
-    qRegisterMetaType<connection_test::ResultRef>("connection_test::ResultRef");
-    qRegisterMetaType<WatchFolderEntryPtr>("WatchFoldersWidget::WatchFolderEntryPtr");
-    qRegisterMetaType<WatchFolderMutableProperties>("WatchFoldersWidget::WatchFolderMutableProperties");
-    qRegisterMetaType<QHash<QString, qulonglong>>("QHash<QString,qulonglong>");
-    qRegisterMetaType<QHash<qulonglong, qulonglong>>("QHash<qulonglong,qulonglong>");
-    qRegisterMetaType<zx::velmorant::FileDestMappingRef>("zx::velmorant::FileDestMappingRef");
     qRegisterMetaType<qv::JsonNode>("qv::JsonNode");
-    qRegisterMetaType<zx::velmorant::SandboxMapping>("zx::SandboxMapping");
     qRegisterMetaType<zx::velmorant::SendRate>("zx::SendRate");
     qRegisterMetaType<std::shared_ptr<qv::JsonNode>>("std::shared_ptr<qv::JsonNode>");
-    qRegisterMetaType<ServerDiscoveryRequest::ServerMapRef>("ServerDiscoveryRequest::ServerMapRef");
     // Stored rates and queued logins travel under their own names too.
     qRegisterMetaType<zx::velmorant::SendRate>("zx::velmorant::SendRate");
     qRegisterMetaType<LoginCredentials>("LoginCredentials");
+    // Each subsystem's own, from its install function.
+    applicationPages().registerMetaTypes();
 }
 
 void importLegacySettings()

@@ -93,8 +93,14 @@ TEST(NavBarWidget, PageSwitchesSetStackSummaryAndButtons)
         EXPECT_EQ(bar.mSummaryWidget->isVisible(), c.summary) << c.page;
         EXPECT_EQ(checkedButtons(bar), c.checked) << c.page;
     }
-    EXPECT_EQ(bar.panelStack()->widget(2)->objectName(), QStringLiteral("locationEditorWidget"));
-    EXPECT_EQ(bar.panelStack()->widget(6)->objectName(), QStringLiteral("watchFoldersWidget"));
+    // Each page installs itself; the stack still holds them in their fixed places.
+    const QStringList names = {"transfersWidget", "sendReceiveWidget", "locationEditorWidget", "sharedLinksWidget",
+                               "welcomePage",     "logWidget",         "watchFoldersWidget"};
+    ASSERT_EQ(bar.panelStack()->count(), names.size());
+    for (int index = 0; index < names.size(); ++index) {
+        EXPECT_EQ(bar.panelStack()->widget(index)->objectName(), names[index]);
+        EXPECT_EQ(bar.page(index), bar.panelStack()->widget(index));
+    }
 }
 
 // The watch folders page reaches the send-and-receive page through the bar that holds it; a

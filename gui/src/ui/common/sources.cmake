@@ -5,6 +5,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/icontoolbutton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/multistate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pagehost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pageregistry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/privatelineedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statuswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/styleicons.cpp

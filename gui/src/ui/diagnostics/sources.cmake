@@ -5,5 +5,6 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/connectiontestwindows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/consolecommandlineedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/consoleplaintextedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnosticsinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/integritycheckdialog.cpp
 )

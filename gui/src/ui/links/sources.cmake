@@ -9,6 +9,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/downloadlinktemplate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkaddresscombo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkitemdelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linksinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkstreeview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sharedlinkswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/updatelinkdialog.cpp

@@ -7,6 +7,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/locationeditorlistview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationeditorwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationsdialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationsinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serverdiscoverydetailsdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serverdiscoverydialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serverdiscoveryitem.cpp

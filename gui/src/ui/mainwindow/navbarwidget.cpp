@@ -6,16 +6,15 @@
 #include "core/monitor/transfersmonitor.h"
 #include "core/monitor/transfersproxymodel.h"
 #include "core/values/texts/tooltiptext.h"
-#include "ui/links/downloadlinkstreeview.h"
 #include "ui/links/sharedlinkswidget.h"
-#include "ui/links/uploadlinkstreeview.h"
 #include "ui/transfers/transferssummarywidget.h"
 #include "ui/transfers/transferswidget.h"
 #include "placeholders/watchfolderswidget.h"
-#include "ui/browser/panel/locationpanel.h"
 #include "ui/common/icontoolbutton.h"
+#include "ui/common/pageregistry.h"
 #include "ui/locations/locationeditorwidget.h"
 #include "ui/mainwindow/aboutdialog.h"
+#include "ui/mainwindow/applicationpages.h"
 #include "ui/mainwindow/logwidget.h"
 #include "ui/mainwindow/navbarmenustyle.h"
 #include "ui/mainwindow/welcomepage.h"
@@ -25,19 +24,15 @@
 #include "core/values/texts/tooltiptext.h"
 #include "widgets/src/contrast.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
-#include <QSplitter>
 #include <QStackedLayout>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,13 +97,12 @@ NavBarWidget::NavBarWidget(QWidget* parent)
     mLogoButton->setToolTip(toolTipText(56));
 
     createPages();
-    connectPages();
     setUpButtons();
 
     StatusHub::relay(this);
 
     readSettings();
-    if (mWelcomePage->mShowAtStartup)
+    if (welcomePage()->mShowAtStartup)
         switchTo(WelcomePageIndex, false, nullptr);
     else
         switchTo(SendReceivePage, true, mSendReceiveButton);
@@ -189,21 +183,13 @@ void NavBarWidget::buildForm()
 
 void NavBarWidget::createPages()
 {
-    mTransfersWidget = new TransfersWidget(this);
-    mTransfersWidget->setObjectName(QStringLiteral("transfersWidget"));
-    mSendReceiveWidget = new SendReceiveWidget(this);
-    mSendReceiveWidget->setObjectName(QStringLiteral("sendReceiveWidget"));
-    mLocationEditorWidget = new LocationEditorWidget(this);
-    mLocationEditorWidget->setObjectName(QStringLiteral("locationEditorWidget"));
-    mSharedLinksWidget = new SharedLinksWidget(this);
-    mSharedLinksWidget->setObjectName(QStringLiteral("sharedLinksWidget"));
-    mWelcomePage = new WelcomePage(this);
-    mWelcomePage->setObjectName(QStringLiteral("welcomePage"));
-    mLogWidget = new LogWidget(this);
-    mLogWidget->setObjectName(QStringLiteral("logWidget"));
-    // Last: its constructor reaches the send-and-receive page through the navigation bar.
-    mWatchFoldersWidget = new WatchFoldersWidget(this);
-    mWatchFoldersWidget->setObjectName(QStringLiteral("watchFoldersWidget"));
+    const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
+    for (const PageRegistry::Page* entry : entries) {
+        Q_ASSERT(entry->index == int(mPages.size()));
+        QWidget* page = entry->create(this);
+        page->setObjectName(entry->objectName.toString());
+        mPages.push_back(page);
+    }
 
     mTransfersModel = new TransfersModel(this);
     mRecvTransfersModel = new RecvTransfersModel(this);
@@ -216,31 +202,53 @@ void NavBarWidget::createPages()
         connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transfersUpdate, mSummaryWidget,
                 &TransfersSummaryWidget::refresh);
 
-    mPanelStack->addWidget(mTransfersWidget);
-    mTransfersWidget->setModels(mTransfersModel, mRecvTransfersModel);
-    mPanelStack->addWidget(mSendReceiveWidget);
-    mPanelStack->addWidget(mLocationEditorWidget);
-    mPanelStack->addWidget(mSharedLinksWidget);
-    mPanelStack->addWidget(mWelcomePage);
-    mPanelStack->addWidget(mLogWidget);
-    mPanelStack->addWidget(mWatchFoldersWidget);
+    for (const PageRegistry::Page* entry : entries) {
+        QWidget* page = mPages[entry->index];
+        mPanelStack->addWidget(page);
+        if (entry->attach)
+            entry->attach(page, *this);
+    }
+    connect(mSummaryWidget, &TransfersSummaryWidget::clicked, this, &NavBarWidget::showTransfersPanel);
 }
 
-void NavBarWidget::connectPages()
+QWidget* NavBarWidget::page(int index) const
 {
-    connect(mTransfersWidget, &TransfersWidget::showSendReceivePanel, this, &NavBarWidget::showSendReceivePanel);
-    connect(mSendReceiveWidget, &SendReceiveWidget::sharedLinkCreated, mSharedLinksWidget,
-            &SharedLinksWidget::invalidateLinks);
-    connect(mSendReceiveWidget, &SendReceiveWidget::uploadToSharedPath, this, &NavBarWidget::uploadToSharedPath);
-    connect(mLocationEditorWidget, &LocationEditorWidget::createNewLocation, this, &NavBarWidget::createNewLocation);
-    connect(mLocationEditorWidget, &LocationEditorWidget::importLocation, this, &NavBarWidget::importLocation);
-    connect(mLocationEditorWidget, &LocationEditorWidget::discoverLocation, this, &NavBarWidget::discoverLocation);
-    connect(mWelcomePage, &WelcomePage::showSendReceivePanel, this, &NavBarWidget::showSendReceivePanel);
-    connect(mWelcomePage, &WelcomePage::showTransfersPanel, this, &NavBarWidget::showTransfersPanel);
-    connect(mWelcomePage, &WelcomePage::showLocationsPanel, this, &NavBarWidget::showLocationsPanel);
-    connect(mWelcomePage, &WelcomePage::openPasteLinkDialog, this, &NavBarWidget::openPasteLinkDialog);
-    connect(mLogWidget, &LogWidget::linkActivated, this, &NavBarWidget::linkActivated);
-    connect(mSummaryWidget, &TransfersSummaryWidget::clicked, this, &NavBarWidget::showTransfersPanel);
+    return index >= 0 && index < int(mPages.size()) ? mPages[index] : nullptr;
+}
+
+TransfersWidget* NavBarWidget::transfersWidget() const
+{
+    return qobject_cast<TransfersWidget*>(page(TransfersPage));
+}
+
+SendReceiveWidget* NavBarWidget::sendReceiveWidget() const
+{
+    return qobject_cast<SendReceiveWidget*>(page(SendReceivePage));
+}
+
+LocationEditorWidget* NavBarWidget::locationEditorWidget() const
+{
+    return qobject_cast<LocationEditorWidget*>(page(LocationsPage));
+}
+
+SharedLinksWidget* NavBarWidget::sharedLinksWidget() const
+{
+    return qobject_cast<SharedLinksWidget*>(page(SharedLinksPage));
+}
+
+WelcomePage* NavBarWidget::welcomePage() const
+{
+    return qobject_cast<WelcomePage*>(page(WelcomePageIndex));
+}
+
+LogWidget* NavBarWidget::logWidget() const
+{
+    return qobject_cast<LogWidget*>(page(LogPage));
+}
+
+WatchFoldersWidget* NavBarWidget::watchFoldersWidget() const
+{
+    return qobject_cast<WatchFoldersWidget*>(page(WatchFoldersPage));
 }
 
 void NavBarWidget::setUpButtons()
@@ -362,8 +370,8 @@ void NavBarWidget::showSendReceivePanel()
 
 void NavBarWidget::refreshLocationViews(const QUuid& id, bool includeLocal)
 {
-    if (mSendReceiveWidget)
-        mSendReceiveWidget->refreshLocationViews(id, includeLocal);
+    if (SendReceiveWidget* sendReceive = sendReceiveWidget())
+        sendReceive->refreshLocationViews(id, includeLocal);
 }
 
 void NavBarWidget::showLocationsPanel()
@@ -446,39 +454,16 @@ void NavBarWidget::applyThemeChoice()
 
 void NavBarWidget::readSettings()
 {
-    QSettings settings;
-    mWelcomePage->mShowAtStartup = settings.value(QStringLiteral("WelcomePage/showAtStartup"), true).toBool();
-    mWelcomePage->mHideWelcomePage->setChecked(!mWelcomePage->mShowAtStartup);
-    mLocationEditorWidget->restoreHeaderState();
-    mSendReceiveWidget->readSettings();
-    mTransfersWidget->readSettings(mSendReceiveWidget->panelLocations());
-    mSharedLinksWidget->restoreHeaderState();
-
-    QHeaderView* header = mWatchFoldersWidget->mView->header();
-    const QVariant headerState = settings.value(QStringLiteral("watchFoldersView/viewHeader"));
-    if (headerState.isValid())
-        header->restoreState(headerState.toByteArray());
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setSectionsMovable(true);
+    for (const PageRegistry::Page& entry : applicationPages().pages()) {
+        if (entry.readSettings)
+            entry.readSettings(mPages[entry.index], *this);
+    }
 }
 
 void NavBarWidget::writeSettings()
 {
-    QSettings settings;
-    settings.remove(QStringLiteral("WelcomePage"));
-    settings.setValue(QStringLiteral("WelcomePage/showAtStartup"), mWelcomePage->mShowAtStartup);
-    mLocationEditorWidget->saveHeaderState();
-
-    settings.setValue(QStringLiteral("panelSplitter"), mSendReceiveWidget->splitter()->saveState());
-    mSendReceiveWidget->leftPanel()->saveState(settings, QStringLiteral("left"));
-    mSendReceiveWidget->rightPanel()->saveState(settings, QStringLiteral("right"));
-    settings.setValue(SendReceiveWidget::startTransferImmediatelyKey().toString(),
-                      mSendReceiveWidget->startImmediately());
-    mTransfersWidget->writeSettings();
-
-    settings.setValue(QStringLiteral("linksView/dlHeader"),
-                      mSharedLinksWidget->downloadView()->header()->saveState());
-    settings.setValue(QStringLiteral("linksView/ulHeader"), mSharedLinksWidget->uploadView()->header()->saveState());
-    settings.setValue(QStringLiteral("watchFoldersView/viewHeader"), mWatchFoldersWidget->mView->header()->saveState());
-    mWatchFoldersWidget->saveWatchFoldersSettings();
+    for (const PageRegistry::Page& entry : applicationPages().pages()) {
+        if (entry.writeSettings)
+            entry.writeSettings(mPages[entry.index]);
+    }
 }

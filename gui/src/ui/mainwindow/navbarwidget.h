@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <vector>
+
 class IconToolButton;
 class LocationEditorWidget;
 class LogWidget;
@@ -28,25 +30,17 @@ class WelcomePage;
 class NavBarWidget : public QWidget, public PageHost {
     Q_OBJECT
 public:
-    enum Page {
-        TransfersPage = 0,
-        SendReceivePage = 1,
-        LocationsPage = 2,
-        SharedLinksPage = 3,
-        WelcomePageIndex = 4,
-        LogPage = 5,
-        WatchFoldersPage = 6
-    };
+    // The page indices (TransfersPage ... WatchFoldersPage) are PageHost's.
 
     static constexpr int kThemeDelayMs = 250;
 
     explicit NavBarWidget(QWidget* parent = nullptr);
     ~NavBarWidget() override;
 
-    void showTransfersPanel();
+    void showTransfersPanel() override;
     void showSendReceivePanel() override;
     void refreshLocationViews(const QUuid& id, bool includeLocal) override;
-    void showLocationsPanel();
+    void showLocationsPanel() override;
     void showSharedLinksPanel();
     void showWelcomePanel();
     void showLogPanel();
@@ -57,15 +51,16 @@ public:
     void showSendReceivePage() { showSendReceivePanel(); }
     void showLocationsPage() { showLocationsPanel(); }
 
-    TransfersModel* transfersModel() const { return mTransfersModel; }
-    RecvTransfersModel* recvTransfersModel() const { return mRecvTransfersModel; }
-    TransfersWidget* transfersWidget() const { return mTransfersWidget; }
-    SendReceiveWidget* sendReceiveWidget() const override { return mSendReceiveWidget; }
-    LocationEditorWidget* locationEditorWidget() const { return mLocationEditorWidget; }
-    SharedLinksWidget* sharedLinksWidget() const { return mSharedLinksWidget; }
-    WelcomePage* welcomePage() const { return mWelcomePage; }
-    LogWidget* logWidget() const { return mLogWidget; }
-    WatchFoldersWidget* watchFoldersWidget() const { return mWatchFoldersWidget; }
+    TransfersModel* transfersModel() const override { return mTransfersModel; }
+    RecvTransfersModel* recvTransfersModel() const override { return mRecvTransfersModel; }
+    QWidget* page(int index) const override;
+    TransfersWidget* transfersWidget() const;
+    SendReceiveWidget* sendReceiveWidget() const override;
+    LocationEditorWidget* locationEditorWidget() const;
+    SharedLinksWidget* sharedLinksWidget() const;
+    WelcomePage* welcomePage() const;
+    LogWidget* logWidget() const;
+    WatchFoldersWidget* watchFoldersWidget() const;
     QStackedLayout* panelStack() const { return mPanelStack; }
     int currentPage() const;
 
@@ -76,6 +71,13 @@ public:
     void toggleTheme();
     void applyThemeChoice();
     void popupMenu();
+
+    void requestUploadToSharedPath() override { emit uploadToSharedPath(); }
+    void requestPasteLinkDialog() override { emit openPasteLinkDialog(); }
+    void requestNewLocation() override { emit createNewLocation(); }
+    void requestImportLocation() override { emit importLocation(); }
+    void requestDiscoverLocation() override { emit discoverLocation(); }
+    void requestLinkAction(const QString& link) override { emit linkActivated(link); }
 
     // The form's controls, by their object names.
     QFrame* mTabFrame = nullptr;
@@ -115,7 +117,6 @@ signals:
 private:
     void buildForm();
     void createPages();
-    void connectPages();
     void setUpButtons();
     void buildMenu();
     void updateVersionColour();
@@ -123,13 +124,8 @@ private:
     static int currentThemeVariant();
 
     QStackedLayout* mPanelStack = nullptr;
-    TransfersWidget* mTransfersWidget = nullptr;
-    SendReceiveWidget* mSendReceiveWidget = nullptr;
-    LocationEditorWidget* mLocationEditorWidget = nullptr;
-    SharedLinksWidget* mSharedLinksWidget = nullptr;
-    WelcomePage* mWelcomePage = nullptr;
-    LogWidget* mLogWidget = nullptr;
-    WatchFoldersWidget* mWatchFoldersWidget = nullptr;
+    // By stack index.
+    std::vector<QWidget*> mPages;
     TransfersModel* mTransfersModel = nullptr;
     RecvTransfersModel* mRecvTransfersModel = nullptr;
 };

@@ -5,6 +5,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sandboxmappingeditdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sandboxmappingsview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serverconfigdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serverconfiginstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transportroutedelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transportroutessection.cpp
 )

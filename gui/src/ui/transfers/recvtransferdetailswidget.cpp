@@ -54,11 +54,7 @@ RecvTransferDetailsWidget::RecvTransferDetailsWidget(QWidget* parent)
     if (TransfersMonitor* monitor = TransfersMonitor::sSingleton.get())
         connect(monitor, &TransfersMonitor::transfersUpdate, this, &RecvTransferDetailsWidget::onTransfersUpdate);
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &RecvTransferDetailsWidget::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &RecvTransferDetailsWidget::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &RecvTransferDetailsWidget::statusError, hub, &StatusHub::statusError);
-    connect(this, &RecvTransferDetailsWidget::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 RecvTransferDetailsWidget::~RecvTransferDetailsWidget() = default;

@@ -1,5 +1,6 @@
 # The transfer details panes with their views, delegates and graphs.
 list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/transfersinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/allitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buttonhoverstate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detailspanesetup.cpp

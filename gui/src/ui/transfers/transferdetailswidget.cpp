@@ -67,11 +67,7 @@ TransferDetailsWidget::TransferDetailsWidget(QWidget* parent)
             [this] { emit statusMessage(StatusMessage(tr("Graph data copied to clipboard."))); });
     connectMonitor();
 
-    StatusHub* hub = StatusHub::instance();
-    connect(this, &TransferDetailsWidget::statusMessage, hub, &StatusHub::statusMessage);
-    connect(this, &TransferDetailsWidget::statusWarning, hub, &StatusHub::statusWarning);
-    connect(this, &TransferDetailsWidget::statusError, hub, &StatusHub::statusError);
-    connect(this, &TransferDetailsWidget::statusNotification, hub, &StatusHub::statusNotification);
+    StatusHub::relay(this);
 }
 
 TransferDetailsWidget::~TransferDetailsWidget() = default;

@@ -1,0 +1,46 @@
+#include "placeholders/watchfoldersinstall.h"
+
+#include "core/values/watchfolderentry.h"
+#include "core/values/watchfolderentrystream.h"
+#include "core/values/watchfoldermutableproperties.h"
+#include "placeholders/watchfolderswidget.h"
+#include "ui/common/pagehost.h"
+#include "ui/common/pageregistry.h"
+
+#include <QHash>
+#include <QHeaderView>
+#include <QSettings>
+#include <QTreeView>
+
+namespace {
+
+const QString kHeaderKey = QStringLiteral("watchFoldersView/viewHeader");
+
+} // namespace
+
+void installWatchFoldersPage(PageRegistry& registry)
+{
+    // Last in the stack: its constructor reaches the send-and-receive page through the bar.
+    PageRegistry::Page page = PageRegistry::page<WatchFoldersWidget>(PageHost::WatchFoldersPage, u"watchFoldersWidget");
+    page.readSettings = [](QWidget* widget, PageHost&) {
+        QHeaderView* header = static_cast<WatchFoldersWidget*>(widget)->mView->header();
+        const QVariant headerState = QSettings().value(kHeaderKey);
+        if (headerState.isValid())
+            header->restoreState(headerState.toByteArray());
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        header->setSectionsMovable(true);
+    };
+    page.writeSettings = [](QWidget* widget) {
+        auto* watchFolders = static_cast<WatchFoldersWidget*>(widget);
+        QSettings().setValue(kHeaderKey, watchFolders->mView->header()->saveState());
+        watchFolders->saveWatchFoldersSettings();
+    };
+    registry.addPage(std::move(page));
+
+    registry.addMetaTypes([] {
+        qRegisterMetaType<WatchFolderEntryPtr>("WatchFoldersWidget::WatchFolderEntryPtr");
+        qRegisterMetaType<WatchFolderMutableProperties>("WatchFoldersWidget::WatchFolderMutableProperties");
+        qRegisterMetaType<QHash<QString, qulonglong>>("QHash<QString,qulonglong>");
+        qRegisterMetaType<QHash<qulonglong, qulonglong>>("QHash<qulonglong,qulonglong>");
+    });
+}

@@ -1,0 +1,39 @@
+#include "ui/sendreceive/sendreceiveinstall.h"
+
+#include "apiclient/FileSrcData.h"
+#include "ui/browser/panel/locationpanel.h"
+#include "ui/common/pagehost.h"
+#include "ui/common/pageregistry.h"
+#include "ui/links/sharedlinkswidget.h"
+#include "ui/sendreceive/sendreceivewidget.h"
+
+#include <QSettings>
+#include <QSplitter>
+
+void installSendReceivePage(PageRegistry& registry)
+{
+    PageRegistry::Page page = PageRegistry::page<SendReceiveWidget>(PageHost::SendReceivePage, u"sendReceiveWidget");
+    page.attach = [](QWidget* widget, PageHost& host) {
+        auto* sendReceive = static_cast<SendReceiveWidget*>(widget);
+        // A new link makes the links page reload its lists when it is next shown.
+        if (auto* links = qobject_cast<SharedLinksWidget*>(host.page(PageHost::SharedLinksPage)))
+            QObject::connect(sendReceive, &SendReceiveWidget::sharedLinkCreated, links,
+                             &SharedLinksWidget::invalidateLinks);
+        QObject::connect(sendReceive, &SendReceiveWidget::uploadToSharedPath, sendReceive,
+                         [&host] { host.requestUploadToSharedPath(); });
+    };
+    page.readSettings = [](QWidget* widget, PageHost&) { static_cast<SendReceiveWidget*>(widget)->readSettings(); };
+    page.writeSettings = [](QWidget* widget) {
+        auto* sendReceive = static_cast<SendReceiveWidget*>(widget);
+        QSettings settings;
+        settings.setValue(QStringLiteral("panelSplitter"), sendReceive->splitter()->saveState());
+        sendReceive->leftPanel()->saveState(settings, QStringLiteral("left"));
+        sendReceive->rightPanel()->saveState(settings, QStringLiteral("right"));
+        settings.setValue(SendReceiveWidget::startTransferImmediatelyKey().toString(),
+                          sendReceive->startImmediately());
+    };
+    registry.addPage(std::move(page));
+
+    registry.addMetaTypes(
+        [] { qRegisterMetaType<zx::velmorant::FileDestMappingRef>("zx::velmorant::FileDestMappingRef"); });
+}
