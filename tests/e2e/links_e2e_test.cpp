@@ -88,6 +88,8 @@ TEST(LinksEndToEnd, LinksOfTwoServersAreListedUpdatedAndDeleted)
     ASSERT_TRUE(waitFor([&] { return linkWithDescription(page, "kept for a year").isValid(); }));
     EXPECT_FALSE(linkWithDescription(page, "old").isValid());
 
+    // The update lists both servers again; a listing that lands later would clear the selection.
+    ASSERT_TRUE(waitFor([&] { return !page.isUpdating() && !page.isListing(kFolders); }));
     ScriptedQuestions questions;
     questions.setAsk([](MessageDialog&) { return 1; });
     select(page, linkWithDescription(page, "drafts"));
