@@ -206,7 +206,9 @@ TEST(LinkDownloadEndToEnd, ALinkOnTheCommandLineOfASecondStartIsConfirmedAndDown
                         }});
     const pid_t start = second.start({"--url", link});
     ASSERT_GT(start, 0);
-    EXPECT_EQ(test_support::ClientRun::waitForExit(start, 60000), 0);
+    // The hand-over waits for this client's answers: its events keep running meanwhile.
+    ASSERT_TRUE(waitFor([&] { return !test_support::ClientRun::isAlive(start); }));
+    EXPECT_EQ(test_support::ClientRun::waitForExit(start, 5000), 0);
 
     const QString landed = target + QStringLiteral("/report.bin");
     ASSERT_TRUE(waitFor([&] { return readBytes(landed) == bytes; }, 120000))

@@ -210,7 +210,7 @@ TEST_F(SendReceiveDiagnosisTest, ATestFromTheMenuSendsAGeneratedFileAndRemovesIt
     EXPECT_TRUE(made[0].parameters.value("modifyExisting").toBool());
 
     const QJsonObject created = remoteCommands({"send.createTransfer"}).front().parameters;
-    EXPECT_EQ(created.value("transferFlags").toInt(), 0x4 | 3);
+    EXPECT_EQ(created.value("transferFlags").toInt(), 3) << "the test's own switches";
     EXPECT_EQ(created.value("checkpointFrequencySeconds").toInt(-1), 0);
     EXPECT_FALSE(created.contains("destinationPath"));
     const QJsonObject userData = created.value("userData").toObject();
