@@ -217,7 +217,8 @@ TEST_F(LinkDownloadTest, ADownloadIntoLocalAfterTheServerIdentityIsConfirmed)
     ASSERT_TRUE(errors.isEmpty()) << errors.first().at(0).value<StatusMessage>().text.toStdString();
     EXPECT_FALSE(QFile::exists(sEnvironment->home() + QStringLiteral("/report.bin"))) << "not in the parent folder";
 
-    ASSERT_EQ(linkCommands({"send.getManifests"}).size(), 1u);
+    // The start's own; the monitor may ask later.
+    ASSERT_FALSE(linkCommands({"send.getManifests"}).empty());
     EXPECT_EQ(linkCommands({"send.getManifests"}).front().parameters.value("limit").toInt(), 1);
     ASSERT_EQ(linkCommands({"send.createTransfer"}).size(), 1u);
     const QJsonObject created = linkCommands({"send.createTransfer"}).front().parameters;
