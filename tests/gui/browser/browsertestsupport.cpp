@@ -39,6 +39,7 @@ BrowserServer::BrowserServer(Options options)
     test_support::StandInOptions standIn;
     standIn.address = options.address;
     standIn.logLevel = options.logLevel;
+    standIn.commandLog = options.commandLog;
     standIn.users = {test_support::adminUser(), test_support::plainUser(), browserUser()};
     standIn.extraArguments = {"--root", "data=" + base + "/data"};
     if (options.twoRoots)

@@ -28,6 +28,8 @@ public:
         bool twoRoots = true;
         int logLevel = 3;
         std::vector<std::string> extraArguments;
+        // Keeps the record of every command received (StandInServer::commandLog).
+        bool commandLog = false;
     };
     explicit BrowserServer(Options options);
     BrowserServer() : BrowserServer(Options()) {}

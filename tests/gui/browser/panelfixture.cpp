@@ -16,7 +16,7 @@
 
 namespace panel_test {
 
-PanelEnvironment::PanelEnvironment()
+PanelEnvironment::PanelEnvironment(browser_test::BrowserServer::Options remoteOptions)
 {
     mOldHome = qgetenv("HOME");
     mHome = mDir.filePath(QStringLiteral("home"));
@@ -37,7 +37,7 @@ PanelEnvironment::PanelEnvironment()
     new LocationModel;
     new LocationProxyModel;
 
-    mRemote = std::make_unique<browser_test::BrowserServer>();
+    mRemote = std::make_unique<browser_test::BrowserServer>(std::move(remoteOptions));
     if (!mRemote->started()) {
         mError = mRemote->error();
         return;

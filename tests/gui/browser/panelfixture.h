@@ -22,7 +22,7 @@ namespace panel_test {
 // Location "Remote" (the browser user). Settings and the home folder live in a temporary folder.
 class PanelEnvironment {
 public:
-    PanelEnvironment();
+    explicit PanelEnvironment(browser_test::BrowserServer::Options remoteOptions = {});
     ~PanelEnvironment();
 
     bool ready() const { return mReady; }

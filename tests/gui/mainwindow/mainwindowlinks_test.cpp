@@ -13,6 +13,7 @@
 #include "ui/locations/setlocationidentitydialog.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
+#include "ui/sendreceive/sendreceivewidget.h"
 #include "ui_setlocationidentitydialog.h"
 
 #include <gtest/gtest.h>
@@ -145,19 +146,44 @@ TEST_F(MainWindowLinksTest, ConnectLinkPinsTheServerBeforeTheLocationIsAdded)
     EXPECT_EQ(bar->currentPage(), NavBarWidget::LogPage);
 }
 
-TEST_F(MainWindowLinksTest, DownloadsSayTheyAreNotAvailableYet)
+// A download link's server is a stranger: nothing is queued (and nothing sent) until the user
+// has confirmed the identity it presents, which the temporary Location then keeps pinned.
+TEST_F(MainWindowLinksTest, DownloadLinksQueueOnlyOnceTheServerIdentityIsConfirmed)
 {
     NavBarWidget* bar = mWindow->navBar();
     bar->showLogPanel();
-    QSignalSpy warnings(StatusHub::instance(), &StatusHub::statusWarning);
-    mWindow->handleUrl(QUrl(QStringLiteral("velmorant://files.example/download?token=QUAPRT.VINDEL.HOSBRAKUM")));
+    QList<Location> asked;
+    bool trust = false;
+    mUi.setIdentityAnswer([&](Location& location) {
+        asked << location;
+        if (trust)
+            location.mHostIdentity = QStringLiteral("PINNED");
+        return trust;
+    });
+    // No server listens there: the queued start fails on its own.
+    const QUrl link(QStringLiteral("velmorant://127.0.0.2:1/download?token=QUAPRT.VINDEL.HOSBRAKUM"));
+    mWindow->handleUrl(link);
     EXPECT_EQ(mAskedKinds, QList<int>{CreateTransferFromLinkDialog::DownloadLink});
-    EXPECT_EQ(statusTexts(warnings),
-              QStringList{QStringLiteral("Downloading from links is not available in this version yet.")});
-    EXPECT_EQ(bar->currentPage(), NavBarWidget::LogPage) << "nothing queued: the page stays";
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].mVerifyHostIdentity);
+    EXPECT_EQ(bar->currentPage(), NavBarWidget::LogPage) << "declined: nothing queued, the page stays";
+    SendReceiveWidget* page = bar->sendReceiveWidget();
+    EXPECT_EQ(page->currentParams(), nullptr);
+
+    trust = true;
+    mWindow->handleUrl(link);
+    EXPECT_EQ(bar->currentPage(), NavBarWidget::TransfersPage);
+    ASSERT_NE(page->currentParams(), nullptr);
+    const Location* temporary = mModel->findById(page->currentParams()->sendLocationId);
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_TRUE(temporary->mTransient);
+    EXPECT_EQ(temporary->mHostIdentity, QStringLiteral("PINNED"));
+    EXPECT_EQ(mModel->rowCount(), 1) << "a download link's Location is not listed";
 
     // Pasted, the page switches whatever the download did.
-    mPastedLink = QUrl(QStringLiteral("velmorant://files.example/download?token=QUAPRT.VINDEL.HOSBRAKUM"));
+    trust = false;
+    bar->showLogPanel();
+    mPastedLink = link;
     mWindow->openPasteLinkDialog();
     EXPECT_EQ(mAskedKinds.last(), 7);
     EXPECT_EQ(bar->currentPage(), NavBarWidget::TransfersPage);

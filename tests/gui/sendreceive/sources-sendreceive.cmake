@@ -12,3 +12,15 @@ list(APPEND GUI_TEST_SOURCES
 )
 cmake_language(DEFER CALL target_link_libraries gui_sendreceive_tests PRIVATE test_support)
 cmake_language(DEFER CALL add_dependencies gui_sendreceive_tests velmorant-embedded-server)
+list(APPEND GUI_TEST_SOURCES
+  # Test transfers: the menu's texts, the test file, the dialog; the link dialog.
+  ${CMAKE_CURRENT_LIST_DIR}/testtransfer_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/createtransferfromlinkdialog_test.cpp
+)
+list(APPEND GUI_TEST_SOURCES
+  # Test transfers and downloads from links on the page, against real servers.
+  ${CMAKE_CURRENT_LIST_DIR}/sendreceivediagnosis_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkdownload_test.cpp
+)
+# The dialogs' designer forms, as the tests reach their fields.
+cmake_language(DEFER CALL target_include_directories gui_sendreceive_tests PRIVATE ${CMAKE_BINARY_DIR}/gui/velmorant_gui_autogen/include)

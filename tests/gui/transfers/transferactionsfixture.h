@@ -61,6 +61,11 @@ protected:
     {
         mResent.push_back(transfer->transferId);
     }
+    bool downloadSharedFiles() override
+    {
+        ++mDownloadRequests;
+        return false;
+    }
 
     static TransfersMonitor& monitor() { return *TransfersMonitor::sSingleton; }
 
@@ -114,6 +119,7 @@ protected:
     monitor::MonitorId mKey = 0;
     std::vector<QUrl> mOpened;
     std::vector<std::string> mResent;
+    int mDownloadRequests = 0;
     FolderOpener* mPreviousOpener = nullptr;
     TransferResender* mPreviousResender = nullptr;
 };

@@ -115,7 +115,8 @@ TEST_F(PageActions, OutgoingMenuListsItsEntriesWithTheirKeysAndHidesSomeForWebDo
                                          "Run Integrity Check... Ctrl+I", "-", "Download Shared Files... Ctrl+G", "-",
                                          "Show Send && Receive Ctrl+Left"}));
     EXPECT_EQ(full.enabled,
-              QStringList({"Details...", "Suspend", "Delete", "Cancel", "Show Send && Receive"}));
+              QStringList({"Details...", "Suspend", "Delete", "Cancel", "Download Shared Files...",
+                           "Show Send && Receive"}));
 
     select("outgoingTransfersTree", {"web"});
     QMenu webMenu;
@@ -171,7 +172,9 @@ TEST_F(PageActions, KeysFollowTheSelectionAndTheIncomingMenuDeletesIncomingTrans
     EXPECT_TRUE(keys->shortcut(TransferShortcuts::Suspend)->isEnabled());
     EXPECT_TRUE(keys->shortcut(TransferShortcuts::Cancel)->isEnabled());
     EXPECT_FALSE(keys->shortcut(TransferShortcuts::Resume)->isEnabled());
-    EXPECT_FALSE(keys->shortcut(TransferShortcuts::SharedFiles)->isEnabled()) << "link downloads are not built";
+    EXPECT_TRUE(keys->shortcut(TransferShortcuts::SharedFiles)->isEnabled()) << "always on";
+    emit keys->shortcut(TransferShortcuts::SharedFiles)->activated();
+    EXPECT_EQ(mDownloadRequests, 1) << "the send and receive page asks for the link";
     EXPECT_EQ(keys->shortcut(TransferShortcuts::Details)->parent(), mPage.get());
     EXPECT_EQ(keys->shortcut(TransferShortcuts::Suspend)->parent(), view("outgoingTransfersTree"));
 

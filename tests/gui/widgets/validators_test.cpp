@@ -305,6 +305,7 @@ TEST(SharedLinkValidatorTest, Table)
         {"velmorant://host/download?token=abc", Intermediate, Report::Rejected, message},
         {"velmorant://host/download", Intermediate, Report::Rejected, message},
         {"https://host/download?token=abcdef.ghij.klmnopq", Intermediate, Report::Rejected, message},
+        {"Velmorant://user@host/connect", Intermediate, Report::Rejected, message},
         {"just text", Intermediate, Report::Rejected, message},
     });
 }

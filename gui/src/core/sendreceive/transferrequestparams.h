@@ -34,6 +34,8 @@ struct TransferRequestParams {
     // The files of a watch-folder leg's set when it has any, else the items.
     int itemCount() const;
     bool hasMappingFiles() const { return leg.mappings && !leg.mappings->empty(); }
+    // A test transfer's entry: generated files, kept after arrival, no watch-folder leg.
+    bool isTestTransfer() const { return keepAfterArrival && !leg.isLeg() && !files.isEmpty(); }
     // The start request's name without surrounding white space.
     QString displayName() const;
 

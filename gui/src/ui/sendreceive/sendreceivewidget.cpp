@@ -7,7 +7,13 @@
 #include "core/monitor/transfersmonitor.h"
 #include "core/watchfolders/syncfolderscheduler.h"
 #include "arch/Logger.h"
+#include "core/common/localserver.h"
+#include "core/common/seam.h"
+#include "core/locations/locationsui.h"
+#include "core/sendreceive/serverfilejobs.h"
 #include "core/sendreceive/startoutcome.h"
+#include "core/sendreceive/testfilejobs.h"
+#include "core/sendreceive/testtransferitem.h"
 #include "core/sendreceive/starttransferfilesonebyonerequest.h"
 #include "core/sendreceive/transferqueuereports.h"
 #include "core/sendreceive/transferstartqueue.h"
@@ -17,13 +23,23 @@
 #include "ui/browser/panel/locationcombobox.h"
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/browser/tree/filebrowsertreeview.h"
+#include "ui/common/dialogs/dialogbanner.h"
+#include "ui/common/dialogs/messagedialog.h"
 #include "ui/common/dialogs/modaldimmer.h"
+#include "ui/common/dialogs/scrollablepropertywidget.h"
+#include "ui/common/userquestions.h"
+#include "ui/sendreceive/testtransfermenu.h"
 #include "ui/sendreceive/transferstartdialog.h"
+#include "arch/Secret.h"
+#include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
 #include "widgets/src/throbber.h"
 
 #include "ui_sendreceivewidget.h"
+#include "ui_testtransferstartdialog.h"
 
+#include <QAction>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
@@ -57,6 +73,7 @@ SendReceiveWidget::SendReceiveWidget(QWidget* parent)
     , ui(std::make_unique<Ui::SendReceiveWidget>())
 {
     mStartQueue = new TransferStartQueue(this);
+    mFileJobs = new ServerFileJobs(this);
     mQueueReports = new TransferQueueReports(monitoredTransfer, this);
     setupForm();
     setupPanels();
@@ -111,14 +128,12 @@ void SendReceiveWidget::setupPanels()
 
 void SendReceiveWidget::setupTestMenu()
 {
-    mTestMenu = new QMenu(this);
-    mTestMenu->setToolTipsVisible(true);
-    mTestLeftToRight = mTestMenu->addAction(tr("Test transfer (left to &right)"));
-    mTestLeftToRight->setToolTip(tr("Launch a test transfer from left panel to right with a temporary file."));
-    mTestLeftToRight->setObjectName(QStringLiteral("testTransferLeftToRight"));
-    mTestRightToLeft = mTestMenu->addAction(tr("Test transfer (right to &left)"));
-    mTestRightToLeft->setToolTip(tr("Launch a test transfer from right panel to left with a temporary file."));
-    mTestRightToLeft->setObjectName(QStringLiteral("testTransferRightToLeft"));
+    mTestTransferMenu = new TestTransferMenu(this);
+}
+
+QMenu* SendReceiveWidget::testMenu() const
+{
+    return mTestTransferMenu->menu();
 }
 
 void SendReceiveWidget::connectSignals()
@@ -131,8 +146,12 @@ void SendReceiveWidget::connectSignals()
             [this](int state) { mStartImmediately = state == Qt::Checked; });
     connect(ui->queueButton, &QToolButton::clicked, this, &SendReceiveWidget::reopenPendingTransfer);
     connect(ui->diagnosisButton, &QToolButton::clicked, this, &SendReceiveWidget::showTestTransferMenu);
-    connect(mTestLeftToRight, &QAction::triggered, this, [this] { reportNotBuilt(tr("Test transfers")); });
-    connect(mTestRightToLeft, &QAction::triggered, this, [this] { reportNotBuilt(tr("Test transfers")); });
+    connect(mTestTransferMenu->action(true), &QAction::triggered, this, [this] {
+        startTestTransfer(mLeftPanel, mRightPanel, TestTransferMenu::panelFolder(mRightPanel));
+    });
+    connect(mTestTransferMenu->action(false), &QAction::triggered, this, [this] {
+        startTestTransfer(mRightPanel, mLeftPanel, TestTransferMenu::panelFolder(mLeftPanel));
+    });
     connectMonitor();
     connectScheduler();
     if (LocationModel* model = LocationModel::sSingleton)
@@ -153,6 +172,7 @@ void SendReceiveWidget::connectMonitor()
     connect(monitor, &TransfersMonitor::newTransferArrival, this,
             [this](const TransferId& id) { onTransferArrival(id); });
     connect(monitor, &TransfersMonitor::transfersUpdate, this, &SendReceiveWidget::updateQueueReports);
+    connect(monitor, &TransfersMonitor::transfersUpdate, this, &SendReceiveWidget::cleanUpCancelledTests);
     connect(monitor, &TransfersMonitor::transferFinished, this, &SendReceiveWidget::onTransferFinished);
     connect(monitor, &TransfersMonitor::transferSuspended, this, &SendReceiveWidget::onWatchFolderLegSuspended);
     connect(monitor, &TransfersMonitor::transferResumed, this, &SendReceiveWidget::onWatchFolderLegResumed);
@@ -174,12 +194,13 @@ void SendReceiveWidget::connectPanel(LocationPanel* panel)
         connect(panel, &LocationPanel::pathsDropped, this, &SendReceiveWidget::onLeftPanelPathsDropped);
     else
         connect(panel, &LocationPanel::pathsDropped, this, &SendReceiveWidget::onRightPanelPathsDropped);
-    // Sharing, automations and test transfers from a panel come with later parts of the
-    // program; until then the user learns so instead of nothing happening.
     connectPanelSharing(panel);
     connect(panel, &LocationPanel::locationSelectionChanged, this, &SendReceiveWidget::onLocationChanged);
     connect(panel, &LocationPanel::locationConnectionChanged, this, &SendReceiveWidget::onLocationConnectionChanged);
-    connect(panel, &LocationPanel::testTransferRequested, this, [this] { reportNotBuilt(tr("Test transfers")); });
+    // A panel asks for a test into one of its own folders: the other panel sends.
+    connect(panel, &LocationPanel::testTransferRequested, this, [this, panel](const zx::velmorant::RemotePath& path) {
+        startTestTransfer(panel == mLeftPanel ? mRightPanel : mLeftPanel, panel, path);
+    });
 }
 
 void SendReceiveWidget::reportNotBuilt(const QString& what)
@@ -189,7 +210,15 @@ void SendReceiveWidget::reportNotBuilt(const QString& what)
 
 void SendReceiveWidget::showTestTransferMenu()
 {
-    mTestMenu->popup(ui->diagnosisButton->mapToGlobal(QPoint(0, ui->diagnosisButton->height())));
+    updateTestTransferAction(mTestTransferMenu->action(true), true, mLeftPanel, mRightPanel);
+    updateTestTransferAction(mTestTransferMenu->action(false), false, mRightPanel, mLeftPanel);
+    testMenu()->popup(ui->diagnosisButton->mapToGlobal(QPoint(0, ui->diagnosisButton->height())));
+}
+
+void SendReceiveWidget::updateTestTransferAction(QAction* action, bool leftToRight, LocationPanel* sendingPanel,
+                                                 LocationPanel* receivingPanel)
+{
+    mTestTransferMenu->updateAction(action, leftToRight, sendingPanel, receivingPanel);
 }
 
 void SendReceiveWidget::readSettings()
@@ -283,40 +312,177 @@ void SendReceiveWidget::onSelectPanelLocation(int pos, const Location::ID& id, i
         panel->checkConnection(id, true);
 }
 
+// Links
+
+QWidget* SendReceiveWidget::dialogParent()
+{
+    QWidget* main = zx::Application::mainWindow();
+    return main ? main : window();
+}
+
 bool SendReceiveWidget::connectFromLink(const CreateTransferFromLinkDialog::Result& result)
 {
-    if (result.exec != 1 || !LocationModel::sSingleton)
+    LocationModel* model = LocationModel::sSingleton;
+    if (result.exec != 1 || !model)
         return false;
-    const LinkAction action = linkAction(result.link);
-    if (action != LinkAction::Connect && action != LinkAction::Open)
+    const QUrl& link = result.link;
+    const bool openLink = isLinkUrl(link, LinkAction::Open, 0);
+    const bool connectLink = link.isValid() && link.scheme() == QLatin1String("velmorant")
+        && linkAction(link) == LinkAction::Connect;
+    if (!openLink && !connectLink)
         return false;
-    const QString password = result.link.password(QUrl::FullyDecoded);
+    // A connect link may carry its password itself; the dialog's passphrase goes first.
+    const QString passphrase = result.passphrase.isEmpty() ? link.password(QUrl::FullyDecoded) : result.passphrase;
     Location location;
-    if (!Location::fromLinkUrl(result.link, password.isEmpty() ? QByteArray() : PrivateString::encryptQString(password),
+    if (!Location::fromLinkUrl(link, passphrase.isEmpty() ? QByteArray() : PrivateString::encryptQString(passphrase),
                                location))
         return false;
-    const Location* listed = LocationModel::sSingleton->findMatching(location);
-    if (listed)
-        location.mId = listed->mId;
-    return LocationModel::sSingleton->addLocationFromLink(location, listed != nullptr);
+    const Location* listed = model->findMatching(location);
+    if (!listed)
+        return model->addLocationFromLink(location, false);
+    const Location matching = *listed;
+    if (openLink) {
+        std::string stored = PrivateString::decrypt(matching.mLogin.password());
+        std::string given = passphrase.toStdString();
+        const bool same = stored == given;
+        qv::secureWipeString(stored);
+        qv::secureWipeString(given);
+        if (!same && !askToReplacePassphrase(matching)) {
+            if (!model->editLocation(matching.mId))
+                return false;
+        } else if (!same) {
+            const LoginCredentials& old = matching.mLogin;
+            const LoginCredentials replaced(old.tokenAuth(), old.user(), old.tokenSession(),
+                                            PrivateString::encryptQString(passphrase));
+            model->setData(model->indexById(matching.mId, LocationModel::LoginColumn),
+                           QVariant::fromValue(replaced), Qt::EditRole);
+        }
+    }
+    const Location* current = model->findById(matching.mId);
+    return model->addLocationFromLink(current ? *current : matching, true);
+}
+
+// True for "Replace"; any other answer edits the Location instead.
+bool SendReceiveWidget::askToReplacePassphrase(const Location&)
+{
+    ModalDimmer dimmer;
+    MessageDialog question(tr("Location Passphrase Exists"),
+                           tr("<p>This location already exists and the passphrase you entered is different from the "
+                              "existing one.</p><p>Would you like to replace the old passphrase?</p>"),
+                           this);
+    question.mFrame->mBanner->mKind = DialogBanner::Kind::Alert;
+    question.mFrame->mBanner->updateStyle(false);
+    question.setButtonText(QDialogButtonBox::Yes, tr("Replace"));
+    question.setButtonText(QDialogButtonBox::No, tr("Edit location..."));
+    UserQuestions* questions = Seam<UserQuestions>::get();
+    return questions && questions->ask(question) == 1;
 }
 
 bool SendReceiveWidget::startDownloadFromLink(const CreateTransferFromLinkDialog::Result& result)
 {
-    if (result.exec == 1)
-        reportDownloadsUnavailable();
-    return false;
+    LocationModel* model = LocationModel::sSingleton;
+    if (result.exec != 1 || !model || !isLinkUrl(result.link, LinkAction::Download, 0))
+        return false;
+    Location location;
+    const QByteArray passphrase =
+        result.passphrase.isEmpty() ? QByteArray() : PrivateString::encryptQString(result.passphrase);
+    if (!Location::fromLinkUrl(result.link, passphrase, location))
+        return false;
+    // A stranger's server: the user confirms what it presents, and that identity is pinned,
+    // before its token and passphrase go out.
+    LocationsUi* locations = Seam<LocationsUi>::get();
+    if (!locations || !locations->confirmLinkIdentity(location))
+        return false;
+    if (model->findById(location.mId))
+        return false;
+    model->addTemporaryLocation(location);
+
+    const auto named = result.metadata.find("name");
+    const QString name = named != result.metadata.end() ? named->second : location.mName;
+    const boost::filesystem::path target = pathFromText(result.targetFolder);
+    auto entry = std::make_shared<TransferRequestParams>(
+        nullptr, nullptr, nullptr, LocalServer::sSingleton ? LocalServer::sSingleton->connection() : nullptr,
+        location.mId, Location::sLocalId, QList<FilesData>{FilesData()}, target, false,
+        int(location.mTransferFlags));
+    entry->requestName = name;
+    entry->request = makeStartTransferRequest(location, name);
+    entry->request->setDownloadFromLink(location.mId, Location::sLocalId, target, result.metadata);
+    mCurrentParams = entry;
+    enqueueStart(entry, false);
+    return true;
 }
 
 bool SendReceiveWidget::downloadSharedFiles()
 {
-    reportDownloadsUnavailable();
-    return false;
+    CreateTransferFromLinkDialog::Result result;
+    {
+        ModalDimmer dimmer;
+        result = CreateTransferFromLinkDialog::getLink(CreateTransferFromLinkDialog::DownloadLink, dialogParent());
+    }
+    return startDownloadFromLink(result);
 }
 
-void SendReceiveWidget::reportDownloadsUnavailable()
+// Test transfers
+
+void SendReceiveWidget::startTestTransfer(LocationPanel* sendingPanel, LocationPanel* receivingPanel,
+                                          const zx::velmorant::RemotePath& receivingFolder)
 {
-    emit statusWarning(StatusMessage(tr("Downloading from links is not available in this version yet.")));
+    const LocationModel* model = LocationModel::sSingleton;
+    const Location* sendFound =
+        model ? model->findById(sendingPanel->locationSelector()->currentLocationId()) : nullptr;
+    const Location* recvFound =
+        model ? model->findById(receivingPanel->locationSelector()->currentLocationId()) : nullptr;
+    if (!sendFound || !recvFound)
+        return;
+    // Copies: the model may change while the dialog runs.
+    Location sending = *sendFound;
+    Location receiving = *recvFound;
+    TestTransferStartDialog::Params params;
+    bool swapped = false;
+    {
+        ModalDimmer dimmer;
+        TestTransferStartDialog dialog(sendingPanel->registry()->selectedApi(), receivingPanel->registry()->selectedApi(),
+                                       &sending, &receiving, TestTransferMenu::panelFolder(sendingPanel),
+                                       receivingFolder, dialogParent());
+        const FileBrowserModel* receiverBrowser = receivingPanel->browser()->fileBrowserModel();
+        dialog.ui->swapButton->setEnabled(receiverBrowser && receiverBrowser->apiVersion() >= kTestTransferApiVersion);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        params = dialog.params();
+        swapped = dialog.swapped();
+    }
+    const Location sender = *params.source;
+    const Location recipient = *params.destination;
+    const FilesData item =
+        makeTestItem(params.sourcePath, params.destinationPath, testFileName(params.size), params.size);
+    const boost::filesystem::path destinationFolder(params.destinationPath.genericString());
+    // The panels in the direction of the test; the flags stay those of the panel named as sender.
+    auto entry = std::make_shared<TransferRequestParams>(
+        swapped ? receivingPanel : sendingPanel, swapped ? sendingPanel : receivingPanel, params.sourceApi,
+        params.destinationApi, sender.mId, recipient.mId, QList<FilesData>{item}, destinationFolder, true,
+        int(sending.mTransferFlags));
+    entry->requestName = tr("Test transfer");
+    entry->request = makeStartTransferRequest(sender, entry->requestName);
+    entry->request->setTestTransfer(sender.mId, recipient.mId, {item}, destinationFolder, params.flags,
+                                    testTransferUserData(item, params.flags, sender.mName, params.destinationPath,
+                                                         recipient.mName));
+    if (!(params.flags & kTestReads)) {
+        mCurrentParams = entry;
+        enqueueStart(entry, false);
+        return;
+    }
+    // The file is made on a connection of its own: a large one may take the server a while.
+    const QString folder = QString::fromStdString(params.sourcePath.string());
+    mFileJobs->run(sender, "Test file", createTestFileJob(item.path.generic_string(), item.size), 0,
+                   [this, entry, folder, name = sender.mName](int made, const std::string& failure) {
+                       if (!made) {
+                           emit statusWarning(StatusMessage(tr("Cannot create the test file in \"%1\" on \"%2\": %3")
+                                                                .arg(folder, name, QString::fromStdString(failure))));
+                           return;
+                       }
+                       mCurrentParams = entry;
+                       enqueueStart(entry, false);
+                   });
 }
 
 // Drops and the start path
@@ -608,7 +774,7 @@ void SendReceiveWidget::onStartFailed(const TransferRequestParamsPtr& entry, int
 {
     entry->leg.startFailed();
     decreasePendingCount(entry->itemCount());
-    if (!entry->hasMappingFiles() && entry->sendingApi && entry->keepAfterArrival)
+    if (entry->isTestTransfer())
         removeTestFiles(*entry, false);
     emit statusError(failedReport(*entry->request, code, entry->displayName()).message);
 }
@@ -708,16 +874,38 @@ void SendReceiveWidget::onTransferFinished(const TransferId& id, monitor::Status
         return;
     const TransferRequestParamsPtr entry = found->second;
     // Generated test files go on every end, not only after success: they can be large.
-    if (entry->keepAfterArrival && !entry->files.isEmpty() && !entry->hasMappingFiles()) {
-        removeTestFiles(*entry, false);
-        removeTestFiles(*entry, true);
-        auto* panel = qobject_cast<LocationPanel*>(entry->sendingPanel.data());
-        if (panel && panel->locationSelector()->currentLocationId() == sendLocationId)
-            panel->browser()->refresh();
-    }
+    if (entry->isTestTransfer())
+        finishTestTransfer(id, entry);
     if (entry->leg.isLeg())
         completeWatchLeg(*entry, status, sendLocationId);
     mStartedTransfers.erase(id);
+}
+
+void SendReceiveWidget::finishTestTransfer(const TransferId&, const TransferRequestParamsPtr& entry)
+{
+    removeTestFiles(*entry, false);
+    removeTestFiles(*entry, true);
+}
+
+// The monitor reports only completed and failed transfers as finished; a cancelled test ends
+// here, so its files go too.
+void SendReceiveWidget::cleanUpCancelledTests()
+{
+    TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
+    if (!monitor)
+        return;
+    std::vector<TransferId> cancelled;
+    for (const auto& [id, entry] : mStartedTransfers) {
+        if (!entry->isTestTransfer())
+            continue;
+        const std::shared_ptr<monitor::Transfer> record = monitor->transfer(id);
+        if (record && !record->transferId.empty() && record->status == monitor::Canceled)
+            cancelled.push_back(id);
+    }
+    for (const TransferId& id : cancelled) {
+        finishTestTransfer(id, mStartedTransfers[id]);
+        mStartedTransfers.erase(id);
+    }
 }
 
 void SendReceiveWidget::completeWatchLeg(TransferRequestParams& entry, monitor::Status status,
@@ -743,15 +931,22 @@ void SendReceiveWidget::completeWatchLeg(TransferRequestParams& entry, monitor::
 
 void SendReceiveWidget::removeTestFiles(const TransferRequestParams& entry, bool onReceiver)
 {
-    const zx::velmorant::SharedApi& api = onReceiver ? entry.receivingApi : entry.sendingApi;
-    if (!api)
+    const LocationModel* model = LocationModel::sSingleton;
+    const Location* found = model ? model->findById(onReceiver ? entry.recvLocationId : entry.sendLocationId) : nullptr;
+    if (!found)
         return;
-    // Short commands on the shared connection; a file that cannot be removed stays.
+    // Each removal on a connection of its own, off the GUI thread; a file that cannot be removed
+    // stays. The sending panel shows the folder again once its file is gone.
+    const QPointer<QObject> sendingPanel = entry.sendingPanel;
+    const Location::ID sendId = entry.sendLocationId;
     for (const FilesData& item : entry.files) {
         const boost::filesystem::path& path = onReceiver ? item.logicalPath : item.path;
-        uint64_t requestId = 0;
-        if (api->rmAsync(path.string(), requestId))
-            api->getRequestResult(requestId);
+        mFileJobs->run(*found, "Test file removal", removeTestFileJob(path.generic_string()), 0,
+                       [onReceiver, sendingPanel, sendId](int, const std::string&) {
+                           auto* panel = qobject_cast<LocationPanel*>(sendingPanel.data());
+                           if (!onReceiver && panel && panel->locationSelector()->currentLocationId() == sendId)
+                               panel->browser()->refresh();
+                       });
     }
 }
 

@@ -10,6 +10,9 @@
 #include "core/values/statusmessage.h"
 #include "core/values/watchfolderentry.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
+#include "ui/sendreceive/testtransferstartdialog.h"
+
+#include "apiclient/RemotePath.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -29,6 +32,8 @@ class QAction;
 class QMenu;
 class QSplitter;
 class QToolButton;
+class ServerFileJobs;
+class TestTransferMenu;
 class TransferQueueReports;
 class TransferStartQueue;
 
@@ -54,17 +59,29 @@ public:
     void refreshLocationViews(const Location::ID& id, bool includeLocal);
     static QAnyStringView startTransferImmediatelyKey();
 
-    // A connect or shared-folder link adds its Location, or selects the one that matches it.
+    // A connect or shared-folder link adds its Location, or selects the one that matches it
+    // (asking first when an open link brings another passphrase).
     bool connectFromLink(const CreateTransferFromLinkDialog::Result& result);
-    // Starting downloads needs the transfer start, which is not built yet: they say so and
-    // queue nothing.
+    // Queues the download a link dialog's result describes into the Local Location, once the
+    // user has confirmed the link server's identity; true when a start was queued.
     bool startDownloadFromLink(const CreateTransferFromLinkDialog::Result& result);
-    bool downloadSharedFiles();
+    // Asks for a download link and queues its download.
+    bool downloadSharedFiles() override;
+
+    // The diagnosis menu and test transfers.
+    void updateTestTransferAction(QAction* action, bool leftToRight, LocationPanel* sendingPanel,
+                                  LocationPanel* receivingPanel);
+    void showTestTransferMenu();
+    void startTestTransfer(LocationPanel* sendingPanel, LocationPanel* receivingPanel,
+                           const zx::velmorant::RemotePath& receivingFolder);
+    TestTransferMenu* testTransferMenu() const { return mTestTransferMenu; }
+    // The file commands of test transfers still running (creation, removal).
+    ServerFileJobs* fileJobs() const { return mFileJobs; }
 
     LocationPanel* leftPanel() const { return mLeftPanel; }
     LocationPanel* rightPanel() const { return mRightPanel; }
     QSplitter* splitter() const { return mSplitter; }
-    QMenu* testMenu() const { return mTestMenu; }
+    QMenu* testMenu() const;
     bool startImmediately() const { return mStartImmediately; }
     // The settings dialog's switch; the header's check box follows.
     void setStartImmediately(bool on);
@@ -147,13 +164,16 @@ private:
     void handOverToMonitor(const TransferRequestParamsPtr& entry, const std::string& transferId);
     void completeWatchLeg(TransferRequestParams& entry, monitor::Status status, const Location::ID& sendLocationId);
     void removeTestFiles(const TransferRequestParams& entry, bool onReceiver);
+    void finishTestTransfer(const TransferId& id, const TransferRequestParamsPtr& entry);
+    void cleanUpCancelledTests();
+    bool askToReplacePassphrase(const Location& listed);
+    QWidget* dialogParent();
     void showPendingCount(int count, bool enabled);
     void connectPanelSharing(LocationPanel* panel);
     void onLocationChanged();
     void onLocationConnectionChanged(Connection connection, const Location::ID& id);
     void onSelectPanelLocation(int pos, const Location::ID& id, int mode, bool newLocation);
     void updatePendingCount();
-    void showTestTransferMenu();
     void reportNotBuilt(const QString& what);
     // Sharing and automation from a panel's selection.
     void onDownloadLinkRequested(LocationPanel* panel, const Location::ID& id, const QList<FilesData>& paths,
@@ -164,15 +184,13 @@ private:
                                const QString& preferredAddress, int apiVersion);
     void onWatchfolderAutomationRequested();
     void reportLinkOutcome(LocationPanel* panel, int outcome, const QString& text, bool mayExist);
-    void reportDownloadsUnavailable();
 
     std::unique_ptr<Ui::SendReceiveWidget> ui;
     LocationPanel* mLeftPanel = nullptr;
     LocationPanel* mRightPanel = nullptr;
     QSplitter* mSplitter = nullptr;
-    QMenu* mTestMenu = nullptr;
-    QAction* mTestLeftToRight = nullptr;
-    QAction* mTestRightToLeft = nullptr;
+    TestTransferMenu* mTestTransferMenu = nullptr;
+    ServerFileJobs* mFileJobs = nullptr;
     TransferRequestParamsPtr mCurrentParams;
     TransferRequestParamsPtr mPendingParams;
     TransferStartQueue* mStartQueue = nullptr;

@@ -1,7 +1,10 @@
-# The send and receive page: two Location panels side by side, and the preview of a start.
+# The send and receive page: two Location panels side by side, the preview of a start, the test
+# transfers of the diagnosis menu and the dialog that takes a pasted or received link.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/createtransferfromlinkdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sendreceiveinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sendreceivewidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/testtransfermenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/testtransferstartdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferstartdialog.cpp
 )

@@ -25,8 +25,6 @@ TransferShortcuts::TransferShortcuts(QWidget* page, QWidget* outgoingView)
         shortcut->setContext(key == Details ? Qt::WidgetWithChildrenShortcut : Qt::WidgetShortcut);
         mShortcuts[size_t(key)] = shortcut;
     }
-    // Downloading from shared links is not built yet: its key stays off.
-    shortcut(SharedFiles)->setEnabled(false);
 }
 
 void TransferShortcuts::apply(const TransferActionFlags& flags, int kind)

@@ -1,6 +1,7 @@
 #include "ui/transfers/transferswidget.h"
 
 #include "arch/Logger.h"
+#include "core/common/seam.h"
 #include "core/common/statushub.h"
 #include "core/monitor/alltransferscolumnproxy.h"
 #include "core/monitor/alltransfersproxymodel.h"
@@ -11,6 +12,7 @@
 #include "core/monitor/transfersmodel.h"
 #include "core/monitor/transfersmonitor.h"
 #include "core/monitor/transfersproxymodel.h"
+#include "core/transfers/transferresender.h"
 #include "ui/common/emptylistpage.h"
 #include "ui/transfers/allitemdelegate.h"
 #include "ui/transfers/itemdelegate.h"
@@ -961,9 +963,11 @@ void TransfersWidget::checkIntegrityOfSelected()
         runIntegrityCheck(this, id);
 }
 
-// Downloading from shared links has no start path yet; the key and the entry stay disabled.
+// The send and receive page asks for the link and queues the download.
 void TransfersWidget::downloadSharedFiles()
 {
+    if (TransferResender* starter = Seam<TransferResender>::get())
+        starter->downloadSharedFiles();
 }
 
 void TransfersWidget::selectRow(QTreeView* view, const QModelIndex& index)
