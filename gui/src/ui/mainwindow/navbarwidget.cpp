@@ -11,7 +11,7 @@
 #include "ui/links/uploadlinkstreeview.h"
 #include "ui/transfers/transferssummarywidget.h"
 #include "ui/transfers/transferswidget.h"
-#include "placeholders/watchfolderswidget.h"
+#include "ui/watchfolders/watchfolderswidget.h"
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/common/icontoolbutton.h"
 #include "ui/locations/locationeditorwidget.h"
