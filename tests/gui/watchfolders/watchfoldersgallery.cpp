@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -36,8 +35,7 @@ void settle()
 
 bool saveScreenshot(QWidget* window, const QString& path)
 {
-    const QRect area = window->frameGeometry();
-    const QPixmap shot = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap shot = window->grab();
     return !shot.isNull() && shot.save(path);
 }
 
@@ -150,8 +148,14 @@ int main(int argc, char** argv)
         {
             page_test::TestHost host;
             host.setGeometry(20, 20, 1360, 420);
-            WatchFoldersWidget* page = host.makePage();
+            host.makePage();
             save(&host, "page-empty", variantName);
+        }
+        {
+            page_test::TestHost host;
+            host.setGeometry(20, 20, 1360, 420);
+            WatchFoldersWidget* page = host.makePage();
+            settle();
             fill(page, studio, archive, shared, existing);
             save(&host, "page-entries", variantName);
         }
