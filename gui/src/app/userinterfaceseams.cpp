@@ -10,10 +10,12 @@ UserInterfaceSeams::UserInterfaceSeams()
     Seam<UserQuestions>::install(&mQuestions);
     Seam<LocationSideTrips>::install(&mSideTrips);
     Seam<FolderOpener>::install(&mFolders);
+    Seam<WatchFolderAutomationUi>::install(&mWatchFolderAutomation);
 }
 
 UserInterfaceSeams::~UserInterfaceSeams()
 {
+    Seam<WatchFolderAutomationUi>::install(nullptr);
     Seam<FolderOpener>::install(nullptr);
     Seam<LocationSideTrips>::install(nullptr);
     Seam<ConnectionTestUi>::install(nullptr);

@@ -6,6 +6,7 @@
 #include "ui/diagnostics/connectiontestwindows.h"
 #include "ui/locations/locationsdialogs.h"
 #include "ui/locations/sidetripwindows.h"
+#include "ui/watchfolders/watchfolderautomationwindows.h"
 
 // The windows' answers to what the widget-free services ask of them, installed for as long as
 // this object lives.
@@ -23,4 +24,5 @@ private:
     UserDialogs mQuestions;
     SideTripWindows mSideTrips;
     DesktopFolderOpener mFolders;
+    WatchFolderAutomationWindows mWatchFolderAutomation;
 };

@@ -2,7 +2,7 @@
 
 #include "mainwindowtestapp.h"
 #include "ui/transfers/transferssummarywidget.h"
-#include "placeholders/watchfolderswidget.h"
+#include "ui/watchfolders/watchfolderswidget.h"
 #include "ui/common/icontoolbutton.h"
 #include "ui/common/pagehost.h"
 #include "ui/locations/locationeditorwidget.h"

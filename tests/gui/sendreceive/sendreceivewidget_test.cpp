@@ -3,7 +3,9 @@
 #include "core/browser/connection/apiselectionmodel.h"
 #include "core/browser/sendlist/filesmodel.h"
 #include "core/browser/tree/filebrowsermodel.h"
+#include "core/common/seam.h"
 #include "core/common/statushub.h"
+#include "core/sendreceive/watchfolderautomationui.h"
 #include "core/locations/locationmodel.h"
 #include "gui/browser/panelfixture.h"
 #include "support/modalscript.h"
@@ -318,6 +320,60 @@ TEST_F(SendReceiveWidgetTest, SharedFolderReportsThenRefreshesTheSharingPanel)
     EXPECT_EQ(textOf(messages, 0), "Creating shared link...");
     EXPECT_TRUE(textOf(messages, 1).startsWith("Folder shared: velmorant://")) << textOf(messages, 1).toStdString();
     EXPECT_TRUE(panel->browser()->isRefreshPending());
+}
+
+// The automation dialog as a script: records each request and answers with a set outcome.
+class ScriptedAutomation : public WatchFolderAutomationUi {
+public:
+    ScriptedAutomation() : mPrevious(Seam<WatchFolderAutomationUi>::get()) { Seam<WatchFolderAutomationUi>::install(this); }
+    ~ScriptedAutomation() override { Seam<WatchFolderAutomationUi>::install(mPrevious); }
+
+    int createWatchFolderAutomation(bool optional, const Location::ID& id, const QString& path,
+                                    QString& message) override
+    {
+        requests << QStringLiteral("%1 %2 %3").arg(optional).arg(id == mExpectedId).arg(path);
+        message = result == 0 ? QStringLiteral("Watch folder automation created successfully.")
+                              : QStringLiteral("Watch folder automation setup cancelled.");
+        return result;
+    }
+
+    Location::ID mExpectedId;
+    int result = 0;
+    QStringList requests;
+
+private:
+    WatchFolderAutomationUi* mPrevious;
+};
+
+TEST_F(SendReceiveWidgetTest, WatchFolderAutomationIsCheckedThenHandedToTheDialog)
+{
+    ScriptedAutomation automation;
+    automation.mExpectedId = remoteId();
+    LocationPanel* panel = mPage->leftPanel();
+    selector(panel).setCurrentLocationId(remoteId());
+    selector(mPage->rightPanel()).setCurrentLocationId(Location::sLocalId);
+    QSignalSpy warnings(mPage.get(), &SendReceiveWidget::statusWarning);
+    QSignalSpy messages(mPage.get(), &SendReceiveWidget::statusMessage);
+
+    emit panel->watchfolderAutomationRequested(false, Location::sLocalId, "/data/in", 60);
+    emit panel->watchfolderAutomationRequested(false, remoteId(), "", 60);
+    ASSERT_EQ(warnings.count(), 2);
+    EXPECT_EQ(textOf(warnings, 0), "Cannot add watchfolder to local location.");
+    EXPECT_EQ(textOf(warnings, 1), "No path selected for watchfolder automation.");
+    EXPECT_TRUE(automation.requests.isEmpty());
+
+    emit panel->watchfolderAutomationRequested(true, remoteId(), "/data/in", 60);
+    EXPECT_EQ(automation.requests, QStringList{"1 1 /data/in"});
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(textOf(messages, 0), "Creating watch folder automation...");
+    EXPECT_EQ(textOf(messages, 1), "Watch folder automation created successfully.");
+    EXPECT_TRUE(panel->browser()->isRefreshPending());
+    EXPECT_TRUE(mPage->rightPanel()->browser()->isRefreshPending()) << "the Local Location is refreshed too";
+
+    automation.result = 1;
+    emit panel->watchfolderAutomationRequested(false, remoteId(), "/data/in", 60);
+    ASSERT_EQ(warnings.count(), 3);
+    EXPECT_EQ(textOf(warnings, 2), "Watch folder automation setup cancelled.");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "ui/mainwindow/applicationpages.h"
 
-#include "placeholders/watchfoldersinstall.h"
+#include "ui/watchfolders/watchfoldersinstall.h"
 #include "ui/common/pageregistry.h"
 #include "ui/diagnostics/diagnosticsinstall.h"
 #include "ui/links/linksinstall.h"

@@ -9,7 +9,7 @@
 #include "ui/links/sharedlinkswidget.h"
 #include "ui/transfers/transferssummarywidget.h"
 #include "ui/transfers/transferswidget.h"
-#include "placeholders/watchfolderswidget.h"
+#include "ui/watchfolders/watchfolderswidget.h"
 #include "ui/common/icontoolbutton.h"
 #include "ui/common/pageregistry.h"
 #include "ui/locations/locationeditorwidget.h"

@@ -2,6 +2,7 @@
 
 #include "core/browser/connection/apiselectionmodel.h"
 #include "core/browser/tree/filebrowsermodel.h"
+#include "core/common/seam.h"
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
 #include "core/monitor/transfersmonitor.h"
@@ -17,6 +18,7 @@
 #include "core/sendreceive/starttransferfilesonebyonerequest.h"
 #include "core/sendreceive/transferqueuereports.h"
 #include "core/sendreceive/transferstartqueue.h"
+#include "core/sendreceive/watchfolderautomationui.h"
 #include "core/values/linkurl.h"
 #include "core/values/privatestring.h"
 #include "ui/links/createlinkflows.h"
@@ -963,7 +965,9 @@ void SendReceiveWidget::connectPanelSharing(LocationPanel* panel)
                 onUploadLinkRequested(panel, id, path, actual, expected, preferred, apiVersion);
             });
     connect(panel, &LocationPanel::watchfolderAutomationRequested, this,
-            &SendReceiveWidget::onWatchfolderAutomationRequested);
+            [this, panel](bool optional, const Location::ID& id, const QString& path, int) {
+                onWatchfolderAutomationRequested(panel, optional, id, path);
+            });
 }
 
 void SendReceiveWidget::onDownloadLinkRequested(LocationPanel* panel, const Location::ID& id,
@@ -1051,8 +1055,27 @@ void SendReceiveWidget::reportLinkOutcome(LocationPanel* panel, int outcome, con
     }
 }
 
-void SendReceiveWidget::onWatchfolderAutomationRequested()
+void SendReceiveWidget::onWatchfolderAutomationRequested(LocationPanel* panel, bool optional, const Location::ID& id,
+                                                         const QString& path)
 {
-    // Wired by the watch folders page once it exists.
-    reportNotBuilt(tr("Watch-folder automation"));
+    if (Location::isLocalId(id)) {
+        emit statusWarning(StatusMessage(tr("Cannot add watchfolder to local location.")));
+        return;
+    }
+    if (path.isEmpty()) {
+        emit statusWarning(StatusMessage(tr("No path selected for watchfolder automation.")));
+        return;
+    }
+    WatchFolderAutomationUi* automation = Seam<WatchFolderAutomationUi>::get();
+    if (!automation)
+        return;
+    emit statusMessage(StatusMessage(tr("Creating watch folder automation...")));
+    QString message;
+    if (automation->createWatchFolderAutomation(optional, id, path, message) != 0) {
+        emit statusWarning(StatusMessage(message));
+        return;
+    }
+    emit statusMessage(StatusMessage(message));
+    if (panel)
+        refreshLocationViews(panel->locationSelector()->currentLocationId(), true);
 }

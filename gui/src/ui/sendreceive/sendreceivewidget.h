@@ -182,7 +182,8 @@ private:
     void onUploadLinkRequested(LocationPanel* panel, const Location::ID& id, const QString& path,
                                const QString& actualAddress, const QString& expectedAddress,
                                const QString& preferredAddress, int apiVersion);
-    void onWatchfolderAutomationRequested();
+    void onWatchfolderAutomationRequested(LocationPanel* panel, bool optional, const Location::ID& id,
+                                          const QString& path);
     void reportLinkOutcome(LocationPanel* panel, int outcome, const QString& text, bool mayExist);
 
     std::unique_ptr<Ui::SendReceiveWidget> ui;

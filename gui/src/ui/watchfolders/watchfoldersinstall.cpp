@@ -1,9 +1,10 @@
-#include "placeholders/watchfoldersinstall.h"
+#include "ui/watchfolders/watchfoldersinstall.h"
 
 #include "core/values/watchfolderentry.h"
 #include "core/values/watchfolderentrystream.h"
 #include "core/values/watchfoldermutableproperties.h"
-#include "placeholders/watchfolderswidget.h"
+#include "ui/watchfolders/watchfolderstreeview.h"
+#include "ui/watchfolders/watchfolderswidget.h"
 #include "ui/common/pagehost.h"
 #include "ui/common/pageregistry.h"
 
