@@ -158,6 +158,10 @@ void BM_PageUpdate(benchmark::State& state)
 {
     Pages& p = pages();
     QWidget* viewport = Pages::shownList(*p.page);
+    // The model's change signals per poll: each one costs every proxy and list above it a pass.
+    int changeSignals = 0;
+    const QMetaObject::Connection counting = QObject::connect(&p.model, &QAbstractItemModel::dataChanged,
+                                                              [&changeSignals] { ++changeSignals; });
     for (auto _ : state) {
         state.PauseTiming();
         Pages::pollServers(makePass(++gPass), false);
@@ -167,6 +171,8 @@ void BM_PageUpdate(benchmark::State& state)
         QCoreApplication::processEvents();
         viewport->repaint();
     }
+    QObject::disconnect(counting);
+    state.counters["changeSignals"] = benchmark::Counter(changeSignals, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = p.model.rowCount();
     state.counters["shown"] = p.page->findChild<TransfersTreeView*>(QStringLiteral("allTransfersTree"))->model()->rowCount();
 }

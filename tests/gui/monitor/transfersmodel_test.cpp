@@ -96,6 +96,35 @@ TEST(TransfersModel, UpdateRowRepaintsOnlyRealChanges)
     EXPECT_EQ(inChanged[0][1].toModelIndex(), in.index(0, 14));
 }
 
+TEST(TransfersModel, UpdateRowsRepaintsEachRunOfChangedRowsOnce)
+{
+    TransfersModel model;
+    for (const char* id : {"t0", "t1", "t2", "t3", "t4", "t5"})
+        model.appendRow(recordtest::transfer(id));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto renamed = [](const char* id) { return recordtest::transfer(id, "renamed"); };
+    // Given out of order, with an equal record between two changed runs and rows out of range.
+    model.updateRows({{5, renamed("t5")},
+                      {2, renamed("t2")},
+                      {3, std::make_shared<monitor::Transfer>(*recordtest::transfer("t3"))},
+                      {1, renamed("t1")},
+                      {4, renamed("t4")},
+                      {6, renamed("t6")},
+                      {-1, renamed("t0")}});
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, 1));
+    EXPECT_EQ(changed[0][1].toModelIndex(), model.index(2, 18));
+    EXPECT_EQ(changed[1][0].toModelIndex(), model.index(4, 1));
+    EXPECT_EQ(changed[1][1].toModelIndex(), model.index(5, 18));
+    EXPECT_TRUE(changed[1][2].value<QList<int>>().isEmpty()) << "every role, as updateRow";
+    EXPECT_EQ(model.displayString(5, 1), "renamed");
+    EXPECT_EQ(model.displayString(0, 1), "");
+    EXPECT_EQ(model.rowCount(), 6);
+
+    model.updateRows({});
+    EXPECT_EQ(changed.count(), 2);
+}
+
 TEST(TransfersModel, OutgoingTexts)
 {
     TransfersModel model;

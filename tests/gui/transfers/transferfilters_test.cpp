@@ -88,9 +88,18 @@ protected:
         mFilters = std::make_unique<TransferValueFilters>(
             TransferValueFilters::Combos{&mSources, &mDestinations, &mStatuses, &mUrgencies, &mUsers}, &mSearch, nullptr);
         mFilters->setProxies(&mProxy, &mRecvProxy);
+        mFilters->setModels(&mModel, &mRecvModel);
     }
 
-    void refresh(int direction = 0) { mFilters->refreshFilterCombos(mModel, mRecvModel, direction); }
+    void refresh(int direction = 0) { mFilters->refreshFilterCombos(direction); }
+
+    static QStringList valuesOf(const zx::FlagComboBox& combo)
+    {
+        QStringList values;
+        for (int row = 1; row < combo.count(); ++row)
+            values << combo.itemText(row);
+        return values;
+    }
 
     zx::FlagComboBox mSources, mDestinations, mStatuses, mUrgencies, mUsers;
     QLineEdit mSearch;
@@ -155,6 +164,66 @@ TEST_F(ValueFilters, UrgenciesKeepTheirRowsWhileDirectionIsIncoming)
     EXPECT_EQ(mUrgencies.count(), rows);
     refresh(0);
     EXPECT_EQ(mUrgencies.count(), 1);
+}
+
+// The values follow the rows that were inserted, changed and removed, whichever list they are in.
+TEST_F(ValueFilters, ValuesFollowTheRowsThatChanged)
+{
+    mModel.appendRow(recordtest::transfer("t1", "one", monitor::Sending));
+    mModel.appendRow(recordtest::transfer("t2", "two", monitor::Sending));
+    auto incoming = recordtest::recvTransfer("r1");
+    incoming->status = monitor::Complete;
+    incoming->sourceAddr = "10.0.0.9";
+    mRecvModel.appendRow(incoming);
+    refresh();
+    EXPECT_EQ(valuesOf(mStatuses), QStringList({"complete", "in progress"}));
+    EXPECT_EQ(valuesOf(mSources), QStringList({"10.0.0.1", "10.0.0.9"}));
+
+    // The last row that showed a value shows another one: the old value goes, the new one comes.
+    mModel.updateRows({{0, recordtest::transfer("t1", "one", monitor::Error)}});
+    refresh();
+    EXPECT_EQ(valuesOf(mStatuses), QStringList({"complete", "error", "in progress"}));
+    mModel.updateRow(1, recordtest::transfer("t2", "two", monitor::Suspended));
+    refresh();
+    EXPECT_EQ(valuesOf(mStatuses), QStringList({"complete", "error", "suspended"}));
+
+    mRecvModel.removeRows(0, 1);
+    refresh();
+    EXPECT_EQ(valuesOf(mStatuses), QStringList({"error", "suspended"}));
+    EXPECT_EQ(valuesOf(mSources), QStringList({"10.0.0.1"}));
+    mModel.removeRows(0, 1);
+    refresh();
+    EXPECT_EQ(valuesOf(mStatuses), QStringList({"suspended"}));
+
+    // A row inserted empty shows no status until its record comes.
+    mModel.insertRows(0, 1);
+    mModel.updateRow(0, recordtest::transfer("t3", "three", monitor::Sending));
+    refresh();
+    EXPECT_EQ(valuesOf(mStatuses), QStringList({"in progress", "suspended"}));
+    EXPECT_EQ(mProxy.rowCount(), 2);
+}
+
+// Source texts show the Location's address: a new address is offered without any row changing.
+TEST_F(ValueFilters, LocationAddressChangeRefillsTheValues)
+{
+    Location sender = remote("Sender", "127.0.0.5");
+    sender.mId = QUuid::createUuid();
+    LocationModel::instance()->appendLocation(sender);
+    auto t = recordtest::transfer("t1");
+    t->reportingServer.locationId = sender.mId;
+    mModel.appendRow(t);
+    refresh();
+    EXPECT_EQ(valuesOf(mSources), QStringList({"127.0.0.5"}));
+
+    LocationModel& locations = *LocationModel::instance();
+    ASSERT_TRUE(locations.setData(locations.indexById(sender.mId, LocationModel::AddressColumn), "127.0.0.6"));
+    refresh();
+    EXPECT_EQ(valuesOf(mSources), QStringList({"127.0.0.6"}));
+    EXPECT_EQ(mProxy.rowCount(), 1) << "the new value takes the checked All row";
+
+    ASSERT_TRUE(locations.removeRows(locations.indexById(sender.mId, 0).row(), 1));
+    refresh();
+    EXPECT_EQ(valuesOf(mSources), QStringList({"10.0.0.1"})) << "the reported address again";
 }
 
 // Two remote Locations share a name; a third is on its own. All point at a closed loopback port.

@@ -14,9 +14,12 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+
+#include <utility>
 
 namespace {
 
@@ -224,6 +227,46 @@ TEST_F(TransfersTreeViewTest, IncomingRowsAndListsWithoutButtonColumnSelectAsUsu
     release(buttonCentre(0));
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_TRUE(mView.selectionModel()->isRowSelected(0, {}));
+}
+
+// Collects the regions the viewport paints.
+class PaintRecorder : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+TEST(TransfersTreeViewRepaint, ChangedRangeRepaintsItsRowsOnScreenOnly)
+{
+    TransfersTreeView view;
+    QStandardItemModel* model = listModel(5, 200, &view);
+    view.setModel(model);
+    view.resize(600, 300);
+    view.show();
+    view.scrollTo(model->index(100, 0), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    PaintRecorder recorder;
+    view.viewport()->installEventFilter(&recorder);
+    const QRect shownRow = view.visualRect(model->index(101, 2));
+    ASSERT_TRUE(view.viewport()->rect().contains(shownRow.center()));
+
+    // A range from above the viewport into it, and one from inside it to far below.
+    for (const auto& [first, last] : {std::pair{0, 101}, std::pair{101, 199}}) {
+        recorder.painted = QRegion();
+        emit model->dataChanged(model->index(first, 0), model->index(last, 4));
+        QApplication::processEvents();
+        EXPECT_TRUE(recorder.painted.contains(shownRow.center())) << first << ".." << last;
+    }
+    recorder.painted = QRegion();
+    emit model->dataChanged(model->index(0, 0), model->index(50, 4));
+    emit model->dataChanged(model->index(150, 0), model->index(199, 4));
+    QApplication::processEvents();
+    EXPECT_TRUE(recorder.painted.isEmpty()) << "rows off screen paint nothing";
 }
 
 TEST_F(TransfersTreeViewTest, HoverRowFollowsTheCursorAndLeavingClearsIt)

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -71,6 +72,25 @@ public:
         if (replace(row, std::move(record)))
             emitChanged(row, row);
         return true;
+    }
+
+    // Replaces the records of many rows (row, record) at once. The changed rows repaint with one
+    // signal per run of neighbouring rows: every signal costs each proxy above a pass of its own.
+    void updateRows(std::vector<std::pair<int, RecordPtr>> updates)
+    {
+        std::vector<int> changed;
+        for (auto& [row, record] : updates) {
+            if (row >= 0 && row < rowCount() && replace(row, std::move(record)))
+                changed.push_back(row);
+        }
+        std::sort(changed.begin(), changed.end());
+        for (size_t first = 0; first < changed.size();) {
+            size_t last = first;
+            while (last + 1 < changed.size() && changed[last + 1] <= changed[last] + 1)
+                ++last;
+            emitChanged(changed[first], changed[last]);
+            first = last + 1;
+        }
     }
 
 protected:

@@ -6,6 +6,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/eventlogmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileslistfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileslistmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filtervaluecounts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filtervalues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/monitoredlocations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvfilelist.cpp

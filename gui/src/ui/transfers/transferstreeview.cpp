@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 TransfersTreeView::TransfersTreeView(QWidget* parent)
     : QTreeView(parent)
 {
@@ -36,6 +38,22 @@ TransfersTreeView::TransfersTreeView(QWidget* parent)
 void TransfersTreeView::setButtonColumn(int column)
 {
     mButtonColumn = column;
+}
+
+// A monitor poll changes long ranges of rows, mostly outside the viewport, and the base view
+// measures a changed range cell by cell; only the range's rows on screen need a repaint.
+void TransfersTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    const QModelIndex firstShown = isVisible() ? indexAt(QPoint(0, 0)) : QModelIndex();
+    if (topLeft.row() == bottomRight.row() || topLeft.parent().isValid() || !firstShown.isValid()) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const QModelIndex lastShown = indexAt(QPoint(0, viewport()->height() - 1));
+    const int first = std::max(topLeft.row(), firstShown.row());
+    const int last = lastShown.isValid() ? std::min(bottomRight.row(), lastShown.row()) : bottomRight.row();
+    if (first <= last)
+        QTreeView::dataChanged(topLeft.siblingAtRow(first), bottomRight.siblingAtRow(last), roles);
 }
 
 ButtonHoverState* TransfersTreeView::hoverState() const

@@ -46,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -347,6 +348,7 @@ void TransfersWidget::setModels(TransfersModel* model, RecvTransfersModel* recvM
         mIncomingView->selectionModel()->disconnect(this);
     }
     mRecvModel = recvModel;
+    mValueFilters->setModels(mModel, mRecvModel);
     hookDefaultLayout(mIncomingView->header(), kIncomingWidths, false);
     mRecvProxyModel->setSourceModel(mRecvModel);
     mIncomingView->setModel(mRecvProxyModel);
@@ -403,7 +405,7 @@ void TransfersWidget::onDirectionChanged(int index)
 void TransfersWidget::refreshFilterCombos()
 {
     if (mModel && mRecvModel)
-        mValueFilters->refreshFilterCombos(*mModel, *mRecvModel, mDirection->currentIndex());
+        mValueFilters->refreshFilterCombos(mDirection->currentIndex());
 }
 
 void TransfersWidget::updateListPage()
@@ -447,13 +449,16 @@ void TransfersWidget::syncTransferRows()
         return;
     const monitor::TransfersRef transfers = monitor->transfers();
     if (transfers) {
+        std::vector<std::pair<int, std::shared_ptr<monitor::Transfer>>> updates;
+        updates.reserve(transfers->size());
         for (const auto& transfer : *transfers) {
             const QPersistentModelIndex index = rowIndex(QString::fromStdString(transfer->transferId));
             if (index.isValid())
-                mModel->updateRow(index.row(), transfer);
+                updates.emplace_back(index.row(), transfer);
             else
                 addTransferRow(transfer);
         }
+        mModel->updateRows(std::move(updates));
     }
     // The list's ids are distinct and each has a row now: as many rows as ids means none is gone.
     const qsizetype listed = transfers ? qsizetype(transfers->size()) : 0;
@@ -482,13 +487,16 @@ void TransfersWidget::syncRecvTransferRows()
     if (!monitor)
         return;
     if (const monitor::RecvTransfersRef transfers = monitor->recvTransfers()) {
+        std::vector<std::pair<int, std::shared_ptr<monitor::RecvTransfer>>> updates;
+        updates.reserve(transfers->size());
         for (const auto& transfer : *transfers) {
             const QPersistentModelIndex index = recvRowIndex(QString::fromStdString(transfer->transferId));
             if (index.isValid())
-                mRecvModel->updateRow(index.row(), transfer);
+                updates.emplace_back(index.row(), transfer);
             else
                 addRecvTransferRow(transfer);
         }
+        mRecvModel->updateRows(std::move(updates));
     }
     const QList<QString> ids = mRecvRowIndex.keys();
     for (const QString& id : ids) {

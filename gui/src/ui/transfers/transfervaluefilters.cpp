@@ -1,36 +1,24 @@
 #include "ui/transfers/transfervaluefilters.h"
 
+#include "core/locations/locationmodel.h"
 #include "core/monitor/recvtransfersproxymodel.h"
 #include "core/monitor/transfersproxymodel.h"
+#include "core/transfers/filtervaluecounts.h"
 #include "ui/transfers/filtercombo.h"
 #include "widgets/src/flagcombobox.h"
 
 #include <QLineEdit>
 
+#include <vector>
+
 namespace {
 
-// Display-text columns of the value filters in the two list models.
-namespace Outgoing {
-constexpr int Status = 3;
-constexpr int Source = 4;
-constexpr int Destination = 5;
-constexpr int DestinationUser = 10;
-constexpr int Urgency = 13;
-} // namespace Outgoing
-
-namespace Incoming {
-constexpr int Status = 2;
-constexpr int Source = 3;
-constexpr int Destination = 4;
-constexpr int SourceUser = 8;
-} // namespace Incoming
+// Display-text columns of the value filters in the two list models, in the order of the slots;
+// incoming rows have no urgency.
+const std::vector<int> kOutgoingColumns = {4, 5, 3, 13, 10};
+const std::vector<int> kIncomingColumns = {3, 4, 2, -1, 8};
 
 constexpr int kIncomingDirection = 1;
-
-QString cellText(const QAbstractItemModel& model, int row, int column)
-{
-    return model.index(row, column).data(Qt::DisplayRole).toString();
-}
 
 } // namespace
 
@@ -50,6 +38,13 @@ TransferValueFilters::TransferValueFilters(const Combos& combos, QLineEdit* sear
 
     mSearch->setPlaceholderText(tr("Search Name, Source, or Destination"));
     connect(mSearch, &QLineEdit::textChanged, this, &TransferValueFilters::applyFilters);
+
+    // The Source and Destination texts show Location addresses.
+    if (LocationModel* locations = LocationModel::sSingleton) {
+        connect(locations, &LocationModel::addressChanged, this, &TransferValueFilters::recountValues);
+        connect(locations, &LocationModel::locationAdded, this, &TransferValueFilters::recountValues);
+        connect(locations, &LocationModel::locationDeleted, this, &TransferValueFilters::recountValues);
+    }
 }
 
 void TransferValueFilters::setProxies(TransfersProxyModel* outgoing, RecvTransfersProxyModel* incoming)
@@ -58,34 +53,64 @@ void TransferValueFilters::setProxies(TransfersProxyModel* outgoing, RecvTransfe
     mRecvProxyModel = incoming;
 }
 
-void TransferValueFilters::refreshFilterCombos(const QAbstractItemModel& outgoing, const QAbstractItemModel& incoming,
-                                               int direction)
+void TransferValueFilters::setModels(const QAbstractItemModel* outgoing, const QAbstractItemModel* incoming)
 {
-    FilterValueMap sources, destinations, statuses, urgencies, users;
-    const bool urgenciesShown = direction != kIncomingDirection;
-    for (int row = 0; row < outgoing.rowCount(); ++row) {
-        recordFilterValue(*mCombos.statuses->model(), statuses, cellText(outgoing, row, Outgoing::Status));
-        recordFilterValue(*mCombos.users->model(), users, cellText(outgoing, row, Outgoing::DestinationUser));
-        recordFilterValue(*mCombos.destinations->model(), destinations, cellText(outgoing, row, Outgoing::Destination));
-        recordFilterValue(*mCombos.sources->model(), sources, cellText(outgoing, row, Outgoing::Source));
-        if (urgenciesShown)
-            recordFilterValue(*mCombos.urgencies->model(), urgencies, cellText(outgoing, row, Outgoing::Urgency));
-    }
-    for (int row = 0; row < incoming.rowCount(); ++row) {
-        recordFilterValue(*mCombos.statuses->model(), statuses, cellText(incoming, row, Incoming::Status));
-        recordFilterValue(*mCombos.users->model(), users, cellText(incoming, row, Incoming::SourceUser));
-        recordFilterValue(*mCombos.sources->model(), sources, cellText(incoming, row, Incoming::Source));
-        recordFilterValue(*mCombos.destinations->model(), destinations, cellText(incoming, row, Incoming::Destination));
-    }
+    delete mOutgoingCounts;
+    delete mIncomingCounts;
+    mOutgoingCounts = new FilterValueCounts(outgoing, kOutgoingColumns, this);
+    mIncomingCounts = new FilterValueCounts(incoming, kIncomingColumns, this);
+}
 
-    bool changed = rebuildFilterCombo(mCombos.destinations, mDestinationValues, destinations);
-    changed = rebuildFilterCombo(mCombos.sources, mSourceValues, sources) || changed;
-    if (urgenciesShown)
-        changed = rebuildFilterCombo(mCombos.urgencies, mUrgencyValues, urgencies) || changed;
-    changed = rebuildFilterCombo(mCombos.statuses, mStatusValues, statuses) || changed;
-    changed = rebuildFilterCombo(mCombos.users, mUserValues, users) || changed;
+void TransferValueFilters::refreshFilterCombos(int direction)
+{
+    if (!mOutgoingCounts || !mIncomingCounts)
+        return;
+    bool changed = rebuild(Destinations, mDestinationValues);
+    changed = rebuild(Sources, mSourceValues) || changed;
+    if (direction != kIncomingDirection)
+        changed = rebuild(Urgencies, mUrgencyValues) || changed;
+    changed = rebuild(Statuses, mStatusValues) || changed;
+    changed = rebuild(Users, mUserValues) || changed;
     if (changed)
         applyFilters();
+}
+
+// Offers the values that rows of either list show, each with the state its row has now.
+bool TransferValueFilters::rebuild(Slot slot, FilterValueMap& current)
+{
+    zx::FlagComboBox* filter = combo(slot);
+    FilterValueMap next;
+    for (FilterValueCounts* counts : {mOutgoingCounts, mIncomingCounts}) {
+        const QHash<QString, int>& values = counts->counts(slot);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            recordFilterValue(*filter->model(), next, it.key());
+    }
+    return rebuildFilterCombo(filter, current, next);
+}
+
+zx::FlagComboBox* TransferValueFilters::combo(Slot slot) const
+{
+    switch (slot) {
+    case Sources:
+        return mCombos.sources;
+    case Destinations:
+        return mCombos.destinations;
+    case Statuses:
+        return mCombos.statuses;
+    case Urgencies:
+        return mCombos.urgencies;
+    case Users:
+        break;
+    }
+    return mCombos.users;
+}
+
+void TransferValueFilters::recountValues()
+{
+    for (FilterValueCounts* counts : {mOutgoingCounts, mIncomingCounts}) {
+        if (counts)
+            counts->invalidate();
+    }
 }
 
 void TransferValueFilters::applyFilters()

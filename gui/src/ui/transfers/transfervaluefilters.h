@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class FilterValueCounts;
 class QAbstractItemModel;
 class QLineEdit;
 class RecvTransfersProxyModel;
@@ -29,13 +30,22 @@ public:
     TransferValueFilters(const Combos& combos, QLineEdit* search, QObject* parent);
 
     void setProxies(TransfersProxyModel* outgoing, RecvTransfersProxyModel* incoming);
-    // Refills the value filters from the lists' rows; urgencies keep their rows while incoming is 1.
-    void refreshFilterCombos(const QAbstractItemModel& outgoing, const QAbstractItemModel& incoming, int direction);
+    // The two list models whose values the filters offer; their rows are counted from here on.
+    void setModels(const QAbstractItemModel* outgoing, const QAbstractItemModel* incoming);
+    // Refills the value filters from the values the lists' rows show now; urgencies keep their
+    // rows while direction is 1 (incoming).
+    void refreshFilterCombos(int direction);
     void applyFilters();
     // Every value checked, no search text.
     void resetView();
 
 private:
+    enum Slot { Sources, Destinations, Statuses, Urgencies, Users };
+
+    bool rebuild(Slot slot, FilterValueMap& current);
+    zx::FlagComboBox* combo(Slot slot) const;
+    void recountValues();
+
     Combos mCombos;
     QLineEdit* mSearch = nullptr;
     TransfersProxyModel* mProxyModel = nullptr;
@@ -45,4 +55,6 @@ private:
     FilterValueMap mStatusValues;
     FilterValueMap mUrgencyValues;
     FilterValueMap mUserValues;
+    FilterValueCounts* mOutgoingCounts = nullptr;
+    FilterValueCounts* mIncomingCounts = nullptr;
 };
