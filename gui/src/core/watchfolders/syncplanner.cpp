@@ -3,6 +3,7 @@
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
+#include "core/watchfolders/pathindex.h"
 #include "core/watchfolders/syncpaths.h"
 
 #include <QStringDecoder>
@@ -16,7 +17,6 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -199,8 +199,8 @@ private:
     // as a source description gives; the description itself is read again only for a mapping.
     std::vector<std::optional<std::string_view>> mSourcePaths;
     std::vector<uint64_t> mSourceMtimes;
-    std::unordered_map<std::string_view, const JsonNode*> mSourceIndex;
-    std::unordered_map<std::string_view, const JsonNode*> mDestinationIndex;
+    PathIndex mSourceIndex;
+    PathIndex mDestinationIndex;
     std::unordered_set<std::string_view> mHeldBack;
     std::vector<DeletionRecord> mWaiting;
     std::vector<PendingDeletion> mPending;
@@ -247,13 +247,13 @@ void SyncPlanner::indexLists()
     for (const JsonNode* entry : mSourceEntries) {
         mSourcePaths.push_back(textOf(*entry, kSrcPath));
         if (mSourcePaths.back())
-            mSourceIndex.insert_or_assign(*mSourcePaths.back(), entry);
+            mSourceIndex.insertOrAssign(*mSourcePaths.back(), entry);
     }
     const JsonNode::SequenceType destinationEntries = entriesOf(mDestination);
     mDestinationIndex.reserve(destinationEntries.size());
     for (const JsonNode* entry : destinationEntries)
         if (const auto path = textOf(*entry, kSrcPath))
-            mDestinationIndex.insert_or_assign(*path, entry);
+            mDestinationIndex.insertOrAssign(*path, entry);
 }
 
 void SyncPlanner::holdBackYoungFiles()
@@ -296,7 +296,7 @@ void SyncPlanner::planDeletions(const QString& snapshot)
 void SyncPlanner::planSnapshotEntry(const JsonNode& entry)
 {
     const auto source = textOf(entry, kSrcPath);
-    if (source && mSourceIndex.count(*source))
+    if (source && mSourceIndex.contains(*source))
         return;
     const std::string path(textOf(entry, kDestPath).value_or(std::string_view()));
     const bool isRoot = samePathIgnoringCase(path, mDstRootN);
@@ -318,10 +318,10 @@ void SyncPlanner::planSnapshotEntry(const JsonNode& entry)
 // the snapshot; a later copy is looked at again or kept.
 void SyncPlanner::scheduleDeletion(const std::string& path, const DeletionRecord& record, const JsonNode& snapshotEntry)
 {
-    const auto listed = mDestinationIndex.find(path);
-    if (listed == mDestinationIndex.end())
+    const JsonNode* listed = mDestinationIndex.find(path);
+    if (!listed)
         return;
-    const JsonNode& destinationEntry = *listed->second;
+    const JsonNode& destinationEntry = *listed;
     const auto relisted = mParams.relistedMtimes.find(path);
     const bool wasRelisted = relisted != mParams.relistedMtimes.end();
     const std::optional<uint64_t> destinationTime = wasRelisted ? relisted->second : timeOf(destinationEntry);
@@ -432,9 +432,8 @@ void SyncPlanner::planTransfers()
         const std::string_view destination = textOf(entry, kDestPath).value_or(std::string_view());
         if (refuseOutside(destination, "write"))
             continue;
-        const auto listed = mDestinationIndex.find(destination);
-        if (listed != mDestinationIndex.end()) {
-            const JsonNode& copy = *listed->second;
+        if (const JsonNode* listed = mDestinationIndex.find(destination)) {
+            const JsonNode& copy = *listed;
             if (isEmptyDir(entry) || isEmptyDir(copy))
                 continue;
             if (mtime <= timeOf(copy).value_or(0) + static_cast<uint64_t>(mParams.mtimeToleranceUs))
