@@ -95,12 +95,12 @@ bool isPlainText(int type)
            type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Bool;
 }
 
-// Other types are kept as their data stream, in the stream version the settings file uses.
+// Other types are kept as a data stream; this build's stream version keeps every detail (a
+// date-time's zone), so equal streams mean equal stored text.
 QByteArray streamedVariant(const QVariant& value)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_4_0);
     stream << value;
     return bytes;
 }
