@@ -1,7 +1,9 @@
 // A watch folder of 100,000 files: planning one pass (against parsing the snapshot alone, the
 // least any plan must do), and storing the entry that carries the new snapshot (against writing
-// the snapshot text as one plain settings value), both on its own and as a sync outcome does it,
-// reading and rewriting the whole store.
+// the snapshot text as one plain settings value): saved again unchanged, saved with a new
+// snapshot each time, and as a sync outcome does it, reading the store and writing what changed.
+// "faults" counts the fresh memory pages a plan touches: on a loaded virtual machine they cost
+// more than the planning itself.
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -97,8 +100,12 @@ void BM_PlanSync(benchmark::State& state)
 {
     const Pass& p = pass(static_cast<int>(state.range(0)));
     SyncPlan plan;
+    struct rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state)
         plan = planSync(p.source, p.destination, p.snapshot, p.params);
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["faults"] = double(after.ru_minflt - before.ru_minflt) / double(state.iterations());
     state.SetComplexityN(state.range(0));
     state.counters["sent"] = double(plan.mappings.size());
     state.counters["deleted"] = double(plan.deletions.size());
@@ -152,6 +159,23 @@ void BM_StoreWrite(benchmark::State& state)
     state.counters["snapshotMB"] = double(s.entry->watchFolderSnapshot.size()) * 2 / 1e6;
 }
 BENCHMARK(BM_StoreWrite)->Unit(benchmark::kMillisecond);
+
+// Each save carries a new snapshot of the same size, so the settings file is written every time.
+void BM_StoreWriteNewSnapshot(benchmark::State& state)
+{
+    Store& s = store();
+    const QString planned = s.entry->watchFolderSnapshot;
+    const QString previous = pass(100000).snapshot;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        s.entry->watchFolderSnapshot = flip ? previous : planned;
+        saveWatchFoldersSettings(s.active, {});
+    }
+    s.entry->watchFolderSnapshot = planned;
+    saveWatchFoldersSettings(s.active, {});
+}
+BENCHMARK(BM_StoreWriteNewSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_SyncOutcomeRewritesTheStore(benchmark::State& state)
 {

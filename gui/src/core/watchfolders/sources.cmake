@@ -1,6 +1,7 @@
 # Watch folders without widgets: the scheduler and its sync pass, the planner, its paths, the
 # store, the timing rules, and the list's model, cells and filter.
 list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/pathindex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncexpiry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncfolderscheduler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncpass.cpp

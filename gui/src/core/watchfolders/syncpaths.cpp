@@ -20,6 +20,15 @@ char lowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The length without trailing '/', keeping a lone "/" and a drive root such as "C:/".
+size_t trimmedLength(std::string_view path, bool drive)
+{
+    size_t length = path.size();
+    while (length > 1 && path[length - 1] == '/' && !(drive && length == 3))
+        --length;
+    return length;
+}
+
 bool isCleanElement(std::string_view element)
 {
     return !element.empty() && element != "." && element != "..";
@@ -33,12 +42,26 @@ std::string normalizeSyncPath(std::string_view path)
     const bool drive = startsWithDrive(normalized);
     if (drive || startsWithShare(normalized))
         std::replace(normalized.begin(), normalized.end(), '\\', '/');
-    while (normalized.size() > 1 && normalized.back() == '/') {
-        if (drive && normalized.size() == 3)
-            break;
-        normalized.pop_back();
-    }
+    normalized.resize(trimmedLength(normalized, drive));
     return normalized;
+}
+
+std::string_view normalizedSyncPathView(std::string_view path, std::string& storage)
+{
+    if (!startsWithDrive(path) && !startsWithShare(path))
+        return path.substr(0, trimmedLength(path, false));
+    storage = normalizeSyncPath(path);
+    return storage;
+}
+
+std::optional<size_t> rootPrefixLength(std::string_view normalized, std::string_view root)
+{
+    const bool rootEndsInSlash = !root.empty() && root.back() == '/';
+    const size_t prefixLength = root.size() + (rootEndsInSlash ? 0 : 1);
+    if (normalized.size() <= prefixLength || normalized.substr(0, root.size()) != root ||
+        (!rootEndsInSlash && normalized[root.size()] != '/'))
+        return std::nullopt;
+    return prefixLength;
 }
 
 std::string withTrailingSlash(std::string_view path)
@@ -52,19 +75,18 @@ std::string withTrailingSlash(std::string_view path)
 std::vector<std::string> ancestorFolders(std::string_view path, std::string_view root)
 {
     std::vector<std::string> folders;
-    const std::string normalized = normalizeSyncPath(path);
-    const std::string prefix = withTrailingSlash(root);
-    if (normalized.size() <= prefix.size() || normalized.compare(0, prefix.size(), prefix) != 0)
-        return folders;
-    for (size_t slash = normalized.rfind('/'); slash != std::string::npos && slash >= prefix.size();
-         slash = normalized.rfind('/', slash - 1))
-        folders.push_back(normalized.substr(0, slash));
+    std::string storage;
+    forEachAncestorFolder(normalizedSyncPathView(path, storage), root, [&folders](std::string_view folder) {
+        folders.emplace_back(folder);
+        return true;
+    });
     return folders;
 }
 
 bool samePathIgnoringCase(std::string_view path, std::string_view other)
 {
-    const std::string normalized = normalizeSyncPath(path);
+    std::string storage;
+    const std::string_view normalized = normalizedSyncPathView(path, storage);
     return std::equal(normalized.begin(), normalized.end(), other.begin(), other.end(),
                       [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
 }
@@ -81,11 +103,12 @@ bool isConfinedBelow(std::string_view path, std::string_view normalizedRoot)
 {
     if (normalizedRoot.empty())
         return false;
-    const std::string normalized = normalizeSyncPath(path);
-    const std::string prefix = withTrailingSlash(normalizedRoot);
-    if (normalized.size() <= prefix.size() || normalized.compare(0, prefix.size(), prefix) != 0)
+    std::string storage;
+    const std::string_view normalized = normalizedSyncPathView(path, storage);
+    const std::optional<size_t> prefixLength = rootPrefixLength(normalized, normalizedRoot);
+    if (!prefixLength)
         return false;
-    std::string_view rest = std::string_view(normalized).substr(prefix.size());
+    std::string_view rest = normalized.substr(*prefixLength);
     while (true) {
         const size_t separator = rest.find_first_of("/\\");
         if (!isCleanElement(rest.substr(0, separator)))

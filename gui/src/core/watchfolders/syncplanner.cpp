@@ -3,14 +3,20 @@
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
+#include "core/watchfolders/pathindex.h"
 #include "core/watchfolders/syncpaths.h"
 
+#include <QStringDecoder>
+
+#include <sys/mman.h>
+
+#include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -80,6 +86,47 @@ JsonNode::SequenceType entriesOf(const JsonNode& list)
     return entries ? entries->sequence() : JsonNode::SequenceType();
 }
 
+// The text as UTF-8. Snapshots are ASCII as a rule: those are narrowed directly, as Qt's own
+// conversion reserves three bytes a character and so maps fresh memory for every large text.
+std::string utf8Text(const QString& text)
+{
+    std::string narrow(static_cast<size_t>(text.size()), '\0');
+    const char16_t* wide = reinterpret_cast<const char16_t*>(text.utf16());
+    char16_t seen = 0;
+    for (size_t i = 0; i < narrow.size(); ++i) {
+        seen |= wide[i];
+        narrow[i] = static_cast<char>(wide[i]);
+    }
+    return seen < 0x80 ? narrow : text.toStdString();
+}
+
+// From this size on a text is decoded into memory advised for huge pages: a snapshot of 100,000
+// files is some 36 MB of UTF-16, and faulting that in 4 KB pages costs more than the planning.
+constexpr qsizetype kLargeText = 4 << 20;
+constexpr uintptr_t kHugePage = 2 << 20;
+
+void adviseHugePages(void* data, size_t bytes)
+{
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // only advice
+}
+
+// QString::fromUtf8 of a NUL-terminated text.
+QString textFromUtf8(const char* utf8)
+{
+    const QByteArrayView bytes(utf8, static_cast<qsizetype>(std::strlen(utf8)));
+    if (bytes.size() < kLargeText)
+        return QString::fromUtf8(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    adviseHugePages(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    return text;
+}
+
 // A folder that is empty lists as its root alone; it has no entries to compare.
 bool isOnlyEmptyRoot(const JsonNode& list, std::string_view from, std::string_view to)
 {
@@ -88,11 +135,35 @@ bool isOnlyEmptyRoot(const JsonNode& list, std::string_view from, std::string_vi
            isEmptyDir(*entries[0]);
 }
 
-void addAncestors(std::unordered_set<std::string>& folders, std::string_view path, std::string_view root)
-{
-    for (std::string& folder : ancestorFolders(path, root))
-        folders.insert(std::move(folder));
-}
+// Folder texts of one pass: views into the lists, or into storage kept here when a path had to
+// be rewritten to be normalised.
+class FolderSet {
+public:
+    void add(std::string_view folder) { mFolders.insert(folder); }
+    bool contains(std::string_view folder) const { return mFolders.count(folder) > 0; }
+
+    // The normalised path, as a view that lives as long as the set.
+    std::string_view normalized(std::string_view path)
+    {
+        std::string storage;
+        const std::string_view view = normalizedSyncPathView(path, storage);
+        if (storage.empty())
+            return view;
+        return mStorage.emplace_back(std::move(storage));
+    }
+
+    void addAncestors(std::string_view path, std::string_view root)
+    {
+        forEachAncestorFolder(normalized(path), root, [this](std::string_view folder) {
+            // Deeper folders were added with their ancestors: the rest is there already.
+            return mFolders.insert(folder).second;
+        });
+    }
+
+private:
+    std::unordered_set<std::string_view> mFolders;
+    std::deque<std::string> mStorage;
+};
 
 struct PendingDeletion {
     std::string path;
@@ -124,11 +195,12 @@ private:
     const std::string mSrcRootN;
     const std::string mDstRootN;
     JsonNode::SequenceType mSourceEntries;
-    // Parallel to mSourceEntries: each entry's srcPath and its reading as a source description.
+    // Parallel to mSourceEntries: each entry's srcPath and the modification time that its reading
+    // as a source description gives; the description itself is read again only for a mapping.
     std::vector<std::optional<std::string_view>> mSourcePaths;
-    std::vector<zx::velmorant::FileSrcData> mSourceData;
-    std::unordered_map<std::string_view, const JsonNode*> mSourceIndex;
-    std::unordered_map<std::string_view, const JsonNode*> mDestinationIndex;
+    std::vector<uint64_t> mSourceMtimes;
+    PathIndex mSourceIndex;
+    PathIndex mDestinationIndex;
     std::unordered_set<std::string_view> mHeldBack;
     std::vector<DeletionRecord> mWaiting;
     std::vector<PendingDeletion> mPending;
@@ -175,24 +247,26 @@ void SyncPlanner::indexLists()
     for (const JsonNode* entry : mSourceEntries) {
         mSourcePaths.push_back(textOf(*entry, kSrcPath));
         if (mSourcePaths.back())
-            mSourceIndex.insert_or_assign(*mSourcePaths.back(), entry);
+            mSourceIndex.insertOrAssign(*mSourcePaths.back(), entry);
     }
     const JsonNode::SequenceType destinationEntries = entriesOf(mDestination);
     mDestinationIndex.reserve(destinationEntries.size());
     for (const JsonNode* entry : destinationEntries)
         if (const auto path = textOf(*entry, kSrcPath))
-            mDestinationIndex.insert_or_assign(*path, entry);
+            mDestinationIndex.insertOrAssign(*path, entry);
 }
 
 void SyncPlanner::holdBackYoungFiles()
 {
-    mSourceData.resize(mSourceEntries.size());
+    mSourceMtimes.resize(mSourceEntries.size());
+    zx::velmorant::FileSrcData data;
     for (size_t i = 0; i < mSourceEntries.size(); ++i) {
-        zx::velmorant::readFileSrcData(*mSourceEntries[i], mSourceData[i]);
+        zx::velmorant::readFileSrcData(*mSourceEntries[i], data);
+        mSourceMtimes[i] = data.mtimeus;
         const auto& path = mSourcePaths[i];
         if (mParams.settleWindowUs < 1 || !path)
             continue;
-        const int64_t age = mParams.nowUs - static_cast<int64_t>(mSourceData[i].mtimeus);
+        const int64_t age = mParams.nowUs - static_cast<int64_t>(mSourceMtimes[i]);
         if (age >= 0 && age < mParams.settleWindowUs)
             mHeldBack.insert(*path);
     }
@@ -202,7 +276,7 @@ void SyncPlanner::planDeletions(const QString& snapshot)
 {
     try {
         JsonReader reader;
-        if (!reader.parse(snapshot.toStdString()))
+        if (!reader.parse(utf8Text(snapshot)))
             return;
         for (const JsonNode* entry : entriesOf(*reader.root()))
             planSnapshotEntry(*entry);
@@ -222,7 +296,7 @@ void SyncPlanner::planDeletions(const QString& snapshot)
 void SyncPlanner::planSnapshotEntry(const JsonNode& entry)
 {
     const auto source = textOf(entry, kSrcPath);
-    if (source && mSourceIndex.count(*source))
+    if (source && mSourceIndex.contains(*source))
         return;
     const std::string path(textOf(entry, kDestPath).value_or(std::string_view()));
     const bool isRoot = samePathIgnoringCase(path, mDstRootN);
@@ -244,10 +318,10 @@ void SyncPlanner::planSnapshotEntry(const JsonNode& entry)
 // the snapshot; a later copy is looked at again or kept.
 void SyncPlanner::scheduleDeletion(const std::string& path, const DeletionRecord& record, const JsonNode& snapshotEntry)
 {
-    const auto listed = mDestinationIndex.find(path);
-    if (listed == mDestinationIndex.end())
+    const JsonNode* listed = mDestinationIndex.find(path);
+    if (!listed)
         return;
-    const JsonNode& destinationEntry = *listed->second;
+    const JsonNode& destinationEntry = *listed;
     const auto relisted = mParams.relistedMtimes.find(path);
     const bool wasRelisted = relisted != mParams.relistedMtimes.end();
     const std::optional<uint64_t> destinationTime = wasRelisted ? relisted->second : timeOf(destinationEntry);
@@ -270,23 +344,23 @@ void SyncPlanner::scheduleDeletion(const std::string& path, const DeletionRecord
 // nothing the source still has.
 std::set<std::string> SyncPlanner::folderCandidates() const
 {
-    std::unordered_set<std::string> deleted;
+    std::unordered_set<std::string_view> deleted;
     for (const PlannedDeletion& deletion : mPlan.deletions)
         deleted.insert(deletion.path);
-    std::unordered_set<std::string> sourceFolders;
+    FolderSet sourceFolders;
     for (size_t i = 0; i < mSourceEntries.size(); ++i) {
         const auto& path = mSourcePaths[i];
         if (!path)
             continue;
         if (isEmptyDir(*mSourceEntries[i]))
-            sourceFolders.insert(normalizeSyncPath(*path));
-        addAncestors(sourceFolders, *path, mSrcRootN);
+            sourceFolders.add(sourceFolders.normalized(*path));
+        sourceFolders.addAncestors(*path, mSrcRootN);
     }
-    std::unordered_set<std::string> keepFolders;
+    FolderSet keepFolders;
     for (const JsonNode* entry : entriesOf(mDestination)) {
         const auto path = textOf(*entry, kSrcPath);
-        if (path && !isEmptyDir(*entry) && !deleted.count(std::string(*path)))
-            addAncestors(keepFolders, *path, mDstRootN);
+        if (path && !isEmptyDir(*entry) && !deleted.count(*path))
+            keepFolders.addAncestors(*path, mDstRootN);
     }
 
     const std::string sourcePrefix = withTrailingSlash(mSrcRootN);
@@ -296,7 +370,7 @@ std::set<std::string> SyncPlanner::folderCandidates() const
         const std::vector<std::string> folders = ancestorFolders(pending.path, mDstRootN);
         const std::string* highest = nullptr;
         for (const std::string& folder : folders) {
-            if (keepFolders.count(folder) || sourceFolders.count(sourcePrefix + folder.substr(destinationPrefixLength)))
+            if (keepFolders.contains(folder) || sourceFolders.contains(sourcePrefix + folder.substr(destinationPrefixLength)))
                 break;
             highest = &folder;
         }
@@ -343,7 +417,7 @@ void SyncPlanner::buildSnapshot()
         writer.EndArray();
         writer.EndObject();
     }
-    mPlan.snapshotJson = QString::fromUtf8(writer.getString());
+    mPlan.snapshotJson = textFromUtf8(writer.getString());
     mPlan.snapshotBuilt = true;
 }
 
@@ -352,21 +426,22 @@ void SyncPlanner::planTransfers()
     for (size_t i = 0; i < mSourceEntries.size(); ++i) {
         const JsonNode& entry = *mSourceEntries[i];
         const auto& path = mSourcePaths[i];
-        const uint64_t mtime = mSourceData[i].mtimeus;
+        const uint64_t mtime = mSourceMtimes[i];
         if (!path || mHeldBack.count(*path) || isSuppressed(*path, mtime))
             continue;
         const std::string_view destination = textOf(entry, kDestPath).value_or(std::string_view());
         if (refuseOutside(destination, "write"))
             continue;
-        const auto listed = mDestinationIndex.find(destination);
-        if (listed != mDestinationIndex.end()) {
-            const JsonNode& copy = *listed->second;
+        if (const JsonNode* listed = mDestinationIndex.find(destination)) {
+            const JsonNode& copy = *listed;
             if (isEmptyDir(entry) || isEmptyDir(copy))
                 continue;
             if (mtime <= timeOf(copy).value_or(0) + static_cast<uint64_t>(mParams.mtimeToleranceUs))
                 continue;
         }
-        mPlan.mappings.insert_or_assign(zx::velmorant::RemotePath(std::string(destination)), std::move(mSourceData[i]));
+        zx::velmorant::FileSrcData data;
+        zx::velmorant::readFileSrcData(entry, data);
+        mPlan.mappings.insert_or_assign(zx::velmorant::RemotePath(std::string(destination)), std::move(data));
     }
 }
 
@@ -425,7 +500,7 @@ QString finalizeSnapshot(const SyncPlan& plan, const std::vector<std::string>& f
     if (taken.empty())
         return plan.snapshotJson;
     JsonReader reader;
-    if (!reader.parse(plan.snapshotJson.toStdString()))
+    if (!reader.parse(utf8Text(plan.snapshotJson)))
         return plan.snapshotJson;
     JsonWriter writer;
     writer.StartObject();
@@ -437,7 +512,7 @@ QString finalizeSnapshot(const SyncPlan& plan, const std::vector<std::string>& f
         writeDeletionRecord(writer, *record);
     writer.EndArray();
     writer.EndObject();
-    return QString::fromUtf8(writer.getString());
+    return textFromUtf8(writer.getString());
 }
 
 void writeDeletionRecord(JsonWriter& writer, const DeletionRecord& record)

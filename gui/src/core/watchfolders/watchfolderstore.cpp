@@ -4,11 +4,13 @@
 #include "core/common/privatefile.h"
 #include "core/values/watchfolderentrystream.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -61,42 +63,149 @@ void protectStore(const QSettings& settings)
         LOG_WARNING("Watch folders: could not make the settings store \"%s\" private.", qPrintable(path));
 }
 
-void writeCurrentForm(QSettings& settings, const MergedLocations& locations)
+// Each key of a group, relative to the group, with the value a full save gives it.
+using GroupValues = QMap<QString, QVariant>;
+
+// The keys of the "Locations" array as beginWriteArray and setArrayIndex name them.
+GroupValues currentFormValues(const MergedLocations& locations)
 {
-    settings.beginGroup(kGroup);
-    settings.remove(QString());
-    settings.beginWriteArray(kLocationsArray);
+    GroupValues values;
     int index = 0;
     for (const auto& [id, entries] : locations) {
-        settings.setArrayIndex(index++);
-        settings.beginWriteArray(kEntriesArray);
-        int entryIndex = 0;
+        const QString location = kLocationsArray + u'/' + QString::number(++index) + u'/' + kEntriesArray + u'/';
+        int count = 0;
         for (const WatchFolderEntryPtr& entry : entries) {
             if (!entry)
                 continue;
-            settings.setArrayIndex(entryIndex++);
-            const QVariantMap values = entry->toVariantMap();
-            for (auto value = values.constBegin(); value != values.constEnd(); ++value)
-                settings.setValue(value.key(), value.value());
+            const QString prefix = location + QString::number(++count) + u'/';
+            const QVariantMap map = entry->toVariantMap();
+            for (auto value = map.constBegin(); value != map.constEnd(); ++value)
+                values.insert(prefix + value.key(), value.value());
         }
-        settings.endArray();
+        values.insert(location + QStringLiteral("size"), count);
     }
-    settings.endArray();
+    values.insert(kLocationsArray + QStringLiteral("/size"), index);
+    return values;
+}
+
+// Types the settings file keeps as plain text; a value read back from the file holds that text.
+bool isPlainText(int type)
+{
+    return type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::UInt ||
+           type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Bool;
+}
+
+// Other types are kept as a data stream; this build's stream version keeps every detail (a
+// date-time's zone), so equal streams mean equal stored text.
+QByteArray streamedVariant(const QVariant& value)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << value;
+    return bytes;
+}
+
+// True when the stored value already gives the text that writing wanted would give.
+bool storesAs(const QVariant& stored, const QVariant& wanted)
+{
+    const int type = wanted.metaType().id();
+    if (!stored.isValid() || !wanted.isValid())
+        return false;
+    if (stored.metaType() == wanted.metaType()) {
+        if (isPlainText(type) || type == QMetaType::QByteArray)
+            return stored == wanted;
+        return streamedVariant(stored) == streamedVariant(wanted);
+    }
+    return stored.metaType().id() == QMetaType::QString && isPlainText(type) && stored.toString() == wanted.toString();
+}
+
+// Removes every key of the current group that is not wanted.
+void removeOtherKeys(QSettings& settings, const GroupValues& wanted)
+{
+    for (const QString& key : settings.allKeys())
+        if (!wanted.contains(key))
+            settings.remove(key);
+}
+
+// Leaves the group holding exactly the wanted keys, as a full rewrite would, but hands the
+// settings only what differs: an unchanged group is not written again.
+void applyGroup(QSettings& settings, const GroupValues& wanted)
+{
+    removeOtherKeys(settings, wanted);
+    for (auto value = wanted.constBegin(); value != wanted.constEnd(); ++value)
+        if (!storesAs(settings.value(value.key()), value.value()))
+            settings.setValue(value.key(), value.value());
+}
+
+void writeCurrentForm(QSettings& settings, const MergedLocations& locations)
+{
+    settings.beginGroup(kGroup);
+    applyGroup(settings, currentFormValues(locations));
     settings.endGroup();
+}
+
+// A write-only device that compares what is written with a given text instead of keeping it.
+class MatchingDevice : public QIODevice {
+public:
+    explicit MatchingDevice(const QByteArray& expected)
+        : mExpected(expected)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+    bool matchedAll() const { return mMatching && mOffset == mExpected.size(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        mMatching = mMatching && length <= mExpected.size() - mOffset &&
+                    std::memcmp(mExpected.constData() + mOffset, data, size_t(length)) == 0;
+        mOffset += length;
+        return length;
+    }
+
+private:
+    const QByteArray& mExpected;
+    qint64 mOffset = 0;
+    bool mMatching = true;
+};
+
+void writeLegacyBlob(QIODevice& device, const WatchFolderEntries& entries)
+{
+    QDataStream stream(&device);
+    stream.setVersion(kWatchFolderStreamVersion);
+    stream << entries;
+}
+
+// Compared as it is written, so that an unchanged blob (it holds both snapshots) costs no copy.
+bool blobStored(const QVariant& stored, const WatchFolderEntries& entries)
+{
+    if (stored.metaType().id() != QMetaType::QByteArray)
+        return false;
+    const QByteArray bytes = stored.toByteArray();
+    MatchingDevice device(bytes);
+    writeLegacyBlob(device, entries);
+    return device.matchedAll();
 }
 
 void writeLegacyForm(QSettings& settings, const MergedLocations& locations)
 {
     settings.beginGroup(kLegacyGroup);
-    settings.remove(QString());
+    GroupValues keys;
+    for (const auto& [id, entries] : locations)
+        keys.insert(id.toString(QUuid::WithBraces), QVariant());
+    removeOtherKeys(settings, keys);
     for (const auto& [id, entries] : locations) {
         WatchFolderEntries present = entries;
         present.removeIf([](const auto& element) { return !element.value(); });
-        QByteArray blob;
-        QDataStream stream(&blob, QIODevice::WriteOnly);
-        stream.setVersion(kWatchFolderStreamVersion);
-        stream << present;
-        settings.setValue(id.toString(QUuid::WithBraces), blob);
+        const QString key = id.toString(QUuid::WithBraces);
+        if (blobStored(settings.value(key), present))
+            continue;
+        QBuffer blob;
+        blob.open(QIODevice::WriteOnly);
+        writeLegacyBlob(blob, present);
+        settings.setValue(key, blob.data());
     }
     settings.endGroup();
 }
@@ -208,6 +317,7 @@ void updateFirstMatching(WatchFolderEntries& entries, const WatchFolderEntryPtr&
 void writeWatchFoldersSettings(const WatchFolderLocations& active, const WatchFolderLocations& onHold)
 {
     QSettings settings;
+    settings.setFallbacksEnabled(false);
     protectStore(settings);
     writeCurrentForm(settings, mergeLocations(active, onHold));
 }
@@ -215,6 +325,8 @@ void writeWatchFoldersSettings(const WatchFolderLocations& active, const WatchFo
 void saveWatchFoldersSettings(const WatchFolderLocations& active, const WatchFolderLocations& onHold)
 {
     QSettings settings;
+    // Compared with the file that is written, never with values of the fallback files.
+    settings.setFallbacksEnabled(false);
     protectStore(settings);
     const MergedLocations merged = mergeLocations(active, onHold);
     writeCurrentForm(settings, merged);

@@ -4,8 +4,10 @@
 
 // The watch-folder entries in the settings store: the current form (group "WatchFolders", an
 // array "Locations" of arrays "WatchFolder" with the 33 keys of each entry) and the legacy
-// form (group "WatchFolderV1", one data-stream blob per watch Location). Every write rewrites
-// the whole group; each call opens the store anew. GUI thread only.
+// form (group "WatchFolderV1", one data-stream blob per watch Location). Every write leaves the
+// whole group as a rewrite from scratch would, but hands the settings only the keys whose
+// stored text changes: a store that would not change is not written. Each call opens the store
+// anew. GUI thread only.
 
 enum class StoredEntryChange { Update = 0, Add = 1, Delete = 2 };
 
