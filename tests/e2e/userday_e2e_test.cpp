@@ -6,6 +6,8 @@
 #include "core/locations/locationmodel.h"
 #include "core/links/linkroles.h"
 #include "core/links/linksfilter.h"
+#include "core/monitor/transferlistroles.h"
+#include "core/monitor/transfersmodel.h"
 #include "core/monitor/transfersmonitor.h"
 #include "core/monitor/transfersproxymodel.h"
 #include "core/serverconfig/transportroutesmodel.h"
@@ -46,6 +48,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFocusEvent>
@@ -196,6 +199,15 @@ protected:
         return mArchiveFolder.path().toStdString() + "/data/in/" + name;
     }
 
+    // A click on the transfer's row.
+    void selectListedRow()
+    {
+        const auto [view, row] = listedRow(transfers(), mTransferId);
+        ASSERT_NE(view, nullptr);
+        view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    }
+
     std::string statusText() { return window().statusWidget()->messageText().toStdString(); }
 
     void shoot(QWidget* shown, const QString& name) { EXPECT_TRUE(mShots.shoot(shown, name)) << name.toStdString(); }
@@ -306,26 +318,42 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !startedTransferId(messages).empty(); }));
         EXPECT_TRUE(previewed);
         mTransferId = startedTransferId(messages);
+        for (const QList<QVariant>& call : messages) {
+            const StatusMessage message = call.at(0).value<StatusMessage>();
+            if (message.text.contains(QLatin1String("Transfer started")))
+                mStartedLink = message.linkTarget;
+        }
         EXPECT_TRUE(waitFor([&] { return window().statusWidget()->messageText().contains("Transfer started"); }, 10000))
             << window().statusWidget()->messageText().toStdString();
         shoot(&window(), "transfer-started");
     }
 
-    // The transfers page lists it moving; its details show the throughput graph.
+    // The status line's "Click to monitor Transfer" opens the transfers page on its row, in the
+    // outgoing list the user picked; it moves there, and its details show the throughput graph.
     void followTheTransfer()
     {
-        navBar().showTransfersPanel();
-        ASSERT_TRUE(waitFor([&] { return listedRow(transfers(), mTransferId).first != nullptr; }));
-        ASSERT_TRUE(waitFor([&] { return transfer()->bytesSent > 0; }));
+        auto* direction = transfers().findChild<QComboBox*>(QStringLiteral("direction"));
+        ASSERT_NE(direction, nullptr);
+        direction->setCurrentIndex(direction->findText(QStringLiteral("Outgoing")));
+        ASSERT_TRUE(mStartedLink.startsWith(QLatin1String("monitorTransfer:"))) << mStartedLink.toStdString();
+        // Listed once the sending server first reports it.
+        ASSERT_TRUE(waitFor([&] {
+            const QAbstractItemModel& model = *navBar().transfersModel();
+            for (int row = 0; row < model.rowCount(); ++row) {
+                if (model.index(row, 0).data(TransferListRole::TransferId).toString().toStdString() == mTransferId)
+                    return true;
+            }
+            return false;
+        }));
+        window().handleLinkAction(mStartedLink);
+        ASSERT_EQ(navBar().currentPage(), NavBarWidget::TransfersPage);
+        ASSERT_TRUE(listedRow(transfers(), mTransferId).first != nullptr);
+        EXPECT_EQ(transfers().selectedOutgoingIds(), std::vector<std::string>{mTransferId});
         const uint64_t first = transfer()->bytesSent;
         ASSERT_TRUE(waitFor([&] { return transfer()->bytesSent > first; }));
         EXPECT_LT(transfer()->bytesSent, kReelSize + kNotesSize);
         shoot(&window(), "transfers-page-running");
 
-        // A click on its row selects it; the details pane follows the selection.
-        const auto [view, row] = listedRow(transfers(), mTransferId);
-        view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
         transfers().setDetailsVisible(true);
         auto* details = transfers().findChild<TransferDetailsWidget*>();
         ASSERT_NE(details, nullptr);
@@ -350,6 +378,8 @@ protected:
         EXPECT_LT(transfer()->bytesSent, kReelSize + kNotesSize);
         shoot(&window(), "transfer-suspended");
 
+        // The row loses its selection when its status changes: the user selects it again.
+        ASSERT_NO_FATAL_FAILURE(selectListedRow());
         transfers().resumeSelected();
         ASSERT_TRUE(waitFor([&] { return transfer()->status != monitor::Suspended; }));
         EXPECT_NE(mStudio->commandLog().find("\"send.resumeTransferAsync\""), std::string::npos);
@@ -375,6 +405,7 @@ protected:
             }
             qobject_cast<QDialog*>(dialog)->reject();
         }});
+        ASSERT_NO_FATAL_FAILURE(selectListedRow());
         transfers().checkIntegrityOfSelected();
         EXPECT_EQ(check.done(), 1);
         EXPECT_TRUE(passed);
@@ -404,8 +435,9 @@ protected:
         });
         browser.requestDownloadLink();
         ASSERT_EQ(link.done(), 2);
-        const QString prefix = QStringLiteral("velmorant://127.0.0.1:%1/download?token=").arg(mStudio->port());
-        EXPECT_TRUE(mLinkUrl.startsWith(prefix)) << mLinkUrl.toStdString();
+        // The server may name an external address of its own in place of the Location's.
+        EXPECT_TRUE(mLinkUrl.startsWith(QLatin1String("velmorant://127.0.0.1:"))) << mLinkUrl.toStdString();
+        EXPECT_TRUE(mLinkUrl.contains(QLatin1String("/download?token="))) << mLinkUrl.toStdString();
 
         zx::velmorant::SharedApi api = mStudio->connect();
         zx::velmorant::APIResponse response;
@@ -587,6 +619,7 @@ protected:
     std::unique_ptr<e2e::InProcessClient> mClient;
     e2e::ThemeShots mShots{qEnvironmentVariable("VELMORANT_SHOTS")};
     std::string mTransferId;
+    QString mStartedLink;
     QString mLinkUrl;
     std::pair<Location::ID, Location::ID> mPanelsAtQuit;
 };
