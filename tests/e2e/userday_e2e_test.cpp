@@ -52,6 +52,7 @@
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -575,6 +576,9 @@ protected:
         popup.move(window().geometry().topRight() - QPoint(popup.width() + 40, -60));
         popup.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+        // It fades in.
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(popup.graphicsEffect());
+        EXPECT_TRUE(waitFor([&] { return !fade || !fade->isEnabled() || fade->opacity() >= 1.0; }, 10000));
         shoot(&popup, "tray-popup");
 
         QMenu menu;

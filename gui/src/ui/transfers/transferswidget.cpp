@@ -181,9 +181,6 @@ void TransfersWidget::buildForm()
     mDirection->setObjectName(QStringLiteral("direction"));
     mDirection->addItems({tr("Outgoing"), tr("Incoming"), tr("All")});
     mDirection->setMinimumWidth(90);
-    // Never narrower than its longest entry: a crowded header row scrolls instead of clipping it.
-    mDirection->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    mDirection->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     mDirection->setMaximumWidth(640);
     mDirection->setProperty("headerStyle", true);
     row->addWidget(mDirection);
