@@ -9,6 +9,8 @@
 #include "ui/diagnostics/integritycheckdialog.h"
 #include "ui/mainwindow/mainwindow.h"
 
+#include "support/filebytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -18,21 +20,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fstream>
 
 namespace {
+
+using test_support::writeFile;
 
 // Starts transfers and may list, rename, delete and make folders (the check lists both sides).
 const test_support::StandInUser& operatorUser()
 {
     static const test_support::StandInUser sUser{"operator", "operator-Pa55word", true, false, false, 0x1b};
     return sUser;
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 FilesData dropped(const std::string& path, const std::string& destination, uint16_t type = FilesData::FileType)

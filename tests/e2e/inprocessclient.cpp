@@ -30,9 +30,14 @@ void setFolderVariable(const char* name, const QString& folder)
 
 } // namespace
 
-InProcessClient::InProcessClient()
+InProcessClient::InProcessClient(const QString& root)
 {
-    mRootPath = mRoot.path();
+    if (root.isEmpty()) {
+        mOwnRoot = std::make_unique<QTemporaryDir>();
+        mRootPath = mOwnRoot->path();
+    } else {
+        mRootPath = root;
+    }
     setFolderVariable("HOME", mRootPath + "/home");
     setFolderVariable("XDG_CONFIG_HOME", mRootPath + "/config");
     setFolderVariable("XDG_DATA_HOME", mRootPath + "/data");

@@ -21,10 +21,11 @@ namespace e2e {
 
 // The client in this process, started as the program starts itself: its own HOME and XDG
 // folders, the embedded server launched beside it, the application object and the main window,
-// shown on the send and receive page.
+// shown on the send and receive page. A root folder from an earlier run starts the program again
+// with that run's settings and data; without one the client gets a new temporary folder.
 class InProcessClient {
 public:
-    InProcessClient();
+    explicit InProcessClient(const QString& root = QString());
     ~InProcessClient();
     InProcessClient(const InProcessClient&) = delete;
     InProcessClient& operator=(const InProcessClient&) = delete;
@@ -42,7 +43,7 @@ public:
                            const test_support::StandInUser& user);
 
 private:
-    QTemporaryDir mRoot;
+    std::unique_ptr<QTemporaryDir> mOwnRoot;
     QString mRootPath;
     Process mEmbedded;
     Socket mClientEnd;

@@ -4,24 +4,23 @@
 // it under xvfb-run.
 #include "app/application.h"
 #include "inprocessclient.h"
-#include "ui/browser/panel/locationcombobox.h"
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/browser/tree/filebrowsertreeview.h"
 #include "ui/common/statuswidget.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/sendreceive/sendreceivewidget.h"
 
+#include "support/clientviews.h"
+#include "support/filebytes.h"
 #include "support/modalscript.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModel>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -31,39 +30,12 @@
 #include <fstream>
 
 namespace fs = boost::filesystem;
+using client_views::connectPanel;
+using client_views::topRow;
+using test_support::contentOf;
+using test_support::readFile;
 
 namespace {
-
-// Bytes that differ from file to file and along each file, so a mix-up or a short copy shows.
-std::string contentOf(const std::string& name, size_t size)
-{
-    std::string bytes(size, '\0');
-    uint32_t state = 2166136261u;
-    for (char c : name)
-        state = (state ^ uint8_t(c)) * 16777619u;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = char(state >> 24);
-    }
-    return bytes;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-QModelIndex topRow(FileBrowserTreeView& view, const QString& name)
-{
-    QAbstractItemModel* model = view.model();
-    for (int row = 0; model && row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, 0);
-        if (index.data(Qt::EditRole).toString() == name)
-            return index;
-    }
-    return {};
-}
 
 QPoint globalCentre(FileBrowserTreeView& view, const QModelIndex& row)
 {
@@ -107,18 +79,6 @@ QString missingDisplay()
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         return QStringLiteral("xdotool is not installed");
     return {};
-}
-
-bool connectPanel(LocationPanel& panel, const Location::ID& id, const char* folder)
-{
-    panel.pageStack()->setCurrentIndex(LocationPanel::kBrowserPage);
-    panel.locationSelector()->setCurrentLocationId(id);
-    if (panel.connectionState() != connection_state::Connected)
-        panel.connectButton()->click();
-    if (!waitFor([&] { return panel.connectionState() == connection_state::Connected; }))
-        return false;
-    panel.browser()->navigateTo(zx::velmorant::RemotePath(folder));
-    return true;
 }
 
 } // namespace

@@ -2,11 +2,8 @@
 // the transfers page lists it moving, and its rate popup changes the rate on the sending server.
 #include "core/monitor/transfersmonitor.h"
 #include "inprocessclient.h"
-#include "core/monitor/transferlistroles.h"
 #include "ui/browser/sendlist/filetreepaddinglabel.h"
-#include "ui/browser/panel/locationcombobox.h"
 #include "ui/browser/panel/locationpanel.h"
-#include "ui/browser/tree/filebrowsertreeview.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/sendreceivewidget.h"
@@ -14,61 +11,24 @@
 #include "ui/transfers/transferstreeview.h"
 #include "ui/transfers/transferswidget.h"
 
+#include "support/clientviews.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStackedWidget>
 #include <QTest>
 
 #include <fstream>
 
 namespace {
 
+using client_views::connectPanel;
+using client_views::listedRow;
+using client_views::startedTransferId;
+
 constexpr uint64_t kFileSize = 3'000'000;
-
-bool connected(LocationPanel& panel)
-{
-    return panel.connectionState() == connection_state::Connected;
-}
-
-void showRemote(LocationPanel& panel, const Location::ID& id, const std::string& folder)
-{
-    panel.pageStack()->setCurrentIndex(LocationPanel::kBrowserPage);
-    panel.locationSelector()->setCurrentLocationId(id);
-    panel.connectButton()->click();
-    ASSERT_TRUE(waitFor([&] { return connected(panel); }));
-    panel.browser()->navigateTo(zx::velmorant::RemotePath(folder));
-}
-
-// The row of a transfer in one of the page's lists, with its view; no view when none lists it.
-std::pair<TransfersTreeView*, QModelIndex> listedRow(TransfersWidget& page, const std::string& id)
-{
-    for (TransfersTreeView* view : page.findChildren<TransfersTreeView*>()) {
-        if (!view->isVisible() || !view->model())
-            continue;
-        QAbstractItemModel* model = view->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, 0);
-            if (index.data(TransferListRole::TransferId).toString().toStdString() == id)
-                return {view, index};
-        }
-    }
-    return {nullptr, {}};
-}
-
-// The id in "'name': Transfer started (id)", or "".
-std::string startedId(const QSignalSpy& messages)
-{
-    for (const QList<QVariant>& call : messages) {
-        const QString text = call.at(0).value<StatusMessage>().text;
-        const int at = text.indexOf(QLatin1String("Transfer started ("));
-        if (at >= 0)
-            return text.mid(at + 18).section(')', 0, 0).toStdString();
-    }
-    return {};
-}
 
 TEST(TransfersEndToEnd, ARunningTransferMovesAndItsPopupChangesTheRate)
 {
@@ -95,8 +55,8 @@ TEST(TransfersEndToEnd, ARunningTransferMovesAndItsPopupChangesTheRate)
     const Location::ID from = client.addRemote(QStringLiteral("Sender"), sender, test_support::adminUser());
     const Location::ID to = client.addRemote(QStringLiteral("Receiver"), receiver, test_support::adminUser());
     SendReceiveWidget& page = client.page();
-    showRemote(*page.leftPanel(), from, "/data/out");
-    showRemote(*page.rightPanel(), to, "/data/in");
+    ASSERT_TRUE(connectPanel(*page.leftPanel(), from, "/data/out"));
+    ASSERT_TRUE(connectPanel(*page.rightPanel(), to, "/data/in"));
 
     // Ctrl skips the preview, as a user in a hurry would.
     FilesData item;
@@ -107,8 +67,8 @@ TEST(TransfersEndToEnd, ARunningTransferMovesAndItsPopupChangesTheRate)
     item.sizeStatus = FilesData::Known;
     QSignalSpy messages(&page, &SendReceiveWidget::statusMessage);
     emit page.rightPanel()->dropZone()->pathsDropped({item}, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return !startedId(messages).empty(); }));
-    const std::string id = startedId(messages);
+    ASSERT_TRUE(waitFor([&] { return !startedTransferId(messages).empty(); }));
+    const std::string id = startedTransferId(messages);
 
     // The transfers page lists it, and the bytes sent grow between polls.
     NavBarWidget& navBar = *client.window().navBar();
