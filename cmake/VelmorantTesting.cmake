@@ -17,9 +17,13 @@ function(velmorant_test_binary name)
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  if(VELMORANT_TSAN)
-    # Server instances started by the tests inherit this and report into the same output.
-    list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan-suppressions.txt second_deadlock_stack=1")
-  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env}" TIMEOUT 900)
+  velmorant_sanitizer_env(${name})
+endfunction()
+
+# Gives the tests the sanitizer options of this build (none without a sanitizer).
+function(velmorant_sanitizer_env)
+  if(VELMORANT_SANITIZER_ENV)
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT ${VELMORANT_SANITIZER_ENV})
+  endif()
 endfunction()

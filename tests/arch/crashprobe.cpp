@@ -21,6 +21,13 @@ int recurse(int depth)
     return recurse(depth + 1) + frame[0];
 }
 
+// The fault itself, unchecked: a sanitizer build would otherwise stop at the null pointer before
+// the crash logger sees the signal.
+__attribute__((no_sanitize("address", "undefined"))) void writeThroughNull()
+{
+    *static_cast<volatile int*>(nullptr) = 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -38,7 +45,7 @@ int main(int argc, char** argv)
     if (mode == "verify") {
         ZX_VERIFY(lines < 0);
     } else if (mode == "segv") {
-        *static_cast<volatile int*>(nullptr) = 1;
+        writeThroughNull();
     } else if (mode == "overflow") {
         return recurse(0);
     } else if (mode == "after-shutdown") {

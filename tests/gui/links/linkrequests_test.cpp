@@ -282,8 +282,8 @@ TEST_F(LinkRequests, UpdatesSendOnlyWhatChangedAndNameTheirFailures)
         }
     }
     EXPECT_EQ(links(LinkType::DownloadLink)->at(0)->description, "renamed");
-    const SharedLinkInfo& shared = *links(LinkType::SharedFolder)->at(0);
-    EXPECT_EQ(shared.expiryTime, shared.creationTime + 86400ull * 1000000);
+    const std::shared_ptr<SharedLinkInfo> shared = links(LinkType::SharedFolder)->at(0);
+    EXPECT_EQ(shared->expiryTime, shared->creationTime + 86400ull * 1000000);
 }
 
 TEST_F(LinkRequests, WebLinksAreMintedOnlyWhereTheServerOffersThem)

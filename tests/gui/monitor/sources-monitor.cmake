@@ -27,3 +27,4 @@ cmake_language(DEFER CALL add_test NAME gui_monitor_scale
   COMMAND gui_monitor_tests --gtest_brief=1 --gtest_filter=MonitorScale.*)
 cmake_language(DEFER CALL set_tests_properties gui_monitor_scale PROPERTIES LABELS server TIMEOUT 900
   ENVIRONMENT "VELMORANT_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QT_QPA_PLATFORM=offscreen;VELMORANT_SCALE_TESTS=1")
+cmake_language(DEFER CALL velmorant_sanitizer_env gui_monitor_scale)

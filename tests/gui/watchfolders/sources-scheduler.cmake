@@ -12,3 +12,4 @@ cmake_language(DEFER CALL add_test NAME gui_watchfolders_soak
   COMMAND gui_watchfolders_tests --gtest_brief=1 --gtest_filter=SyncSoak.*)
 cmake_language(DEFER CALL set_tests_properties gui_watchfolders_soak PROPERTIES LABELS server TIMEOUT 900
   ENVIRONMENT "VELMORANT_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QT_QPA_PLATFORM=offscreen;VELMORANT_SOAK_TESTS=1")
+cmake_language(DEFER CALL velmorant_sanitizer_env gui_watchfolders_soak)
