@@ -306,9 +306,11 @@ TEST_F(TrayPopup, HeightFollowsTheRowsUpToTwelveAndAnEmptyListSaysSo)
     EXPECT_EQ(mPopup->height(), chrome() + 66);
     EXPECT_EQ(mPopup->width(), 400);
     EXPECT_EQ(mPopup->view()->sizeHint().width(), 8 + 222 + 85 + 90);
-    QTest::qWait(50);
-    mPopup->view()->viewport()->repaint();
-    EXPECT_TRUE(mPopup->view()->placeholderFontFitted()) << "No Transfers was painted";
+    // Painted once the view is laid out; a slow run takes longer to get there.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        mPopup->view()->viewport()->repaint();
+        return mPopup->view()->placeholderFontFitted();
+    }, 10000)) << "No Transfers was painted";
     const QFont fitted = mPopup->view()->placeholderFont();
     mPopup->resize(400, 600);
     mPopup->view()->viewport()->repaint();

@@ -205,11 +205,6 @@ void SendReceiveWidget::connectPanel(LocationPanel* panel)
     });
 }
 
-void SendReceiveWidget::reportNotBuilt(const QString& what)
-{
-    emit statusMessage(StatusMessage(tr("%1 is not built into this version yet.").arg(what)));
-}
-
 void SendReceiveWidget::showTestTransferMenu()
 {
     updateTestTransferAction(mTestTransferMenu->action(true), true, mLeftPanel, mRightPanel);

@@ -174,7 +174,6 @@ private:
     void onLocationConnectionChanged(Connection connection, const Location::ID& id);
     void onSelectPanelLocation(int pos, const Location::ID& id, int mode, bool newLocation);
     void updatePendingCount();
-    void reportNotBuilt(const QString& what);
     // Sharing and automation from a panel's selection.
     void onDownloadLinkRequested(LocationPanel* panel, const Location::ID& id, const QList<FilesData>& paths,
                                  const QString& logicalRootPath, const QString& actualAddress,
