@@ -52,6 +52,7 @@
 namespace {
 
 constexpr int kHeaderHeight = 45;
+constexpr int kDirectionMinimumWidth = 90;
 constexpr int kIncomingDirection = 1;
 constexpr int kAllDirection = 2;
 
@@ -183,7 +184,7 @@ void TransfersWidget::buildForm()
     mDirection = new QComboBox(frame);
     mDirection->setObjectName(QStringLiteral("direction"));
     mDirection->addItems({tr("Outgoing"), tr("Incoming"), tr("All")});
-    mDirection->setMinimumWidth(90);
+    mDirection->setMinimumWidth(kDirectionMinimumWidth);
     mDirection->setMaximumWidth(640);
     mDirection->setProperty("headerStyle", true);
     row->addWidget(mDirection);
@@ -228,6 +229,14 @@ void TransfersWidget::buildForm()
     mValueFilters = new TransferValueFilters(combos, search, this);
     connect(resetButton, &QToolButton::clicked, mValueFilters, &TransferValueFilters::resetView);
     setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+// An explicit minimum width lets a crowded header squeeze the combo below what its items need;
+// the minimum follows the widest item in the styled font.
+void TransfersWidget::fitDirectionWidth()
+{
+    mDirection->ensurePolished();
+    mDirection->setMinimumWidth(std::max(kDirectionMinimumWidth, mDirection->sizeHint().width()));
 }
 
 void TransfersWidget::fitHeaderHeight()
@@ -697,6 +706,18 @@ void TransfersWidget::selectTransfer(const QString& transferId)
                                                             | QItemSelectionModel::Current
                                                             | QItemSelectionModel::Rows);
     mOutgoingView->scrollTo(proxyIndex);
+    // The combined list is the one on screen: its row is selected too, so that the user sees the
+    // transfer and the actions, which read the shown list, act on it.
+    if (mDirection->currentIndex() == kAllDirection && mAllView->model() == mAllProxyModel) {
+        const QModelIndex allIndex =
+            mAllProxyModel->mapFromSource(mConcatModel->mapFromSource(mOutgoingColumns->mapFromSource(proxyIndex)));
+        if (allIndex.isValid()) {
+            mAllView->selectionModel()->select(allIndex, QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Current
+                                                             | QItemSelectionModel::Rows);
+            mAllView->scrollTo(allIndex);
+        }
+    }
     updateActions();
 }
 
@@ -727,6 +748,7 @@ void TransfersWidget::writeSettings()
 void TransfersWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    fitDirectionWidth();
     mServersFilter->applyMonitoredLocations(false);
     if (mModel)
         emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
@@ -804,12 +826,6 @@ std::vector<std::string> TransfersWidget::selectedOutgoingIds() const
 std::vector<std::string> TransfersWidget::selectedIncomingIds() const
 {
     return selectedIds(mDirection->currentIndex() == kAllDirection ? mAllView : mIncomingView, true);
-}
-
-// Open and the integrity check read the outgoing list itself, whatever the page shows.
-std::vector<std::string> TransfersWidget::selectedOutgoingListIds() const
-{
-    return selectedIds(mOutgoingView, false);
 }
 
 void TransfersWidget::updateActions()
@@ -961,13 +977,14 @@ void TransfersWidget::retrySelected()
 
 void TransfersWidget::openSelected()
 {
-    for (const std::string& id : selectedOutgoingListIds())
+    // The rows of the shown list: the ones the entry's availability was judged on.
+    for (const std::string& id : selectedOutgoingIds())
         openTransferFolder(id);
 }
 
 void TransfersWidget::checkIntegrityOfSelected()
 {
-    for (const std::string& id : selectedOutgoingListIds())
+    for (const std::string& id : selectedOutgoingIds())
         runIntegrityCheck(this, id);
 }
 

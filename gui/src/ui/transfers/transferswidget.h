@@ -99,6 +99,7 @@ protected:
 private:
     void buildForm();
     void fitHeaderHeight();
+    void fitDirectionWidth();
     void createLists();
     void createModels();
     void createDetails();
@@ -106,7 +107,6 @@ private:
     void connectActions();
     void onContextMenuRequested(const QPoint& pos);
     std::vector<std::string> selectedIds(TransfersTreeView* view, bool incoming) const;
-    std::vector<std::string> selectedOutgoingListIds() const;
     bool selectionIsOnlyWeb() const;
     std::string transferIdAt(const QModelIndex& proxyIndex) const;
     bool isIncomingRow(const QModelIndex& allIndex) const;
