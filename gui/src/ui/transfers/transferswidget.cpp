@@ -33,6 +33,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -113,6 +114,46 @@ QModelIndex lastSelectedRow(QTreeView* view)
         return {};
     const QModelIndexList rows = view->selectionModel()->selectedRows(0);
     return rows.isEmpty() ? QModelIndex() : rows.last();
+}
+
+// A row of a list as its kind (incoming or not) and transfer id.
+QString rowKey(const QModelIndex& index)
+{
+    return QString::number(index.data(TransferListRole::Incoming).toInt()) + QLatin1Char(':')
+        + index.data(TransferListRole::TransferId).toString();
+}
+
+QStringList selectedRowKeys(QTreeView* view)
+{
+    QStringList keys;
+    if (view->selectionModel()) {
+        for (const QModelIndex& row : view->selectionModel()->selectedRows(0))
+            keys.append(rowKey(row));
+    }
+    return keys;
+}
+
+// Selects again the rows of keys that the list shows, when the selection lost some of them.
+void reselectRows(QTreeView* view, const QStringList& keys)
+{
+    if (keys.isEmpty() || !view->model() || selectedRowKeys(view) == keys)
+        return;
+    QItemSelection rows;
+    QModelIndex current;
+    QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (!keys.contains(rowKey(index)))
+            continue;
+        rows.select(index, index);
+        if (rowKey(index) == keys.last())
+            current = index;
+    }
+    if (rows.isEmpty())
+        return;
+    view->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (current.isValid())
+        view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }
 
 } // namespace
@@ -456,6 +497,7 @@ void TransfersWidget::syncTransferRows()
     TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
     if (!monitor)
         return;
+    const SelectedRows kept = selectedRows();
     const monitor::TransfersRef transfers = monitor->transfers();
     if (transfers) {
         std::vector<std::pair<int, std::shared_ptr<monitor::Transfer>>> updates;
@@ -481,6 +523,7 @@ void TransfersWidget::syncTransferRows()
         updateListPage();
     }
     refreshFilterCombos();
+    reselect(kept);
     updateListPage();
     updateActions();
     emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
@@ -495,6 +538,7 @@ void TransfersWidget::syncRecvTransferRows()
     TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
     if (!monitor)
         return;
+    const SelectedRows kept = selectedRows();
     if (const monitor::RecvTransfersRef transfers = monitor->recvTransfers()) {
         std::vector<std::pair<int, std::shared_ptr<monitor::RecvTransfer>>> updates;
         updates.reserve(transfers->size());
@@ -517,6 +561,7 @@ void TransfersWidget::syncRecvTransferRows()
         updateListPage();
     }
     refreshFilterCombos();
+    reselect(kept);
     updateListPage();
     updateActions();
 }
@@ -549,6 +594,21 @@ void TransfersWidget::addRecvTransferRow(const std::shared_ptr<monitor::RecvTran
     const int row = mRecvModel->rowCount() - 1;
     mRecvRowIndex.insert(id, QPersistentModelIndex(mRecvModel->index(row, 0)));
     mRecvModel->updateRow(row, transfer);
+}
+
+// A row whose status (or another filtered value) changes to a value the filters do not offer yet
+// leaves the filtered lists, and with it its selection, until refreshFilterCombos offers the value
+// and the row comes back: the selection goes back onto it, and the details pane with it.
+TransfersWidget::SelectedRows TransfersWidget::selectedRows() const
+{
+    return {selectedRowKeys(mOutgoingView), selectedRowKeys(mIncomingView), selectedRowKeys(mAllView)};
+}
+
+void TransfersWidget::reselect(const SelectedRows& rows)
+{
+    reselectRows(mOutgoingView, rows.outgoing);
+    reselectRows(mIncomingView, rows.incoming);
+    reselectRows(mAllView, rows.all);
 }
 
 QPersistentModelIndex TransfersWidget::rowIndex(const QString& id) const

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
@@ -100,6 +101,14 @@ private:
     void buildForm();
     void fitHeaderHeight();
     void fitDirectionWidth();
+    // The selected rows of the three lists (kind and transfer id of each).
+    struct SelectedRows {
+        QStringList outgoing;
+        QStringList incoming;
+        QStringList all;
+    };
+    SelectedRows selectedRows() const;
+    void reselect(const SelectedRows& rows);
     void createLists();
     void createModels();
     void createDetails();
