@@ -109,7 +109,7 @@ int main(int argc, char** argv)
 
     GraphWidget graph;
     graph.resize(700, 260);
-    graph::DataSet rate(QStringLiteral("throughput"));
+    graph::DataSet rate("throughput");
     for (int i = 0; i <= 30; ++i)
         rate.addPoint(i * 0.1, 40e6 + 10e6 * ((i % 7) / 7.0), 0);
     graph.setData(0, GraphWidget::LeftAxis, rate, {0.0, 60e6}, {});
