@@ -15,6 +15,7 @@
 #include "ui/transfers/transferswidget.h"
 #include "widgets/src/application.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -146,6 +147,14 @@ int main(int argc, char** argv)
             settle();
         }
         ok = save(&page, folder, QStringLiteral("transfers-page") + suffix) && ok;
+        auto* direction = page.findChild<QComboBox*>(QStringLiteral("direction"));
+        direction->setCurrentIndex(0);
+        page.resize(960, 520);
+        settle();
+        ok = save(&page, folder, QStringLiteral("transfers-outgoing-960") + suffix) && ok;
+        direction->setCurrentIndex(2);
+        page.resize(1280, 520);
+        settle();
         ok = save(&summary, folder, QStringLiteral("summary") + suffix) && ok;
         ok = save(&graph, folder, QStringLiteral("graph-3s") + suffix) && ok;
         ok = save(&linksHost, folder, QStringLiteral("links-page") + suffix) && ok;

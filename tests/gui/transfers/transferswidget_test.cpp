@@ -170,13 +170,15 @@ TEST_F(TransfersPage, SelectTransferSelectsTheShownCombinedRowAndActionsReadIt)
     EXPECT_EQ(selectedIds("allTransfersTree"), QStringList{"t2"});
 }
 
-// The direction combo is never narrower than its longest item needs.
+// The direction combo is never narrower than its longest item needs, even in a large styled
+// font on a page too narrow for the whole header.
 TEST_F(TransfersPage, DirectionComboFitsItsLongestItem)
 {
-    mPage->resize(700, 500);
+    QComboBox* combo = direction();
+    combo->setStyleSheet(QStringLiteral("QComboBox { font-size: 24px; border: 1px solid gray; }"));
+    mPage->resize(600, 500);
     mPage->show();
     QCoreApplication::processEvents();
-    QComboBox* combo = direction();
     int longest = 0;
     for (int i = 0; i < combo->count(); ++i)
         longest = std::max(longest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
