@@ -162,6 +162,29 @@ TEST_F(LinksPage, StaleTypesAreFetchedWhenShownAndRefreshWaitsForTheListing)
     EXPECT_EQ(page.stack()->currentIndex(), SharedLinksWidget::NoSharedFolders);
 }
 
+// Switching the list from outside (after a link was made) moves the type combo along with it.
+TEST_F(LinksPage, TheTypeComboNamesTheListShownByShowLinkType)
+{
+    SharedLinksWidget& page = makePage();
+    ASSERT_EQ(page.ui->typeComboBox->currentIndex(), 1);
+    const struct {
+        LinkType type;
+        int comboIndex;
+        int page;
+    } cases[] = {
+        {kDownloads, 0, SharedLinksWidget::NoDownloads},
+        {kFolders, 1, SharedLinksWidget::NoSharedFolders},
+        {kDownloads, 0, SharedLinksWidget::NoDownloads},
+    };
+    for (const auto& c : cases) {
+        page.showLinkType(c.type);
+        EXPECT_EQ(page.ui->typeComboBox->currentIndex(), c.comboIndex);
+        EXPECT_EQ(page.stack()->currentIndex(), c.page);
+    }
+    page.ui->typeComboBox->setCurrentIndex(1);
+    EXPECT_EQ(page.stack()->currentIndex(), SharedLinksWidget::NoSharedFolders);
+}
+
 TEST_F(LinksPage, ServersThatCannotListSayWhyInsteadOfLookingEmpty)
 {
     StandInServer& refusing = startServer({"--test-fail", "getAPITokens=Listing refused by a test."});

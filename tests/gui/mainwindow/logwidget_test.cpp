@@ -5,6 +5,7 @@
 #include "ui/mainwindow/plaintextedit.h"
 #include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
+#include "widgets/src/contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -246,4 +247,41 @@ TEST(LogWidget, NewLinesTakeTheColourOfTheCurrentVariant)
     ASSERT_NE(darkColour, lightColour);
     EXPECT_EQ(blockColour(log.textView()->document()->findBlockByNumber(0)), darkColour);
     EXPECT_EQ(blockColour(log.textView()->document()->findBlockByNumber(1)), lightColour);
+}
+
+// Links stay readable in every variant, in new lines and in lines logged before a switch: Qt's
+// rich text import fixes a link's colour when it reads it.
+TEST(LogWidget, LinksAreReadableInEveryVariantAfterSwitches)
+{
+    auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance());
+    LogWidget log;
+    log.resize(700, 300);
+    log.show();
+    int logged = 0;
+    for (const auto variant : {AppTheme::Dark, AppTheme::Light, AppTheme::Dark, AppTheme::Light}) {
+        app->applyTheme(variant);
+        QCoreApplication::processEvents();
+        log.logMessage(StatusMessage(QStringLiteral("Location changed"), QStringLiteral("Edit"),
+                                     QStringLiteral("editLocation:{1}")));
+        log.logWarning(StatusMessage(QStringLiteral("Studio: the server answers slowly"),
+                                     QStringLiteral("Click to edit Location"), QStringLiteral("editLocation:{2}")));
+        log.flushPendingLines();
+        logged += 2;
+        const QColor page = log.textView()->viewport()->palette().color(QPalette::Base);
+        int links = 0;
+        for (QTextBlock block = log.textView()->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isAnchor())
+                    continue;
+                ++links;
+                const QColor ink = format.foreground().color();
+                EXPECT_GE(contrast::ratio(ink, page), 4.5)
+                    << (variant == AppTheme::Light ? "light: " : "dark: ") << it.fragment().text().toStdString()
+                    << " " << ink.name().toStdString() << " on " << page.name().toStdString();
+            }
+        }
+        EXPECT_EQ(links, logged);
+    }
+    app->applyTheme(AppTheme::Dark);
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -21,11 +22,11 @@ using Rows = std::vector<std::shared_ptr<monitor::Transfer>>;
 using RecvRows = std::vector<std::shared_ptr<monitor::RecvTransfer>>;
 constexpr monitor::MonitorId kKey = 4;
 
-std::shared_ptr<monitor::Transfer> outgoing(const std::string& id)
+std::shared_ptr<monitor::Transfer> outgoing(const std::string& id, monitor::Status status = monitor::Sending)
 {
     auto t = std::make_shared<monitor::Transfer>();
     t->transferId = id;
-    t->status = monitor::Sending;
+    t->status = status;
     t->reportingServer.monitorId = kKey;
     t->userData = {{"name", "out " + id}};
     return t;
@@ -71,6 +72,15 @@ protected:
         return label ? label->text() : QString();
     }
     TransfersTreeView* view(const char* name) { return mPage->findChild<TransfersTreeView*>(name); }
+    QStringList selectedIds(const char* name)
+    {
+        QStringList ids;
+        for (const QModelIndex& row : view(name)->selectionModel()->selectedRows())
+            ids << row.data(TransferListRole::TransferId).toString();
+        return ids;
+    }
+    QComboBox* direction() { return mPage->findChild<QComboBox*>("direction"); }
+    QStackedWidget* detailsStack() { return mPage->findChild<QStackedWidget*>("detailsStack"); }
 
     TransfersModel mModel;
     RecvTransfersModel mRecvModel;
@@ -112,6 +122,70 @@ TEST_F(TransfersPage, ButtonColumnNeverSortsAndSelectTransferShowsItsDetails)
     EXPECT_TRUE(mPage->findChild<QStackedWidget*>("detailsStack")->isVisible());
     mPage->selectTransfer("unknown");
     EXPECT_EQ(view("outgoingTransfersTree")->selectionModel()->selectedRows().size(), 1);
+}
+
+// A status change repaints the row in place: the selection and the details pane stay on it.
+TEST_F(TransfersPage, SelectionAndDetailsSurviveStatusChanges)
+{
+    poll({outgoing("t1"), outgoing("t2")}, {incoming("r3")});
+    mPage->show();
+    for (const int shown : {0, 2}) {
+        SCOPED_TRACE(shown);
+        direction()->setCurrentIndex(shown);
+        const char* list = shown == 2 ? "allTransfersTree" : "outgoingTransfersTree";
+        QAbstractItemModel* model = view(list)->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data(TransferListRole::TransferId).toString() == "t1")
+                view(list)->selectionModel()->select(model->index(row, 0), QItemSelectionModel::ClearAndSelect
+                                                                                 | QItemSelectionModel::Rows);
+        }
+        ASSERT_EQ(selectedIds(list), QStringList{"t1"});
+        for (const monitor::Status status : {monitor::Suspended, monitor::Sending, monitor::Complete}) {
+            poll({outgoing("t1", status), outgoing("t2")}, {incoming("r3")});
+            EXPECT_EQ(selectedIds(list), QStringList{"t1"}) << status;
+            EXPECT_TRUE(detailsStack()->isVisible()) << status;
+            EXPECT_EQ(mPage->selectedOutgoingIds(), std::vector<std::string>{"t1"}) << status;
+        }
+        poll({outgoing("t1"), outgoing("t2")}, {incoming("r3")});
+    }
+}
+
+// With the combined list shown, the status line's link selects the transfer there too, so the
+// row the user sees and the row the actions read is the one the details pane shows.
+TEST_F(TransfersPage, SelectTransferSelectsTheShownCombinedRowAndActionsReadIt)
+{
+    poll({outgoing("t1"), outgoing("t2")}, {incoming("r3")});
+    mPage->show();
+    ASSERT_EQ(direction()->currentIndex(), 2);
+    mPage->selectTransfer("t2");
+    EXPECT_EQ(selectedIds("outgoingTransfersTree"), QStringList{"t2"});
+    EXPECT_EQ(selectedIds("allTransfersTree"), QStringList{"t2"});
+    EXPECT_TRUE(detailsStack()->isVisible());
+    EXPECT_EQ(mPage->selectedOutgoingIds(), std::vector<std::string>{"t2"});
+
+    // In another list only the outgoing list's row is selected.
+    direction()->setCurrentIndex(1);
+    mPage->selectTransfer("t1");
+    EXPECT_EQ(selectedIds("outgoingTransfersTree"), QStringList{"t1"});
+    EXPECT_EQ(selectedIds("allTransfersTree"), QStringList{"t2"});
+}
+
+// The direction combo is never narrower than its longest item needs, even in a large styled
+// font on a page too narrow for the whole header.
+TEST_F(TransfersPage, DirectionComboFitsItsLongestItem)
+{
+    QComboBox* combo = direction();
+    combo->setStyleSheet(QStringLiteral("QComboBox { font-size: 24px; border: 1px solid gray; }"));
+    mPage->resize(600, 500);
+    mPage->show();
+    QCoreApplication::processEvents();
+    int longest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        longest = std::max(longest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QRect text = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    EXPECT_GE(text.width(), longest) << combo->width();
 }
 
 } // namespace

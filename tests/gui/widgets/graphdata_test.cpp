@@ -3,9 +3,12 @@
 #include "core/values/graph/graphdownsampleddataset.h"
 #include "core/values/graph/graphflagruns.h"
 #include "core/values/graph/graphreduction.h"
+#include "core/values/texts/formatduration.h"
 #include "ui/common/graph/graphaxis.h"
 
 #include <gtest/gtest.h>
+
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -272,6 +275,26 @@ TEST(GraphAxisTest, NiceAxis)
         EXPECT_DOUBLE_EQ(r.min, c.expected.min) << c.min << " " << c.max;
         EXPECT_DOUBLE_EQ(r.max, c.expected.max) << c.min << " " << c.max;
         EXPECT_DOUBLE_EQ(r.step, c.expected.step) << c.min << " " << c.max;
+    }
+}
+
+// A short transfer's time axis: the labels under the ticks never repeat.
+TEST(GraphAxisTest, TimeLabelsOfShortSpansDoNotRepeat)
+{
+    struct Case {
+        double min, max;
+        int ticks, digits;
+    };
+    const Case cases[] = {{0, 3, 10, 2}, {0, 3.2, 5, 2}, {0.5, 1.5, 5, 2}, {0, 9, 10, 0}, {0, 600, 10, 0}, {0, 4, 5, 0}};
+    for (const Case& c : cases) {
+        const int digits = graph::timeLabelDigits(c.min, c.max, c.ticks);
+        EXPECT_EQ(digits, c.digits) << c.min << " " << c.max << " " << c.ticks;
+        QSet<QString> labels;
+        for (int i = 0; i < c.ticks; ++i) {
+            const double seconds = c.min + i * (c.max - c.min) / (c.ticks - 1);
+            labels.insert(formatDuration(int64_t(seconds * 1000.0), digits, QString()));
+        }
+        EXPECT_EQ(labels.size(), c.ticks) << c.min << " " << c.max << " " << c.ticks;
     }
 }
 

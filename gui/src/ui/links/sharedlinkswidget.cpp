@@ -31,6 +31,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -174,6 +175,11 @@ void SharedLinksWidget::showEvent(QShowEvent* event)
 
 void SharedLinksWidget::showLinkType(LinkType type)
 {
+    // A caller other than the combo may switch the list: the combo names the list shown.
+    {
+        const QSignalBlocker quiet(ui->typeComboBox);
+        ui->typeComboBox->setCurrentIndex(type == LinkType::SharedFolder ? 1 : 0);
+    }
     showListPage(type);
     fetchIfStale(type);
 }

@@ -6,6 +6,9 @@
 #include "widgets/src/apptheme.h"
 
 #include <QDateTime>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +43,7 @@ LogWidget::LogWidget(QWidget* parent)
                                        | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     mTextView->setMaximumBlockCount(kMaximumLines);
     mVerticalLayout->addWidget(mTextView);
+    mLinkColour = QGuiApplication::palette().color(QPalette::Link);
 
     StatusHub* hub = StatusHub::instance();
     connect(hub, &StatusHub::statusNotification, this, &LogWidget::logNotification);
@@ -120,6 +124,7 @@ void LogWidget::flushPendingLines()
     mFlushTimer.stop();
     if (mPendingLines.empty())
         return;
+    recolourLinks();
     // The view follows new lines while its last line is in sight, as an appended paragraph does.
     QScrollBar* bar = mTextView->verticalScrollBar();
     const bool atBottom = mTextView->isVisible() && bar->value() == bar->maximum();
@@ -201,6 +206,41 @@ const LogWidget::LineFormats& LogWidget::formatsFor(const QString& style)
         (format.isAnchor() ? formats.link : formats.text) = format;
     }
     return *mLineFormats.insert(style, formats);
+}
+
+// Qt's rich text import writes the palette's link colour into each link it reads: after a theme
+// switch the cached formats and the links already shown would keep the old variant's colour
+// (the dark variant's white on the light variant's white page).
+void LogWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        recolourLinks();
+}
+
+void LogWidget::recolourLinks()
+{
+    const QColor colour = QGuiApplication::palette().color(QPalette::Link);
+    if (!mTextView || colour == mLinkColour)
+        return;
+    mLinkColour = colour;
+    mLineFormats.clear();
+    QTextDocument* doc = mTextView->document();
+    QTextCharFormat recoloured;
+    recoloured.setForeground(colour);
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isAnchor())
+                continue;
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(recoloured);
+        }
+    }
+    cursor.endEditBlock();
 }
 
 QString LogWidget::lineHtml(const PendingLine& line)

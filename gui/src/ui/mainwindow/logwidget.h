@@ -2,6 +2,7 @@
 
 #include "core/values/statusmessage.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QHash>
 #include <QTextFormat>
@@ -43,6 +44,9 @@ public:
 signals:
     void linkActivated(const QString& link);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     // One line waiting for the next pass of the event loop.
     struct PendingLine {
@@ -64,6 +68,7 @@ private:
     void insertLine(QTextCursor& cursor, const PendingLine& line);
     const LineFormats& formatsFor(const QString& style);
     static QString lineHtml(const PendingLine& line);
+    void recolourLinks();
 
     QVBoxLayout* mVerticalLayout = nullptr;
     QFrame* mHeaderFrame = nullptr;
@@ -72,6 +77,8 @@ private:
     // Lines are appended once per pass of the event loop: one insertion for many messages.
     std::deque<PendingLine> mPendingLines;
     QHash<QString, LineFormats> mLineFormats;
+    // The link colour the cached formats and the shown links were made with.
+    QColor mLinkColour;
     QTimer mFlushTimer;
     qint64 mStampSecond = -1;
     bool mStampClock24 = false;

@@ -33,6 +33,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,6 +53,7 @@
 namespace {
 
 constexpr int kHeaderHeight = 45;
+constexpr int kDirectionMinimumWidth = 90;
 constexpr int kIncomingDirection = 1;
 constexpr int kAllDirection = 2;
 
@@ -112,6 +114,46 @@ QModelIndex lastSelectedRow(QTreeView* view)
         return {};
     const QModelIndexList rows = view->selectionModel()->selectedRows(0);
     return rows.isEmpty() ? QModelIndex() : rows.last();
+}
+
+// A row of a list as its kind (incoming or not) and transfer id.
+QString rowKey(const QModelIndex& index)
+{
+    return QString::number(index.data(TransferListRole::Incoming).toInt()) + QLatin1Char(':')
+        + index.data(TransferListRole::TransferId).toString();
+}
+
+QStringList selectedRowKeys(QTreeView* view)
+{
+    QStringList keys;
+    if (view->selectionModel()) {
+        for (const QModelIndex& row : view->selectionModel()->selectedRows(0))
+            keys.append(rowKey(row));
+    }
+    return keys;
+}
+
+// Selects again the rows of keys that the list shows, when the selection lost some of them.
+void reselectRows(QTreeView* view, const QStringList& keys)
+{
+    if (keys.isEmpty() || !view->model() || selectedRowKeys(view) == keys)
+        return;
+    QItemSelection rows;
+    QModelIndex current;
+    QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (!keys.contains(rowKey(index)))
+            continue;
+        rows.select(index, index);
+        if (rowKey(index) == keys.last())
+            current = index;
+    }
+    if (rows.isEmpty())
+        return;
+    view->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (current.isValid())
+        view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }
 
 } // namespace
@@ -183,7 +225,7 @@ void TransfersWidget::buildForm()
     mDirection = new QComboBox(frame);
     mDirection->setObjectName(QStringLiteral("direction"));
     mDirection->addItems({tr("Outgoing"), tr("Incoming"), tr("All")});
-    mDirection->setMinimumWidth(90);
+    mDirection->setMinimumWidth(kDirectionMinimumWidth);
     mDirection->setMaximumWidth(640);
     mDirection->setProperty("headerStyle", true);
     row->addWidget(mDirection);
@@ -228,6 +270,14 @@ void TransfersWidget::buildForm()
     mValueFilters = new TransferValueFilters(combos, search, this);
     connect(resetButton, &QToolButton::clicked, mValueFilters, &TransferValueFilters::resetView);
     setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+// An explicit minimum width lets a crowded header squeeze the combo below what its items need;
+// the minimum follows the widest item in the styled font.
+void TransfersWidget::fitDirectionWidth()
+{
+    mDirection->ensurePolished();
+    mDirection->setMinimumWidth(std::max(kDirectionMinimumWidth, mDirection->sizeHint().width()));
 }
 
 void TransfersWidget::fitHeaderHeight()
@@ -447,6 +497,7 @@ void TransfersWidget::syncTransferRows()
     TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
     if (!monitor)
         return;
+    const SelectedRows kept = selectedRows();
     const monitor::TransfersRef transfers = monitor->transfers();
     if (transfers) {
         std::vector<std::pair<int, std::shared_ptr<monitor::Transfer>>> updates;
@@ -472,6 +523,7 @@ void TransfersWidget::syncTransferRows()
         updateListPage();
     }
     refreshFilterCombos();
+    reselect(kept);
     updateListPage();
     updateActions();
     emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
@@ -486,6 +538,7 @@ void TransfersWidget::syncRecvTransferRows()
     TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
     if (!monitor)
         return;
+    const SelectedRows kept = selectedRows();
     if (const monitor::RecvTransfersRef transfers = monitor->recvTransfers()) {
         std::vector<std::pair<int, std::shared_ptr<monitor::RecvTransfer>>> updates;
         updates.reserve(transfers->size());
@@ -508,6 +561,7 @@ void TransfersWidget::syncRecvTransferRows()
         updateListPage();
     }
     refreshFilterCombos();
+    reselect(kept);
     updateListPage();
     updateActions();
 }
@@ -540,6 +594,21 @@ void TransfersWidget::addRecvTransferRow(const std::shared_ptr<monitor::RecvTran
     const int row = mRecvModel->rowCount() - 1;
     mRecvRowIndex.insert(id, QPersistentModelIndex(mRecvModel->index(row, 0)));
     mRecvModel->updateRow(row, transfer);
+}
+
+// A row whose status (or another filtered value) changes to a value the filters do not offer yet
+// leaves the filtered lists, and with it its selection, until refreshFilterCombos offers the value
+// and the row comes back: the selection goes back onto it, and the details pane with it.
+TransfersWidget::SelectedRows TransfersWidget::selectedRows() const
+{
+    return {selectedRowKeys(mOutgoingView), selectedRowKeys(mIncomingView), selectedRowKeys(mAllView)};
+}
+
+void TransfersWidget::reselect(const SelectedRows& rows)
+{
+    reselectRows(mOutgoingView, rows.outgoing);
+    reselectRows(mIncomingView, rows.incoming);
+    reselectRows(mAllView, rows.all);
 }
 
 QPersistentModelIndex TransfersWidget::rowIndex(const QString& id) const
@@ -697,6 +766,18 @@ void TransfersWidget::selectTransfer(const QString& transferId)
                                                             | QItemSelectionModel::Current
                                                             | QItemSelectionModel::Rows);
     mOutgoingView->scrollTo(proxyIndex);
+    // The combined list is the one on screen: its row is selected too, so that the user sees the
+    // transfer and the actions, which read the shown list, act on it.
+    if (mDirection->currentIndex() == kAllDirection && mAllView->model() == mAllProxyModel) {
+        const QModelIndex allIndex =
+            mAllProxyModel->mapFromSource(mConcatModel->mapFromSource(mOutgoingColumns->mapFromSource(proxyIndex)));
+        if (allIndex.isValid()) {
+            mAllView->selectionModel()->select(allIndex, QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Current
+                                                             | QItemSelectionModel::Rows);
+            mAllView->scrollTo(allIndex);
+        }
+    }
     updateActions();
 }
 
@@ -727,6 +808,7 @@ void TransfersWidget::writeSettings()
 void TransfersWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    fitDirectionWidth();
     mServersFilter->applyMonitoredLocations(false);
     if (mModel)
         emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
@@ -804,12 +886,6 @@ std::vector<std::string> TransfersWidget::selectedOutgoingIds() const
 std::vector<std::string> TransfersWidget::selectedIncomingIds() const
 {
     return selectedIds(mDirection->currentIndex() == kAllDirection ? mAllView : mIncomingView, true);
-}
-
-// Open and the integrity check read the outgoing list itself, whatever the page shows.
-std::vector<std::string> TransfersWidget::selectedOutgoingListIds() const
-{
-    return selectedIds(mOutgoingView, false);
 }
 
 void TransfersWidget::updateActions()
@@ -961,13 +1037,14 @@ void TransfersWidget::retrySelected()
 
 void TransfersWidget::openSelected()
 {
-    for (const std::string& id : selectedOutgoingListIds())
+    // The rows of the shown list: the ones the entry's availability was judged on.
+    for (const std::string& id : selectedOutgoingIds())
         openTransferFolder(id);
 }
 
 void TransfersWidget::checkIntegrityOfSelected()
 {
-    for (const std::string& id : selectedOutgoingListIds())
+    for (const std::string& id : selectedOutgoingIds())
         runIntegrityCheck(this, id);
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
@@ -99,6 +100,15 @@ protected:
 private:
     void buildForm();
     void fitHeaderHeight();
+    void fitDirectionWidth();
+    // The selected rows of the three lists (kind and transfer id of each).
+    struct SelectedRows {
+        QStringList outgoing;
+        QStringList incoming;
+        QStringList all;
+    };
+    SelectedRows selectedRows() const;
+    void reselect(const SelectedRows& rows);
     void createLists();
     void createModels();
     void createDetails();
@@ -106,7 +116,6 @@ private:
     void connectActions();
     void onContextMenuRequested(const QPoint& pos);
     std::vector<std::string> selectedIds(TransfersTreeView* view, bool incoming) const;
-    std::vector<std::string> selectedOutgoingListIds() const;
     bool selectionIsOnlyWeb() const;
     std::string transferIdAt(const QModelIndex& proxyIndex) const;
     bool isIncomingRow(const QModelIndex& allIndex) const;

@@ -47,4 +47,12 @@ AxisRange niceAxis(double min, double max, int tickCount)
     return result;
 }
 
+int timeLabelDigits(double min, double max, int tickCount)
+{
+    if (tickCount < 2)
+        return 0;
+    const double step = (max - min) / double(tickCount - 1);
+    return std::isfinite(step) && std::fabs(step) < 1.0 ? 2 : 0;
+}
+
 } // namespace graph

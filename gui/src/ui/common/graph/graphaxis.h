@@ -16,4 +16,8 @@ double niceNumber(double x, bool nearest);
 // the bounds of an empty DataSet) gives {0, 1, 0}.
 AxisRange niceAxis(double min, double max, int tickCount);
 
+// Fraction digits of the time axis' labels (seconds from min to max over tickCount ticks): 0 while
+// neighbouring ticks are a second or more apart, else 2, so that no two labels read the same.
+int timeLabelDigits(double min, double max, int tickCount);
+
 } // namespace graph

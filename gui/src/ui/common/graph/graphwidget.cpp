@@ -4,6 +4,7 @@
 #include "core/values/graph/graphflagruns.h"
 #include "core/values/graph/graphparallel.h"
 #include "core/values/texts/formatduration.h"
+#include "ui/common/graph/graphaxis.h"
 
 #include "arch/Logger.h"
 
@@ -417,12 +418,13 @@ void GraphWidget::paintTimeAxis(QPainter& painter)
     const int ticks = mPlotRect.width() < 750.0 ? 5 : 10;
     const QFontMetrics metrics = painter.fontMetrics();
     const double bottom = mPlotRect.bottom();
+    const int digits = graph::timeLabelDigits(mXMin, mXMax, ticks);
     painter.setPen(mStyle.timeAxis);
     for (int i = 0; i < ticks; ++i) {
         double x = mPlotRect.left() + i * mPlotRect.width() / (ticks - 1);
         painter.drawLine(QPointF(x, bottom), QPointF(x, bottom + kTickLength));
         double seconds = mXMin + i * (mXMax - mXMin) / (ticks - 1);
-        QString text = formatDuration(wholeMilliseconds(seconds), 0, QString());
+        QString text = formatDuration(wholeMilliseconds(seconds), digits, QString());
         double width = metrics.horizontalAdvance(text);
         painter.drawText(QPointF(x - width / 2.0, bottom + kTickLength + metrics.height()), text);
     }
