@@ -567,11 +567,15 @@ protected:
             else
                 dialog->reject();
         }});
+        QSignalSpy messages(&sendReceive(), &SendReceiveWidget::statusMessage);
         browser.requestWatchFolderAutomation();
         ASSERT_EQ(automation.done(), 1);
         ASSERT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
-        EXPECT_TRUE(waitFor([&] { return statusText().find("Watch folder automation created") != std::string::npos; }))
-            << statusText();
+        QStringList said;
+        for (const QList<QVariant>& call : messages)
+            said << call.at(0).value<StatusMessage>().text;
+        EXPECT_TRUE(said.contains(QStringLiteral("Watch folder automation created successfully.")))
+            << said.join('|').toStdString();
 
         navBar().showWatchFoldersPanel();
         ASSERT_TRUE(waitFor([&] { return watchFolderRow(mWatchedLocal).isValid(); }));
