@@ -173,6 +173,7 @@ protected:
         writeFile(studio + "/data/out/notes.txt", contentOf("notes.txt", kNotesSize));
         writeFile(mArchiveFolder.path().toStdString() + "/data/in/earlier.txt", "kept from yesterday\n");
         QDir().mkpath(mStudioFolder.path() + QStringLiteral("/data/watched"));
+        QDir().mkpath(mWatchedLocal);
 
         test_support::StandInOptions studioOptions = e2e::remoteOptions(studio, walkerUser());
         studioOptions.address = "127.0.0.1";
@@ -733,7 +734,7 @@ protected:
         EXPECT_TRUE(archive->mVerifyHostIdentity);
         EXPECT_EQ(left().locationSelector()->currentLocationId(), mPanelsAtQuit.first);
         EXPECT_EQ(right().locationSelector()->currentLocationId(), mPanelsAtQuit.second);
-        // With the watch folder step: expectWatchFolderKept() here.
+        expectWatchFolderKept();
         EXPECT_EQ(localRoutes().count(kRoute), 1);
         shoot(&window(), "second-start");
     }
@@ -764,9 +765,7 @@ TEST_F(UserDay, FromTheFirstStartToTheNextDay)
     ASSERT_NO_FATAL_FAILURE(checkIntegrity());
     ASSERT_NO_FATAL_FAILURE(createDownloadLink());
     ASSERT_NO_FATAL_FAILURE(downloadThroughTheLink());
-    // createWatchFolderAndSeeAFileArrive() goes here once the embedded server accepts the
-    // automation's sync folder (it refuses it now: "A sync folder can only be registered for the
-    // logged-in user.").
+    ASSERT_NO_FATAL_FAILURE(createWatchFolderAndSeeAFileArrive());
     ASSERT_NO_FATAL_FAILURE(saveAServerConfigurationChange());
     ASSERT_NO_FATAL_FAILURE(runTheConnectionTest());
     ASSERT_NO_FATAL_FAILURE(quitFromTheTray());
