@@ -37,7 +37,7 @@ ClientConnection::ClientConnection(uint64_t id, Socket socket, bool inherited, A
 {
     zx::NetAddress peer;
     mPendingSocket.peerAddress(&peer);
-    mSession = std::make_shared<Session>(mId, peer.text(), mInherited);
+    mSession = std::make_shared<Session>(mId, peer.text(), peer.isUsable() ? peer.hostText() : std::string(), mInherited);
     if (mInherited)
         mSession->logIn(mServer.localUser());
 }

@@ -169,6 +169,8 @@ int serve(const ServerOptions& options)
     }
     UserRecord localUser;
     localUser.name = localUserName();
+    // The same id for the launching client's connection and for a login with the local key.
+    localUser.userId = localUser.name;
     localUser.superuser = true;
     localUser.wrangler = true;
     localUser.sandboxed = false;

@@ -2,8 +2,11 @@
 
 #include <utility>
 
-Session::Session(uint64_t connectionId, std::string clientAddress, bool inherited)
-    : mConnectionId(connectionId), mClientAddress(std::move(clientAddress)), mInherited(inherited)
+Session::Session(uint64_t connectionId, std::string clientAddress, std::string clientHost, bool inherited)
+    : mConnectionId(connectionId)
+    , mClientAddress(std::move(clientAddress))
+    , mClientHost(std::move(clientHost))
+    , mInherited(inherited)
 {
 }
 

@@ -25,10 +25,13 @@ public:
         std::string tokenSession;
     };
 
-    Session(uint64_t connectionId, std::string clientAddress, bool inherited);
+    // clientAddress is the peer as "host:port" (for logs and warnings); clientHost its host alone,
+    // which is what the server reports to the client as the address it sees.
+    Session(uint64_t connectionId, std::string clientAddress, std::string clientHost, bool inherited);
 
     uint64_t connectionId() const { return mConnectionId; }
     const std::string& clientAddress() const { return mClientAddress; }
+    const std::string& clientHost() const { return mClientHost; }
     bool inherited() const { return mInherited; }
 
     State state() const;
@@ -53,6 +56,7 @@ public:
 private:
     const uint64_t mConnectionId;
     const std::string mClientAddress;
+    const std::string mClientHost;
     const bool mInherited;
     std::atomic<bool> mConnectionEnded {false};
     mutable std::mutex mMutex;

@@ -44,8 +44,9 @@ void writeUser(JsonWriter& writer, const ServerState& server, const Session& ses
     writer.Uint64(state.user ? state.user->permissions : 0);
     writer.Key("tokenSession");
     writer.String(state.tokenSession);
+    // The address alone: the client offers it as a link's host, with the server's API port.
     writer.Key("clientAddress");
-    writer.String(session.clientAddress());
+    writer.String(session.clientHost());
     // Only the launching client learns the key with which its background connections log in.
     if (session.inherited()) {
         writer.Key("localAuthKey");

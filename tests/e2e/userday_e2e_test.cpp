@@ -3,6 +3,7 @@
 // each step does what the user does, checks what the user sees and what the servers hold, and
 // keeps a picture of every page and dialog it reaches in both themes (VELMORANT_SHOTS).
 #include "app/application.h"
+#include "core/browser/tree/filebrowsermodel.h"
 #include "core/locations/locationmodel.h"
 #include "core/links/linkroles.h"
 #include "core/links/linksfilter.h"
@@ -36,6 +37,12 @@
 #include "ui/transfers/transferstraywidget.h"
 #include "ui/transfers/transferstreeview.h"
 #include "ui/transfers/transferswidget.h"
+#include "ui/sendreceive/createtransferfromlinkdialog.h"
+#include "ui/watchfolders/watchfolderautomationdialog.h"
+#include "ui/watchfolders/watchfolderswidget.h"
+#include "core/watchfolders/watchfoldersmodel.h"
+#include "ui_createtransferfromlinkdialog.h"
+#include "ui_watchfolderautomationdialog.h"
 #include "ui_connectiontestdialog.h"
 #include "ui_locationdialog.h"
 
@@ -50,7 +57,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDirIterator>
+#include <QDir>
+#include <QFile>
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QItemSelectionModel>
@@ -164,6 +172,8 @@ protected:
         writeFile(studio + "/data/out/reel.bin", contentOf("reel.bin", kReelSize));
         writeFile(studio + "/data/out/notes.txt", contentOf("notes.txt", kNotesSize));
         writeFile(mArchiveFolder.path().toStdString() + "/data/in/earlier.txt", "kept from yesterday\n");
+        QDir().mkpath(mStudioFolder.path() + QStringLiteral("/data/watched"));
+        QDir().mkpath(mWatchedLocal);
 
         test_support::StandInOptions studioOptions = e2e::remoteOptions(studio, walkerUser());
         studioOptions.address = "127.0.0.1";
@@ -452,41 +462,155 @@ protected:
         shoot(&window(), "links-page");
     }
 
-    // Not in the walk yet (the download from a link is built on another branch): the link opened
-    // as the desktop opens velmorant:// links, its dialog accepted, the notes arrive in the
-    // embedded server's folders.
+    // The link opened as the desktop opens velmorant:// links: its dialog shows it, the user picks
+    // a folder of Local, and the notes arrive there from Studio as they were shared.
     void downloadThroughTheLink()
     {
-        ModalScript fromLink({[&](QWidget* dialog) {
+        // The link must name Studio itself: its host and its API port.
+        const QUrl link(mLinkUrl);
+        EXPECT_EQ(link.host().toStdString(), mStudio->address());
+        EXPECT_EQ(link.port(), int(mStudio->port())) << mLinkUrl.toStdString();
+        const QString target = mClientRoot.path() + QStringLiteral("/home/FromLink");
+        QString shownLink;
+        ModalScript fromLink({[&](QWidget* shown) {
+            auto* dialog = qobject_cast<CreateTransferFromLinkDialog*>(shown);
+            if (!dialog) {
+                ADD_FAILURE() << "not the link dialog: " << shown->metaObject()->className();
+                qobject_cast<QDialog*>(shown)->reject();
+                return;
+            }
+            shownLink = dialog->ui->link->lineEdit()->text();
+            dialog->ui->targetDir->lineEdit()->setText(target);
             shoot(dialog, "download-from-link");
-            QPushButton* ok = dialogButton(dialog, QDialogButtonBox::Ok);
-            if (ok && waitFor([&] { return ok->isEnabled(); }))
+            QPushButton* ok = dialog->ui->buttons->button(QDialogButtonBox::Ok);
+            if (waitFor([&] { return ok->isEnabled(); }))
                 ok->click();
             else
-                qobject_cast<QDialog*>(dialog)->reject();
+                dialog->reject();
         }});
-        window().handleUrl(QUrl(mLinkUrl));
-        EXPECT_EQ(fromLink.done(), 1);
-        const auto arrived = [&] {
-            QDirIterator found(mClientRoot.path() + "/home", {QStringLiteral("notes.txt")}, QDir::Files,
-                               QDirIterator::Subdirectories);
-            return found.hasNext() && readFile(found.next().toStdString()) == contentOf("notes.txt", kNotesSize);
-        };
-        EXPECT_TRUE(waitFor(arrived));
+        navBar().showSendReceivePanel();
+        window().handleUrl(link);
+        ASSERT_EQ(fromLink.done(), 1);
+        EXPECT_EQ(shownLink, mLinkUrl);
+        const std::string landed = target.toStdString() + "/notes.txt";
+        EXPECT_TRUE(waitFor([&] { return readFile(landed) == contentOf("notes.txt", kNotesSize); }, 120000))
+            << statusText();
+        EXPECT_FALSE(QFile::exists(mClientRoot.path() + QStringLiteral("/home/notes.txt"))) << "not in the parent folder";
         shoot(&window(), "downloaded-through-link");
     }
 
-    // Not in the walk yet (the watch folders page is built on another branch): a watch folder on
-    // Studio's "/data/watched" kept in step with a local folder; a file put on Studio arrives.
+    // The entry row of the watch folders page that keeps this local folder; invalid when none.
+    QModelIndex watchFolderRow(const QString& localFolder, const QModelIndex& parent = {})
+    {
+        const QAbstractItemModel& model = *navBar().watchFoldersWidget()->mView->model();
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex local = model.index(row, WatchFoldersModel::LocalFolderColumn, parent);
+            if (local.data(Qt::EditRole).toString() == localFolder)
+                return local;
+            const QModelIndex below = watchFolderRow(localFolder, model.index(row, 0, parent));
+            if (below.isValid())
+                return below;
+        }
+        return {};
+    }
+
+    QVariant watchFolderCell(const QString& localFolder, int column, int role = Qt::EditRole)
+    {
+        const QModelIndex row = watchFolderRow(localFolder);
+        return row.isValid() ? row.siblingAtColumn(column).data(role) : QVariant();
+    }
+
+    // "Location folder" of the list's row for this local folder: the row sits under its folder's,
+    // which sits under its Location's.
+    QString watchedFolderOf(const QString& localFolder)
+    {
+        const QModelIndex folder = watchFolderRow(localFolder).parent();
+        return folder.parent().data().toString() + QLatin1Char(' ')
+            + folder.siblingAtColumn(WatchFoldersModel::WatchFolderColumn).data().toString();
+    }
+
+    // Studio's "watched" folder chosen in its panel for a watch folder automation, kept in step
+    // with a local folder every minute; a file put on Studio arrives, and the page's row
+    // shows the sync.
     void createWatchFolderAndSeeAFileArrive()
     {
+        navBar().showSendReceivePanel();
+        ASSERT_TRUE(connectPanel(left(), locationNamed("Studio")->mId, "/data/watched")) << statusText();
+        FileBrowserTreeView& browser = *left().browser();
+        // Opened, with nothing selected in it, the folder itself is the one to watch.
+        ASSERT_TRUE(waitFor([&] {
+            const FileBrowserModel& model = *browser.fileBrowserModel();
+            return !model.isBusy() && model.currentFolder().genericString() == "/data/watched";
+        })) << browser.fileBrowserModel()->currentFolder().genericString();
+        browser.selectionModel()->clearSelection();
+        QStringList asked;
+        ScriptedQuestions questions;
+        questions.setAsk([&](MessageDialog& question) {
+            asked << question.findChild<QLabel*>(QStringLiteral("message"))->text();
+            // A refused pairing leaves the form open for another try: the walk gives up instead.
+            if (auto* form = qobject_cast<QDialog*>(question.parentWidget()))
+                QTimer::singleShot(0, form, &QDialog::reject);
+            return 1;
+        });
+        ModalScript automation({[&](QWidget* shown) {
+            auto* dialog = qobject_cast<WatchfolderAutomationDialog*>(shown);
+            if (!dialog) {
+                ADD_FAILURE() << "not the automation dialog: " << shown->metaObject()->className();
+                qobject_cast<QDialog*>(shown)->reject();
+                return;
+            }
+            EXPECT_EQ(dialog->ui->serverWatchfolderPath_LineEdit->lineEdit()->text(), "/data/watched");
+            EXPECT_EQ(dialog->ui->serverName->text(), "Studio");
+            dialog->ui->ServerConnectedFolder_LineEdit->lineEdit()->setText(mWatchedLocal);
+            dialog->ui->direction_comboBox->setCurrentIndex(
+                dialog->ui->direction_comboBox->findText(QStringLiteral("Download from watch folder to connected folder")));
+            dialog->ui->frequency_lineEdit->lineEdit()->setText(QStringLiteral("1m"));
+            shoot(dialog, "watch-folder-automation");
+            QPushButton* ok = dialog->ui->buttons->button(QDialogButtonBox::Ok);
+            if (ok->isEnabled())
+                ok->click();
+            else
+                dialog->reject();
+        }});
+        QSignalSpy messages(&sendReceive(), &SendReceiveWidget::statusMessage);
+        browser.requestWatchFolderAutomation();
+        ASSERT_EQ(automation.done(), 1);
+        ASSERT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
+        QStringList said;
+        for (const QList<QVariant>& call : messages)
+            said << call.at(0).value<StatusMessage>().text;
+        EXPECT_TRUE(said.contains(QStringLiteral("Watch folder automation created successfully.")))
+            << said.join('|').toStdString();
+
         navBar().showWatchFoldersPanel();
+        ASSERT_TRUE(waitFor([&] { return watchFolderRow(mWatchedLocal).isValid(); }));
+        EXPECT_EQ(watchedFolderOf(mWatchedLocal), "Studio /data/watched");
         shoot(&window(), "watch-folders-page");
-        // The page's own add dialog makes the watch folder here, with the local folder below.
-        const QString local = mClientRoot.path() + "/home/watched";
+
+        const QDateTime put = QDateTime::currentDateTimeUtc();
         writeFile(mStudioFolder.path().toStdString() + "/data/watched/arrived.txt", "new today\n");
-        EXPECT_TRUE(waitFor([&] { return readFile(local.toStdString() + "/arrived.txt") == "new today\n"; }, 120000));
+        EXPECT_TRUE(waitFor([&] { return readFile(mWatchedLocal.toStdString() + "/arrived.txt") == "new today\n"; },
+                            240000))
+            << watchFolderCell(mWatchedLocal, WatchFoldersModel::StatusColumn).toString().toStdString();
+        // The sync that brought it reports on the row.
+        EXPECT_TRUE(waitFor([&] {
+            const QDateTime last = watchFolderCell(mWatchedLocal, WatchFoldersModel::LastSyncColumn).toDateTime();
+            return watchFolderCell(mWatchedLocal, WatchFoldersModel::StatusColumn).toString() == QLatin1String("OK")
+                && last.isValid() && last >= put.addSecs(-1);
+        }, 60000)) << watchFolderCell(mWatchedLocal, WatchFoldersModel::StatusColumn).toString().toStdString();
+        EXPECT_FALSE(watchFolderCell(mWatchedLocal, WatchFoldersModel::LastSyncColumn, Qt::DisplayRole).toString().isEmpty());
         shoot(&window(), "watch-folder-file-arrived");
+    }
+
+    // After a new start the page lists the watch folder as it was made.
+    void expectWatchFolderKept()
+    {
+        navBar().showWatchFoldersPanel();
+        EXPECT_TRUE(waitFor([&] { return watchFolderRow(mWatchedLocal).isValid(); }));
+        EXPECT_EQ(watchedFolderOf(mWatchedLocal), "Studio /data/watched");
+        EXPECT_EQ(watchFolderCell(mWatchedLocal, WatchFoldersModel::FrequencyColumn).toString(), "1m");
+        shoot(&window(), "watch-folders-second-start");
+        navBar().showSendReceivePanel();
     }
 
     // The Local panel's Config button: a transport route typed in and saved.
@@ -610,7 +734,7 @@ protected:
         EXPECT_TRUE(archive->mVerifyHostIdentity);
         EXPECT_EQ(left().locationSelector()->currentLocationId(), mPanelsAtQuit.first);
         EXPECT_EQ(right().locationSelector()->currentLocationId(), mPanelsAtQuit.second);
-        // The watch folder's check goes here once the watch folders page is in the walk.
+        expectWatchFolderKept();
         EXPECT_EQ(localRoutes().count(kRoute), 1);
         shoot(&window(), "second-start");
     }
@@ -625,6 +749,7 @@ protected:
     std::string mTransferId;
     QString mStartedLink;
     QString mLinkUrl;
+    const QString mWatchedLocal = mClientRoot.path() + QStringLiteral("/home/watched");
     std::pair<Location::ID, Location::ID> mPanelsAtQuit;
 };
 
@@ -639,7 +764,8 @@ TEST_F(UserDay, FromTheFirstStartToTheNextDay)
     ASSERT_NO_FATAL_FAILURE(suspendAndResume());
     ASSERT_NO_FATAL_FAILURE(checkIntegrity());
     ASSERT_NO_FATAL_FAILURE(createDownloadLink());
-    // downloadThroughTheLink() and createWatchFolderAndSeeAFileArrive() go here.
+    ASSERT_NO_FATAL_FAILURE(downloadThroughTheLink());
+    ASSERT_NO_FATAL_FAILURE(createWatchFolderAndSeeAFileArrive());
     ASSERT_NO_FATAL_FAILURE(saveAServerConfigurationChange());
     ASSERT_NO_FATAL_FAILURE(runTheConnectionTest());
     ASSERT_NO_FATAL_FAILURE(quitFromTheTray());

@@ -75,6 +75,18 @@ TEST(Heartbeats, KeepASlowCommandAlivePastTheReceiveTimeout)
     EXPECT_TRUE(api->connected());
 }
 
+// The client offers the address the server sees as a link's host and adds the API port itself:
+// a peer's own port in it would make links that reach nothing.
+TEST(ServerInfo, ReportsTheClientsAddressWithoutItsPort)
+{
+    for (const char* address : {"127.0.0.1", "127.0.0.2"}) {
+        auto server = startServer({.address = address});
+        APIResponse response;
+        ASSERT_TRUE(server->connect()->getServerInfo(&response)) << address;
+        EXPECT_EQ(response.returnValue.child("user").child("clientAddress").asString(), "127.0.0.1") << address;
+    }
+}
+
 TEST(Tls, ServedOnEveryAddressButLoopbackOne)
 {
     auto server = startServer({.address = "127.0.0.2"});
