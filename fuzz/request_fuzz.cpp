@@ -65,7 +65,7 @@ struct Harness {
         registerAllCommands(registry);
         workers = std::make_unique<WorkerPool>(1);
         dispatcher = std::make_unique<CommandDispatcher>(registry, *state, *workers);
-        session = std::make_shared<Session>(1, "127.0.0.1:1", false);
+        session = std::make_shared<Session>(1, "127.0.0.1:1", "127.0.0.1", false);
         session->logIn(user);
     }
     ~Harness()
