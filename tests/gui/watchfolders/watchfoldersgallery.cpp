@@ -127,9 +127,9 @@ int main(int argc, char** argv)
     QDir().mkpath(existing);
 
     LocationModel model;
-    const QUuid studio = addLocation(model, QStringLiteral("Studio"), QStringLiteral("10.0.4.20"), false);
+    const QUuid studio = addLocation(model, QStringLiteral("Studio"), QStringLiteral("127.0.4.20"), false);
     const QUuid archive = addLocation(model, QStringLiteral("Archive"), QStringLiteral("archive.example"), false);
-    const QUuid shared = addLocation(model, QStringLiteral("Partner drop"), QStringLiteral("203.0.113.7"), true);
+    const QUuid shared = addLocation(model, QStringLiteral("Partner drop"), QStringLiteral("127.0.113.7"), true);
 
     int failures = 0;
     const auto save = [&failures, &outputFolder](QWidget* window, const char* name, const char* variant) {
