@@ -13,7 +13,9 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <future>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -113,10 +115,9 @@ void adviseHugePages(void* data, size_t bytes)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // only advice
 }
 
-// QString::fromUtf8 of a NUL-terminated text.
-QString textFromUtf8(const char* utf8)
+QString textFromUtf8(const std::string& utf8)
 {
-    const QByteArrayView bytes(utf8, static_cast<qsizetype>(std::strlen(utf8)));
+    const QByteArrayView bytes(utf8);
     if (bytes.size() < kLargeText)
         return QString::fromUtf8(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
@@ -179,12 +180,13 @@ public:
 private:
     void indexLists();
     void holdBackYoungFiles();
-    void planDeletions(const QString& snapshot);
+    void readLists();
+    void planDeletions(const JsonReader& snapshot);
     void planSnapshotEntry(const JsonNode& entry);
     void scheduleDeletion(const std::string& path, const DeletionRecord& record, const JsonNode& snapshotEntry);
     void planFolderDeletions();
     std::set<std::string> folderCandidates() const;
-    void buildSnapshot();
+    std::string buildSnapshot() const;
     void planTransfers();
     bool isSuppressed(std::string_view path, uint64_t mtime) const;
     bool refuseOutside(std::string_view path, const char* action);
@@ -227,17 +229,37 @@ SyncPlanner::SyncPlanner(const ManifestFileList& source, const ManifestFileList&
 
 SyncPlan SyncPlanner::plan(const QString& snapshot)
 {
-    indexLists();
-    holdBackYoungFiles();
-    if (mParams.propagateSrcDeletion && !snapshot.isEmpty())
-        planDeletions(snapshot);
-    if (mParams.propagateSrcDeletion)
-        buildSnapshot();
-    planTransfers();
+    if (!mParams.propagateSrcDeletion || snapshot.isEmpty()) {
+        readLists();
+    } else {
+        // For a large folder the lists and the snapshot each take about a third of the pass:
+        // the lists are read on a thread of their own while the snapshot is parsed here.
+        std::future<void> lists = std::async(std::launch::async, &SyncPlanner::readLists, this);
+        JsonReader reader;
+        const bool parsed = reader.parse(utf8Text(snapshot));
+        lists.get();
+        if (parsed)
+            planDeletions(reader);
+    }
+    if (mParams.propagateSrcDeletion) {
+        // The new snapshot is decoded while the transfers are planned.
+        std::future<QString> decoded = std::async(std::launch::async, textFromUtf8, buildSnapshot());
+        planTransfers();
+        mPlan.snapshotJson = decoded.get();
+        mPlan.snapshotBuilt = true;
+    } else {
+        planTransfers();
+    }
     if (mRefusals > kRefusalsLogged)
         LOG_WARNING("Watch folder sync: %d paths outside \"%s\" refused in all.", mRefusals, mDstRootN.c_str());
     mPlan.outcome = mPlan.mappings.empty() ? SyncOutcome::NotRequired : SyncOutcome::Send;
     return std::move(mPlan);
+}
+
+void SyncPlanner::readLists()
+{
+    indexLists();
+    holdBackYoungFiles();
 }
 
 void SyncPlanner::indexLists()
@@ -272,13 +294,10 @@ void SyncPlanner::holdBackYoungFiles()
     }
 }
 
-void SyncPlanner::planDeletions(const QString& snapshot)
+void SyncPlanner::planDeletions(const JsonReader& snapshot)
 {
     try {
-        JsonReader reader;
-        if (!reader.parse(utf8Text(snapshot)))
-            return;
-        for (const JsonNode* entry : entriesOf(*reader.root()))
+        for (const JsonNode* entry : entriesOf(*snapshot.root()))
             planSnapshotEntry(*entry);
         if (!mPending.empty())
             planFolderDeletions();
@@ -400,7 +419,7 @@ void SyncPlanner::planFolderDeletions()
 }
 
 // With nothing held back and nothing waiting the source list is the snapshot as it stands.
-void SyncPlanner::buildSnapshot()
+std::string SyncPlanner::buildSnapshot() const
 {
     JsonWriter writer;
     if (mHeldBack.empty() && mWaiting.empty() && member(mSource, kFileMappings)) {
@@ -417,8 +436,7 @@ void SyncPlanner::buildSnapshot()
         writer.EndArray();
         writer.EndObject();
     }
-    mPlan.snapshotJson = textFromUtf8(writer.getString());
-    mPlan.snapshotBuilt = true;
+    return writer.getString();
 }
 
 void SyncPlanner::planTransfers()
