@@ -143,7 +143,7 @@ TEST_F(InstanceFixture, MalformedAndOversizedMessagesAreDropped)
     InstanceChannel channel;
     ASSERT_TRUE(channel.listen(socketPath()));
     QSignalSpy urls(&channel, &InstanceChannel::urlReceived);
-    for (const std::string message : {std::string("URL 99999999\nxx"), std::string("URL -1\n"),
+    for (const std::string& message : {std::string("URL 99999999\nxx"), std::string("URL -1\n"),
                                       std::string(100, 'x')}) {
         const int fd = connectToInstance(socketPath().toStdString());
         ASSERT_GE(fd, 0);

@@ -43,8 +43,9 @@ TEST(PrivateString, RoundTrips)
         QByteArray form = PrivateString::encryptString(text);
         EXPECT_EQ(form.size(), int(text.size()) + 29);
         // A single byte turns up in random ciphertext by chance; longer texts must not.
-        if (text.size() > 1)
+        if (text.size() > 1) {
             EXPECT_EQ(form.indexOf(QByteArray::fromStdString(text)), -1);
+        }
         EXPECT_EQ(PrivateString::decrypt(form), text);
     }
     EXPECT_EQ(PrivateString::decrypt(PrivateString::encryptQString(QString::fromUtf8("gr\xC3\xBC\xC3\x9F"))),

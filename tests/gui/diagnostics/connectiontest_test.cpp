@@ -97,8 +97,9 @@ TEST_F(ConnectionTestTest, ServerApiVersionGate)
         EXPECT_EQ(full.at(Stage::ServerInfo).passed, c.passes) << c.version;
         EXPECT_EQ(full.at(Stage::ServerInfo).details, QString::fromLatin1(c.details));
         EXPECT_EQ(full.has(Stage::Credentials), c.passes);
-        if (!c.passes)
+        if (!c.passes) {
             EXPECT_TRUE(full.log.endsWith(QStringLiteral("<br>") + QString::fromLatin1(c.details)));
+        }
     }
 }
 

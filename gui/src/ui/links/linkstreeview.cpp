@@ -3,10 +3,10 @@
 #include "core/links/linkcopytext.h"
 #include "core/links/linkroles.h"
 #include "widgets/src/application.h"
+#include "ui/common/listtreeview.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
@@ -15,25 +15,14 @@ LinksTreeView::LinksTreeView(LinkType type, QWidget* parent)
     : QTreeView(parent)
     , mType(type)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUniformRowHeights(true);
-    setRootIsDecorated(true);
-    setSortingEnabled(true);
-    setItemsExpandable(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    header()->setStretchLastSection(true);
-    header()->setSectionResizeMode(QHeaderView::Interactive);
-    header()->setSectionsMovable(true);
+    setUpListTreeView(this, QAbstractItemView::ExtendedSelection);
 
-    mDeleteShortcut = makeShortcut(QKeySequence(Qt::Key_Delete));
-    mBackspaceShortcut = makeShortcut(QKeySequence(Qt::Key_Backspace));
-    mCopyShortcut = makeShortcut(QKeySequence::Copy);
-    mShareShortcut = makeShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    mUpdateShortcut = makeShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
-    mRefreshShortcut = makeShortcut(QKeySequence(Qt::Key_F5));
+    mDeleteShortcut = makeWidgetShortcut(this, QKeySequence(Qt::Key_Delete));
+    mBackspaceShortcut = makeWidgetShortcut(this, QKeySequence(Qt::Key_Backspace));
+    mCopyShortcut = makeWidgetShortcut(this, QKeySequence::Copy);
+    mShareShortcut = makeWidgetShortcut(this, QKeySequence(QStringLiteral("Ctrl+S")));
+    mUpdateShortcut = makeWidgetShortcut(this, QKeySequence(QStringLiteral("Ctrl+U")));
+    mRefreshShortcut = makeWidgetShortcut(this, QKeySequence(Qt::Key_F5));
     connect(mDeleteShortcut, &QShortcut::activated, this, &LinksTreeView::requestDeleteSelected);
     connect(mBackspaceShortcut, &QShortcut::activated, this, &LinksTreeView::requestDeleteSelected);
     connect(mCopyShortcut, &QShortcut::activated, this, &LinksTreeView::copySelectedLinks);
@@ -42,13 +31,6 @@ LinksTreeView::LinksTreeView(LinkType type, QWidget* parent)
     connect(mRefreshShortcut, &QShortcut::activated, this, &LinksTreeView::requestRefresh);
     connect(this, &QWidget::customContextMenuRequested, this, &LinksTreeView::showContextMenu);
     updateShortcuts();
-}
-
-QShortcut* LinksTreeView::makeShortcut(const QKeySequence& key)
-{
-    auto* shortcut = new QShortcut(key, this);
-    shortcut->setContext(Qt::WidgetShortcut);
-    return shortcut;
 }
 
 QModelIndexList LinksTreeView::selectedLinkRows() const

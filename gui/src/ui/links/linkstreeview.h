@@ -47,7 +47,6 @@ protected:
     QWidget* dialogParent();
 
 private:
-    QShortcut* makeShortcut(const QKeySequence& key);
     void addMenuEntry(QMenu* menu, const QString& text, QShortcut* shortcut, bool* added);
 
     const LinkType mType;

@@ -1,31 +1,20 @@
 #include "ui/watchfolders/watchfolderstreeview.h"
 
 #include "core/watchfolders/watchfoldersmodel.h"
+#include "ui/common/listtreeview.h"
 
-#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QShortcut>
 
 WatchFoldersTreeView::WatchFoldersTreeView(QWidget* parent)
     : QTreeView(parent)
-    , mDeleteShortcut(makeShortcut(QKeySequence(Qt::Key_Delete)))
-    , mBackspaceShortcut(makeShortcut(QKeySequence(Qt::Key_Backspace)))
-    , mUpdateShortcut(makeShortcut(QKeySequence(QStringLiteral("Ctrl+U"))))
-    , mRefreshShortcut(makeShortcut(QKeySequence(Qt::Key_F5)))
+    , mDeleteShortcut(makeWidgetShortcut(this, QKeySequence(Qt::Key_Delete)))
+    , mBackspaceShortcut(makeWidgetShortcut(this, QKeySequence(Qt::Key_Backspace)))
+    , mUpdateShortcut(makeWidgetShortcut(this, QKeySequence(QStringLiteral("Ctrl+U"))))
+    , mRefreshShortcut(makeWidgetShortcut(this, QKeySequence(Qt::Key_F5)))
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUniformRowHeights(true);
-    setRootIsDecorated(true);
-    setSortingEnabled(true);
-    setItemsExpandable(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    header()->setStretchLastSection(true);
-    header()->setSectionResizeMode(QHeaderView::Interactive);
-    header()->setSectionsMovable(true);
+    setUpListTreeView(this, QAbstractItemView::SingleSelection);
 
     connect(mDeleteShortcut, &QShortcut::activated, this, &WatchFoldersTreeView::requestDeleteSelected);
     connect(mBackspaceShortcut, &QShortcut::activated, this, &WatchFoldersTreeView::requestDeleteSelected);
@@ -36,13 +25,6 @@ WatchFoldersTreeView::WatchFoldersTreeView(QWidget* parent)
 }
 
 WatchFoldersTreeView::~WatchFoldersTreeView() = default;
-
-QShortcut* WatchFoldersTreeView::makeShortcut(const QKeySequence& key)
-{
-    auto* shortcut = new QShortcut(key, this);
-    shortcut->setContext(Qt::WidgetShortcut);
-    return shortcut;
-}
 
 void WatchFoldersTreeView::updateShortcuts()
 {

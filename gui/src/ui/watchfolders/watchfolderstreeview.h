@@ -34,5 +34,4 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
-    QShortcut* makeShortcut(const QKeySequence& key);
 };
