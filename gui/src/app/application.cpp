@@ -6,6 +6,7 @@
 #include "arch/Redaction.h"
 #include "core/browser/connection/apiconnectionthread.h"
 #include "core/common/apphelpers.h"
+#include "core/common/asyncapirequest.h"
 #include "core/common/instancechannel.h"
 #include "core/common/localserver.h"
 #include "core/common/quitsignals.h"
@@ -113,6 +114,13 @@ VelmorantApplication::~VelmorantApplication()
     SettingsDialog::setSleepSuppressor({});
     setSleepSuppressed(false);
     destroySingletons();
+    // Requests and menus dropped on the way were handed to the event loop to be deleted once
+    // their threads end, and no event loop runs any more: end what ends in time and delete it
+    // here. A request still stuck on a silent server is left to the process's end.
+    if (!AsyncAPIRequest::stopAllAndWait(QDeadlineTimer(kLeftThreadsWaitMs)))
+        LOG_WARNING("Background requests still running at exit are left to end with the process.");
+    sendPostedEvents();
+    sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 VelmorantApplication* VelmorantApplication::instance()

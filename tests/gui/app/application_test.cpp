@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/launchfailurebox.h"
 #include "arch/CrashLogRecords.h"
+#include "core/common/asyncapirequest.h"
 #include "core/common/statushub.h"
 #include "core/locations/identityfetcher.h"
 #include "support/stalledlistener.h"
@@ -202,4 +203,32 @@ TEST(Application, AStalledFetchIsLeftForTheApplicationsEnd)
     fetcher->start();
     ASSERT_TRUE(QTest::qWaitFor([] { return stalled.acceptWaiting() > 0; }, 30000));
     EXPECT_EQ(IdentityFetcher::runningCount(), 1);
+}
+
+namespace {
+
+// A request with nothing to ask: it only connects, to a port where nothing listens.
+class IdleRequest : public AsyncAPIRequest {
+public:
+    IdleRequest()
+        : AsyncAPIRequest("idle", "127.0.0.1", 1, LoginCredentials(), "", zx::velmorant::CertificateCheck::Verify)
+    {
+    }
+
+protected:
+    void request(zx::velmorant::API&) override {}
+};
+
+} // namespace
+
+// A request dropped while it runs ends on its own and is deleted through the event loop. When
+// no event loop runs after it, as here, the application object's end still deletes it (checked
+// where the test environment deletes the application object). Last in this file, so that no
+// later test runs the event loop first.
+TEST(Application, ARequestDroppedAtTheEndIsDeletedWithTheApplication)
+{
+    std::shared_ptr<IdleRequest> request(new IdleRequest, AsyncAPIRequest::Deleter());
+    ASSERT_TRUE(request->startOnce());
+    request.reset();
+    EXPECT_EQ(AsyncAPIRequest::liveCount(), 1);
 }

@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "apisocket/ApiSecurityContext.h"
+#include "core/common/asyncapirequest.h"
 #include "core/locations/identityfetcher.h"
 #include "arch/Socket.h"
 
@@ -27,6 +28,7 @@ public:
         delete mApp;
         mApp = nullptr;
         EXPECT_EQ(IdentityFetcher::runningCount(), 0) << "no fetch outlives the application object";
+        EXPECT_EQ(AsyncAPIRequest::liveCount(), 0) << "no background request outlives the application object";
     }
 
 private:

@@ -147,7 +147,7 @@ int AsyncAPIRequest::backoffDelayMs(int step, const std::function<uint32_t(uint3
     return base + int(bounded(uint32_t(2 * jitter + 1))) - jitter;
 }
 
-void AsyncAPIRequest::stopAllAndWait()
+bool AsyncAPIRequest::stopAllAndWait(QDeadlineTimer deadline)
 {
     std::set<AsyncAPIRequest*> live;
     {
@@ -156,8 +156,16 @@ void AsyncAPIRequest::stopAllAndWait()
     }
     for (AsyncAPIRequest* request : live)
         request->stop();
+    bool allEnded = true;
     for (AsyncAPIRequest* request : live)
-        request->wait();
+        allEnded = request->wait(deadline) && allEnded;
+    return allEnded;
+}
+
+int AsyncAPIRequest::liveCount()
+{
+    std::lock_guard<std::mutex> guard(gLiveLock);
+    return static_cast<int>(gLiveRequests.size());
 }
 
 bool AsyncAPIRequest::stopRequested() const

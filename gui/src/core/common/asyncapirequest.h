@@ -3,6 +3,7 @@
 #include "apiclient/API.h"
 #include "core/values/logincredentials.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
@@ -44,9 +45,11 @@ public:
     // jitter of up to a quarter drawn as bounded(2j + 1) - j.
     static int backoffDelayMs(int step, const std::function<uint32_t(uint32_t)>& bounded);
 
-    // Stops every request still running and waits for their threads; the application's last
-    // step before its objects go away.
-    static void stopAllAndWait();
+    // Stops every request still running and waits until the deadline for their threads; the
+    // application's last step before its objects go away. False when some thread is still running.
+    static bool stopAllAndWait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // How many requests exist, running or waiting to be deleted.
+    static int liveCount();
 
 signals:
     void completed(int result);
