@@ -47,6 +47,9 @@ namespace {
 constexpr unsigned long kDiscoveryStopWaitMs = 12000;
 // Connection attempts still running at exit are only resolving a host name.
 constexpr unsigned long kLeftThreadsWaitMs = 10000;
+// Stopped requests end at once unless a command is under way; one that waits on a silent server
+// is not worth holding the exit for.
+constexpr unsigned long kRequestsStopWaitMs = 2000;
 
 po::options_description urlOptions()
 {
@@ -117,7 +120,7 @@ VelmorantApplication::~VelmorantApplication()
     // Requests and menus dropped on the way were handed to the event loop to be deleted once
     // their threads end, and no event loop runs any more: end what ends in time and delete it
     // here. A request still stuck on a silent server is left to the process's end.
-    if (!AsyncAPIRequest::stopAllAndWait(QDeadlineTimer(kLeftThreadsWaitMs)))
+    if (!AsyncAPIRequest::stopAllAndWait(QDeadlineTimer(kRequestsStopWaitMs)))
         LOG_WARNING("Background requests still running at exit are left to end with the process.");
     sendPostedEvents();
     sendPostedEvents(nullptr, QEvent::DeferredDelete);
