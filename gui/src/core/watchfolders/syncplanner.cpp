@@ -227,6 +227,17 @@ SyncPlanner::SyncPlanner(const ManifestFileList& source, const ManifestFileList&
 {
 }
 
+// False when the snapshot is no JSON or cannot be read: its deletions then wait for a later pass.
+bool parseSnapshot(JsonReader& reader, const QString& snapshot)
+{
+    try {
+        return reader.parse(utf8Text(snapshot));
+    } catch (const std::exception& error) {
+        LOG_WARNING("Watch folder sync: the snapshot could not be used: %s", error.what());
+        return false;
+    }
+}
+
 SyncPlan SyncPlanner::plan(const QString& snapshot)
 {
     if (!mParams.propagateSrcDeletion || snapshot.isEmpty()) {
@@ -236,7 +247,7 @@ SyncPlan SyncPlanner::plan(const QString& snapshot)
         // the lists are read on a thread of their own while the snapshot is parsed here.
         std::future<void> lists = std::async(std::launch::async, &SyncPlanner::readLists, this);
         JsonReader reader;
-        const bool parsed = reader.parse(utf8Text(snapshot));
+        const bool parsed = parseSnapshot(reader, snapshot);
         lists.get();
         if (parsed)
             planDeletions(reader);
