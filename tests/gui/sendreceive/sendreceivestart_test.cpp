@@ -316,7 +316,9 @@ TEST_F(SendReceiveStartTest, TwoQuickDropsStartInOrderAndTheFilesArrive)
     TransfersMonitor& monitor = *TransfersMonitor::sSingleton;
     EXPECT_TRUE(monitor.isMonitoring(sEnvironment->remoteId()));
     EXPECT_TRUE(monitor.isMonitoring(Location::sLocalId));
-    EXPECT_EQ(monitor.mWatchedTransfers.count({sEnvironment->remoteId(), id.toStdString()}), 1u);
+    // Watched until its arrival is seen; a small file may have arrived already.
+    const bool watched = monitor.mWatchedTransfers.count({sEnvironment->remoteId(), id.toStdString()}) == 1u;
+    EXPECT_TRUE(watched || readFile(mDropFolder + "/a.txt") == "hello");
 
     // The two transfers run side by side once started: either may land first.
     EXPECT_TRUE(waitFor([&] { return readFile(mDropFolder + "/b.bin") == std::string(70000, 'b'); }));
