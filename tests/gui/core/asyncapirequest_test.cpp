@@ -4,6 +4,7 @@
 #include "core/values/privatestring.h"
 
 #include "support/logcapture.h"
+#include "support/stalledlistener.h"
 #include "support/standinserver.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,18 @@ TEST(AsyncAPIRequest, DroppingTheLastReference)
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Cancelled);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(running.isNull());
+}
+
+// A request blocked on a server that never answers is cut short when all are stopped, instead of
+// being waited for until its receive limit.
+TEST(AsyncAPIRequest, StopAllCutsShortARequestWaitingOnASilentServer)
+{
+    test_support::StalledListener silent(0x7F000001);
+    ASSERT_TRUE(silent.valid());
+    RequestPtr request = makeRequest(silent.port(), userLogin("secret"), false);
+    ASSERT_TRUE(request->startOnce());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.acceptWaiting() > 0; }, 30000));
+    EXPECT_TRUE(AsyncAPIRequest::stopAllAndWait(QDeadlineTimer(5000)));
 }
 
 TEST(AsyncAPIRequest, RetriesRunOutWithFailed)

@@ -154,8 +154,11 @@ bool AsyncAPIRequest::stopAllAndWait(QDeadlineTimer deadline)
         std::lock_guard<std::mutex> guard(gLiveLock);
         live = gLiveRequests;
     }
-    for (AsyncAPIRequest* request : live)
+    // Stopped for good: a command blocked on a silent server is cut short, not waited out.
+    for (AsyncAPIRequest* request : live) {
         request->stop();
+        request->mApi->interrupt();
+    }
     bool allEnded = true;
     for (AsyncAPIRequest* request : live)
         allEnded = request->wait(deadline) && allEnded;
