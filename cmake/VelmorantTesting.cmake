@@ -21,9 +21,51 @@ function(velmorant_test_binary name)
   velmorant_sanitizer_env(${name})
 endfunction()
 
+# The client's test binaries share one precompiled header of Qt Core and GoogleTest: the first
+# one builds it, the others reuse it, so those headers are parsed once, not per source.
+function(velmorant_client_test_pch target)
+  get_property(host GLOBAL PROPERTY VELMORANT_CLIENT_TEST_PCH)
+  if(host)
+    target_precompile_headers(${target} REUSE_FROM ${host})
+  else()
+    target_precompile_headers(${target} PRIVATE <QtCore> <gtest/gtest.h> <gmock/gmock.h>)
+    set_property(GLOBAL PROPERTY VELMORANT_CLIENT_TEST_PCH ${target})
+  endif()
+endfunction()
+
 # Gives the tests the sanitizer options of this build (none without a sanitizer).
 function(velmorant_sanitizer_env)
   if(VELMORANT_SANITIZER_ENV)
     set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT ${VELMORANT_SANITIZER_ENV})
+  endif()
+endfunction()
+
+# Appends to <out> every target defined in <dir> and the folders below it.
+function(velmorant_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    velmorant_targets_below(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# velmorant_exclude_from_all(<group> <dir> <name regex>): the executables below <dir> whose name
+# matches (all of them for an empty regex) leave the default build and are built together by the
+# target <group>.
+function(velmorant_exclude_from_all group dir regex)
+  velmorant_targets_below(${dir} targets)
+  set(members)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND (regex STREQUAL "" OR target MATCHES "${regex}"))
+      set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+      list(APPEND members ${target})
+    endif()
+  endforeach()
+  add_custom_target(${group})
+  if(members)
+    add_dependencies(${group} ${members})
   endif()
 endfunction()

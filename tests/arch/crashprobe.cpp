@@ -22,10 +22,12 @@ int recurse(int depth)
 }
 
 // The fault itself, unchecked: a sanitizer build would otherwise stop at the null pointer before
-// the crash logger sees the signal.
+// the crash logger sees the signal. The pointer is read at run time, so that no optimisation level
+// drops the write as undefined.
 __attribute__((no_sanitize("address", "undefined"))) void writeThroughNull()
 {
-    *static_cast<volatile int*>(nullptr) = 1;
+    int* volatile target = nullptr;
+    *static_cast<volatile int*>(target) = 1;
 }
 
 } // namespace

@@ -16,7 +16,7 @@ bool allZero(const char* bytes, size_t size)
 
 TEST(Secret, WipeClearsTheWholeBufferAndKeepsIt)
 {
-    for (const std::string text : {std::string("pw"), std::string(100, 'p'), std::string()}) {
+    for (const std::string& text : {std::string("pw"), std::string(100, 'p'), std::string()}) {
         std::string secret = text;
         secret.resize(secret.size() / 2); // the cut-off bytes stay in the buffer
         const char* buffer = secret.data();

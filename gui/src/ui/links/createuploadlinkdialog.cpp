@@ -11,6 +11,7 @@
 
 #include "ui_createuploadlinkdialog.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 QString CreateUploadLinkDialog::sLastExpiryText = QStringLiteral("2w");

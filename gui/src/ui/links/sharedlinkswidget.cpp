@@ -30,6 +30,7 @@
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStackedWidget>

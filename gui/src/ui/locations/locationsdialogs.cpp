@@ -7,6 +7,7 @@
 #include "widgets/src/application.h"
 
 #include <QFileDialog>
+#include <QMainWindow>
 
 int LocationsDialogs::runEditor(const Location& location, const QString& currentName, Location* result, int editing)
 {

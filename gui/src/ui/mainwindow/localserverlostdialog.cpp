@@ -7,6 +7,7 @@
 #include "widgets/src/application.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>

@@ -42,6 +42,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>

@@ -28,6 +28,7 @@
 #include "widgets/src/throbber.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 

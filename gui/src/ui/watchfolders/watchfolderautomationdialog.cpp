@@ -24,6 +24,7 @@
 #include "widgets/src/apptheme.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 
