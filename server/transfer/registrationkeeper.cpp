@@ -1,5 +1,6 @@
 #include "server/transfer/registrationkeeper.h"
 
+#include "server/cutforlog.h"
 #include "server/serverstate.h"
 #include "server/transfer/keyproof.h"
 
@@ -152,7 +153,7 @@ bool RegistrationKeeper::session(Mode mode, std::string* error)
             if (mode == Mode::Withdraw) {
                 APIResponse response;
                 if (!api->call(request("send.unregisterReverseReceiver"), &response))
-                    *error = response.message;
+                    *error = cutForLog(response.message);
             } else {
                 mRegistered = true;
                 LOG_INFO("Registered with %s: that server can now reach this one by reverse dial.", mAddress.c_str());
@@ -198,7 +199,7 @@ bool RegistrationKeeper::checkSender(API& api, const std::string& binding, std::
     const std::string nonce = makeNonce();
     APIResponse response;
     if (nonce.empty() || !api.call(request("send.reverseChallenge", {{"nonce", nonce}}), &response)) {
-        *error = "The server refused to register this one: " + response.message;
+        *error = "The server refused to register this one: " + cutForLog(response.message);
         return false;
     }
     std::string signature;
@@ -265,7 +266,7 @@ bool RegistrationKeeper::proveReceiver(API& api, const std::string& binding, con
     if (!api.call(request("send.registerReverseReceiver",
                           {{"publicKey", identity.publicKey()}, {"nonce", nonce}, {"signature", signature}}),
                   &response)) {
-        *error = "The server refused the registration: " + response.message;
+        *error = "The server refused the registration: " + cutForLog(response.message);
         return false;
     }
     return true;
@@ -276,7 +277,7 @@ void RegistrationKeeper::awaitDials(API& api, const std::string& senderKey, std:
     while (!stopping()) {
         APIResponse response;
         if (!api.call(request("send.awaitReverseDial"), &response)) {
-            *error = "The server ended the registration: " + response.message;
+            *error = "The server ended the registration: " + cutForLog(response.message);
             return;
         }
         const qv::JsonNode* dials = response.returnValue.childByKey("dials");
