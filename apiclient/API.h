@@ -67,6 +67,8 @@ public:
     // The server certificate of a TLS connection (PEM); empty for a plain connection.
     bool peerCertificatePem(std::string* pem) const { return mSocket.peerCertificatePem(pem); }
     const zx::NetAddress& peerAddress() const { return mSocket.peer(); }
+    // The TLS channel binding (empty for a plain connection); false when there is none to have.
+    bool channelBinding(std::string* binding) const { return mSocket.channelBinding(binding); }
 
     // Command call and session commands
 

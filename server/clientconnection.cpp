@@ -95,6 +95,9 @@ bool ClientConnection::establish()
             LOG_WARNING("Connection from %s refused: %s", mSession->clientAddress().c_str(), error.c_str());
         return false;
     }
+    std::string binding;
+    if (mSocket.channelBinding(&binding))
+        mSession->setChannelBinding(std::move(binding));
     // Clients may stay idle for as long as they like once connected.
     const timeval noTimeout {};
     ::setsockopt(mHandle, SOL_SOCKET, SO_RCVTIMEO, &noTimeout, sizeof noTimeout);

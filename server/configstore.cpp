@@ -104,6 +104,33 @@ void readWranglers(const qv::JsonNode* node, std::map<std::string, WranglerEntry
     }
 }
 
+void writeReverseReceivers(JsonWriter& writer, const std::map<std::string, std::set<std::string>>& receivers)
+{
+    writer.Key("reverseReceivers");
+    writer.StartArray();
+    for (const auto& [key, owners] : receivers) {
+        writer.StartObject();
+        writer.Key("publicKey");
+        writer.String(key);
+        writeStrings(writer, "owners", {owners.begin(), owners.end()});
+        writer.EndObject();
+    }
+    writer.EndArray();
+}
+
+void readReverseReceivers(const qv::JsonNode* node, std::map<std::string, std::set<std::string>>& receivers)
+{
+    if (!node || node->kind() != qv::JsonNode::Sequence)
+        return;
+    for (const qv::JsonNode* item : node->sequence()) {
+        std::string key;
+        std::vector<std::string> owners;
+        item->get("owners", owners);
+        if (item->get("publicKey", key) && !key.empty() && !owners.empty())
+            receivers[key].insert(owners.begin(), owners.end());
+    }
+}
+
 void readSyncFolders(const qv::JsonNode* node, std::vector<SyncFolderRegistration>& folders)
 {
     if (!node || node->kind() != qv::JsonNode::Sequence)
@@ -164,8 +191,15 @@ void writeConfig(JsonWriter& writer, const ServerConfig& config)
     writeWranglers(writer, "groups", config.wranglerGroups);
     writer.EndObject();
     writeSyncFolders(writer, config.syncFolders);
-    writeStrings(writer, "reverseReceivers", {config.reverseReceivers.begin(), config.reverseReceivers.end()});
+    writeReverseReceivers(writer, config.reverseReceivers);
     writeStrings(writer, "registrations", config.registrations);
+    writer.Key("registrationKeys");
+    writer.StartObject();
+    for (const auto& [address, key] : config.registrationKeys) {
+        writer.Key(address);
+        writer.String(key);
+    }
+    writer.EndObject();
     writer.EndObject();
 }
 
@@ -233,10 +267,9 @@ void ConfigStore::load()
         readWranglers(wranglers->childByKey("groups"), config.wranglerGroups);
     }
     readSyncFolders(root->childByKey("syncFolders"), config.syncFolders);
-    std::vector<std::string> receivers;
-    root->get("reverseReceivers", receivers);
-    config.reverseReceivers.insert(receivers.begin(), receivers.end());
+    readReverseReceivers(root->childByKey("reverseReceivers"), config.reverseReceivers);
     root->get("registrations", config.registrations);
+    root->get("registrationKeys", config.registrationKeys);
     std::lock_guard<std::mutex> lock(mMutex);
     mConfig = std::move(config);
 }

@@ -72,8 +72,11 @@ struct ServerConfig {
     std::map<std::string, WranglerEntry> wranglerUsers; // by id
     std::map<std::string, WranglerEntry> wranglerGroups;
     std::vector<SyncFolderRegistration> syncFolders;
-    std::set<std::string> reverseReceivers; // public keys allowed to register with this server
+    // Public keys allowed to register with this server, each with the logins that authorised it.
+    std::map<std::string, std::set<std::string>> reverseReceivers;
     std::vector<std::string> registrations; // servers this one registers with ("host:port")
+    // The key each of those servers proved at its first registration; it must prove the same later.
+    std::map<std::string, std::string> registrationKeys;
 };
 
 // The server's configuration, kept in one 0600 file of the durable-state folder and replaced

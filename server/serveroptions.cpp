@@ -78,7 +78,8 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
          "test knob: receive ports getServerInfo reports: none, port-only or a comma-separated list")
         ("test-no-tcp-data-port", po::bool_switch(&o.noTcpDataPort), "test knob: report no TCP data plane")
         ("test-reverse-registration", po::value(&o.reverseRegistrationPolls),
-         "test knob: accept destinations without address; registered from this getDestination poll on");
+         "test knob: a destination without address reports its receiver registered from this getDestination "
+         "poll on, live registration or not");
 
     po::options_description all;
     all.add(embedded).add(standalone);

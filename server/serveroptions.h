@@ -77,9 +77,9 @@ struct ServerOptions {
     std::string receiverPorts;
     // Test knob: "getServerInfo" reports no TCP data plane ("tcpDataPort" 0).
     bool noTcpDataPort = false;
-    // Test knob: destinations without an address are accepted for a receiver's key, as for a
-    // receiver that dials in; it counts as registered from this "send.getDestination" poll on.
-    // Negative: such destinations are refused.
+    // Test knob for the client's wait for a registration: a destination without an address
+    // reports its receiver registered from this "send.getDestination" poll on, whether or not it
+    // holds a registration (nothing dials in without one). Negative: only a live one counts.
     int reverseRegistrationPolls = -1;
 };
 

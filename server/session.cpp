@@ -19,7 +19,7 @@ Session::State Session::state() const
 bool Session::loggedIn() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mState.user.has_value();
+    return mState.user.has_value() || !mReceiverKey.empty();
 }
 
 std::string Session::loginKey() const
@@ -78,4 +78,42 @@ void Session::setWrangler()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mState.wrangler = true;
+}
+
+void Session::setChannelBinding(std::string binding)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mChannelBinding = std::move(binding);
+    mHasChannelBinding = true;
+}
+
+bool Session::channelBinding(std::string* binding) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    *binding = mChannelBinding;
+    return mHasChannelBinding;
+}
+
+void Session::setReceiverChallenge(std::string nonce)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mReceiverChallenge = std::move(nonce);
+}
+
+std::string Session::takeReceiverChallenge()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return std::exchange(mReceiverChallenge, std::string());
+}
+
+void Session::registerReceiver(std::string publicKey)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mReceiverKey = std::move(publicKey);
+}
+
+std::string Session::receiverKey() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mReceiverKey;
 }

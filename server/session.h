@@ -35,6 +35,7 @@ public:
     bool inherited() const { return mInherited; }
 
     State state() const;
+    // A user has logged in, or a receiver has registered (its key proof stands in for a login).
     bool loggedIn() const;
     // Who the connection's work counts against: "user:<name>", "link:<token>", or before a
     // login "connection:<id>".
@@ -49,6 +50,17 @@ public:
     void setSuperuser();
     void setWrangler();
 
+    // The TLS channel binding of the connection (empty for a plain one), set once it is secured;
+    // false when the connection has none to give.
+    void setChannelBinding(std::string binding);
+    bool channelBinding(std::string* binding) const;
+    // A receiver registering by key proof: the nonce this server gave it (taken once), then the
+    // key it proved. Such a session has no user; it may only wait for dial requests.
+    void setReceiverChallenge(std::string nonce);
+    std::string takeReceiverChallenge();
+    void registerReceiver(std::string publicKey);
+    std::string receiverKey() const;
+
     // The connection has gone: work it started is no longer wanted.
     void endConnection();
     bool connectionEnded() const { return mConnectionEnded; }
@@ -62,4 +74,8 @@ private:
     mutable std::mutex mMutex;
     State mState;
     std::shared_ptr<LoginSlots::Slot> mSlot;
+    std::string mChannelBinding;
+    bool mHasChannelBinding = false;
+    std::string mReceiverChallenge;
+    std::string mReceiverKey;
 };

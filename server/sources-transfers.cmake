@@ -18,4 +18,8 @@ list(APPEND SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/commands/destinationcommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands/manifestcommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands/transfercommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands/reversecommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/outgoingregistrations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/registrationkeeper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/reversereceivers.cpp
 )

@@ -12,4 +12,5 @@ void registerAllCommands(CommandRegistry& registry)
     registerDestinationCommands(registry);
     registerManifestCommands(registry);
     registerTransferCommands(registry);
+    registerReverseCommands(registry);
 }

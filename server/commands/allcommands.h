@@ -15,3 +15,4 @@ void registerSyncCommands(CommandRegistry& registry);
 void registerDestinationCommands(CommandRegistry& registry);
 void registerManifestCommands(CommandRegistry& registry);
 void registerTransferCommands(CommandRegistry& registry);
+void registerReverseCommands(CommandRegistry& registry);

@@ -28,13 +28,17 @@ void writeTransferDefaults(JsonWriter& writer, const Destination& destination)
     writer.EndObject();
 }
 
-// A destination that waits for its receiver to dial in counts as registered only once the test
-// knob's number of polls has been reached.
-bool receiverRegistered(const ServerOptions& options, const Destination& destination)
+// A destination without an address reaches its receiver only while that receiver holds a live
+// registration here that the destination's owner has authorised (or the test knob says so).
+bool receiverRegistered(ServerState& server, const Destination& destination)
 {
-    return !destination.reverse
-        || (options.reverseRegistrationPolls >= 0
-            && destination.polls >= static_cast<uint32_t>(options.reverseRegistrationPolls));
+    if (!destination.reverse)
+        return true;
+    const int knob = server.options().reverseRegistrationPolls;
+    if (knob >= 0 && destination.polls >= static_cast<uint32_t>(knob))
+        return true;
+    ReverseReceivers& receivers = server.transfers()->reverseReceivers();
+    return receivers.isLive(destination.publicKey) && receivers.authorized(destination.publicKey, destination.owner);
 }
 
 void writeDestination(JsonWriter& writer, const Destination& destination, uint64_t now, bool registered)
@@ -104,11 +108,12 @@ CommandResult createDestination(CommandContext& context)
     destination.permanent = parameters.optionalBool("permanent").value_or(false);
     parameters.check();
     const ServerOptions& options = context.server().options();
-    destination.reverse = destination.address.empty() && options.reverseRegistrationPolls >= 0;
-    if (destination.address.empty() && !destination.reverse)
-        return CommandResult::failure("A destination needs an address: this server does not dial back to receivers.");
+    destination.reverse = destination.address.empty();
     if (destination.reverse && destination.publicKey.empty())
         return CommandResult::failure("A destination without an address is found by its key (\"destinationPublicKey\").");
+    // The receiver that dials in proves its key on the data connection, whatever the caller asked.
+    if (destination.reverse)
+        destination.authenticate = true;
     if (!port || *port == 0)
         return CommandResult::failure("A destination needs its receive port (\"destinationPort\").");
     if (destination.authenticate && destination.publicKey.empty())
@@ -127,7 +132,7 @@ CommandResult createDestination(CommandContext& context)
     destination.transport = "auto";
     destination.creationTime = now();
     caller.manager().addDestination(destination);
-    const bool registered = receiverRegistered(options, destination);
+    const bool registered = receiverRegistered(context.server(), destination);
     const uint64_t sendBuffer = options.dataBufferBytes ? options.dataBufferBytes : kSocketBufferSize;
     return CommandResult::ok([destination, registered, sendBuffer](JsonWriter& writer) {
         writer.StartObject();
@@ -153,7 +158,7 @@ CommandResult getDestination(CommandContext& context)
     const std::optional<Destination> destination = caller.manager().pollDestination(id);
     if (!destination)
         return CommandResult::failure(kNoSuchDestination);
-    const bool registered = receiverRegistered(context.server().options(), *destination);
+    const bool registered = receiverRegistered(context.server(), *destination);
     return CommandResult::ok([destination = *destination, registered](JsonWriter& writer) {
         writeDestination(writer, destination, now(), registered);
     });
@@ -167,12 +172,14 @@ CommandResult getDestinations(CommandContext& context)
         if (caller.mayUse(destination.owner))
             list.push_back(std::move(destination));
     }
-    const ServerOptions& options = context.server().options();
-    return CommandResult::ok([list = std::move(list), &options](JsonWriter& writer) {
+    std::vector<bool> registered;
+    for (const Destination& destination : list)
+        registered.push_back(receiverRegistered(context.server(), destination));
+    return CommandResult::ok([list = std::move(list), registered = std::move(registered)](JsonWriter& writer) {
         const uint64_t snapshot = now();
         writer.StartArray();
-        for (const Destination& destination : list)
-            writeDestination(writer, destination, snapshot, receiverRegistered(options, destination));
+        for (size_t i = 0; i < list.size(); ++i)
+            writeDestination(writer, list[i], snapshot, registered[i]);
         writer.EndArray();
     });
 }

@@ -101,13 +101,12 @@ void writeReceiver(JsonWriter& writer, const ServerState& server, const ServerCo
     writer.Uint64(bufferSize);
     writer.Key("registrations");
     writer.StartArray();
-    // Kept for pairing; this server does not dial out, so none is live.
     for (const std::string& address : config.registrations) {
         writer.StartObject();
         writer.Key("address");
         writer.String(address);
         writer.Key("registered");
-        writer.Bool(false);
+        writer.Bool(server.transfers() && server.transfers()->registrations().registered(address));
         writer.EndObject();
     }
     writer.EndArray();

@@ -9,6 +9,7 @@
 #include "server/configstore.h"
 #include "server/serverstate.h"
 #include "server/session.h"
+#include "server/transfer/transfermanager.h"
 #include "server/useraccess.h"
 
 #include "arch/Logger.h"
@@ -168,6 +169,9 @@ void refuseTokenLogin(CommandContext& context)
             CommandResult::failure("Servers cannot be paired with a link login.", "InsufficientPermissions")};
 }
 
+// A user authorises a receiver's key to register here; the authorisation is theirs, and only
+// their own transfers may ask that receiver to dial in. Revoking it fails the dials those
+// transfers wait for, and once nobody authorises the key, its registration ends.
 CommandResult changeReverseReceiver(CommandContext& context, bool authorize)
 {
     refuseTokenLogin(context);
@@ -176,17 +180,35 @@ CommandResult changeReverseReceiver(CommandContext& context, bool authorize)
     parameters.check();
     if (key.empty())
         return CommandResult::failure("Invalid parameter \"receiverPublicKey\": empty.");
-    return applyChange(context, [&](ServerConfig& config, std::string* error) {
+    const Session::State state = context.session().state();
+    const std::string owner = state.user->name;
+    bool lastOne = false;
+    CommandResult result = applyChange(context, [&](ServerConfig& config, std::string* error) {
         if (authorize) {
-            config.reverseReceivers.insert(key);
+            config.reverseReceivers[key].insert(owner);
             return true;
         }
-        if (config.reverseReceivers.erase(key) == 0) {
+        const auto found = config.reverseReceivers.find(key);
+        // A superuser withdraws everyone's authorisation of the key.
+        const bool all = state.superuser || context.session().inherited();
+        if (found == config.reverseReceivers.end() || (!all && found->second.erase(owner) == 0)) {
             *error = "This receiver is not authorized here.";
             return false;
         }
+        if (all)
+            found->second.clear();
+        lastOne = found->second.empty();
+        if (lastOne)
+            config.reverseReceivers.erase(found);
         return true;
     });
+    if (result.success && !authorize && context.server().transfers()) {
+        const bool everyone = lastOne || state.superuser || context.session().inherited();
+        context.server().transfers()->reverseReceivers().withdraw(
+            key, everyone ? std::string() : owner, lastOne,
+            "The receiver's authorization for reverse dial was withdrawn (send.revokeReverseReceiver).");
+    }
+    return result;
 }
 
 CommandResult changeRegistration(CommandContext& context, bool add)
@@ -210,10 +232,19 @@ CommandResult changeRegistration(CommandContext& context, bool add)
             return false;
         }
         list.erase(found);
+        // A registration added again later learns that server's key anew.
+        config.registrationKeys.erase(address);
         return true;
     });
-    if (result.success)
-        LOG_INFO("Registration with %s %s", address.c_str(), add ? "added" : "removed");
+    if (!result.success)
+        return result;
+    LOG_INFO("Registration with %s %s", address.c_str(), add ? "added" : "removed");
+    if (TransferManager* transfers = context.server().transfers()) {
+        if (add)
+            transfers->registrations().add(address);
+        else
+            transfers->registrations().remove(address);
+    }
     return result;
 }
 

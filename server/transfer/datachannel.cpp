@@ -222,6 +222,13 @@ void DataChannel::setReceiveTimeout(int timeoutMs)
     mSocket.socket().setReceiveTimeout(timeoutMs);
 }
 
+void DataChannel::setTimeouts(int timeoutMs)
+{
+    mSocket.socket().setReceiveTimeout(timeoutMs);
+    const timeval sendTimeout {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(mSocket.socket().handle(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+}
+
 void DataChannel::shutdown()
 {
     mSocket.shutdownConnection();

@@ -63,6 +63,8 @@ public:
     bool receiveBytes(char* buffer, size_t length);
 
     void setReceiveTimeout(int timeoutMs);
+    // Bounds every later read and write (a connection this side accepted has neither bound).
+    void setTimeouts(int timeoutMs);
     // From another thread: makes blocked reads and writes fail.
     void shutdown();
     void close();

@@ -18,8 +18,9 @@ struct Destination {
     double sendRateMax = -1.0; // kbit/s; -1 for none
     std::string transport = "tcp";
     uint64_t creationTime = 0;
-    // Made without an address for a receiver that dials in (a test knob); its polls so far.
+    // Made without an address: the receiver with publicKey dials in over its registration.
     bool reverse = false;
+    // "send.getDestination" calls so far (see the test knob reverseRegistrationPolls).
     uint32_t polls = 0;
     // Updated by the transfers to it.
     std::string lastDestinationServerId;

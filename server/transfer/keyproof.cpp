@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -49,18 +50,31 @@ const EVP_MD* digestFor(EVP_PKEY* key)
     return id == EVP_PKEY_ED25519 || id == EVP_PKEY_ED448 ? nullptr : EVP_sha256();
 }
 
+const char* proofLabel(ProofPurpose purpose)
+{
+    switch (purpose) {
+    case ProofPurpose::RegistrationSender:
+        return "velmorant registration: sender identity proof, version 1";
+    case ProofPurpose::RegistrationReceiver:
+        return "velmorant registration: receiver identity proof, version 1";
+    case ProofPurpose::DataPort:
+        break;
+    }
+    return "velmorant data port: receiver identity proof, version 1";
+}
+
 // The signed message: the label (with its terminating NUL), both nonces and the binding, each
 // of fixed length but the last, which ends the message. No TLS signature input starts this way.
-bool proofMessage(const std::string& senderNonce, const std::string& receiverNonce, const std::string& channelBinding,
-                  std::vector<unsigned char>* message)
+bool proofMessage(ProofPurpose purpose, const std::string& senderNonce, const std::string& receiverNonce,
+                  const std::string& channelBinding, std::vector<unsigned char>* message)
 {
-    static const char kLabel[] = "velmorant data port: receiver identity proof, version 1";
+    const char* label = proofLabel(purpose);
     std::vector<unsigned char> sender;
     std::vector<unsigned char> receiver;
     if (!decode(senderNonce, &sender) || !decode(receiverNonce, &receiver) || sender.size() != kNonceBytes
         || receiver.size() != kNonceBytes)
         return false;
-    message->assign(kLabel, kLabel + sizeof kLabel);
+    message->assign(label, label + std::strlen(label) + 1);
     message->insert(message->end(), sender.begin(), sender.end());
     message->insert(message->end(), receiver.begin(), receiver.end());
     message->insert(message->end(), channelBinding.begin(), channelBinding.end());
@@ -78,10 +92,10 @@ std::string makeNonce()
 }
 
 std::string signIdentityProof(const std::string& keyPem, const std::string& senderNonce,
-                              const std::string& receiverNonce, const std::string& channelBinding)
+                              const std::string& receiverNonce, const std::string& channelBinding, ProofPurpose purpose)
 {
     std::vector<unsigned char> message;
-    if (!proofMessage(senderNonce, receiverNonce, channelBinding, &message))
+    if (!proofMessage(purpose, senderNonce, receiverNonce, channelBinding, &message))
         return std::string();
     std::unique_ptr<BIO, Free> bio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
     std::unique_ptr<EVP_PKEY, Free> key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
@@ -98,12 +112,12 @@ std::string signIdentityProof(const std::string& keyPem, const std::string& send
 }
 
 bool verifyIdentityProof(const std::string& publicKey, const std::string& senderNonce, const std::string& receiverNonce,
-                         const std::string& channelBinding, const std::string& signature)
+                         const std::string& channelBinding, const std::string& signature, ProofPurpose purpose)
 {
     std::vector<unsigned char> message;
     std::vector<unsigned char> der;
     std::vector<unsigned char> signatureBytes;
-    if (!proofMessage(senderNonce, receiverNonce, channelBinding, &message) || !decode(publicKey, &der)
+    if (!proofMessage(purpose, senderNonce, receiverNonce, channelBinding, &message) || !decode(publicKey, &der)
         || !decode(signature, &signatureBytes))
         return false;
     const unsigned char* next = der.data();

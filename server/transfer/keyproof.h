@@ -9,19 +9,29 @@
 // proves nothing on any other connection: a relay in the middle has two connections, whose
 // bindings differ. Works the same over plain connections (an empty binding).
 
+// What a proof is for: each purpose signs under a label of its own, so that a proof made for one
+// is worth nothing for another.
+enum class ProofPurpose {
+    DataPort,             // a receiver on a data connection
+    RegistrationSender,   // a sending server towards a receiver that registers with it
+    RegistrationReceiver, // a receiver registering with a sending server
+};
+
 // A new random nonce (base64 of kNonceBytes bytes); empty when the random source fails.
 std::string makeNonce();
 constexpr size_t kNonceBytes = 32;
 
-// The receiver's signature (base64) of the proof for the two nonces (base64) and the binding
-// (raw bytes); empty when a nonce is not kNonceBytes long or signing fails.
+// The signer's signature (base64) of the proof for the verifier's nonce, its own (both base64)
+// and the binding (raw bytes); empty when a nonce is not kNonceBytes long or signing fails.
 std::string signIdentityProof(const std::string& keyPem, const std::string& senderNonce,
-                              const std::string& receiverNonce, const std::string& channelBinding);
+                              const std::string& receiverNonce, const std::string& channelBinding,
+                              ProofPurpose purpose = ProofPurpose::DataPort);
 
 // True when signature proves, for the key whose DER form publicKey holds (base64), the two nonces
 // and the binding as this side sees them.
 bool verifyIdentityProof(const std::string& publicKey, const std::string& senderNonce, const std::string& receiverNonce,
-                         const std::string& channelBinding, const std::string& signature);
+                         const std::string& channelBinding, const std::string& signature,
+                         ProofPurpose purpose = ProofPurpose::DataPort);
 
 // True when the certificate (PEM) carries the public key whose DER form publicKey holds (base64).
 bool certificateHasKey(const std::string& certificatePem, const std::string& publicKey);

@@ -110,11 +110,11 @@ public:
         forgetIfConnectionTest();
     }
 
-    void run();
+    void run(const qv::JsonNode* hello);
 
 private:
     bool sendProof(const char* type, const qv::JsonNode& message);
-    bool proveIdentity();
+    bool proveIdentity(const qv::JsonNode* given);
     bool logIn();
     bool receiveFile(const qv::JsonNode& header);
     bool consumeChunks(int fd, const std::string& wirePath, std::string* fileError);
@@ -162,14 +162,17 @@ bool ReceiveSession::sendProof(const char* type, const qv::JsonNode& message)
                                                    {"signature", signature}}));
 }
 
-bool ReceiveSession::proveIdentity()
+bool ReceiveSession::proveIdentity(const qv::JsonNode* given)
 {
-    JsonReader hello;
+    JsonReader reader;
     std::string error;
-    std::string type;
-    if (!mChannel.receiveMessage(hello, &error) || !hello.root()->get("type", type) || type != "hello")
+    if (!given && !mChannel.receiveMessage(reader, &error))
         return false;
-    return sendProof("identity", *hello.root());
+    const qv::JsonNode& hello = given ? *given : *reader.root();
+    std::string type;
+    if (!hello.get("type", type) || type != "hello")
+        return false;
+    return sendProof("identity", hello);
 }
 
 bool ReceiveSession::logIn()
@@ -507,9 +510,9 @@ void ReceiveSession::end(const std::string& status, const std::string& message)
     });
 }
 
-void ReceiveSession::run()
+void ReceiveSession::run(const qv::JsonNode* hello)
 {
-    if (!proveIdentity() || !logIn())
+    if (!proveIdentity(hello) || !logIn())
         return;
     for (;;) {
         if (mTransfer->control.suspended() && !waitWhileSuspended())
@@ -547,7 +550,7 @@ void ReceiveSession::run()
 
 } // namespace
 
-void runReceiveSession(DataChannel& channel, const ReceiveContext& context)
+void runReceiveSession(DataChannel& channel, const ReceiveContext& context, const qv::JsonNode* hello)
 {
-    ReceiveSession(channel, context).run();
+    ReceiveSession(channel, context).run(hello);
 }

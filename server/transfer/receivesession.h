@@ -20,9 +20,17 @@ struct ReceiveContext {
     std::function<void(const std::string& transferId)> forgetTransfer;
     // The server's incoming bandwidth limit.
     RateLimiter* limiter = nullptr;
+    // A connection on the receive port that names a dial this server asked a receiver for goes
+    // to the transfer waiting for it; false when none waits.
+    std::function<bool(const std::string& dialId, std::shared_ptr<DataChannel> channel)> deliverDial;
 };
+
+namespace qv {
+class JsonNode;
+}
 
 // Serves one incoming data connection to its end on the calling thread: proves this server's
 // identity, authenticates the sender's credentials as a user of this server and writes the
-// files it sends, every path confined to that user's roots.
-void runReceiveSession(DataChannel& channel, const ReceiveContext& context);
+// files it sends, every path confined to that user's roots. hello is the sender's first message
+// when the caller has read it already.
+void runReceiveSession(DataChannel& channel, const ReceiveContext& context, const qv::JsonNode* hello = nullptr);

@@ -2,6 +2,7 @@
 
 #include "server/transfer/datachannel.h"
 #include "server/transfer/keyproof.h"
+#include "server/transfer/reversereceivers.h"
 #include "server/transfer/sendtransfer.h"
 
 #include "apiclient/ApiRequest.h"
@@ -84,6 +85,7 @@ public:
     void run();
 
 private:
+    bool openChannel(int timeoutMs);
     bool connectAndLogIn();
     bool sendEntry(size_t index);
     bool streamFile(int fd, uint64_t size, bool generated, std::string* sourceError);
@@ -99,7 +101,7 @@ private:
 
     SendTransfer& mTransfer;
     const SendJobContext& mContext;
-    DataChannel mChannel;
+    std::shared_ptr<DataChannel> mChannel;
     std::vector<char> mBuffer;
     std::vector<uint32_t> mFileFlags;
     std::string mError;
@@ -119,7 +121,7 @@ bool SendJob::readReply(JsonReader& reader, bool returnOnAck)
 {
     for (;;) {
         std::string error;
-        if (!mChannel.receiveMessage(reader, &error)) {
+        if (!mChannel->receiveMessage(reader, &error)) {
             fail(mTransfer.control.cancelled() ? mTransfer.control.cancelReason()
                                                : "Lost the connection to the destination: " + error);
             return false;
@@ -155,18 +157,42 @@ bool SendJob::readReply(JsonReader& reader, bool returnOnAck)
     }
 }
 
+bool SendJob::openChannel(int timeoutMs)
+{
+    const Destination& destination = mTransfer.destination;
+    std::string error;
+    if (destination.reverse) {
+        // The receiver dials in; the connection that names our request is ours.
+        mChannel = mContext.reverseReceivers->dial(destination.publicKey, mTransfer.owner, mContext.dataPort,
+                                                   std::chrono::milliseconds(timeoutMs), mTransfer.control, &error);
+        if (!mChannel) {
+            fail(error);
+            return false;
+        }
+        mChannel->setTimeouts(timeoutMs);
+        mTransfer.attachChannel(mChannel.get());
+        return true;
+    }
+    mChannel = std::make_shared<DataChannel>();
+    if (mContext.socketBuffer > 0)
+        mChannel->setRequestedBuffer(mContext.socketBuffer);
+    mTransfer.attachChannel(mChannel.get());
+    if (!mChannel->connect(*mContext.resolver, destination.address, destination.port, timeoutMs, &error,
+                           destination.authenticate ? destination.publicKey : std::string())) {
+        fail(error);
+        return false;
+    }
+    return true;
+}
+
 bool SendJob::connectAndLogIn()
 {
     const Destination& destination = mTransfer.destination;
     const int timeoutMs = mTransfer.settings.timeoutSeconds > 0
         ? static_cast<int>(std::min(mTransfer.settings.timeoutSeconds * 1000.0, 86400000.0))
         : kDefaultTimeoutMs;
-    std::string error;
-    if (!mChannel.connect(*mContext.resolver, destination.address, destination.port, timeoutMs, &error,
-                          destination.authenticate ? destination.publicKey : std::string())) {
-        fail(error);
+    if (!openChannel(timeoutMs))
         return false;
-    }
     // The receiver proves its key, on this very connection, before any credential is sent.
     const std::string challenge = makeNonce();
     JsonWriter hello;
@@ -177,7 +203,7 @@ bool SendJob::connectAndLogIn()
     hello.String(challenge);
     hello.EndObject();
     JsonReader reader;
-    if (!mChannel.sendMessage(hello.getString()) || !readReply(reader)) {
+    if (!mChannel->sendMessage(hello.getString()) || !readReply(reader)) {
         fail("The destination did not answer.");
         return false;
     }
@@ -193,13 +219,18 @@ bool SendJob::connectAndLogIn()
         const bool sameKey = publicKey.size() == destination.publicKey.size()
             && CRYPTO_memcmp(publicKey.data(), destination.publicKey.data(), publicKey.size()) == 0;
         std::string binding;
-        if (!sameKey || !mChannel.channelBinding(&binding)
+        if (!sameKey || !mChannel->channelBinding(&binding)
             || !verifyIdentityProof(destination.publicKey, challenge, nonce, binding, signature)) {
-            fail("The destination " + destination.address + ":" + std::to_string(destination.port)
-                 + " could not prove that it is the server whose public key the destination names.");
+            const std::string who = destination.reverse
+                ? std::string("The receiver that dialled in")
+                : "The destination " + destination.address + ":" + std::to_string(destination.port);
+            fail(who + " could not prove that it is the server whose public key the destination names.");
             return false;
         }
     }
+    // A receiver that dialled in has proved the key the transfer is for: no stranger any more.
+    if (destination.reverse)
+        mChannel->markLoggedIn();
 
     const TransferSettings& settings = mTransfer.settings;
     JsonWriter login;
@@ -230,7 +261,7 @@ bool SendJob::connectAndLogIn()
     // The password is not needed again; it does not stay in memory for the transfer's life.
     qv::secureWipeString(mTransfer.settings.password);
     JsonReader welcome;
-    const bool sent = mChannel.sendMessage(loginText);
+    const bool sent = mChannel->sendMessage(loginText);
     qv::secureWipeString(loginText);
     if (!sent || !readReply(welcome)) {
         fail("The destination ended the connection during login.");
@@ -251,7 +282,7 @@ uint32_t SendJob::chunkSize() const
 void SendJob::fitWindowToBuffer()
 {
     // A window and its next chunk fit into what the kernel granted our send buffer.
-    const uint64_t room = std::min<uint64_t>(kWindow + kChunk, mChannel.sendBufferBytes());
+    const uint64_t room = std::min<uint64_t>(kWindow + kChunk, mChannel->sendBufferBytes());
     mChunkLimit = static_cast<uint32_t>(std::clamp<uint64_t>(room / 4, kMinChunk, kChunk));
     mWindow = room > mChunkLimit ? room - mChunkLimit : 0;
 }
@@ -287,7 +318,7 @@ bool SendJob::waitForAcks(uint64_t allowedBacklog)
 void SendJob::sendAbort()
 {
     if (mInFile)
-        mChannel.sendMarker(DataChannel::kAbort);
+        mChannel->sendMarker(DataChannel::kAbort);
     mInFile = false;
     JsonWriter reason;
     reason.StartObject();
@@ -296,7 +327,7 @@ void SendJob::sendAbort()
     reason.Key("message");
     reason.String(mError);
     reason.EndObject();
-    mChannel.sendMessage(reason.getString());
+    mChannel->sendMessage(reason.getString());
 }
 
 bool SendJob::fileFailed(size_t index, uint32_t flag, const std::string& message)
@@ -337,7 +368,7 @@ bool SendJob::streamFile(int fd, uint64_t size, bool generated, std::string* sou
             fail(mTransfer.control.cancelReason());
             return false;
         }
-        if (!mChannel.sendChunkInPlace(data, length)) {
+        if (!mChannel->sendChunkInPlace(data, length)) {
             fail("Lost the connection to the destination while sending.");
             return false;
         }
@@ -399,7 +430,7 @@ bool SendJob::sendEntry(size_t index)
     header.Bool(entry.executable);
     header.EndObject();
     JsonReader ready;
-    if (!mChannel.sendMessage(header.getString()) || !readReply(ready)) {
+    if (!mChannel->sendMessage(header.getString()) || !readReply(ready)) {
         fail(mError.empty() ? "Lost the connection to the destination." : mError);
         return false;
     }
@@ -427,7 +458,7 @@ bool SendJob::sendEntry(size_t index)
         if (!fileFailed(index, kFileReadError, message))
             return false;
         mInFile = false;
-        if (!mChannel.sendMarker(DataChannel::kSourceFailed)) {
+        if (!mChannel->sendMarker(DataChannel::kSourceFailed)) {
             fail("Lost the connection to the destination while sending.");
             return false;
         }
@@ -436,10 +467,10 @@ bool SendJob::sendEntry(size_t index)
         reason.Key("message");
         reason.String(message);
         reason.EndObject();
-        mChannel.sendMessage(reason.getString());
+        mChannel->sendMessage(reason.getString());
     } else {
         mInFile = false;
-        if (!mChannel.sendMarker(DataChannel::kEndOfFile)) {
+        if (!mChannel->sendMarker(DataChannel::kEndOfFile)) {
             fail("Lost the connection to the destination while sending.");
             return false;
         }
@@ -496,9 +527,7 @@ void SendJob::run()
         if (s.status != "suspended")
             s.status = "sending";
     });
-    mTransfer.attachChannel(&mChannel);
-    if (mContext.socketBuffer > 0)
-        mChannel.setRequestedBuffer(mContext.socketBuffer);
+    
     if (connectAndLogIn()) {
         fitWindowToBuffer();
         bool ok = true;
@@ -514,16 +543,17 @@ void SendJob::run()
             end.String("end");
             end.EndObject();
             JsonReader done;
-            if (!mChannel.sendMessage(end.getString()) || !readReply(done))
+            if (!mChannel->sendMessage(end.getString()) || !readReply(done))
                 fail(mError.empty() ? "The destination did not confirm the end of the transfer." : mError);
         } else {
             // Tell the receiver why, so both sides show the same reason.
             sendAbort();
-            mChannel.closeAfterPeer(DataChannel::kLingerMs);
+            mChannel->closeAfterPeer(DataChannel::kLingerMs);
         }
     }
     mTransfer.attachChannel(nullptr);
-    mChannel.close();
+    if (mChannel)
+        mChannel->close();
     finish();
 }
 

@@ -103,7 +103,7 @@ void SendTransfer::write(JsonWriter& writer, uint64_t snapshotTime, bool withFil
     writer.Key("requestedTransport");
     writer.String(destination.transport);
     writer.Key("connectionPath");
-    writer.String("direct");
+    writer.String(destination.reverse ? "reverse" : "direct");
     writer.Key("transferSendRate");
     writer.Double(active ? s.sendRateKbps : 0.0);
     writer.Key("transferThroughputRate");

@@ -48,15 +48,35 @@ double percent(uint64_t part, uint64_t whole)
     return whole ? std::min(100.0, 100.0 * double(part) / double(whole)) : 0.0;
 }
 
+// Which receiver a transfer goes to, for the per-destination limit: one that dials in is known
+// by its key alone.
+std::string receiverKey(const Destination& destination)
+{
+    return destination.reverse ? destination.publicKey
+                               : destination.address + ":" + std::to_string(destination.port);
+}
+
 } // namespace
 
 TransferManager::TransferManager(ServerState& server)
     : mServer(server)
     , mServerId("VM-" + server.identity().serverUid().substr(0, 12))
-    , mReceiver(ReceiveContext {&server, mServerId,
-                                [this](const RecvTransferInfo& info) { return registerIncoming(info); },
-                                [this](const std::string& id) { forgetIncoming(id); }, &mIncomingLimiter})
+    , mReverseReceivers(server.config())
+    , mReceiver(receiveContext())
+    , mRegistrations(server, receiveContext())
 {
+}
+
+ReceiveContext TransferManager::receiveContext()
+{
+    return ReceiveContext {&mServer,
+                           mServerId,
+                           [this](const RecvTransferInfo& info) { return registerIncoming(info); },
+                           [this](const std::string& id) { forgetIncoming(id); },
+                           &mIncomingLimiter,
+                           [this](const std::string& dialId, std::shared_ptr<DataChannel> channel) {
+                               return mReverseReceivers.deliver(dialId, std::move(channel));
+                           }};
 }
 
 TransferManager::~TransferManager()
@@ -85,6 +105,7 @@ bool TransferManager::start(std::string* error)
         || !mReceiver.start(local, tls, &receiveError))
         LOG_ERROR("Not receiving transfers: %s", receiveError.c_str());
     applyBandwidthLimits();
+    mRegistrations.start();
     mTicker.start(kTickInterval, [this] { tick(); });
     return true;
 }
@@ -98,6 +119,8 @@ void TransferManager::stop()
         for (auto& [id, transfer] : mIncoming)
             transfer->control.cancel(kShuttingDown);
     }
+    mReverseReceivers.stop();
+    mRegistrations.stop();
     mReceiver.stop();
     std::vector<std::thread> jobs;
     {
@@ -423,7 +446,7 @@ void TransferManager::schedule()
     std::vector<std::shared_ptr<SendTransfer>> queued;
     for (const auto& [id, transfer] : mTransfers) {
         const TransferState state = transfer->state();
-        const std::string key = transfer->destination.address + ":" + std::to_string(transfer->destination.port);
+        const std::string key = receiverKey(transfer->destination);
         if (state.started && !transfer->jobDone && !isFinalStatus(state.status)) {
             ++running;
             ++perDestination[key];
@@ -438,7 +461,7 @@ void TransferManager::schedule()
     });
     int32_t position = 0;
     for (const auto& transfer : queued) {
-        const std::string key = transfer->destination.address + ":" + std::to_string(transfer->destination.port);
+        const std::string key = receiverKey(transfer->destination);
         if (running < maxRunning && perDestination[key] < maxPerDestination) {
             ++running;
             ++perDestination[key];
@@ -467,6 +490,8 @@ void TransferManager::startJob(const std::shared_ptr<SendTransfer>& transfer)
     context.serverLimiter = &mOutgoingLimiter;
     context.resolver = &mServer.resolver();
     context.socketBuffer = static_cast<int>(mServer.options().dataBufferBytes);
+    context.reverseReceivers = &mReverseReceivers;
+    context.dataPort = mReceiver.port();
     context.finished = [this, transfer] { jobFinished(transfer); };
     transfer->thread = std::thread([transfer, context = std::move(context)] { runSendJob(*transfer, context); });
 }
@@ -509,6 +534,7 @@ void TransferManager::tick()
 {
     reapJobs();
     mReceiver.reap();
+    mRegistrations.reap();
     applyBandwidthLimits();
     const uint64_t now = nowMicros();
     measure(now);

@@ -4,8 +4,10 @@
 #include "server/transfer/destination.h"
 #include "server/transfer/eventlog.h"
 #include "server/transfer/manifest.h"
+#include "server/transfer/outgoingregistrations.h"
 #include "server/transfer/ratelimiter.h"
 #include "server/transfer/recvtransfer.h"
+#include "server/transfer/reversereceivers.h"
 #include "server/transfer/sendtransfer.h"
 #include "server/transfer/transferreceiver.h"
 
@@ -70,6 +72,9 @@ public:
     void forgetIncoming(const std::string& id);
 
     EventLog& events() { return mEvents; }
+    // Receivers registered here to be dialled back, and this server's own registrations elsewhere.
+    ReverseReceivers& reverseReceivers() { return mReverseReceivers; }
+    OutgoingRegistrations& registrations() { return mRegistrations; }
 
 private:
     struct Sample {
@@ -96,13 +101,16 @@ private:
                      std::vector<std::pair<std::string, TransferEvent::Value>> details);
     std::shared_ptr<RecvTransfer> registerIncoming(const RecvTransferInfo& info);
     std::shared_ptr<SendTransfer> find(const std::string& id) const;
+    ReceiveContext receiveContext();
 
     ServerState& mServer;
     std::string mServerId;
     EventLog mEvents;
     RateLimiter mOutgoingLimiter;
     RateLimiter mIncomingLimiter;
+    ReverseReceivers mReverseReceivers;
     TransferReceiver mReceiver;
+    OutgoingRegistrations mRegistrations;
     PeriodicThread mTicker;
 
     mutable std::mutex mMutex;

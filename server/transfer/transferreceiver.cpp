@@ -3,6 +3,7 @@
 #include "server/serverstate.h"
 #include "server/transfer/datachannel.h"
 
+#include "arch/JsonReader.h"
 #include "arch/Logger.h"
 
 #include <cerrno>
@@ -76,7 +77,7 @@ void TransferReceiver::serve(Socket socket)
     // TLS everywhere except on 127.0.0.1, as the sender decides it.
     ApiSecurityContextRef tls = local.isLoopback() ? nullptr : mTls;
     auto connection = std::make_shared<Connection>();
-    connection->channel = std::make_unique<DataChannel>();
+    connection->channel = std::make_shared<DataChannel>();
     connection->accepted = std::chrono::steady_clock::now();
     if (const uint32_t bytes = mContext.server->options().dataBufferBytes)
         connection->channel->setRequestedBuffer(static_cast<int>(bytes));
@@ -85,14 +86,40 @@ void TransferReceiver::serve(Socket socket)
     connection->thread = std::thread([this, raw, tls = std::move(tls), host = peer.hostText()]() mutable {
         std::string error;
         if (raw->channel->accept(std::move(tls), &error)) {
-            runReceiveSession(*raw->channel, mContext);
-        } else if (mContext.server->peerWarnings().allow(host)) {
-            LOG_WARNING("Data connection from %s refused: %s", host.c_str(), error.c_str());
+            dispatch(*raw, host);
+        } else {
+            if (mContext.server->peerWarnings().allow(host))
+                LOG_WARNING("Data connection from %s refused: %s", host.c_str(), error.c_str());
+            raw->channel->close();
         }
-        raw->channel->close();
         raw->done = true;
     });
     mConnections.push_back(std::move(connection));
+}
+
+void TransferReceiver::dispatch(Connection& connection, const std::string& host)
+{
+    DataChannel& channel = *connection.channel;
+    JsonReader first;
+    std::string error;
+    std::string type;
+    if (!channel.receiveMessage(first, &error) || !first.root()->get("type", type)) {
+        channel.close();
+        return;
+    }
+    if (type != "dial") {
+        runReceiveSession(channel, mContext, first.root());
+        channel.close();
+        return;
+    }
+    // A receiver dialling back; a dial nobody asked for gets no answer at all.
+    std::string dialId;
+    first.root()->get("dialId", dialId);
+    if (mContext.deliverDial && mContext.deliverDial(dialId, connection.channel))
+        return;
+    if (mContext.server->peerWarnings().allow(host))
+        LOG_WARNING("Refused a data connection from %s: it answers no dial this server asked for.", host.c_str());
+    channel.close();
 }
 
 bool TransferReceiver::makeRoomForNewcomer()
@@ -123,7 +150,7 @@ void TransferReceiver::endOverdueLogins()
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(mMutex);
     for (const auto& connection : mConnections) {
-        if (!connection->channel->ending() && now - connection->accepted > kLoginDeadline)
+        if (!connection->done && !connection->channel->ending() && now - connection->accepted > kLoginDeadline)
             connection->channel->shutdownIfNotLoggedIn();
     }
 }

@@ -39,13 +39,16 @@ public:
 
 private:
     struct Connection {
-        std::unique_ptr<DataChannel> channel;
+        // Shared: a connection that answers a dial request goes to the transfer that asked for it.
+        std::shared_ptr<DataChannel> channel;
         std::thread thread;
         std::chrono::steady_clock::time_point accepted;
         std::atomic<bool> done {false};
     };
 
     void serve(Socket socket);
+    // The connection's first message decides: a sender's hello, or a receiver answering a dial.
+    void dispatch(Connection& connection, const std::string& host);
     // Ends the oldest connection that has not logged in where the slots are taken; false when
     // there is none to end (mMutex held).
     bool makeRoomForNewcomer();

@@ -2,3 +2,6 @@ list(APPEND SERVER_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transfertestpair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp
 )
+list(APPEND SERVER_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/reversedial_test.cpp
+)

@@ -82,11 +82,12 @@ TempFolder::~TempFolder()
         boost::filesystem::remove_all(mPath, ignored);
 }
 
-TransferPair::TransferPair(const PairOptions& options)
+TransferPair::TransferPair(const PairOptions& options) : mReverseDial(options.reverseDial)
 {
-    mSender = startInstance("127.0.0.1", mSenderRoot.path(), options.senderArguments, options.senderLogLevel,
-                            options.senderInheritsConnection);
-    mReceiver = startInstance("127.0.0.2", mReceiverRoot.path(), options.receiverArguments);
+    mSender = startInstance(mReverseDial ? "127.0.0.2" : "127.0.0.1", mSenderRoot.path(), options.senderArguments,
+                            options.senderLogLevel, options.senderInheritsConnection);
+    mReceiver = startInstance(mReverseDial ? "127.0.0.1" : "127.0.0.2", mReceiverRoot.path(),
+                              options.receiverArguments);
     if (!mSender || !mReceiver)
         return;
     mSenderApi = logIn(*mSender);
@@ -101,6 +102,96 @@ TransferPair::TransferPair(const PairOptions& options)
     mReceiverPort = info.receiverPort;
     EXPECT_NE(mReceiverPort, 0);
     mReceiverApi = receiver;
+    if (mReverseDial && !(authorizeReceiver() && addRegistration() && waitForRegistration(true, 20000))) {
+        ADD_FAILURE() << "the receiver did not register with the sender";
+        mReceiverApi.reset();
+    }
+}
+
+bool TransferPair::reconnectSender()
+{
+    mSenderApi = logIn(*mSender);
+    return mSenderApi != nullptr;
+}
+
+bool TransferPair::authorizeReceiver()
+{
+    APIResponse response;
+    const bool done = mSenderApi->sendAuthorizeReverseReceiver(mReceiverKey, &response);
+    EXPECT_TRUE(done) << response.message;
+    return done;
+}
+
+bool TransferPair::revokeReceiver()
+{
+    APIResponse response;
+    const bool done = mSenderApi->sendRevokeReverseReceiver(mReceiverKey, &response);
+    EXPECT_TRUE(done) << response.message;
+    return done;
+}
+
+bool TransferPair::addRegistration()
+{
+    APIResponse response;
+    const bool done =
+        mReceiverApi->recvAddRegistration(mSender->address() + ":" + std::to_string(mSender->port()), &response);
+    EXPECT_TRUE(done) << response.message;
+    return done;
+}
+
+bool TransferPair::removeRegistration()
+{
+    APIResponse response;
+    const bool done =
+        mReceiverApi->recvRemoveRegistration(mSender->address() + ":" + std::to_string(mSender->port()), &response);
+    EXPECT_TRUE(done) << response.message;
+    return done;
+}
+
+bool TransferPair::registered()
+{
+    APIResponse response;
+    if (!mReceiverApi->getServerInfo(&response))
+        return false;
+    const std::string address = mSender->address() + ":" + std::to_string(mSender->port());
+    const qv::JsonNode* list = response.returnValue.childByPath("receiver/registrations");
+    for (uint64_t i = 0; list && i < list->size(); ++i) {
+        std::string listed;
+        bool live = false;
+        list->childAt(i).get("address", listed);
+        list->childAt(i).get("registered", live);
+        if (listed == address)
+            return live;
+    }
+    return false;
+}
+
+bool TransferPair::waitForRegistration(bool wanted, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (registered() == wanted)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string TransferPair::createDestination(std::string* error, bool* receiverRegistered, double rateKbps)
+{
+    APIResponse response;
+    const bool authenticate = true;
+    const SendRate rate(rateKbps);
+    const std::string address = mReverseDial ? std::string() : mReceiver->address();
+    if (!mSenderApi->sendCreateDestination(address, rateKbps > 0 ? &rate : nullptr, &mReceiverPort, &authenticate,
+                                           &mReceiverKey, nullptr, nullptr, &response)) {
+        *error = "Failed to create destination: " + response.message;
+        return std::string();
+    }
+    if (receiverRegistered)
+        response.returnValue.get("receiverRegistered", *receiverRegistered);
+    std::string destinationId;
+    response.returnValue.get("destinationId", destinationId);
+    return destinationId;
 }
 
 std::string TransferPair::start(const TransferRequest& request, std::string* error)
@@ -108,15 +199,22 @@ std::string TransferPair::start(const TransferRequest& request, std::string* err
     APIResponse response;
     const bool authenticate = true;
     const SendRate rate(request.destinationRateKbps);
-    const std::string address = request.destinationAddress.empty() ? mReceiver->address() : request.destinationAddress;
-    const uint16_t port = request.destinationPort ? request.destinationPort : mReceiverPort;
-    if (!mSenderApi->sendCreateDestination(address, request.destinationRateKbps > 0 ? &rate : nullptr, &port,
-                                           &authenticate, &mReceiverKey, nullptr, nullptr, &response)) {
-        *error = "Failed to create destination: " + response.message;
-        return std::string();
-    }
     std::string destinationId;
-    response.returnValue.get("destinationId", destinationId);
+    if (request.destinationAddress.empty() && !request.destinationPort) {
+        destinationId = createDestination(error, nullptr, request.destinationRateKbps);
+    } else {
+        // Pointed elsewhere (a relay between the two).
+        const std::string address =
+            request.destinationAddress.empty() ? mReceiver->address() : request.destinationAddress;
+        const uint16_t port = request.destinationPort ? request.destinationPort : mReceiverPort;
+        if (mSenderApi->sendCreateDestination(address, request.destinationRateKbps > 0 ? &rate : nullptr, &port,
+                                              &authenticate, &mReceiverKey, nullptr, nullptr, &response))
+            response.returnValue.get("destinationId", destinationId);
+        else
+            *error = "Failed to create destination: " + response.message;
+    }
+    if (destinationId.empty())
+        return std::string();
     const CopyLinksFlags links = 1;
     if (!mSenderApi->sendCreateManifest(request.mappings, &links, &response)) {
         *error = "Failed to create manifest: " + response.message;

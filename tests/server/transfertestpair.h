@@ -43,10 +43,15 @@ struct PairOptions {
     int senderLogLevel = 3;
     // The sender is started as an embedded server is, with a connection the test takes.
     bool senderInheritsConnection = false;
+    // The receiver is this machine's own server (on 127.0.0.1) and the sender one it cannot dial
+    // (on 127.0.0.2, TLS): the two are paired and destinations carry no address, so the receiver
+    // dials in over its registration.
+    bool reverseDial = false;
 };
 
 // Two running instances: a sender on 127.0.0.1 (plain) and a receiver on 127.0.0.2 (TLS), each
-// serving one root "data" of its own, and the admin user logged in on both.
+// serving one root "data" of its own, and the admin user logged in on both. With reverseDial the
+// addresses swap and the pair waits until the receiver's registration at the sender is live.
 class TransferPair {
 public:
     explicit TransferPair(const PairOptions& options = {});
@@ -62,6 +67,25 @@ public:
     // Destination, manifest and transfer on the sender, as the client's start does it; the new
     // transfer id, or empty with the reason in *error.
     std::string start(const TransferRequest& request, std::string* error);
+
+    // A new login on the sender, after its connections were dropped.
+    bool reconnectSender();
+    // Pairing as the client does it: the sender authorises the receiver's key, the receiver
+    // registers with the sender's address.
+    bool authorizeReceiver();
+    bool revokeReceiver();
+    bool addRegistration();
+    bool removeRegistration();
+    // The receiver's own report of its registration at the sender ("getServerInfo").
+    bool registered();
+    // Polls until registered() is wanted; false on a time-out.
+    bool waitForRegistration(bool wanted, int timeoutMs);
+    const std::string& receiverKey() const { return mReceiverKey; }
+    uint16_t receiverPort() const { return mReceiverPort; }
+    // The destination the client makes for the receiver (no address for a reverse dial); its id,
+    // or empty with *error. receiverRegistered tells what the sender answered.
+    std::string createDestination(std::string* error, bool* receiverRegistered = nullptr,
+                                  double rateKbps = 0);
 
     // The sender's item of the transfer ("send.getTransfer").
     zx::velmorant::APIResponse sendItem(const std::string& transferId, bool withFlags = false);
@@ -82,6 +106,7 @@ private:
     zx::velmorant::SharedApi mReceiverApi;
     std::string mReceiverKey;
     uint16_t mReceiverPort = 0;
+    bool mReverseDial = false;
 };
 
 // One file of generated content (deterministic for a seed).
