@@ -27,6 +27,7 @@
 #include "ui/links/sharedlinkswidget.h"
 #include "ui/locations/locationdialog.h"
 #include "ui/locations/locationeditorwidget.h"
+#include "ui/locations/setlocationidentitydialog.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/mainwindow/trayicon.h"
@@ -42,6 +43,7 @@
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "core/watchfolders/watchfoldersmodel.h"
 #include "ui_createtransferfromlinkdialog.h"
+#include "ui_setlocationidentitydialog.h"
 #include "ui_watchfolderautomationdialog.h"
 #include "ui_connectiontestdialog.h"
 #include "ui_locationdialog.h"
@@ -73,6 +75,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <boost/filesystem/path.hpp>
 
 #include <memory>
 
@@ -172,7 +176,9 @@ protected:
         writeFile(studio + "/data/out/reel.bin", contentOf("reel.bin", kReelSize));
         writeFile(studio + "/data/out/notes.txt", contentOf("notes.txt", kNotesSize));
         writeFile(mArchiveFolder.path().toStdString() + "/data/in/earlier.txt", "kept from yesterday\n");
-        QDir().mkpath(mStudioFolder.path() + QStringLiteral("/data/watched"));
+        writeFile(mArchiveFolder.path().toStdString() + "/data/album/cover.raw", contentOf("cover.raw", 300000));
+        writeFile(mArchiveFolder.path().toStdString() + "/data/album/takes/one.txt", "first take\n");
+        QDir().mkpath(mArchiveFolder.path() + QStringLiteral("/data/watched"));
         QDir().mkpath(mWatchedLocal);
 
         test_support::StandInOptions studioOptions = e2e::remoteOptions(studio, walkerUser());
@@ -422,12 +428,12 @@ protected:
         EXPECT_TRUE(passed);
     }
 
-    // The sent notes shared from Studio's panel: the link's options, then its message with the
-    // velmorant:// link; Studio holds the link and the links page lists it.
+    // The sent notes shared from Archive's panel: the link's options, then its message with the
+    // velmorant:// link; Archive holds the link and the links page lists it.
     void createDownloadLink()
     {
         navBar().showSendReceivePanel();
-        FileBrowserTreeView& browser = *left().browser();
+        FileBrowserTreeView& browser = *right().browser();
         ASSERT_TRUE(waitFor([&] { return topRow(browser, "notes.txt").isValid(); }));
         browser.selectionModel()->select(topRow(browser, "notes.txt"),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -447,10 +453,10 @@ protected:
         browser.requestDownloadLink();
         ASSERT_EQ(link.done(), 2);
         // The server may name an external address of its own in place of the Location's.
-        EXPECT_TRUE(mLinkUrl.startsWith(QLatin1String("velmorant://127.0.0.1:"))) << mLinkUrl.toStdString();
+        EXPECT_TRUE(mLinkUrl.startsWith(QLatin1String("velmorant://127.0.0.2:"))) << mLinkUrl.toStdString();
         EXPECT_TRUE(mLinkUrl.contains(QLatin1String("/download?token="))) << mLinkUrl.toStdString();
 
-        zx::velmorant::SharedApi api = mStudio->connect();
+        zx::velmorant::SharedApi api = mArchive->connect();
         zx::velmorant::APIResponse response;
         ASSERT_TRUE(api->login(walkerUser().name, walkerUser().password) && api->sendGetSharedTokens(&response));
         EXPECT_EQ(response.returnValue.size(), 1u);
@@ -462,16 +468,55 @@ protected:
         shoot(&window(), "links-page");
     }
 
+    // A file and a folder of Archive, which reaches this machine only by its reverse dial, dropped
+    // onto a Local panel: both arrive byte for byte. The panel goes back to Studio afterwards.
+    void bringArchiveFilesHome()
+    {
+        const QString home = mClientRoot.path() + QStringLiteral("/home/FromArchive");
+        QDir().mkpath(home);
+        navBar().showSendReceivePanel();
+        ASSERT_TRUE(connectPanel(left(), Location::sLocalId, home.toStdString())) << statusText();
+        QList<FilesData> dropped;
+        for (const auto& [name, type] : {std::pair{"in/earlier.txt", FilesData::FileType},
+                                         std::pair{"album", FilesData::DirectoryType}}) {
+            FilesData item;
+            item.path = std::string("/data/") + name;
+            item.logicalPath = home.toStdString() + "/" + boost::filesystem::path(name).filename().string();
+            item.type = type;
+            item.sizeStatus = FilesData::Unavailable;
+            dropped << item;
+        }
+        ModalScript preview({[&](QWidget* dialog) {
+            auto* start = dialog->findChild<QPushButton*>(QStringLiteral("startTransferButton"));
+            if (start && waitFor([&] { return start->isEnabled(); }))
+                start->click();
+            else
+                qobject_cast<QDialog*>(dialog)->reject();
+        }});
+        QSignalSpy messages(&sendReceive(), &SendReceiveWidget::statusMessage);
+        emit left().dropZone()->pathsDropped(dropped, Qt::NoModifier);
+        const std::string landed = home.toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            return readFile(landed + "/earlier.txt") == "kept from yesterday\n"
+                && readFile(landed + "/album/cover.raw") == contentOf("cover.raw", 300000)
+                && readFile(landed + "/album/takes/one.txt") == "first take\n";
+        }, 120000)) << statusText();
+        shoot(&window(), "brought-home-from-archive");
+        ASSERT_TRUE(connectPanel(left(), locationNamed("Studio")->mId, "/data/out")) << statusText();
+    }
+
     // The link opened as the desktop opens velmorant:// links: its dialog shows it, the user picks
-    // a folder of Local, and the notes arrive there from Studio as they were shared.
+    // a folder of Local, and the notes arrive there from Archive, by its reverse dial, as they were
+    // shared.
     void downloadThroughTheLink()
     {
-        // The link must name Studio itself: its host and its API port.
+        // The link must name Archive itself: its host and its API port.
         const QUrl link(mLinkUrl);
-        EXPECT_EQ(link.host().toStdString(), mStudio->address());
-        EXPECT_EQ(link.port(), int(mStudio->port())) << mLinkUrl.toStdString();
+        EXPECT_EQ(link.host().toStdString(), mArchive->address());
+        EXPECT_EQ(link.port(), int(mArchive->port())) << mLinkUrl.toStdString();
         const QString target = mClientRoot.path() + QStringLiteral("/home/FromLink");
         QString shownLink;
+        QString fetched;
         ModalScript fromLink({[&](QWidget* shown) {
             auto* dialog = qobject_cast<CreateTransferFromLinkDialog*>(shown);
             if (!dialog) {
@@ -487,10 +532,23 @@ protected:
                 ok->click();
             else
                 dialog->reject();
+        },
+        // A TLS server's identity is confirmed before its link's token is used.
+        [&](QWidget* shown) {
+            auto* dialog = qobject_cast<SetLocationIdentityDialog*>(shown);
+            if (!dialog || !waitFor([&] { return !dialog->identity().isEmpty(); })) {
+                ADD_FAILURE() << "no identity to confirm on " << shown->metaObject()->className();
+                qobject_cast<QDialog*>(shown)->reject();
+                return;
+            }
+            fetched = dialog->identity();
+            shoot(dialog, "link-server-identity");
+            dialog->ui->buttons->button(QDialogButtonBox::Ok)->click();
         }});
         navBar().showSendReceivePanel();
         window().handleUrl(link);
-        ASSERT_EQ(fromLink.done(), 1);
+        ASSERT_EQ(fromLink.done(), 2);
+        EXPECT_EQ(fetched.trimmed().toStdString(), QString::fromStdString(mArchive->certificatePem()).trimmed().toStdString());
         EXPECT_EQ(shownLink, mLinkUrl);
         const std::string landed = target.toStdString() + "/notes.txt";
         EXPECT_TRUE(waitFor([&] { return readFile(landed) == contentOf("notes.txt", kNotesSize); }, 120000))
@@ -529,13 +587,13 @@ protected:
             + folder.siblingAtColumn(WatchFoldersModel::WatchFolderColumn).data().toString();
     }
 
-    // Studio's "watched" folder chosen in its panel for a watch folder automation, kept in step
-    // with a local folder every minute; a file put on Studio arrives, and the page's row
-    // shows the sync.
+    // Archive's "watched" folder chosen in its panel for a watch folder automation, kept in step
+    // with a local folder every minute; a file put on Archive arrives by its reverse dial, and the
+    // page's row shows the sync.
     void createWatchFolderAndSeeAFileArrive()
     {
         navBar().showSendReceivePanel();
-        ASSERT_TRUE(connectPanel(left(), locationNamed("Studio")->mId, "/data/watched")) << statusText();
+        ASSERT_TRUE(connectPanel(left(), locationNamed("Archive")->mId, "/data/watched")) << statusText();
         FileBrowserTreeView& browser = *left().browser();
         // Opened, with nothing selected in it, the folder itself is the one to watch.
         ASSERT_TRUE(waitFor([&] {
@@ -560,7 +618,7 @@ protected:
                 return;
             }
             EXPECT_EQ(dialog->ui->serverWatchfolderPath_LineEdit->lineEdit()->text(), "/data/watched");
-            EXPECT_EQ(dialog->ui->serverName->text(), "Studio");
+            EXPECT_EQ(dialog->ui->serverName->text(), "Archive");
             dialog->ui->ServerConnectedFolder_LineEdit->lineEdit()->setText(mWatchedLocal);
             dialog->ui->direction_comboBox->setCurrentIndex(
                 dialog->ui->direction_comboBox->findText(QStringLiteral("Download from watch folder to connected folder")));
@@ -584,11 +642,11 @@ protected:
 
         navBar().showWatchFoldersPanel();
         ASSERT_TRUE(waitFor([&] { return watchFolderRow(mWatchedLocal).isValid(); }));
-        EXPECT_EQ(watchedFolderOf(mWatchedLocal), "Studio /data/watched");
+        EXPECT_EQ(watchedFolderOf(mWatchedLocal), "Archive /data/watched");
         shoot(&window(), "watch-folders-page");
 
         const QDateTime put = QDateTime::currentDateTimeUtc();
-        writeFile(mStudioFolder.path().toStdString() + "/data/watched/arrived.txt", "new today\n");
+        writeFile(mArchiveFolder.path().toStdString() + "/data/watched/arrived.txt", "new today\n");
         EXPECT_TRUE(waitFor([&] { return readFile(mWatchedLocal.toStdString() + "/arrived.txt") == "new today\n"; },
                             240000))
             << watchFolderCell(mWatchedLocal, WatchFoldersModel::StatusColumn).toString().toStdString();
@@ -607,7 +665,7 @@ protected:
     {
         navBar().showWatchFoldersPanel();
         EXPECT_TRUE(waitFor([&] { return watchFolderRow(mWatchedLocal).isValid(); }));
-        EXPECT_EQ(watchedFolderOf(mWatchedLocal), "Studio /data/watched");
+        EXPECT_EQ(watchedFolderOf(mWatchedLocal), "Archive /data/watched");
         EXPECT_EQ(watchFolderCell(mWatchedLocal, WatchFoldersModel::FrequencyColumn).toString(), "1m");
         shoot(&window(), "watch-folders-second-start");
         navBar().showSendReceivePanel();
@@ -765,6 +823,7 @@ TEST_F(UserDay, FromTheFirstStartToTheNextDay)
     ASSERT_NO_FATAL_FAILURE(checkIntegrity());
     ASSERT_NO_FATAL_FAILURE(createDownloadLink());
     ASSERT_NO_FATAL_FAILURE(downloadThroughTheLink());
+    ASSERT_NO_FATAL_FAILURE(bringArchiveFilesHome());
     ASSERT_NO_FATAL_FAILURE(createWatchFolderAndSeeAFileArrive());
     ASSERT_NO_FATAL_FAILURE(saveAServerConfigurationChange());
     ASSERT_NO_FATAL_FAILURE(runTheConnectionTest());

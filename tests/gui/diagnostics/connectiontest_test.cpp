@@ -196,6 +196,42 @@ TEST_F(ConnectionTestTest, FullRunPassesAndLeavesNothingBehind)
     EXPECT_EQ(tokens.returnValue.size(), 0u);
 }
 
+// A server reached elsewhere than at 127.0.0.1 sends to this machine by reverse dial, as a real
+// download does: the Download row passes only while this machine is registered there.
+TEST_F(ConnectionTestTest, DownloadFromAFarServerTakesTheReverseDial)
+{
+    RemoteServer remote({}, false, "127.0.0.2");
+    ASSERT_TRUE(remote.started()) << remote.error();
+    const Location location = remote.location(QStringLiteral("Far"), fullUser());
+
+    const TestRun unpaired = runTest(location);
+    ASSERT_TRUE(unpaired.has(Stage::Download)) << unpaired.log.toStdString();
+    EXPECT_TRUE(unpaired.at(Stage::Upload).passed) << unpaired.log.toStdString();
+    EXPECT_FALSE(unpaired.at(Stage::Download).passed);
+    EXPECT_EQ(unpaired.at(Stage::Download).details, QStringLiteral("Download test: fail (see log for details)"));
+    EXPECT_TRUE(unpaired.log.contains(QStringLiteral(
+        "This machine only has a private address (127.0.0.1), so &quot;Far&quot; must reach it by reverse dial")))
+        << unpaired.log.toStdString();
+
+    // Paired as the client pairs a Location: the far server authorises this machine's key, and
+    // this machine's server registers there.
+    zx::velmorant::API& local = *LocalServer::sSingleton->connection();
+    zx::velmorant::APIResponse info;
+    ASSERT_TRUE(local.getServerInfo(&info));
+    std::string localKey;
+    info.returnValue.get("publicKey", localKey);
+    const zx::velmorant::SharedApi remoteApi = loggedIn(remote, fullUser());
+    ASSERT_TRUE(remoteApi->sendAuthorizeReverseReceiver(localKey));
+    const std::string hostPort = "127.0.0.2:" + std::to_string(remote.server().port());
+    ASSERT_TRUE(local.recvAddRegistration(hostPort));
+
+    const TestRun paired = runTest(location);
+    local.recvRemoveRegistration(hostPort);
+    ASSERT_TRUE(paired.has(Stage::Download)) << paired.log.toStdString();
+    EXPECT_TRUE(paired.at(Stage::Download).passed) << paired.log.toStdString();
+    EXPECT_EQ(paired.at(Stage::Download).details, QStringLiteral("Download test: pass"));
+}
+
 TEST_F(ConnectionTestTest, PermissionsDecideWhatIsSkipped)
 {
     RemoteServer remote;

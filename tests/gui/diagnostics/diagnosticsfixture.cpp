@@ -74,10 +74,11 @@ const test_support::StandInUser& narrowUser()
     return sUser;
 }
 
-RemoteServer::RemoteServer(std::vector<std::string> extraArguments, bool commandLog)
+RemoteServer::RemoteServer(std::vector<std::string> extraArguments, bool commandLog, const std::string& address)
 {
     QDir().mkpath(mDir.filePath(QStringLiteral("data")));
     test_support::StandInOptions options;
+    options.address = address;
     options.users = {fullUser(), noUploadUser(), narrowUser()};
     options.commandLog = commandLog;
     options.extraArguments = {"--root", "data=" + mDir.filePath(QStringLiteral("data")).toStdString()};

@@ -46,10 +46,12 @@ const test_support::StandInUser& fullUser();
 const test_support::StandInUser& noUploadUser();
 const test_support::StandInUser& narrowUser();
 
-// A remote stand-in serving one data root, with the users above.
+// A remote stand-in serving one data root, with the users above; at an address other than
+// 127.0.0.1 it serves TLS.
 class RemoteServer {
 public:
-    explicit RemoteServer(std::vector<std::string> extraArguments = {}, bool commandLog = false);
+    explicit RemoteServer(std::vector<std::string> extraArguments = {}, bool commandLog = false,
+                          const std::string& address = "127.0.0.1");
     bool started() const { return mStarted; }
     const std::string& error() const { return mError; }
     test_support::StandInServer& server() { return *mServer; }

@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -280,6 +281,10 @@ TEST_F(MainWindowLocationsTest, StatusLinksActOnlyOnTwoPartOwnForms)
 
     mWindow->handleLinkAction(QStringLiteral("editLocation:%1").arg(local.toString()));
     EXPECT_EQ(mEdited, QList<QUuid>{local});
+    QSignalSpy pairing(mModel.get(), &LocationModel::pairingRequested);
+    mWindow->handleLinkAction(QStringLiteral("pairLocation:%1").arg(local.toString()));
+    ASSERT_EQ(pairing.size(), 1);
+    EXPECT_EQ(pairing.at(0).at(0).value<Location::ID>(), local);
     mWindow->handleLinkAction(QStringLiteral("monitorTransfer:7"));
     EXPECT_EQ(bar->currentPage(), NavBarWidget::TransfersPage);
 }

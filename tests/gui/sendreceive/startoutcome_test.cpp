@@ -1,4 +1,5 @@
 #include "core/sendreceive/startoutcome.h"
+#include "core/sendreceive/starttransferrules.h"
 
 #include "core/locations/locationmodel.h"
 
@@ -19,6 +20,7 @@ public:
         mDestinationId = destination;
         mErrorText = error;
     }
+    void failUnregistered() { mReverseDialUnregistered = true; }
     void setBuffers(bool ok, const QString& warning)
     {
         mBuffersOk = ok;
@@ -161,6 +163,15 @@ TEST_F(StartOutcomeTest, FailureTextsAndTheLocationTheyOffer)
         EXPECT_EQ(report.message.linkText,
                   c.offered == 0 ? "Click to edit sending location" : "Click to edit receiving location");
     }
+
+    // Without a registration at the sender, nothing is to be edited: the link pairs again.
+    FinishedRequest unregistered;
+    unregistered.finish(mSendId, mRecvId, reverseDialNotRegisteredText("127.0.0.1", "Far"));
+    unregistered.failUnregistered();
+    const StartReport pairAgain = failedReport(unregistered, AsyncAPIRequest::Success, "Shots");
+    EXPECT_TRUE(pairAgain.message.text.contains("Log out of \"Far\" and log in again to re-pair"));
+    EXPECT_EQ(pairAgain.message.linkText, "Click to pair again with sending location");
+    EXPECT_EQ(pairAgain.message.linkTarget, "pairLocation:" + mSendId.toString(QUuid::WithBraces));
 
     // A temporary or unknown Location offers nothing to edit.
     for (const Location::ID& id : {mTemporaryId, Location::ID(QUuid::createUuid())}) {

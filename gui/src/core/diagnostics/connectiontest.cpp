@@ -2,6 +2,7 @@
 
 #include "core/common/clientinfo.h"
 #include "core/diagnostics/tokenmask.h"
+#include "core/sendreceive/starttransferrules.h"
 #include "core/values/texts/bytesize.h"
 #include "core/values/texts/ratetext.h"
 
@@ -431,6 +432,14 @@ void ConnectionTest::dropDownloadLogin(const std::string& token)
     }
 }
 
+// As a transfer start decides it: this machine is reached at 127.0.0.1 only, the tested server is
+// another server, reached elsewhere.
+bool ConnectionTest::downloadIsReverseDial(const ReceiverInfo& receiver) const
+{
+    return mLocal.address == QStringLiteral("127.0.0.1") && mApi.peerAddress().hostText() != "127.0.0.1"
+        && !receiver.publicKey.empty() && receiver.publicKey != mServerDetails.publicKey;
+}
+
 bool ConnectionTest::testDownload(const ReceiverInfo& receiver)
 {
     if (skipWithoutPermission(Stage::Download, kDownloadMask, tr("Not permitted to run download test.")))
@@ -451,7 +460,11 @@ bool ConnectionTest::testDownload(const ReceiverInfo& receiver)
     LoginCredentials login;
     std::string token;
     if (mLocal.serverRunning && scope.isValid() && makeDownloadLogin(scope.path(), login, token)) {
+        // The bytes take the path a real download to this machine takes.
+        if (downloadIsReverseDial(receiver))
+            mTransfers.setReverseDial(reverseDialNotRegisteredText(mLocal.address, mLocation.mName));
         result->passed = runTransferTest(mApi, login, receiver);
+        mTransfers.setReverseDial(QString());
         dropDownloadLogin(token);
         qv::secureWipeString(token);
     }

@@ -65,6 +65,7 @@ private:
     bool skipWithoutPermission(connection_test::Stage stage, uint64_t mask, const QString& text);
     bool failWithResponse(const connection_test::ResultRef& result, const zx::velmorant::APIResponse& response);
     bool runTransferTest(zx::velmorant::API& sender, const LoginCredentials& credentials, const ReceiverInfo& receiver);
+    bool downloadIsReverseDial(const ReceiverInfo& receiver) const;
     // A login this machine's server accepts for the download: a short-lived token, never the
     // Local account's own password. False, with the reason in the report, when none could be made.
     bool makeDownloadLogin(const QString& folder, LoginCredentials& login, std::string& token);

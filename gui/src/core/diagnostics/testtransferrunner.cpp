@@ -19,6 +19,9 @@ namespace {
 constexpr uint64_t kTestFileSize = 262144;
 constexpr int32_t kPingCount = 3;
 constexpr float kTransferTimeoutSeconds = 45;
+// As a transfer start waits for the receiver's registration: 10 polls, 500 ms apart.
+constexpr int kRegistrationPolls = 10;
+constexpr unsigned long kRegistrationPollMs = 500;
 
 QString esc(const std::string& text)
 {
@@ -76,6 +79,11 @@ bool TestTransferRunner::fail(const zx::velmorant::APIResponse& response)
     return false;
 }
 
+void TestTransferRunner::setReverseDial(const QString& notRegisteredText)
+{
+    mReverseDialText = notRegisteredText;
+}
+
 bool TestTransferRunner::createDestination(TestTransferCleanup& cleanup, const ReceiverInfo& receiver, uint16_t port,
                                            zx::velmorant::APIResponse& response)
 {
@@ -83,11 +91,30 @@ bool TestTransferRunner::createDestination(TestTransferCleanup& cleanup, const R
     const bool permanent = false;
     const bool authenticate = true;
     const bool withKey = !receiver.publicKey.empty();
-    if (!cleanup.api.sendCreateDestination(receiver.addresses.front(), nullptr, &port, withKey ? &authenticate : nullptr,
+    const bool reverse = !mReverseDialText.isEmpty() && withKey;
+    const std::string address = reverse ? std::string() : receiver.addresses.front();
+    if (!cleanup.api.sendCreateDestination(address, nullptr, &port, withKey ? &authenticate : nullptr,
                                            withKey ? &receiver.publicKey : nullptr, &exclusive, &permanent, &response))
         return false;
     cleanup.destinationId = returnedText(response, "destinationId");
-    return true;
+    return !reverse || waitForRegistration(cleanup, response);
+}
+
+// Polls the destination until the sender reports the receiver registered, within the same bound
+// as a transfer start.
+bool TestTransferRunner::waitForRegistration(TestTransferCleanup& cleanup, zx::velmorant::APIResponse& response)
+{
+    bool registered = false;
+    response.returnValue.get("receiverRegistered", registered);
+    for (int polls = 0; !registered && polls < kRegistrationPolls && !mInterrupted(); ++polls) {
+        QThread::msleep(kRegistrationPollMs);
+        if (!cleanup.api.sendGetDestination(cleanup.destinationId, &response))
+            return false;
+        response.returnValue.get("receiverRegistered", registered);
+    }
+    if (!registered)
+        response.message = mReverseDialText.toStdString();
+    return registered;
 }
 
 bool TestTransferRunner::ping(zx::velmorant::API& sender, const ReceiverInfo& receiver, QString* details)

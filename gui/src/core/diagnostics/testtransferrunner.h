@@ -34,11 +34,18 @@ public:
     bool runTransferTest(zx::velmorant::API& sender, const LoginCredentials& credentials,
                          const ReceiverInfo& receiver);
 
+    // The transfers of the next runTransferTest go by reverse dial, as a download to this machine
+    // from that sender does: the destination has no address and names the receiver by its key,
+    // and it is used only once the receiver's registration at the sender is live. Otherwise the
+    // test fails with notRegisteredText. An empty text goes back to dialling the address.
+    void setReverseDial(const QString& notRegisteredText);
+
     static std::map<std::string, std::string> makeTestTransferUserData();
 
 private:
     bool createDestination(TestTransferCleanup& cleanup, const ReceiverInfo& receiver, uint16_t port,
                            zx::velmorant::APIResponse& response);
+    bool waitForRegistration(TestTransferCleanup& cleanup, zx::velmorant::APIResponse& response);
     bool runOneTransfer(TestTransferCleanup& cleanup, const LoginCredentials& credentials,
                         const ReceiverInfo& receiver, uint16_t port);
     bool fail(const zx::velmorant::APIResponse& response);
@@ -48,4 +55,5 @@ private:
     std::function<bool()> mInterrupted;
     int mPingTimeLimitMs = 30000;
     int mPingPollIntervalMs = 200;
+    QString mReverseDialText;
 };

@@ -568,6 +568,11 @@ void LocationModel::writeStore()
     writeSettings(*store);
 }
 
+void LocationModel::requestPairing(const Location::ID& id)
+{
+    emit pairingRequested(id);
+}
+
 bool LocationModel::editLocation(const Location::ID& id)
 {
     const Location* stored = findById(id);

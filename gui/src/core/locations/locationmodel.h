@@ -84,6 +84,8 @@ public:
     void replaceLocation(const Location& location);
 
     bool editLocation(const Location::ID& id);
+    // Asks the panels connected to the Location to pair this machine with its server again.
+    void requestPairing(const Location::ID& id);
     bool newLocation();
     bool duplicateLocation(const Location& location);
     bool addLocationFromLink(const Location& location, bool listed);
@@ -130,6 +132,7 @@ signals:
     void locationAdded(Location::ID id);
     void locationChanged(Location::ID id);
     void locationAboutToBeDeleted(Location::ID id);
+    void pairingRequested(Location::ID id);
     void locationDeleted(Location::ID id);
     void locationSandboxMappingUpdated(Location::ID id, std::string serverUid);
     void syncFoldersReset(Location::ID id);

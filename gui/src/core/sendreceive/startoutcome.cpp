@@ -50,14 +50,14 @@ std::map<std::string, QString> dropUserData(const QList<FilesData>& items, const
     return userData;
 }
 
-void linkToLocation(StatusMessage& message, const Location::ID& id, const QString& linkText)
+void linkToLocation(StatusMessage& message, const Location::ID& id, const QString& linkText, const QString& action)
 {
     const LocationModel* model = LocationModel::sSingleton;
     const Location* location = model ? model->findById(id) : nullptr;
     if (!location || location->mTransient)
         return;
     message.linkText = linkText;
-    message.linkTarget = QStringLiteral("editLocation:%1").arg(id.toString(QUuid::WithBraces));
+    message.linkTarget = QStringLiteral("%1:%2").arg(action, id.toString(QUuid::WithBraces));
     message.hasLink = true;
 }
 
@@ -100,7 +100,11 @@ StartReport failedReport(const StartTransferRequest& request, int code, const QS
             text = tr("Request failed.");
     }
     StatusMessage error(QStringLiteral("'%1': %2").arg(name, text));
-    if (text.contains(QLatin1String("destination")))
+    if (request.reverseDialUnregistered()) {
+        // Nothing to edit: what helps is pairing with the sender again.
+        linkToLocation(error, request.sourceId(), tr("Click to pair again with sending location"),
+                       QStringLiteral("pairLocation"));
+    } else if (text.contains(QLatin1String("destination")))
         linkToLocation(error, request.destinationId(), tr("Click to edit receiving location"));
     else
         linkToLocation(error, request.sourceId(), tr("Click to edit sending location"));

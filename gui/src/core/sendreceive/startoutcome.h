@@ -38,6 +38,7 @@ QList<StartReport> startedReports(const StartTransferRequest& request, const QSt
 // The error of a failed start, linked to the Location it points at when that one can be edited.
 StartReport failedReport(const StartTransferRequest& request, int code, const QString& name);
 
-// "Click to edit ... location" with "editLocation:{id}", when the Location is known and not
-// temporary; the message unchanged otherwise.
-void linkToLocation(StatusMessage& message, const Location::ID& id, const QString& linkText);
+// linkText with "<action>:{id}" ("editLocation" opens the editor, "pairLocation" pairs again),
+// when the Location is known and not temporary; the message unchanged otherwise.
+void linkToLocation(StatusMessage& message, const Location::ID& id, const QString& linkText,
+                    const QString& action = QStringLiteral("editLocation"));

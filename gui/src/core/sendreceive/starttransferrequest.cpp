@@ -457,11 +457,8 @@ bool StartTransferRequest::waitForRegistration(API& api, const DestinationState&
         }
     }
     if (!registered) {
-        mErrorText = QStringLiteral("This machine only has a private address (%1), so \"%2\" must reach it by reverse "
-                                    "dial -- and this machine is not currently registered there. Log out of \"%2\" and "
-                                    "log in again to re-pair; if that does not help, check that \"%2\" is running "
-                                    "Velmorant 3.0 or later.")
-                         .arg(mDestination.mAddress, mSource.mName);
+        mErrorText = reverseDialNotRegisteredText(mDestination.mAddress, mSource.mName);
+        mReverseDialUnregistered = true;
         return false;
     }
     return true;

@@ -69,6 +69,8 @@ public:
     Location::ID sourceId() const { return mSourceId; }
     Location::ID destinationId() const { return mDestinationId; }
     bool isFromLink() const { return mFromLink; }
+    // The start failed because this machine holds no live registration at the sender.
+    bool reverseDialUnregistered() const { return mReverseDialUnregistered; }
     // The token session the login to the sender obtained (token logins).
     const std::string& tokenSession() const { return mTokenSession; }
     QString transferName() const;
@@ -154,6 +156,7 @@ protected:
     bool mBuffersOk = true;
     QString mBufferWarning;
     QString mTransportNotice;
+    bool mReverseDialUnregistered = false;
     bool mReuseManifest = false;
     bool mTestTransfer = false;
     std::shared_ptr<monitor::Transfer> mTransfer = std::make_shared<monitor::Transfer>();

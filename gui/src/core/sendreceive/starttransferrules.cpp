@@ -74,3 +74,11 @@ std::string tokenViewOfFolder(const std::string& folder)
     const std::string name = path.isRoot() ? std::string() : zx::velmorant::RemotePath(targetFolderText(folder)).filename();
     return "/" + (name.empty() ? std::string("shared") : name);
 }
+
+QString reverseDialNotRegisteredText(const QString& address, const QString& senderName)
+{
+    return QStringLiteral("This machine only has a private address (%1), so \"%2\" must reach it by reverse dial -- "
+                          "and this machine is not currently registered there. Log out of \"%2\" and log in again "
+                          "to re-pair; if that does not help, check that \"%2\" is running Velmorant 3.0 or later.")
+        .arg(address, senderName);
+}

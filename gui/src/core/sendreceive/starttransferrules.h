@@ -16,6 +16,10 @@ bool isSmallSocketBuffer(uint64_t size);
 // A receive buffer size that needs no warning: 0 (not reported) or at least 0x180000.
 bool isRecvBufferSizeAcceptable(uint64_t size);
 
+// Why a transfer to this machine by reverse dial cannot start: this machine (at address) holds no
+// live registration at the sending server named senderName.
+QString reverseDialNotRegisteredText(const QString& address, const QString& senderName);
+
 // "The OS on <owner> granted a smaller UDP socket buffer than requested; ...".
 QString bufferWarningText(const QString& owner);
 

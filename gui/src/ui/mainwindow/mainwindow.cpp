@@ -421,6 +421,9 @@ void MainWindow::handleLinkAction(const QString& link)
     if (parts[0] == QLatin1String("editLocation")) {
         if (LocationModel::sSingleton)
             LocationModel::sSingleton->editLocation(QUuid::fromString(parts[1]));
+    } else if (parts[0] == QLatin1String("pairLocation")) {
+        if (LocationModel::sSingleton)
+            LocationModel::sSingleton->requestPairing(QUuid::fromString(parts[1]));
     } else if (parts[0] == QLatin1String("monitorTransfer")) {
         mNavBar->showTransfersPanel();
         if (TransfersWidget* transfers = mNavBar->transfersWidget())

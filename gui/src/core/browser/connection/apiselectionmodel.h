@@ -89,6 +89,7 @@ private:
 
     void watchAttempt(const Location::ID& id, ApiConnectionThread* thread);
     void pairWithConnected(const Location& location);
+    void pairAgain(const Location::ID& id);
     void cutSelectedConnections();
     void leaveSelected();
     void followSelected(Models& bundle);
