@@ -86,8 +86,9 @@ TransferPair::TransferPair(const PairOptions& options) : mReverseDial(options.re
 {
     mSender = startInstance(mReverseDial ? "127.0.0.2" : "127.0.0.1", mSenderRoot.path(), options.senderArguments,
                             options.senderLogLevel, options.senderInheritsConnection);
-    mReceiver = startInstance(mReverseDial ? "127.0.0.1" : "127.0.0.2", mReceiverRoot.path(),
-                              options.receiverArguments);
+    const std::string receiverAddress =
+        !options.receiverAddress.empty() ? options.receiverAddress : mReverseDial ? "127.0.0.1" : "127.0.0.2";
+    mReceiver = startInstance(receiverAddress, mReceiverRoot.path(), options.receiverArguments);
     if (!mSender || !mReceiver)
         return;
     mSenderApi = logIn(*mSender);

@@ -47,6 +47,9 @@ struct PairOptions {
     // (on 127.0.0.2, TLS): the two are paired and destinations carry no address, so the receiver
     // dials in over its registration.
     bool reverseDial = false;
+    // The receiver's address instead of the one above, when set: 127.0.0.3 makes a reverse pair's
+    // receiver reachable by address too, with TLS both ways.
+    std::string receiverAddress;
 };
 
 // Two running instances: a sender on 127.0.0.1 (plain) and a receiver on 127.0.0.2 (TLS), each
