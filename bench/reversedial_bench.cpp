@@ -17,6 +17,7 @@
 #include "tests/server/transfertestpair.h"
 
 #include "bench/benchmachine.h"
+#include "bench/benchrounds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +38,11 @@ using transfer_test::TransferPair;
 using transfer_test::TransferRequest;
 
 namespace {
+
+using benchrounds::median;
+using benchrounds::Pass;
+using benchrounds::registerRounds;
+using benchrounds::Timing;
 
 constexpr uint64_t kSmallFileBytes = 4096;
 
@@ -192,11 +198,6 @@ void transferOnce(benchmark::State& state, const std::string& pass, const Worklo
     Workspace::settle();
 }
 
-struct Pass {
-    std::string name;
-    std::function<void(benchmark::State&)> run;
-};
-
 const char* direction(bool reverse)
 {
     return reverse ? "Reverse" : "Forward";
@@ -212,37 +213,6 @@ std::vector<Pass> passes()
         }
     }
     return list;
-}
-
-int rounds()
-{
-    const int count = static_cast<int>(environmentNumber("VELMORANT_BENCH_ROUNDS", 2));
-    return std::clamp(count, 1, 100);
-}
-
-// Every pass once per round; odd rounds run the passes in reverse order.
-void registerRounds(const std::vector<Pass>& list)
-{
-    const int count = rounds();
-    for (int round = 0; round < count; ++round) {
-        std::vector<Pass> order = list;
-        if (round % 2 == 1)
-            std::reverse(order.begin(), order.end());
-        for (const Pass& pass : order) {
-            const std::string name = pass.name + "/round:" + std::to_string(round + 1);
-            benchmark::RegisterBenchmark(name.c_str(), pass.run)
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond)
-                ->UseManualTime();
-        }
-    }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The pass's median rates; false when it has no run.
@@ -286,7 +256,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    registerRounds(passes());
+    registerRounds(passes(), Timing::Manual);
     benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
     printSummary();

@@ -16,6 +16,7 @@
 #include "apiclient/ServerInfo.h"
 #include "arch/Socket.h"
 #include "bench/benchmachine.h"
+#include "bench/benchrounds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +41,11 @@ using test_support::StandInOptions;
 using test_support::StandInServer;
 
 namespace {
+
+using benchrounds::median;
+using benchrounds::Pass;
+using benchrounds::registerRounds;
+using benchrounds::Timing;
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kBlock = 1 << 20;
@@ -259,11 +265,6 @@ void transferOnce(benchmark::State& state, const std::string& pass, const std::s
     Workspace::settle();
 }
 
-struct Pass {
-    std::string name;
-    std::function<void(benchmark::State&)> run;
-};
-
 std::vector<Pass> passes()
 {
     std::vector<Pass> list{{"CatToDevNull", catToDevNull}};
@@ -277,38 +278,6 @@ std::vector<Pass> passes()
         }
     }
     return list;
-}
-
-int rounds()
-{
-    const char* text = std::getenv("VELMORANT_BENCH_ROUNDS");
-    const int count = text ? std::atoi(text) : 2;
-    return std::clamp(count, 1, 100);
-}
-
-// Every pass once per round; odd rounds run the passes in reverse order.
-void registerRounds(const std::vector<Pass>& list)
-{
-    const int count = rounds();
-    for (int round = 0; round < count; ++round) {
-        std::vector<Pass> order = list;
-        if (round % 2 == 1)
-            std::reverse(order.begin(), order.end());
-        for (const Pass& pass : order) {
-            const std::string name = pass.name + "/round:" + std::to_string(round + 1);
-            benchmark::RegisterBenchmark(name.c_str(), pass.run)
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-        }
-    }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void printSummary(const std::vector<Pass>& list)
@@ -337,7 +306,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const std::vector<Pass> list = passes();
-    registerRounds(list);
+    registerRounds(list, Timing::Real);
     benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();
     printSummary(list);
