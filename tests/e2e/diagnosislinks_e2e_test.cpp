@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -154,8 +155,8 @@ TEST(DiagnosisEndToEnd, ATestTransferFromTheMenuLeavesNoFileOnEitherServer)
 
 TEST(LinkDownloadEndToEnd, ALinkOnTheCommandLineOfASecondStartIsConfirmedAndDownloaded)
 {
-    // Below API 60 the link's server is given Local's address and dials it directly.
-    Server sharer("127.0.0.2", {"--api-version", "59"});
+    // The link's server sends to this machine by its reverse dial.
+    Server sharer("127.0.0.2");
     ASSERT_TRUE(sharer.started) << sharer.error;
     const std::string bytes = pattern(700000);
     writeBytes(sharer.data("outgoing/report.bin"), bytes);
@@ -175,6 +176,14 @@ TEST(LinkDownloadEndToEnd, ALinkOnTheCommandLineOfASecondStartIsConfirmedAndDown
 
     e2e::InProcessClient client;
     ASSERT_TRUE(client.ready()) << client.error();
+    // Paired with it as the client pairs a Location of the link's owner there.
+    zx::velmorant::API& local = *LocalServer::sSingleton->connection();
+    zx::velmorant::APIResponse info;
+    ASSERT_TRUE(local.getServerInfo(&info));
+    std::string localKey;
+    info.returnValue.get("publicKey", localKey);
+    ASSERT_TRUE(api->sendAuthorizeReverseReceiver(localKey));
+    ASSERT_TRUE(local.recvAddRegistration("127.0.0.2:" + std::to_string(sharer.server->port())));
     // This client listens where a second start looks for the first one.
     test_support::ClientRun second;
     const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
@@ -218,8 +227,10 @@ TEST(LinkDownloadEndToEnd, ALinkOnTheCommandLineOfASecondStartIsConfirmedAndDown
     EXPECT_EQ(fetched.trimmed().toStdString(), QString::fromStdString(sharer.server->certificatePem()).trimmed().toStdString());
     EXPECT_FALSE(QFile::exists(client.root() + QStringLiteral("/home/report.bin"))) << "not in the parent folder";
     EXPECT_EQ(client.window().navBar()->currentPage(), NavBarWidget::TransfersPage);
-    // The link's server got a receive token, never this machine's own login.
+    // The link's server got a receive token, never this machine's own login, and named this
+    // machine by its key alone.
     const std::string log = sharer.server->commandLog();
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"("send.createDestination".*"destinationAddress": "")"))) << log;
     EXPECT_EQ(log.find(LocalServer::sSingleton->localCredentials().user()), std::string::npos);
 }
 
