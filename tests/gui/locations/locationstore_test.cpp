@@ -3,6 +3,7 @@
 #include "core/common/apphelpers.h"
 #include "core/values/sendratestream.h"
 
+#include "support/fulldisk.h"
 #include "support/logcapture.h"
 #include "ui/common/dialogs/exportsettingsdialog.h"
 
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -53,6 +55,19 @@ void storeEntries(QSettings& settings, int first, int last, int size)
     if (size >= 0)
         settings.setValue("locations/size", size);
     settings.sync();
+}
+
+QByteArray fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void replaceFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
 }
 
 using EmptyStore = LocationModelFixture;
@@ -284,6 +299,19 @@ TEST_F(DamagedStore, ADamagedStoreKeepsWhatItCanAndACopyOfTheRest)
     EXPECT_TRUE(mModel->storeProblem().isEmpty());
 }
 
+// On a full disk a damaged store still tells what it can; a copy that cannot be written leaves no
+// empty file behind to be taken for one.
+TEST_F(DamagedStore, OnAFullDiskNoEmptyCopyIsLeft)
+{
+    storeEntries(*store(), 1, 2, -1);
+    const QString path = store()->fileName();
+    test_support::FullDisk full;
+    LocationModel& model = makeModel();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_TRUE(model.storeProblem().contains("No copy of it could be kept.")) << model.storeProblem().toStdString();
+    EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+}
+
 // A list that cannot be read at all is kept as it is; the user learns that changes are not saved.
 TEST_F(DamagedStore, AnUnreadableListIsKeptAndTheUserToldNothingIsSaved)
 {
@@ -316,6 +344,46 @@ TEST_F(DamagedStore, AStoreThatCannotBeWrittenIsReported)
     const QString text = problems[0][0].toString();
     EXPECT_TRUE(text.contains(store()->fileName())) << text.toStdString();
     EXPECT_TRUE(text.contains("not saved"));
+}
+
+// A store read whole that cannot be written is told as such, naming the file: no damage, no copy.
+void expectToldItCannotBeWritten(const LocationModel& model, const QString& path)
+{
+    EXPECT_EQ(model.rowCount(), 3);
+    const QString problem = model.storeProblem();
+    EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+    EXPECT_TRUE(problem.contains("cannot be written"));
+    EXPECT_FALSE(problem.contains("could not be read"));
+    EXPECT_FALSE(QFile::exists(path + ".damaged"));
+}
+
+// A change that could not be written is tried again, and fails again, each time the store is
+// opened; the read is whole all the same.
+TEST_F(DamagedStore, AStoreOnAFullDiskIsToldItCannotBeWritten)
+{
+    storeEntries(*store(), 1, 2, 2);
+    const QString path = store()->fileName();
+    test_support::FullDisk full;
+    store()->setValue("application/exportLocationsPath", "/elsewhere");
+    LocationModel& model = makeModel();
+    expectToldItCannotBeWritten(model, path);
+    QSignalSpy problems(&model, &LocationModel::storeProblemFound);
+    EXPECT_FALSE(model.writeSettings(*store()));
+    ASSERT_EQ(problems.count(), 1);
+    EXPECT_TRUE(problems[0][0].toString().contains("cannot be written")) << problems[0][0].toString().toStdString();
+}
+
+TEST_F(DamagedStore, AStoreInAReadOnlyFolderIsToldItCannotBeWritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    storeEntries(*store(), 1, 2, 2);
+    const QString path = store()->fileName();
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
+    store()->setValue("application/exportLocationsPath", "/elsewhere");
+    expectToldItCannotBeWritten(makeModel(), path);
+    ::chmod(folder.constData(), 0700);
 }
 
 using BackupRestore = LocationModelFixture;

@@ -21,6 +21,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sleepinhibitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startupsettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statushub.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/storestatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/volumes.cpp
 )
 

@@ -172,6 +172,7 @@ private:
     void reportStoreDamage(const QSettings& settings, int entriesRead, int loaded);
     void tellStoreProblem(const QString& text);
     QString notSavedText(const QSettings& settings) const;
+    QString notWritableText(const QSettings& settings) const;
 
     std::vector<Location> mLocations;
     std::map<Location::ID, int> mRowById;

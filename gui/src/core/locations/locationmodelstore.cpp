@@ -6,6 +6,7 @@
 #include "core/common/damagedcopy.h"
 #include "core/common/privatefile.h"
 #include "core/common/seam.h"
+#include "core/common/storestatus.h"
 #include "core/locations/locationsui.h"
 #include "core/values/incrementnamesuffix.h"
 #include "core/values/privatestring.h"
@@ -355,38 +356,45 @@ void LocationModel::reportStoreRead(const QSettings& settings, int entriesRead, 
 
 void LocationModel::reportStoreDamage(const QSettings& settings, int entriesRead, int loaded)
 {
-    const bool unreadable = settings.status() != QSettings::NoError;
+    const bool unreadable = storeReadFailed(settings);
     if (!unreadable && !keepsStoredList() && !mSizeMissing && loaded == entriesRead) {
-        mStoreProblem.clear(); // a parked list put back has mended an earlier read
+        // A store read whole that cannot be written is no damage: nothing to copy, only to tell.
+        // Cleared otherwise: a parked list put back has mended an earlier read.
+        mStoreProblem = storeWriteFailed(settings) ? notWritableText(settings) : QString();
+        if (!mStoreProblem.isEmpty())
+            tellStoreProblem(mStoreProblem);
         return;
     }
     // Before anything of it is dropped or replaced.
     if (mDamagedCopy.isEmpty())
         mDamagedCopy = keepDamagedCopy(settings.fileName());
     const QString file = QDir::toNativeSeparators(settings.fileName());
-    const QString copy = mDamagedCopy.isEmpty()
+    const QString copies = mDamagedCopy.isEmpty()
         ? tr("No copy of it could be kept.")
         : tr("A copy of it was kept as '%1'.").arg(QDir::toNativeSeparators(mDamagedCopy));
     QString text;
     if (unreadable || keepsStoredList())
-        text = tr("The settings store '%1' could not be read whole. %2 %3")
-                   .arg(file, copy, notSavedText(settings));
+        text = tr("The settings store '%1' could not be read whole. %2 %3").arg(file, copies, notSavedText(settings));
     else
         text = tr("The settings store '%1' was damaged: %2 of its %3 Locations could be read, the others are left "
                   "out from now on. %4")
-                   .arg(file)
-                   .arg(loaded)
-                   .arg(entriesRead)
-                   .arg(copy);
+                   .arg(file, QString::number(loaded), QString::number(entriesRead), copies);
     mStoreProblem = text;
     tellStoreProblem(text);
 }
 
 QString LocationModel::notSavedText(const QSettings& settings) const
 {
-    if (settings.status() != QSettings::NoError)
+    if (storeReadFailed(settings))
         return tr("Nothing is written to it: settings and Locations added or changed in this session are not saved.");
     return tr("Its list of Locations is kept as it is: Locations added or changed in this session are not saved.");
+}
+
+QString LocationModel::notWritableText(const QSettings& settings) const
+{
+    return tr("Locations could not be saved: the settings store '%1' cannot be written (is the disk full or its "
+              "folder read-only?). Locations added or changed in this session are not saved until it can be.")
+        .arg(QDir::toNativeSeparators(settings.fileName()));
 }
 
 void LocationModel::tellStoreProblem(const QString& text)
@@ -444,6 +452,12 @@ bool LocationModel::writeSettings(QSettings& settings)
         LOG_ERROR("%s", "LocationModel::writeSettings: the model serialized to nothing; not writing.");
         return false;
     }
+    if (storeWriteFailed(settings)) {
+        LOG_ERROR("Locations: NOT writing any settings: the store cannot be written (status=%d).",
+                  int(settings.status()));
+        tellStoreProblem(notWritableText(settings));
+        return false;
+    }
     if (settings.status() != QSettings::NoError) {
         LOG_ERROR("Locations: NOT writing any settings. The store reports status=%d, so what it holds is unknown and "
                   "must not be replaced.",
@@ -481,10 +495,7 @@ bool LocationModel::writeSettings(QSettings& settings)
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         LOG_ERROR("Locations: the settings store could not be written (status=%d).", int(settings.status()));
-        tellStoreProblem(tr("Locations could not be saved: the settings store '%1' cannot be written (is the disk full "
-                            "or its folder read-only?). Locations added or changed in this session are not saved "
-                            "until it can be.")
-                             .arg(QDir::toNativeSeparators(settings.fileName())));
+        tellStoreProblem(notWritableText(settings));
         return false;
     }
     return true;
