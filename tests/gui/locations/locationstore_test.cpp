@@ -289,7 +289,7 @@ TEST_F(DamagedStore, ADamagedStoreKeepsWhatItCanAndACopyOfTheRest)
     EXPECT_EQ(modeOf(copy), 0600);
     EXPECT_TRUE(model.storeProblem().contains(path)) << model.storeProblem().toStdString();
     EXPECT_TRUE(model.storeProblem().contains(copy));
-    EXPECT_TRUE(model.storeProblem().contains("48 of its 50 Locations"));
+    EXPECT_TRUE(model.storeProblem().contains("48 of at least 50 Locations")) << "the size is lost";
 
     model.appendLocation(remote("added later", "h"));
     ASSERT_TRUE(model.writeSettings(*store()));
@@ -297,6 +297,52 @@ TEST_F(DamagedStore, ADamagedStoreKeepsWhatItCanAndACopyOfTheRest)
     mModel.reset();
     EXPECT_EQ(makeModel().rowCount(), 1 + 49);
     EXPECT_TRUE(mModel->storeProblem().isEmpty());
+}
+
+// A file cut short loses the count of its Locations: the count its entries' numbers still show is
+// told, not the survivors' own. The store as it was before an earlier write is kept where no later
+// write replaces it, and the user learns where, so all of them can be got back.
+TEST_F(DamagedStore, ACutStoreTellsWhatItHeldAndWhereTheLastWholeStoreIs)
+{
+    {
+        LocationModel& model = makeModel();
+        for (int i = 1; i <= 48; ++i)
+            model.appendLocation(remote(QStringLiteral("entry%1").arg(i), QStringLiteral("host%1").arg(i)));
+        ASSERT_TRUE(model.writeSettings(*store()));
+        ASSERT_TRUE(model.writeSettings(*store())); // at quit
+        mModel.reset();
+    }
+    const QString path = store()->fileName();
+    const QByteArray whole = fileContent(path);
+    // Entries are stored in the order of their keys' text: 1, 10 to 19, 2, 20 to 29, 3, 30...
+    const QByteArray cut = whole.left(whole.indexOf("\n32\\"));
+    replaceFile(path, cut);
+
+    LocationModel& model = makeModel();
+    EXPECT_EQ(model.rowCount(), 1 + 25);
+    const QString problem = model.storeProblem();
+    EXPECT_TRUE(problem.contains("25 of at least 31 Locations")) << problem.toStdString();
+    const QString restore = path + ".restore";
+    EXPECT_TRUE(problem.contains(restore));
+    EXPECT_EQ(QSettings(restore, QSettings::IniFormat).value("locations/size").toInt(), 48);
+    EXPECT_EQ(modeOf(restore), 0600);
+    EXPECT_EQ(fileContent(path + ".damaged"), cut);
+
+    // Writes of this session and of the next ones, which read the store whole again, leave it.
+    ASSERT_TRUE(model.writeSettings(*store()));
+    for (int session = 0; session < 2; ++session) {
+        mModel.reset();
+        EXPECT_TRUE(makeModel().storeProblem().isEmpty());
+        ASSERT_TRUE(mModel->writeSettings(*store()));
+        ASSERT_TRUE(mModel->writeSettings(*store()));
+    }
+    mModel.reset();
+    EXPECT_EQ(QSettings(restore, QSettings::IniFormat).value("locations/size").toInt(), 48);
+
+    // Going back: the kept store put in place of the cut one.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(restore, path));
+    EXPECT_EQ(makeModel().rowCount(), 1 + 48);
 }
 
 // On a full disk a damaged store still tells what it can; a copy that cannot be written leaves no

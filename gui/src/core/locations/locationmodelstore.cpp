@@ -7,6 +7,7 @@
 #include "core/common/privatefile.h"
 #include "core/common/seam.h"
 #include "core/common/storestatus.h"
+#include "core/common/wholestore.h"
 #include "core/locations/locationsui.h"
 #include "core/values/incrementnamesuffix.h"
 #include "core/values/privatestring.h"
@@ -351,13 +352,15 @@ void LocationModel::reportStoreRead(const QSettings& settings, int entriesRead, 
     } else if (mSizeMissing) {
         logLocationKeys(settings);
     }
-    reportStoreDamage(settings, entriesRead, loaded);
+    // What the file claimed: its size, or the entries its numbers show when the size is lost.
+    reportStoreDamage(settings, std::max(size, highest), loaded);
 }
 
-void LocationModel::reportStoreDamage(const QSettings& settings, int entriesRead, int loaded)
+void LocationModel::reportStoreDamage(const QSettings& settings, int claimed, int loaded)
 {
     const bool unreadable = storeReadFailed(settings);
-    if (!unreadable && !keepsStoredList() && !mSizeMissing && loaded == entriesRead) {
+    mStoreReadWhole = !unreadable && !keepsStoredList() && !mSizeMissing && loaded == claimed;
+    if (mStoreReadWhole) {
         // A store read whole that cannot be written is no damage: nothing to copy, only to tell.
         // Cleared otherwise: a parked list put back has mended an earlier read.
         mStoreProblem = storeWriteFailed(settings) ? notWritableText(settings) : QString();
@@ -368,19 +371,36 @@ void LocationModel::reportStoreDamage(const QSettings& settings, int entriesRead
     // Before anything of it is dropped or replaced.
     if (mDamagedCopy.isEmpty())
         mDamagedCopy = keepDamagedCopy(settings.fileName());
+    if (mWholeCopy.isEmpty())
+        mWholeCopy = pinWholeStore(settings.fileName());
     const QString file = QDir::toNativeSeparators(settings.fileName());
-    const QString copies = mDamagedCopy.isEmpty()
-        ? tr("No copy of it could be kept.")
-        : tr("A copy of it was kept as '%1'.").arg(QDir::toNativeSeparators(mDamagedCopy));
+    const QString copies = copiesText(file);
     QString text;
     if (unreadable || keepsStoredList())
         text = tr("The settings store '%1' could not be read whole. %2 %3").arg(file, copies, notSavedText(settings));
+    else if (mSizeMissing)
+        text = tr("The settings store '%1' was damaged: %2 of at least %3 Locations could be read (the number it "
+                  "held was lost), the others are left out from now on. %4")
+                   .arg(file, QString::number(loaded), QString::number(claimed), copies);
     else
         text = tr("The settings store '%1' was damaged: %2 of its %3 Locations could be read, the others are left "
                   "out from now on. %4")
-                   .arg(file, QString::number(loaded), QString::number(entriesRead), copies);
+                   .arg(file, QString::number(loaded), QString::number(claimed), copies);
     mStoreProblem = text;
     tellStoreProblem(text);
+}
+
+QString LocationModel::copiesText(const QString& file) const
+{
+    QString text = mDamagedCopy.isEmpty()
+        ? tr("No copy of it could be kept.")
+        : tr("A copy of it was kept as '%1'.").arg(QDir::toNativeSeparators(mDamagedCopy));
+    if (!mWholeCopy.isEmpty())
+        text += QLatin1Char(' ')
+            + tr("The store as it was before an earlier change, when it was last read whole, is kept as '%1': to go "
+                 "back to it, quit and copy it over '%2'.")
+                  .arg(QDir::toNativeSeparators(mWholeCopy), file);
+    return text;
 }
 
 QString LocationModel::notSavedText(const QSettings& settings) const
@@ -478,6 +498,9 @@ bool LocationModel::writeSettings(QSettings& settings)
                                           "whole. %2")
                                            .arg(QDir::toNativeSeparators(settings.fileName()), notSavedText(settings))));
     } else {
+        // The list is replaced: the store as it was stays beside it, for a damage found later.
+        if (mStoreReadWhole && settings.format() != memoryFormat())
+            keepWholeStore(settings.fileName());
         settings.remove(kLocal);
         writeSettingsGroup(maps.first(), settings, kLocal);
         // A store whose file is replaced atomically is never left half-written, so only a store
