@@ -3,6 +3,7 @@
 #include "core/common/apphelpers.h"
 #include "core/values/sendratestream.h"
 
+#include "support/fulldisk.h"
 #include "support/logcapture.h"
 #include "ui/common/dialogs/exportsettingsdialog.h"
 
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -53,6 +55,19 @@ void storeEntries(QSettings& settings, int first, int last, int size)
     if (size >= 0)
         settings.setValue("locations/size", size);
     settings.sync();
+}
+
+QByteArray fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void replaceFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
 }
 
 using EmptyStore = LocationModelFixture;
@@ -274,7 +289,7 @@ TEST_F(DamagedStore, ADamagedStoreKeepsWhatItCanAndACopyOfTheRest)
     EXPECT_EQ(modeOf(copy), 0600);
     EXPECT_TRUE(model.storeProblem().contains(path)) << model.storeProblem().toStdString();
     EXPECT_TRUE(model.storeProblem().contains(copy));
-    EXPECT_TRUE(model.storeProblem().contains("48 of its 50 Locations"));
+    EXPECT_TRUE(model.storeProblem().contains("48 of at least 50 Locations")) << "the size is lost";
 
     model.appendLocation(remote("added later", "h"));
     ASSERT_TRUE(model.writeSettings(*store()));
@@ -282,6 +297,65 @@ TEST_F(DamagedStore, ADamagedStoreKeepsWhatItCanAndACopyOfTheRest)
     mModel.reset();
     EXPECT_EQ(makeModel().rowCount(), 1 + 49);
     EXPECT_TRUE(mModel->storeProblem().isEmpty());
+}
+
+// A file cut short loses the count of its Locations: the count its entries' numbers still show is
+// told, not the survivors' own. The store as it was before an earlier write is kept where no later
+// write replaces it, and the user learns where, so all of them can be got back.
+TEST_F(DamagedStore, ACutStoreTellsWhatItHeldAndWhereTheLastWholeStoreIs)
+{
+    {
+        LocationModel& model = makeModel();
+        for (int i = 1; i <= 48; ++i)
+            model.appendLocation(remote(QStringLiteral("entry%1").arg(i), QStringLiteral("host%1").arg(i)));
+        ASSERT_TRUE(model.writeSettings(*store()));
+        ASSERT_TRUE(model.writeSettings(*store())); // at quit
+        mModel.reset();
+    }
+    const QString path = store()->fileName();
+    const QByteArray whole = fileContent(path);
+    // Entries are stored in the order of their keys' text: 1, 10 to 19, 2, 20 to 29, 3, 30...
+    const QByteArray cut = whole.left(whole.indexOf("\n32\\"));
+    replaceFile(path, cut);
+
+    LocationModel& model = makeModel();
+    EXPECT_EQ(model.rowCount(), 1 + 25);
+    const QString problem = model.storeProblem();
+    EXPECT_TRUE(problem.contains("25 of at least 31 Locations")) << problem.toStdString();
+    const QString restore = path + ".restore";
+    EXPECT_TRUE(problem.contains(restore));
+    EXPECT_EQ(QSettings(restore, QSettings::IniFormat).value("locations/size").toInt(), 48);
+    EXPECT_EQ(modeOf(restore), 0600);
+    EXPECT_EQ(fileContent(path + ".damaged"), cut);
+
+    // Writes of this session and of the next ones, which read the store whole again, leave it.
+    ASSERT_TRUE(model.writeSettings(*store()));
+    for (int session = 0; session < 2; ++session) {
+        mModel.reset();
+        EXPECT_TRUE(makeModel().storeProblem().isEmpty());
+        ASSERT_TRUE(mModel->writeSettings(*store()));
+        ASSERT_TRUE(mModel->writeSettings(*store()));
+    }
+    mModel.reset();
+    EXPECT_EQ(QSettings(restore, QSettings::IniFormat).value("locations/size").toInt(), 48);
+
+    // Going back: the kept store put in place of the cut one.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(restore, path));
+    EXPECT_EQ(makeModel().rowCount(), 1 + 48);
+}
+
+// On a full disk a damaged store still tells what it can; a copy that cannot be written leaves no
+// empty file behind to be taken for one.
+TEST_F(DamagedStore, OnAFullDiskNoEmptyCopyIsLeft)
+{
+    storeEntries(*store(), 1, 2, -1);
+    const QString path = store()->fileName();
+    test_support::FullDisk full;
+    LocationModel& model = makeModel();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_TRUE(model.storeProblem().contains("No copy of it could be kept.")) << model.storeProblem().toStdString();
+    EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
 }
 
 // A list that cannot be read at all is kept as it is; the user learns that changes are not saved.
@@ -316,6 +390,46 @@ TEST_F(DamagedStore, AStoreThatCannotBeWrittenIsReported)
     const QString text = problems[0][0].toString();
     EXPECT_TRUE(text.contains(store()->fileName())) << text.toStdString();
     EXPECT_TRUE(text.contains("not saved"));
+}
+
+// A store read whole that cannot be written is told as such, naming the file: no damage, no copy.
+void expectToldItCannotBeWritten(const LocationModel& model, const QString& path)
+{
+    EXPECT_EQ(model.rowCount(), 3);
+    const QString problem = model.storeProblem();
+    EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+    EXPECT_TRUE(problem.contains("cannot be written"));
+    EXPECT_FALSE(problem.contains("could not be read"));
+    EXPECT_FALSE(QFile::exists(path + ".damaged"));
+}
+
+// A change that could not be written is tried again, and fails again, each time the store is
+// opened; the read is whole all the same.
+TEST_F(DamagedStore, AStoreOnAFullDiskIsToldItCannotBeWritten)
+{
+    storeEntries(*store(), 1, 2, 2);
+    const QString path = store()->fileName();
+    test_support::FullDisk full;
+    store()->setValue("application/exportLocationsPath", "/elsewhere");
+    LocationModel& model = makeModel();
+    expectToldItCannotBeWritten(model, path);
+    QSignalSpy problems(&model, &LocationModel::storeProblemFound);
+    EXPECT_FALSE(model.writeSettings(*store()));
+    ASSERT_EQ(problems.count(), 1);
+    EXPECT_TRUE(problems[0][0].toString().contains("cannot be written")) << problems[0][0].toString().toStdString();
+}
+
+TEST_F(DamagedStore, AStoreInAReadOnlyFolderIsToldItCannotBeWritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    storeEntries(*store(), 1, 2, 2);
+    const QString path = store()->fileName();
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
+    store()->setValue("application/exportLocationsPath", "/elsewhere");
+    expectToldItCannotBeWritten(makeModel(), path);
+    ::chmod(folder.constData(), 0700);
 }
 
 using BackupRestore = LocationModelFixture;

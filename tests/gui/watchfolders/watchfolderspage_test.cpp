@@ -127,6 +127,24 @@ TEST_F(WatchFoldersPage, StartUpShowsExpiredEntriesAndRegistersValidOnes)
     EXPECT_EQ(mPage->mFilter->rowCount(mPage->mFilter->index(0, 0, mPage->mFilter->index(0, 0))), 2);
 }
 
+// Watch folders that could not be read whole are used as far as they go, and the user is told
+// once the window runs, with the copy kept.
+TEST_F(WatchFoldersPage, ADamagedStoreIsToldAndWhatCouldBeReadIsUsed)
+{
+    WatchFolderEntryPtr expired = mSetup.makeEntry(0);
+    expired->createTime = QDateTime::currentDateTimeUtc().addDays(-2);
+    expired->duration = 3600;
+    updateStoredEntry(expired, StoredEntryChange::Add, {});
+    QSettings().remove(QStringLiteral("WatchFolders/Locations/size"));
+
+    makePage();
+    QSignalSpy errors(mPage, &WatchFoldersWidget::statusError);
+    EXPECT_EQ(mPage->mActiveEntries.value(mSetup.environment().remoteId()).size(), 1);
+    ASSERT_TRUE(waitFor([&errors] { return errors.count() == 1; }));
+    const QString text = errors[0][0].value<StatusMessage>().text;
+    EXPECT_TRUE(text.contains(QSettings().fileName() + ".damaged")) << text.toStdString();
+}
+
 TEST_F(WatchFoldersPage, CreatingFromTheDialogPairsStoresAndLists)
 {
     makePage();

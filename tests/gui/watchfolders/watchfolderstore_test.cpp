@@ -1,8 +1,10 @@
 #include "core/values/watchfolderentrystream.h"
 #include "core/watchfolders/watchfolderstore.h"
+#include "support/fulldisk.h"
 #include "support/logcapture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -52,6 +54,21 @@ protected:
             for (const WatchFolderEntryPtr& e : location.value())
                 texts << QStringLiteral("%1:%2 %3").arg(location.key() == kLowId ? "low" : "high", e->localFolder, e->description);
         return texts;
+    }
+
+    static QString storePath() { return QSettings().fileName(); }
+
+    static QByteArray storeFile()
+    {
+        QFile file(storePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void replaceStoreFile(const QByteArray& content)
+    {
+        QFile file(storePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
     }
 
     QTemporaryDir mFolder;
@@ -465,4 +482,141 @@ TEST_F(WatchFolderStore, storedEntriesChangeOneAtATime)
     const WatchFolderLocations heldOnly = {{kHighId, {{QStringLiteral("/w"), described(entry(kHighId, "/w", "/l"), "held")}}}};
     updateStoredEntry(entry(kHighId, "/w", "/l"), StoredEntryChange::Delete, heldOnly);
     EXPECT_TRUE(stored().isEmpty());
+}
+
+namespace {
+
+// Low's two entries under Location 1, high's one under Location 2, both forms.
+void saveThreeEntries()
+{
+    const auto made = [](const QUuid& id, const char* folder, const char* local) {
+        auto e = std::make_shared<WatchFolderEntry>();
+        e->watchLocationId = id;
+        e->watchFolder = QString::fromUtf8(folder);
+        e->localFolder = QString::fromUtf8(local);
+        return e;
+    };
+    saveWatchFoldersSettings({{kLowId, {{"/a", made(kLowId, "/a", "/l1")}, {"/b", made(kLowId, "/b", "/l2")}}},
+                              {kHighId, {{"/w", made(kHighId, "/w", "/l3")}}}},
+                             {});
+}
+
+QByteArray withoutLine(const QByteArray& content, const QByteArray& start)
+{
+    QByteArray kept;
+    for (const QByteArray& line : content.split('\n'))
+        if (!line.startsWith(start))
+            kept += line + '\n';
+    return kept;
+}
+
+// The first from after marker replaced by to; empty when there is no marker.
+QByteArray garbledAfter(const QByteArray& content, const QByteArray& marker, const QByteArray& from,
+                        const QByteArray& to)
+{
+    const qsizetype line = content.indexOf(marker);
+    if (line < 0)
+        return {};
+    return QByteArray(content).replace(content.indexOf(from, line), from.size(), to);
+}
+
+} // namespace
+
+// One damaged line or a cut file: what can be read is read, the user is told with a copy kept,
+// and no write touches the store again, so the rest can still be got back.
+TEST_F(WatchFolderStore, aDamagedCurrentFormIsReadAsFarAsItGoesAndNeverWritten)
+{
+    struct Case {
+        const char* name;
+        QByteArray (*damage)(const QByteArray&);
+        QStringList readable;
+    };
+    const QStringList all{"high:/l3 ", "low:/l1 ", "low:/l2 "};
+    const Case cases[] = {
+        {"the Locations size lost", [](const QByteArray& c) { return withoutLine(c, "Locations\\size="); }, all},
+        {"the Locations size garbled",
+         [](const QByteArray& c) { return QByteArray(c).replace("Locations\\size=2", "Locations\\size=2#"); }, all},
+        {"a size larger than the Locations stored",
+         [](const QByteArray& c) { return QByteArray(c).replace("Locations\\size=2", "Locations\\size=12"); }, all},
+        {"an element's size lost",
+         [](const QByteArray& c) { return withoutLine(c, "Locations\\1\\WatchFolder\\size="); }, all},
+        {"a key's name garbled",
+         [](const QByteArray& c) {
+             return QByteArray(c).replace("2\\WatchFolder\\1\\localFolder=", "2\\WatchFolder\\1\\localFolder#=");
+         },
+         {"high: ", "low:/l1 ", "low:/l2 "}},
+        {"a stored value's type garbled",
+         [](const QByteArray& c) {
+             return garbledAfter(c, "Locations\\1\\WatchFolder\\1\\watchSentHistory=", "qulonglong>", "qulong#long>");
+         },
+         all},
+        {"the file cut short", [](const QByteArray& c) { return c.left(c.indexOf("Locations\\2\\")); },
+         {"low:/l1 ", "low:/l2 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        saveThreeEntries();
+        const QByteArray damaged = c.damage(storeFile());
+        ASSERT_NE(damaged, storeFile());
+        replaceStoreFile(damaged);
+
+        WatchFolderLocations read;
+        EXPECT_FALSE(readCurrentWatchFoldersSettings(read));
+        QStringList texts = storedText();
+        texts.sort();
+        EXPECT_EQ(texts, c.readable);
+
+        updateStoredEntry(entry(kLowId, "/new", "/l4"), StoredEntryChange::Add, {});
+        saveWatchFoldersSettings(read, {});
+        writeWatchFoldersSettings({}, {});
+        EXPECT_EQ(storeFile(), damaged) << "a write would drop what could not be read";
+
+        const QString text = keepDamagedWatchFolderStore();
+        EXPECT_TRUE(text.contains(storePath())) << text.toStdString();
+        EXPECT_TRUE(text.contains(storePath() + ".damaged"));
+        QFile copy(storePath() + ".damaged");
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), damaged);
+        QFile::remove(storePath() + ".damaged");
+    }
+}
+
+// The legacy form read because the current one holds nothing: a blob that could not be read whole
+// is kept as it is.
+TEST_F(WatchFolderStore, aBrokenLegacyBlobThatWasTheSourceIsNotRewritten)
+{
+    saveThreeEntries();
+    QSettings settings;
+    settings.remove(QStringLiteral("WatchFolders"));
+    const QString key = QStringLiteral("WatchFolderV1/") + kLowId.toString(QUuid::WithBraces);
+    const QByteArray broken = settings.value(key).toByteArray().chopped(1);
+    settings.setValue(key, broken);
+    settings.sync();
+
+    WatchFolderLocations read;
+    EXPECT_FALSE(readCurrentWatchFoldersSettings(read));
+    EXPECT_EQ(read.value(kHighId).size(), 1);
+    saveWatchFoldersSettings(read, {});
+    settings.sync();
+    EXPECT_EQ(settings.value(key).toByteArray(), broken);
+    // The readable Location went into the current form, which is read from now on.
+    EXPECT_EQ(storedText(), QStringList{"high:/l3 "});
+}
+
+// A store that was read whole but cannot be written (a full disk) is no damage: all of it is read
+// and no copy is made.
+TEST_F(WatchFolderStore, aStoreThatCannotBeWrittenIsReadWhole)
+{
+    saveThreeEntries();
+    WatchFolderLocations read;
+    {
+        test_support::FullDisk full;
+        QSettings().setValue(QStringLiteral("view/header"), QByteArray(64, 'x'));
+        EXPECT_EQ(QSettings().status(), QSettings::AccessError) << "the write is tried again, and fails again";
+        EXPECT_TRUE(readCurrentWatchFoldersSettings(read));
+    }
+    EXPECT_EQ(read.value(kLowId).size(), 2);
+    EXPECT_EQ(read.value(kHighId).size(), 1);
+    EXPECT_FALSE(QFile::exists(storePath() + ".damaged"));
 }

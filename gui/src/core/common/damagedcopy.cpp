@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -18,20 +17,20 @@ QByteArray contentOf(const QString& path)
 
 QString keepDamagedCopy(const QString& path)
 {
-    QFile original(path);
+    return keepCopyOf(path, path + QStringLiteral(".damaged"));
+}
+
+QString keepCopyOf(const QString& source, const QString& copy)
+{
+    QFile original(source);
     if (!original.open(QIODevice::ReadOnly))
         return {};
     const QByteArray content = original.readAll();
-    QString copy = path + QStringLiteral(".damaged");
-    if (QFile::exists(copy)) {
-        if (contentOf(copy) == content)
-            return copy;
-        copy += QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-hhmmss"));
+    QString target = copy;
+    if (QFile::exists(target)) {
+        if (contentOf(target) == content)
+            return target;
+        target += QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-hhmmss"));
     }
-    if (!preparePrivateFile(copy))
-        return {};
-    QSaveFile file(copy);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return {};
-    return copy;
+    return writePrivateFile(target, content) ? target : QString();
 }

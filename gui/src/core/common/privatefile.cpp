@@ -1,6 +1,7 @@
 #include "core/common/privatefile.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,4 +16,17 @@ bool preparePrivateFile(const QString& path)
     const bool narrowed = ::fchmod(fd, 0600) == 0;
     ::close(fd);
     return narrowed;
+}
+
+bool writePrivateFile(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    // Unbuffered: a failed write (a full disk) shows in write() itself; a buffered one surfaces
+    // only in the flush at commit, which does not refuse the commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    // The new file would otherwise take the umask until it is committed.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    return file.write(content) == content.size() && file.commit();
 }

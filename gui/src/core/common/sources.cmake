@@ -21,7 +21,9 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sleepinhibitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startupsettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statushub.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/storestatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/volumes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wholestore.cpp
 )
 
 # The licence texts of the shipped components come from the system's package copyright files.

@@ -169,9 +169,11 @@ private:
     void readSymlinkOptions(QSettings& settings, Location& location) const;
     void logStoreState(const QSettings& store, const QSettings& copy) const;
     void reportStoreRead(const QSettings& settings, int entriesRead, int size, int highest, int loaded, bool capped);
-    void reportStoreDamage(const QSettings& settings, int entriesRead, int loaded);
+    void reportStoreDamage(const QSettings& settings, int claimed, int loaded);
     void tellStoreProblem(const QString& text);
+    QString copiesText(const QString& file) const;
     QString notSavedText(const QSettings& settings) const;
+    QString notWritableText(const QSettings& settings) const;
 
     std::vector<Location> mLocations;
     std::map<Location::ID, int> mRowById;
@@ -181,5 +183,8 @@ private:
     bool mSizeMissing = false;
     QString mStoreProblem;
     QString mDamagedCopy;
+    QString mWholeCopy;
+    // The platform store was last read whole: the only store worth keeping as a whole copy.
+    bool mStoreReadWhole = false;
     std::unordered_map<Location::ID, Location, LocationIdHash> mTemporaryLocations;
 };

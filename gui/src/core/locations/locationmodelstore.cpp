@@ -6,6 +6,8 @@
 #include "core/common/damagedcopy.h"
 #include "core/common/privatefile.h"
 #include "core/common/seam.h"
+#include "core/common/storestatus.h"
+#include "core/common/wholestore.h"
 #include "core/locations/locationsui.h"
 #include "core/values/incrementnamesuffix.h"
 #include "core/values/privatestring.h"
@@ -350,43 +352,69 @@ void LocationModel::reportStoreRead(const QSettings& settings, int entriesRead, 
     } else if (mSizeMissing) {
         logLocationKeys(settings);
     }
-    reportStoreDamage(settings, entriesRead, loaded);
+    // What the file claimed: its size, or the entries its numbers show when the size is lost.
+    reportStoreDamage(settings, std::max(size, highest), loaded);
 }
 
-void LocationModel::reportStoreDamage(const QSettings& settings, int entriesRead, int loaded)
+void LocationModel::reportStoreDamage(const QSettings& settings, int claimed, int loaded)
 {
-    const bool unreadable = settings.status() != QSettings::NoError;
-    if (!unreadable && !keepsStoredList() && !mSizeMissing && loaded == entriesRead) {
-        mStoreProblem.clear(); // a parked list put back has mended an earlier read
+    const bool unreadable = storeReadFailed(settings);
+    mStoreReadWhole = !unreadable && !keepsStoredList() && !mSizeMissing && loaded == claimed;
+    if (mStoreReadWhole) {
+        // A store read whole that cannot be written is no damage: nothing to copy, only to tell.
+        // Cleared otherwise: a parked list put back has mended an earlier read.
+        mStoreProblem = storeWriteFailed(settings) ? notWritableText(settings) : QString();
+        if (!mStoreProblem.isEmpty())
+            tellStoreProblem(mStoreProblem);
         return;
     }
     // Before anything of it is dropped or replaced.
     if (mDamagedCopy.isEmpty())
         mDamagedCopy = keepDamagedCopy(settings.fileName());
+    if (mWholeCopy.isEmpty())
+        mWholeCopy = pinWholeStore(settings.fileName());
     const QString file = QDir::toNativeSeparators(settings.fileName());
-    const QString copy = mDamagedCopy.isEmpty()
-        ? tr("No copy of it could be kept.")
-        : tr("A copy of it was kept as '%1'.").arg(QDir::toNativeSeparators(mDamagedCopy));
+    const QString copies = copiesText(file);
     QString text;
     if (unreadable || keepsStoredList())
-        text = tr("The settings store '%1' could not be read whole. %2 %3")
-                   .arg(file, copy, notSavedText(settings));
+        text = tr("The settings store '%1' could not be read whole. %2 %3").arg(file, copies, notSavedText(settings));
+    else if (mSizeMissing)
+        text = tr("The settings store '%1' was damaged: %2 of at least %3 Locations could be read (the number it "
+                  "held was lost), the others are left out from now on. %4")
+                   .arg(file, QString::number(loaded), QString::number(claimed), copies);
     else
         text = tr("The settings store '%1' was damaged: %2 of its %3 Locations could be read, the others are left "
                   "out from now on. %4")
-                   .arg(file)
-                   .arg(loaded)
-                   .arg(entriesRead)
-                   .arg(copy);
+                   .arg(file, QString::number(loaded), QString::number(claimed), copies);
     mStoreProblem = text;
     tellStoreProblem(text);
 }
 
+QString LocationModel::copiesText(const QString& file) const
+{
+    QString text = mDamagedCopy.isEmpty()
+        ? tr("No copy of it could be kept.")
+        : tr("A copy of it was kept as '%1'.").arg(QDir::toNativeSeparators(mDamagedCopy));
+    if (!mWholeCopy.isEmpty())
+        text += QLatin1Char(' ')
+            + tr("The store as it was before an earlier change, when it was last read whole, is kept as '%1': to go "
+                 "back to it, quit and copy it over '%2'.")
+                  .arg(QDir::toNativeSeparators(mWholeCopy), file);
+    return text;
+}
+
 QString LocationModel::notSavedText(const QSettings& settings) const
 {
-    if (settings.status() != QSettings::NoError)
+    if (storeReadFailed(settings))
         return tr("Nothing is written to it: settings and Locations added or changed in this session are not saved.");
     return tr("Its list of Locations is kept as it is: Locations added or changed in this session are not saved.");
+}
+
+QString LocationModel::notWritableText(const QSettings& settings) const
+{
+    return tr("Locations could not be saved: the settings store '%1' cannot be written (is the disk full or its "
+              "folder read-only?). Locations added or changed in this session are not saved until it can be.")
+        .arg(QDir::toNativeSeparators(settings.fileName()));
 }
 
 void LocationModel::tellStoreProblem(const QString& text)
@@ -444,6 +472,12 @@ bool LocationModel::writeSettings(QSettings& settings)
         LOG_ERROR("%s", "LocationModel::writeSettings: the model serialized to nothing; not writing.");
         return false;
     }
+    if (storeWriteFailed(settings)) {
+        LOG_ERROR("Locations: NOT writing any settings: the store cannot be written (status=%d).",
+                  int(settings.status()));
+        tellStoreProblem(notWritableText(settings));
+        return false;
+    }
     if (settings.status() != QSettings::NoError) {
         LOG_ERROR("Locations: NOT writing any settings. The store reports status=%d, so what it holds is unknown and "
                   "must not be replaced.",
@@ -464,6 +498,9 @@ bool LocationModel::writeSettings(QSettings& settings)
                                           "whole. %2")
                                            .arg(QDir::toNativeSeparators(settings.fileName()), notSavedText(settings))));
     } else {
+        // The list is replaced: the store as it was stays beside it, for a damage found later.
+        if (mStoreReadWhole && settings.format() != memoryFormat())
+            keepWholeStore(settings.fileName());
         settings.remove(kLocal);
         writeSettingsGroup(maps.first(), settings, kLocal);
         // A store whose file is replaced atomically is never left half-written, so only a store
@@ -481,10 +518,7 @@ bool LocationModel::writeSettings(QSettings& settings)
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         LOG_ERROR("Locations: the settings store could not be written (status=%d).", int(settings.status()));
-        tellStoreProblem(tr("Locations could not be saved: the settings store '%1' cannot be written (is the disk full "
-                            "or its folder read-only?). Locations added or changed in this session are not saved "
-                            "until it can be.")
-                             .arg(QDir::toNativeSeparators(settings.fileName())));
+        tellStoreProblem(notWritableText(settings));
         return false;
     }
     return true;

@@ -1,16 +1,23 @@
 #include "core/watchfolders/watchfolderstore.h"
 
 #include "arch/Logger.h"
+#include "core/common/damagedcopy.h"
 #include "core/common/privatefile.h"
+#include "core/common/storestatus.h"
+#include "core/common/wholestore.h"
 #include "core/values/watchfolderentrystream.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -263,24 +270,194 @@ WatchFolderEntryPtr readEntry(const QSettings& settings)
     return entry;
 }
 
-void readLegacyForm(QSettings& settings, WatchFolderLocations& locations)
+// A legacy blob's entries; false when its stream could not be read whole.
+bool readLegacyBlob(const QByteArray& blob, WatchFolderEntries& entries)
 {
+    QDataStream stream(blob);
+    stream.setVersion(kWatchFolderStreamVersion);
+    stream >> entries;
+    // The container reader empties the map when a record fails; either way some is lost.
+    const auto removed = entries.removeIf([](const auto& element) { return !element.value(); });
+    return removed == 0 && stream.status() == QDataStream::Ok;
+}
+
+// False when a blob could not be read whole.
+bool readLegacyForm(QSettings& settings, WatchFolderLocations& locations)
+{
+    bool whole = true;
     settings.beginGroup(kLegacyGroup);
     for (const QString& key : settings.childKeys()) {
-        const QByteArray blob = settings.value(key).toByteArray();
-        QDataStream stream(blob);
-        stream.setVersion(kWatchFolderStreamVersion);
         WatchFolderEntries entries;
-        stream >> entries;
-        // The container reader empties the map when a record fails; either way some is lost.
-        const auto removed = entries.removeIf([](const auto& element) { return !element.value(); });
-        if (removed > 0 || stream.status() != QDataStream::Ok)
+        if (!readLegacyBlob(settings.value(key).toByteArray(), entries)) {
             LOG_WARNING("readCurrentWatchFoldersSettings(): skipping a WatchFolderV1 entry for location %s whose data "
                         "stream could not be fully read",
                         qPrintable(key));
+            whole = false;
+        }
         locations.insert(QUuid::fromString(key), entries);
     }
     settings.endGroup();
+    return whole;
+}
+
+bool legacyFormWhole(QSettings& settings)
+{
+    WatchFolderLocations ignored;
+    return readLegacyForm(settings, ignored);
+}
+
+// The keys of one entry, as the reader takes them in.
+const QSet<QString>& entryKeys()
+{
+    static const QSet<QString> keys = [] {
+        const QStringList names = WatchFolderEntry().toVariantMap().keys();
+        return QSet<QString>(names.begin(), names.end());
+    }();
+    return keys;
+}
+
+// An array element's number as the settings library writes it ("1", never "01"); 0 for anything else.
+int elementNumber(const QString& text)
+{
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    return ok && number > 0 && QString::number(number) == text ? number : 0;
+}
+
+// An array's stored size; -1 when it is missing or not a number.
+int storedSize(const QSettings& settings, const QString& key)
+{
+    bool ok = false;
+    const int size = settings.value(key).toInt(&ok);
+    return ok && size >= 0 ? size : -1;
+}
+
+QString locationPrefix(int location)
+{
+    return kLocationsArray + u'/' + QString::number(location) + u'/' + kEntriesArray + u'/';
+}
+
+// The entry numbers with keys under each "Locations" element, from the keys of the current group.
+// An element with only its size is there, without entries. Keys of any other shape are left out.
+std::map<int, std::set<int>> presentEntries(const QStringList& keys)
+{
+    std::map<int, std::set<int>> present;
+    for (const QString& key : keys) {
+        const QStringList parts = key.split(u'/');
+        if (parts.size() < 4 || parts[0] != kLocationsArray || parts[2] != kEntriesArray)
+            continue;
+        const int location = elementNumber(parts[1]);
+        if (location == 0)
+            continue;
+        std::set<int>& entries = present[location];
+        if (parts.size() == 5 && elementNumber(parts[3]) > 0)
+            entries.insert(elementNumber(parts[3]));
+    }
+    return present;
+}
+
+// A key the reader takes in: an array size, or a known key of an entry, with a readable value.
+bool readableKey(const QSettings& settings, const QString& key)
+{
+    if (key == kLocationsArray + QStringLiteral("/size"))
+        return true;
+    const QStringList parts = key.split(u'/');
+    if (parts.size() == 4 && parts[3] == QLatin1String("size"))
+        return parts[0] == kLocationsArray && elementNumber(parts[1]) > 0 && parts[2] == kEntriesArray;
+    return parts.size() == 5 && parts[0] == kLocationsArray && elementNumber(parts[1]) > 0 &&
+           parts[2] == kEntriesArray && elementNumber(parts[3]) > 0 && entryKeys().contains(parts[4]) &&
+           settings.value(key).isValid();
+}
+
+// True when the reader takes in every key of the current group and each size counts exactly the
+// elements stored: writing back what was read then loses nothing. Called inside the group.
+bool currentFormWhole(const QSettings& settings)
+{
+    const QStringList keys = settings.allKeys();
+    if (keys.isEmpty())
+        return true;
+    for (const QString& key : keys)
+        if (!readableKey(settings, key))
+            return false;
+    const std::map<int, std::set<int>> present = presentEntries(keys);
+    const int locations = storedSize(settings, kLocationsArray + QStringLiteral("/size"));
+    if (locations != int(present.size()) || (!present.empty() && present.rbegin()->first != locations))
+        return false;
+    for (const auto& [location, entries] : present) {
+        const int size = storedSize(settings, locationPrefix(location) + QStringLiteral("size"));
+        if (size != int(entries.size()) || (!entries.empty() && *entries.rbegin() != size))
+            return false;
+    }
+    return true;
+}
+
+// The array walk of the settings library, for a group known to be whole.
+void readWholeForm(QSettings& settings, WatchFolderLocations& locations)
+{
+    const int count = settings.beginReadArray(kLocationsArray);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        WatchFolderEntries entries;
+        const int entryCount = settings.beginReadArray(kEntriesArray);
+        for (int j = 0; j < entryCount; ++j) {
+            settings.setArrayIndex(j);
+            WatchFolderEntryPtr entry = readEntry(settings);
+            entries.insert(entry->watchFolder, std::move(entry));
+        }
+        settings.setArrayIndex(0);
+        const QUuid id = settings.value(QStringLiteral("watchLocationId")).toUuid();
+        settings.endArray();
+        locations.insert(id, entries);
+    }
+    settings.endArray();
+}
+
+// For a damaged group: every entry that has keys, whatever the sizes say; elements that share an
+// id are merged, so that nothing readable is dropped.
+void readPresentEntries(QSettings& settings, WatchFolderLocations& locations)
+{
+    for (const auto& [location, numbers] : presentEntries(settings.allKeys())) {
+        WatchFolderEntries entries;
+        QUuid id;
+        for (int number : numbers) {
+            settings.beginGroup(locationPrefix(location) + QString::number(number));
+            WatchFolderEntryPtr entry = readEntry(settings);
+            settings.endGroup();
+            if (entries.isEmpty())
+                id = entry->watchLocationId;
+            entries.insert(entry->watchFolder, std::move(entry));
+        }
+        WatchFolderEntries& merged = locations[id];
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+            merged.insert(it.key(), it.value());
+    }
+}
+
+// Never writes over a store, or its current group, that was not read whole: what the reader left
+// out would be lost for good.
+bool mayRewrite(QSettings& settings)
+{
+    if (storeReadFailed(settings)) {
+        LOG_ERROR("Watch folders: NOT writing: the settings store \"%s\" could not be read (status=%d).",
+                  qPrintable(settings.fileName()), int(settings.status()));
+        return false;
+    }
+    settings.beginGroup(kGroup);
+    const bool whole = currentFormWhole(settings);
+    settings.endGroup();
+    if (!whole)
+        LOG_ERROR("Watch folders: NOT writing: the stored watch folders in \"%s\" could not be read whole and are "
+                  "kept as they are. Watch folders added or changed are not saved.",
+                  qPrintable(settings.fileName()));
+    return whole;
+}
+
+// The legacy group is the source of what was read only while the current one holds no Location;
+// then a blob that could not be read whole is kept as it is.
+bool mayRewriteLegacy(QSettings& settings)
+{
+    return storedSize(settings, kGroup + u'/' + kLocationsArray + QStringLiteral("/size")) > 0 ||
+           legacyFormWhole(settings);
 }
 
 // Removes every entry of the Location under folder with the identity; drops an emptied Location.
@@ -318,6 +495,8 @@ void writeWatchFoldersSettings(const WatchFolderLocations& active, const WatchFo
 {
     QSettings settings;
     settings.setFallbacksEnabled(false);
+    if (!mayRewrite(settings))
+        return;
     protectStore(settings);
     writeCurrentForm(settings, mergeLocations(active, onHold));
 }
@@ -327,44 +506,67 @@ void saveWatchFoldersSettings(const WatchFolderLocations& active, const WatchFol
     QSettings settings;
     // Compared with the file that is written, never with values of the fallback files.
     settings.setFallbacksEnabled(false);
+    if (!mayRewrite(settings))
+        return;
+    const bool legacy = mayRewriteLegacy(settings);
     protectStore(settings);
     const MergedLocations merged = mergeLocations(active, onHold);
     writeCurrentForm(settings, merged);
-    writeLegacyForm(settings, merged);
+    if (legacy)
+        writeLegacyForm(settings, merged);
 }
 
-void readWatchFoldersArrays(WatchFolderLocations& locations)
+bool readWatchFoldersArrays(WatchFolderLocations& locations)
 {
     // Stored histories name their type; it must be known before the first read.
     qRegisterMetaType<WatchFolderEntry::FileTimes>("QHash<QString,qulonglong>");
     QSettings settings;
+    // Read as the writer sees it: the file alone.
+    settings.setFallbacksEnabled(false);
     settings.beginGroup(kGroup);
-    const int count = settings.beginReadArray(kLocationsArray);
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        WatchFolderEntries entries;
-        const int entryCount = settings.beginReadArray(kEntriesArray);
-        for (int j = 0; j < entryCount; ++j) {
-            settings.setArrayIndex(j);
-            WatchFolderEntryPtr entry = readEntry(settings);
-            entries.insert(entry->watchFolder, std::move(entry));
-        }
-        settings.setArrayIndex(0);
-        const QUuid id = settings.value(QStringLiteral("watchLocationId")).toUuid();
-        settings.endArray();
-        locations.insert(id, entries);
-    }
-    settings.endArray();
+    const bool whole = currentFormWhole(settings);
+    if (whole)
+        readWholeForm(settings, locations);
+    else
+        readPresentEntries(settings, locations);
     settings.endGroup();
+    return whole && !storeReadFailed(settings);
 }
 
-void readCurrentWatchFoldersSettings(WatchFolderLocations& locations)
+bool readCurrentWatchFoldersSettings(WatchFolderLocations& locations)
 {
-    readWatchFoldersArrays(locations);
+    const bool whole = readWatchFoldersArrays(locations);
     if (!locations.isEmpty())
-        return;
+        return whole;
     QSettings settings;
-    readLegacyForm(settings, locations);
+    settings.setFallbacksEnabled(false);
+    return readLegacyForm(settings, locations) && whole;
+}
+
+QString keepDamagedWatchFolderStore()
+{
+    const QString path = QSettings().fileName();
+    const QString file = QDir::toNativeSeparators(path);
+    const QString copy = keepDamagedCopy(path);
+    const QString whole = pinWholeStore(path);
+    QString text = QCoreApplication::translate("WatchFolderStore",
+                                               "The watch folders in the settings store '%1' could not be read whole: "
+                                               "those that could are shown, but none is saved to it, so that the "
+                                               "others are not lost.")
+                       .arg(file);
+    text += QLatin1Char(' ');
+    text += copy.isEmpty() ? QCoreApplication::translate("WatchFolderStore", "No copy of it could be kept.")
+                           : QCoreApplication::translate("WatchFolderStore", "A copy of it was kept as '%1'.")
+                                 .arg(QDir::toNativeSeparators(copy));
+    if (!whole.isEmpty())
+        text += QLatin1Char(' ') + QCoreApplication::translate("WatchFolderStore",
+                                                               "The store as it was before an earlier change, when "
+                                                               "it was last read whole, is kept as '%1': to go back "
+                                                               "to it, quit and copy it over '%2'.")
+                                       .arg(QDir::toNativeSeparators(whole), file);
+    LOG_ERROR("Watch folders: the stored watch folders in \"%s\" could not be read whole; a copy is kept as \"%s\".",
+              qPrintable(path), qPrintable(copy));
+    return text;
 }
 
 void updateStoredEntry(const WatchFolderEntryPtr& entry, StoredEntryChange change, const WatchFolderLocations& onHold)

@@ -240,7 +240,12 @@ void WatchFoldersWidget::warn(const QString& text)
 void WatchFoldersWidget::loadWatchFolders()
 {
     WatchFolderLocations stored;
-    readCurrentWatchFoldersSettings(stored);
+    if (!readCurrentWatchFoldersSettings(stored)) {
+        // Read while the window is built: told once it runs and its status line listens.
+        QTimer::singleShot(0, this, [this, text = keepDamagedWatchFolderStore()] {
+            emit statusError(StatusMessage(text));
+        });
+    }
     if (stored.isEmpty()) {
         LOG_INFO("No WatchFolders found in WatchFolders or in %s", "WatchFolderV1");
         return;
