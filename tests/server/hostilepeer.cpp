@@ -3,6 +3,7 @@
 #include "support/standinserver.h"
 
 #include "apiclient/APIResponse.h"
+#include "apisocket/ApiSecurityContext.h"
 #include "arch/JsonReader.h"
 
 #include <arpa/inet.h>
@@ -112,4 +113,17 @@ bool HostilePeer::closedByServer(int timeoutMs)
         return false;
     char byte;
     return ::recv(p.fd, &byte, 1, 0) <= 0;
+}
+
+bool connectTlsDataPort(ApiSocket& socket, uint16_t port)
+{
+    Socket tcp = Socket::createTcp();
+    const zx::NetAddress target(0x7F000002, port);
+    if (::connect(tcp.handle(), target.sockAddr(), target.length()) != 0)
+        return false;
+    tcp.setReceiveTimeout(20000);
+    socket.adopt(std::move(tcp), target);
+    socket.attachContext(createClientSecurityContext());
+    std::string error;
+    return socket.Establish("VM", "VZ", true, &error);
 }

@@ -28,6 +28,8 @@ private:
     ApiSocket mSocket;
 };
 
+// A TLS connection to a data port on 127.0.0.2, as a peer server opens it.
+bool connectTlsDataPort(ApiSocket& socket, uint16_t port);
 // A raw TCP connection to address:port; -1 on failure.
 int rawTcpConnect(const std::string& address, uint16_t port);
 // A native frame (magic, eight hex digits, payload) and a compressed one announcing `inflated`.

@@ -1,5 +1,6 @@
 // Peers of a receiver's data port that want its signature for their own ends, and destinations
 // named by host names, against running stand-in instances.
+#include "hostilepeer.h"
 #include "transfertestpair.h"
 
 #include "support/standinserver.h"
@@ -69,25 +70,11 @@ Receiver receiverOf(TransferPair& pair)
     return {static_cast<uint16_t>(info.receiverPort), info.publicKey};
 }
 
-// A TLS connection to the receiver's data port on 127.0.0.2, as a sender opens it.
-bool connectToDataPort(ApiSocket& socket, uint16_t port)
-{
-    Socket tcp = Socket::createTcp();
-    const zx::NetAddress target(0x7F000002, port);
-    if (::connect(tcp.handle(), target.sockAddr(), target.length()) != 0)
-        return false;
-    tcp.setReceiveTimeout(20000);
-    socket.adopt(std::move(tcp), target);
-    socket.attachContext(createClientSecurityContext());
-    std::string error;
-    return socket.Establish("VM", "VZ", true, &error);
-}
-
 // What the receiver answers to a "hello" (then a "ping") with challenge: the signatures it gave.
 std::vector<std::string> signaturesFor(uint16_t port, const std::string& challenge)
 {
     ApiSocket socket;
-    if (!connectToDataPort(socket, port))
+    if (!connectTlsDataPort(socket, port))
         return {};
     std::vector<std::string> signatures;
     for (const char* type : {"hello", "ping"}) {
@@ -189,7 +176,7 @@ private:
         ApiSocket receiver;
         std::string error;
         if (!sender.acceptConnection(std::move(fromSender), nullptr, &error)
-            || !connectToDataPort(receiver, mReceiverPort))
+            || !connectTlsDataPort(receiver, mReceiverPort))
             return;
         for (int turn = 0; turn < 3; ++turn) {
             std::string message;

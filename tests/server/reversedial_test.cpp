@@ -1,5 +1,6 @@
 // Transfers to a receiver that its sender cannot dial: this machine's own server (on 127.0.0.1)
 // registers with a sender on 127.0.0.2 and dials in when a transfer to its key starts.
+#include "hostilepeer.h"
 #include "transfertestpair.h"
 
 #include "apiclient/API.h"
@@ -21,6 +22,8 @@
 
 using namespace zx::velmorant;
 using transfer_test::PairOptions;
+using transfer_test::number;
+using transfer_test::runOnSender;
 using transfer_test::TransferPair;
 using transfer_test::TransferRequest;
 using transfer_test::treeChecksums;
@@ -59,13 +62,6 @@ std::string text(const APIResponse& item, const char* key)
     return value;
 }
 
-uint64_t number(const APIResponse& item, const char* key)
-{
-    uint64_t value = 0;
-    item.returnValue.get(key, value);
-    return value;
-}
-
 std::string fileText(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -100,14 +96,6 @@ size_t occurrences(const std::string& haystack, const std::string& needle)
     for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
         ++count;
     return count;
-}
-
-bool runOnSender(TransferPair& pair, const std::function<bool(API&, uint64_t&)>& command)
-{
-    APIResponse response;
-    const bool ok = pair.runAsync(command, &response);
-    EXPECT_TRUE(ok) << response.message;
-    return ok;
 }
 
 bool waitForBytes(TransferPair& pair, const std::string& id, uint64_t bytes)
@@ -195,20 +183,6 @@ TEST(ReverseDial, ReceiverRegisteredOnlyWhileARegistrationIsLive)
     EXPECT_TRUE(eventually([&] { return destinationRegistered(pair, fresh); }));
 }
 
-// A TLS connection to the sender's data port on 127.0.0.2, as a receiver dials it.
-bool dialDataPort(ApiSocket& socket, uint16_t port)
-{
-    Socket tcp = Socket::createTcp();
-    const zx::NetAddress target(0x7F000002, port);
-    if (::connect(tcp.handle(), target.sockAddr(), target.length()) != 0)
-        return false;
-    tcp.setReceiveTimeout(20000);
-    socket.adopt(std::move(tcp), target);
-    socket.attachContext(createClientSecurityContext());
-    std::string error;
-    return socket.Establish("VM", "VZ", true, &error);
-}
-
 uint16_t dataPortOf(API& api)
 {
     APIResponse response;
@@ -229,7 +203,7 @@ TEST(ReverseDial, StrangersAndRevokedKeysGetNothing)
     // A peer that claims to answer a dial nobody asked for hears nothing and is let go.
     for (const char* dialId : {"bm90LWEtcmVhbC1kaWFsLWlkLWF0LWFsbC4uLi4uLi4=", ""}) {
         ApiSocket stranger;
-        ASSERT_TRUE(dialDataPort(stranger, dataPortOf(pair.senderApi())));
+        ASSERT_TRUE(connectTlsDataPort(stranger, dataPortOf(pair.senderApi())));
         JsonWriter claim;
         claim.StartObject();
         claim.Key("type");

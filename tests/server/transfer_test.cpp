@@ -17,6 +17,8 @@
 #include <thread>
 
 using namespace zx::velmorant;
+using transfer_test::number;
+using transfer_test::runOnSender;
 using transfer_test::TransferPair;
 using transfer_test::TransferRequest;
 using transfer_test::treeChecksums;
@@ -85,21 +87,6 @@ void makeTree(const std::string& root, int count, uint64_t averageSize)
         const uint64_t size = (uint64_t(i) * 7919 % 200) * averageSize / 100 + (i % 3 == 0 ? 0 : 1);
         writeFile(root + "/" + folders[i % 7] + "/file" + std::to_string(i) + ".bin", size, static_cast<uint32_t>(i));
     }
-}
-
-uint64_t number(const APIResponse& item, const char* key)
-{
-    uint64_t value = 0;
-    item.returnValue.get(key, value);
-    return value;
-}
-
-bool runOnSender(TransferPair& pair, const std::function<bool(API&, uint64_t&)>& command)
-{
-    APIResponse response;
-    const bool ok = pair.runAsync(command, &response);
-    EXPECT_TRUE(ok) << response.message;
-    return ok;
 }
 
 // The events of one transfer in the sender's log, oldest first.

@@ -331,4 +331,19 @@ std::string treeFolders(const std::string& folder)
     return runCommand("cd '" + folder + "' && find . -type d | LC_ALL=C sort");
 }
 
+uint64_t number(const zx::velmorant::APIResponse& item, const char* key)
+{
+    uint64_t value = 0;
+    item.returnValue.get(key, value);
+    return value;
+}
+
+bool runOnSender(TransferPair& pair, const std::function<bool(zx::velmorant::API&, uint64_t&)>& command)
+{
+    zx::velmorant::APIResponse response;
+    const bool ok = pair.runAsync(command, &response);
+    EXPECT_TRUE(ok) << response.message;
+    return ok;
+}
+
 } // namespace transfer_test

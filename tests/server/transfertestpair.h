@@ -6,6 +6,7 @@
 #include "apiclient/FileSrcData.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,10 @@ private:
 void writeFile(const std::string& path, uint64_t size, uint32_t seed);
 // "sha1  ./relative/path" lines of every file below folder, computed by the sha1sum program.
 std::string treeChecksums(const std::string& folder);
+// A number of a transfer's reply; 0 when absent.
+uint64_t number(const zx::velmorant::APIResponse& item, const char* key);
+// Runs an asynchronous command on the sender to its end; a failure is a test failure.
+bool runOnSender(TransferPair& pair, const std::function<bool(zx::velmorant::API&, uint64_t&)>& command);
 // The relative paths of every folder below folder (empty ones included), from find.
 std::string treeFolders(const std::string& folder);
 
