@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "inprocessclient.h"
 #include "ui/browser/panel/locationpanel.h"
+#include "core/browser/tree/filebrowsermodel.h"
 #include "ui/browser/tree/filebrowsertreeview.h"
 #include "ui/common/statuswidget.h"
 #include "ui/mainwindow/mainwindow.h"
@@ -197,6 +198,15 @@ TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
         EXPECT_EQ(previewed, QStringList{QStringLiteral("TransferStartDialog")});
         EXPECT_TRUE(waitFor([&] { return xdotool.state() == QProcess::NotRunning; }));
         EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+
+        // The next drag starts on settled panels: the receiving panel lists its folder again
+        // when a transfer ends, and a drop during that refresh has no row to land on.
+        const std::string last = receiverRoot + "/data/incoming/" + theme.toStdString() + "/Footage/take1.mov";
+        EXPECT_TRUE(waitFor([&] { return readFile(last) == contentOf("Footage/take1.mov", 2500000); }));
+        EXPECT_TRUE(waitFor([&] {
+            return !source.fileBrowserModel()->isBusy() && !target.fileBrowserModel()->isBusy()
+                && topRow(target, "dark").isValid() && topRow(target, "light").isValid();
+        }));
     }
 
     for (const char* folder : {"dark", "light"}) {
