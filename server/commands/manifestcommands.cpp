@@ -21,7 +21,8 @@ using zx::velmorant::FileSrcData;
 
 const char kNoSuchManifest[] = "No such manifest.";
 
-// A download-link login reaches the manifest its link shares and no other of its owner's.
+// A download-link login reaches the manifest its link shares and no other of its owner's; any
+// other login what TransferCaller::mayUse lets it.
 bool isVisible(const TransferCaller& caller, const std::optional<std::string>& linked, const Manifest& manifest)
 {
     if (linked)
@@ -211,7 +212,8 @@ CommandResult deleteManifest(CommandContext& context)
     const std::shared_ptr<const Manifest> manifest = caller.manager().manifest(id);
     // A link holder removes nothing of the link's owner.
     const bool linkLogin = !caller.session().token.empty();
-    if (!manifest || linkLogin || !caller.mayUse(manifest->owner, manifest->linkToken) || !caller.manager().removeManifest(id))
+    if (!manifest || linkLogin || !caller.mayUse(manifest->owner, manifest->linkToken)
+        || !caller.manager().removeManifest(id))
         return CommandResult::failure(kNoSuchManifest);
     return CommandResult::ok();
 }

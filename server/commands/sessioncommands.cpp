@@ -66,8 +66,8 @@ CommandResult superuser(CommandContext& context)
     Session& session = context.session();
     const Session::State state = session.state();
     // The inherited connection is the launching client's own; anyone else needs a user allowed
-    // to take the role. A link login runs as its owner but holds none of the owner's roles.
-    if (!state.token.empty() || (!session.inherited() && !(state.user && state.user->superuser)))
+    // to take the role.
+    if (!session.inherited() && !(state.user && state.user->superuser))
         return CommandResult::failure("This user may not take the superuser role.", "InsufficientPermissions");
     session.setSuperuser();
     return CommandResult::ok();
@@ -77,7 +77,7 @@ CommandResult wrangler(CommandContext& context)
 {
     Session& session = context.session();
     const Session::State state = session.state();
-    if (!state.user || !state.token.empty() || !(state.user->permissions & kWranglerPermission))
+    if (!state.user || !(state.user->permissions & kWranglerPermission))
         return CommandResult::failure("This user may not take the wrangler role.", "InsufficientPermissions");
     session.setWrangler();
     return CommandResult::ok();

@@ -321,7 +321,19 @@ TEST_F(LinkScope, ALinkReachesNoneOfItsOwnersOtherWorkWhileItsOwnTransferRuns)
                                           &r);
         }
     };
-    // Every command on something of the owner's; destructive ones last.
+    // Every command on something of the owner's: the asynchronous ones, then the others with the
+    // destructive ones last.
+    const std::vector<std::pair<const char*, std::function<bool(API&, uint64_t&)>>> asyncAttacks = {
+        {"send.schedulePingAsync", [&](API& a, uint64_t& id) { return a.sendSchedulePingAsync(destination, 1, id); }},
+        {"send.suspendTransferAsync", [&](API& a, uint64_t& id) { return a.sendSuspendTransferAsync(out, id); }},
+        {"send.resumeTransferAsync", [&](API& a, uint64_t& id) { return a.sendResumeTransferAsync(out, id); }},
+        {"send.setTransferSendRateMaxAsync",
+         [&](API& a, uint64_t& id) { return a.sendSetTransferSendRateMaxAsync(out, SendRate(8), id); }},
+        {"send.setTransferUrgencyAsync",
+         [&](API& a, uint64_t& id) { return a.sendSetTransferUrgencyAsync(out, "idle", id); }},
+        {"recv.suspendTransferAsync", [&](API& a, uint64_t& id) { return a.recvSuspendTransferAsync(in, id); }},
+        {"recv.resumeTransferAsync", [&](API& a, uint64_t& id) { return a.recvResumeTransferAsync(in, id); }},
+    };
     const std::vector<std::pair<const char*, std::function<bool(API&)>>> attacks = {
         {"send.getTransfer", [&](API& a) { return a.sendGetTransfer(out, nullptr); }},
         {"send.getDestination", [&](API& a) { return a.sendGetDestination(destination); }},
@@ -333,25 +345,6 @@ TEST_F(LinkScope, ALinkReachesNoneOfItsOwnersOtherWorkWhileItsOwnTransferRuns)
              const std::string tcp = "tcp";
              return a.sendUpdateTransferDefaults(destination, &tcp);
          }},
-        {"send.schedulePingAsync",
-         [&](API& a) { return runAsync(a, [&](uint64_t& id) { return a.sendSchedulePingAsync(destination, 1, id); }).success; }},
-        {"send.suspendTransferAsync",
-         [&](API& a) { return runAsync(a, [&](uint64_t& id) { return a.sendSuspendTransferAsync(out, id); }).success; }},
-        {"send.resumeTransferAsync",
-         [&](API& a) { return runAsync(a, [&](uint64_t& id) { return a.sendResumeTransferAsync(out, id); }).success; }},
-        {"send.setTransferSendRateMaxAsync",
-         [&](API& a) {
-             return runAsync(a, [&](uint64_t& id) { return a.sendSetTransferSendRateMaxAsync(out, SendRate(8), id); })
-                 .success;
-         }},
-        {"send.setTransferUrgencyAsync",
-         [&](API& a) {
-             return runAsync(a, [&](uint64_t& id) { return a.sendSetTransferUrgencyAsync(out, "idle", id); }).success;
-         }},
-        {"recv.suspendTransferAsync",
-         [&](API& a) { return runAsync(a, [&](uint64_t& id) { return a.recvSuspendTransferAsync(in, id); }).success; }},
-        {"recv.resumeTransferAsync",
-         [&](API& a) { return runAsync(a, [&](uint64_t& id) { return a.recvResumeTransferAsync(in, id); }).success; }},
         {"validateSyncFolder", [&](API& a) { return sync(a, 0); }},
         {"updateSyncFolder", [&](API& a) { return sync(a, 1); }},
         {"registerSyncFolder over the owner's", [&](API& a) { return sync(a, 2); }},
@@ -387,21 +380,22 @@ TEST_F(LinkScope, ALinkReachesNoneOfItsOwnersOtherWorkWhileItsOwnTransferRuns)
             EXPECT_TRUE(waitFor([&] { return mentions(incoming(api).returnValue, link.ownTransfer); }, 10000));
         }
 
-        for (const auto& [name, attack] : attacks)
+        for (const auto& [name, start] : asyncAttacks) {
+            EXPECT_FALSE(runAsync(api, [&](uint64_t& id) { return start(api, id); }).success) << name;
+        }
+        for (const auto& [name, attack] : attacks) {
             EXPECT_FALSE(attack(api)) << name;
+        }
 
         // The link steers its own transfer.
+        const std::string own = link.ownTransfer;
         if (link.upload) {
-            EXPECT_TRUE(runAsync(api, [&](uint64_t& id) { return api.recvSuspendTransferAsync(link.ownTransfer, id); })
-                            .success);
-            EXPECT_TRUE(runAsync(api, [&](uint64_t& id) { return api.recvResumeTransferAsync(link.ownTransfer, id); })
-                            .success);
+            EXPECT_TRUE(runAsync(api, [&](uint64_t& id) { return api.recvSuspendTransferAsync(own, id); }).success);
+            EXPECT_TRUE(runAsync(api, [&](uint64_t& id) { return api.recvResumeTransferAsync(own, id); }).success);
         } else {
-            EXPECT_TRUE(runAsync(api, [&](uint64_t& id) { return api.sendSuspendTransferAsync(link.ownTransfer, id); })
-                            .success);
-            EXPECT_TRUE(runAsync(api, [&](uint64_t& id) { return api.sendResumeTransferAsync(link.ownTransfer, id); })
-                            .success);
-            EXPECT_TRUE(waitFor([&] { return mentions(eventLog(api).returnValue, link.ownTransfer); }, 10000));
+            EXPECT_TRUE(runAsync(api, [&](uint64_t& id) { return api.sendSuspendTransferAsync(own, id); }).success);
+            EXPECT_TRUE(runAsync(api, [&](uint64_t& id) { return api.sendResumeTransferAsync(own, id); }).success);
+            EXPECT_TRUE(waitFor([&] { return mentions(eventLog(api).returnValue, own); }, 10000));
         }
     }
 
