@@ -486,4 +486,46 @@ TEST_F(LinkScope, AnotherUserNeitherSendsNorLearnsOfTheOwnersWork)
         << r.message;
 }
 
+// A link made for watch folders registers folders through itself, and keeps to those: the owner's
+// registrations and another link's stay out of its reach.
+TEST_F(LinkScope, AWatchFolderLinkKeepsToTheRegistrationsMadeThroughIt)
+{
+    constexpr uint64_t kWatchFolders = 0x3C00001E0;
+    SharedApi first = linkLogin(mPair.sender(), createLink("/data/shared", kListOnly | kWatchFolders));
+    SharedApi second = linkLogin(mPair.sender(), createLink("/data/shared", kListOnly | kWatchFolders));
+    const std::string user = mOwnerUserId;
+    const auto registration = [&](API& a, int what, const std::string& path) {
+        APIResponse r;
+        const std::string description = "changed";
+        const bool no = false;
+        switch (what) {
+        case 0:
+            return a.registerSyncFolder(user, adminUser().name, path, "peer-uid", "peer-user-id", "peer-user",
+                                        "/data/watched", "through a link", 0, nullptr, nullptr, &r);
+        case 1:
+            return a.validateSyncFolder(user, path, "peer-uid", "peer-user-id", "/data/watched", nullptr, nullptr,
+                                        &no, &r);
+        case 2:
+            return a.updateSyncFolder(user, path, "peer-uid", "peer-user-id", "/data/watched", nullptr, nullptr,
+                                      nullptr, &description, nullptr, &r);
+        default:
+            return a.unregisterSyncFolder(user, path, "peer-uid", "peer-user-id", "/data/watched", nullptr, &r);
+        }
+    };
+    // The link sees the shared folder as its one root "/shared".
+    ASSERT_TRUE(registration(*first, 0, "/shared"));
+    for (int what = 1; what <= 3; ++what) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(registration(*first, what, "/data/shared")); // the owner's
+        EXPECT_FALSE(registration(*second, what, "/shared"));     // the first link's
+    }
+    EXPECT_FALSE(registration(*second, 0, "/shared"));
+    EXPECT_TRUE(registration(*first, 1, "/shared"));
+    EXPECT_TRUE(registration(*first, 2, "/shared"));
+    // The owner sees the registration made through the link as theirs.
+    EXPECT_TRUE(registration(*mOwnerApi, 1, "/shared"));
+    EXPECT_TRUE(registration(*first, 3, "/shared"));
+    EXPECT_TRUE(registration(*mOwnerApi, 1, "/data/shared"));
+}
+
 } // namespace
