@@ -3,6 +3,7 @@
 #include "server/commandcontext.h"
 #include "server/commandregistry.h"
 #include "server/cutforlog.h"
+#include "server/linksession.h"
 #include "server/serverstate.h"
 #include "server/session.h"
 #include "server/workerpool.h"
@@ -25,7 +26,7 @@ const qv::JsonNode& emptyParameters()
     return sEmpty;
 }
 
-std::optional<CommandResult> refusal(const CommandSpec& entry, const Session& session)
+std::optional<CommandResult> refusal(const CommandSpec& entry, const Session& session, ServerState& server)
 {
     if (entry.access == CommandAccess::Anyone)
         return std::nullopt;
@@ -33,6 +34,8 @@ std::optional<CommandResult> refusal(const CommandSpec& entry, const Session& se
     if (!state.user)
         return CommandResult::failure("Please log in first: \"" + entry.name + "\" needs a logged-in user.",
                                       "InsufficientPermissions");
+    if (linkEnded(server, state))
+        return CommandResult::failure("Token not found: the link has expired or was deleted.", "SharedTokenNotFound");
     if (entry.access == CommandAccess::Superuser && !state.superuser)
         return CommandResult::failure("\"" + entry.name + "\" needs the superuser role.", "InsufficientPermissions");
     return std::nullopt;
@@ -76,7 +79,7 @@ CommandDispatcher::Reply CommandDispatcher::dispatch(const std::string& requestT
         return reply;
     }
     LOG_VERBOSE("Command %s from %s", command.c_str(), session->clientAddress().c_str());
-    if (std::optional<CommandResult> refused = refusal(*entry, *session)) {
+    if (std::optional<CommandResult> refused = refusal(*entry, *session, mServer)) {
         reply.text = responseText(*refused);
         return reply;
     }

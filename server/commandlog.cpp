@@ -1,5 +1,7 @@
 #include "server/commandlog.h"
 
+#include "server/tokenstore.h"
+
 #include "arch/JsonNode.h"
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
@@ -10,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -41,6 +44,27 @@ void writeMasked(JsonWriter& writer, const qv::JsonNode& node, bool secret)
         writer.Null();
         return;
     }
+}
+
+// "send.updateObjectUserData" names a link by its token, under the plain name "id".
+bool isTokenById(const std::string& command, std::string_view key, const qv::JsonNode& value)
+{
+    return command == "send.updateObjectUserData" && key == "id" && value.kind() == qv::JsonNode::Scalar
+        && value.scalarTag() == qv::JsonNode::String && TokenStore::hasTokenForm(std::string(value.asString()));
+}
+
+void writeParameters(JsonWriter& writer, const std::string& command, const qv::JsonNode& parameters)
+{
+    if (parameters.kind() != qv::JsonNode::Mapping) {
+        writeMasked(writer, parameters, false);
+        return;
+    }
+    writer.StartObject();
+    for (const auto& [key, child] : parameters.mapping()) {
+        writer.Key(key.data(), key.size());
+        writeMasked(writer, *child, isSecretName(std::string(key)) || isTokenById(command, key, *child));
+    }
+    writer.EndObject();
 }
 
 // The writer's text on one line: its line breaks and indentation go (strings never hold a raw
@@ -91,7 +115,7 @@ void CommandLog::record(const std::string& command, const qv::JsonNode* paramete
     writer.String(command);
     writer.Key("parameters");
     if (parameters)
-        writeMasked(writer, *parameters, false);
+        writeParameters(writer, command, *parameters);
     else {
         writer.StartObject();
         writer.EndObject();

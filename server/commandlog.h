@@ -11,7 +11,8 @@ class JsonNode;
 // The record of every command an instance received, for tests and for whoever debugs a client:
 // one JSON line {"request": ..., "parameters": {...}} per command, in the order they arrived.
 // Every non-empty string under a secret-looking name ("password", "token", "key" ...) is written
-// as "***", so the file never holds a credential.
+// as "***", and so is a link's token where a command names the link by it ("id" of
+// "send.updateObjectUserData"), so the file never holds a credential.
 class CommandLog {
 public:
     // An empty path records nothing.

@@ -55,7 +55,7 @@ void writeSyncFolders(JsonWriter& writer, const std::vector<SyncFolderRegistrati
         const std::pair<const char*, const std::string*> texts[] = {
             {"localUserId", &f.localUserId}, {"localUser", &f.localUser},       {"localPath", &f.localPath},
             {"remoteUid", &f.remoteUid},     {"remoteUserId", &f.remoteUserId}, {"remoteUser", &f.remoteUser},
-            {"remotePath", &f.remotePath},   {"description", &f.description}};
+            {"remotePath", &f.remotePath},   {"description", &f.description},   {"link", &f.link}};
         for (const auto& [name, value] : texts) {
             writer.Key(name);
             writer.String(*value);
@@ -145,6 +145,7 @@ void readSyncFolders(const qv::JsonNode* node, std::vector<SyncFolderRegistratio
         item->get("remoteUser", f.remoteUser);
         item->get("remotePath", f.remotePath);
         item->get("description", f.description);
+        item->get("link", f.link);
         item->get("expiryTime", f.expiryTime);
         item->get("pull", f.pull);
         item->get("sync", f.sync);

@@ -54,6 +54,8 @@ struct SyncFolderRegistration {
     uint64_t expiryTime = 0; // microseconds since the epoch, 0 for none
     bool pull = false;
     bool sync = false;
+    // The link it was registered through (linkIdentity, never the token); empty for an account.
+    std::string link;
 
     bool sameFolder(const SyncFolderRegistration& other) const
     {

@@ -5,6 +5,8 @@
 
 #include "arch/Time.h"
 
+#include <openssl/evp.h>
+
 namespace {
 
 uint64_t now()
@@ -29,6 +31,30 @@ std::optional<std::string> downloadLinkManifest(ServerState& server, const Sessi
     if (!token || token->expired(now()))
         return std::string();
     return token->manifestId;
+}
+
+std::string linkIdentity(const std::string& token)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const std::string text = "link:" + token;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return std::string();
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kDigits[digest[i] >> 4];
+        hex += kDigits[digest[i] & 15];
+    }
+    return hex;
+}
+
+bool linkEnded(ServerState& server, const Session::State& state)
+{
+    if (state.token.empty())
+        return false;
+    const std::optional<TokenRecord> token = server.tokens().find(state.token);
+    return !token || token->expired(now());
 }
 
 std::shared_ptr<SandboxResolver> claimLinkDownload(ServerState& server, const Session::State& state,

@@ -312,6 +312,18 @@ std::string TokenStore::makeToken()
     return token;
 }
 
+bool TokenStore::hasTokenForm(const std::string& text)
+{
+    if (text.size() != 9 + 1 + 6 + 1 + 9)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 9 || i == 16;
+        if (dash ? text[i] != '-' : (text[i] < 'A' || text[i] > 'Z'))
+            return false;
+    }
+    return true;
+}
+
 std::string TokenStore::randomHex(size_t count)
 {
     std::vector<unsigned char> bytes(count);

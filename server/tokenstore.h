@@ -72,6 +72,8 @@ public:
     // Three groups of capital letters, 9, 6 and 9 long, joined by '-'; empty when the random
     // source fails.
     static std::string makeToken();
+    // Whether text has the form makeToken gives.
+    static bool hasTokenForm(const std::string& text);
     // Lower-case hex of count random bytes; empty when the random source fails.
     static std::string randomHex(size_t count);
 

@@ -89,7 +89,7 @@ uint64_t now()
 std::optional<Destination> visibleDestination(const TransferCaller& caller, const std::string& id)
 {
     std::optional<Destination> destination = caller.manager().destination(id);
-    if (destination && !caller.mayUse(destination->owner))
+    if (destination && !caller.mayUse(destination->owner, destination->linkToken))
         return std::nullopt;
     return destination;
 }
@@ -127,6 +127,7 @@ CommandResult createDestination(CommandContext& context)
     }
     destination.destinationId = makeObjectId("D");
     destination.owner = caller.userName();
+    destination.linkToken = caller.linkToken();
     destination.port = static_cast<uint16_t>(*port);
     destination.sendRateMax = rate && *rate > 0 ? *rate : options.defaultSendRate;
     destination.transport = "auto";
@@ -169,7 +170,7 @@ CommandResult getDestinations(CommandContext& context)
     TransferCaller caller(context);
     std::vector<Destination> list;
     for (Destination& destination : caller.manager().destinations()) {
-        if (caller.mayUse(destination.owner))
+        if (caller.mayUse(destination.owner, destination.linkToken))
             list.push_back(std::move(destination));
     }
     std::vector<bool> registered;

@@ -21,14 +21,20 @@ using zx::velmorant::FileSrcData;
 
 const char kNoSuchManifest[] = "No such manifest.";
 
-// A download-link login reaches the manifest its link shares and no other of its owner's.
+// A download-link login reaches the manifest its link shares and no other of its owner's; any
+// other login what TransferCaller::mayUse lets it.
+bool isVisible(const TransferCaller& caller, const std::optional<std::string>& linked, const Manifest& manifest)
+{
+    if (linked)
+        return !linked->empty() && *linked == manifest.manifestId;
+    return caller.mayUse(manifest.owner, manifest.linkToken);
+}
+
 std::shared_ptr<const Manifest> visibleManifest(CommandContext& context, const TransferCaller& caller,
                                                 const std::string& id)
 {
     std::shared_ptr<const Manifest> manifest = caller.manager().manifest(id);
-    if (const std::optional<std::string> linked = downloadLinkManifest(context.server(), caller.session()))
-        return !linked->empty() && *linked == id ? manifest : nullptr;
-    if (manifest && !caller.mayUse(manifest->owner))
+    if (manifest && !isVisible(caller, downloadLinkManifest(context.server(), caller.session()), *manifest))
         return nullptr;
     return manifest;
 }
@@ -108,6 +114,7 @@ CommandResult createManifest(CommandContext& context)
     Manifest manifest;
     manifest.manifestId = makeObjectId("M");
     manifest.owner = caller.userName();
+    manifest.linkToken = caller.linkToken();
     manifest.creationTime = static_cast<uint64_t>(wallClockMicroseconds());
     ServerState& server = context.server();
     if (!buildManifest(access.sandbox(), request, [&server] { return server.stopRequested(); }, &manifest, &error))
@@ -139,8 +146,7 @@ CommandResult getManifests(CommandContext& context)
     for (const auto& manifest : caller.manager().manifests()) {
         if (list.size() >= limit)
             break;
-        const bool visible = linked ? !linked->empty() && manifest->manifestId == *linked : caller.mayUse(manifest->owner);
-        if (visible)
+        if (isVisible(caller, linked, *manifest))
             list.push_back(manifest);
     }
     return CommandResult::ok([list = std::move(list)](JsonWriter& writer) {
@@ -206,7 +212,8 @@ CommandResult deleteManifest(CommandContext& context)
     const std::shared_ptr<const Manifest> manifest = caller.manager().manifest(id);
     // A link holder removes nothing of the link's owner.
     const bool linkLogin = !caller.session().token.empty();
-    if (!manifest || linkLogin || !caller.mayUse(manifest->owner) || !caller.manager().removeManifest(id))
+    if (!manifest || linkLogin || !caller.mayUse(manifest->owner, manifest->linkToken)
+        || !caller.manager().removeManifest(id))
         return CommandResult::failure(kNoSuchManifest);
     return CommandResult::ok();
 }

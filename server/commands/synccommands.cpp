@@ -7,6 +7,7 @@
 #include "server/commandparameters.h"
 #include "server/commandregistry.h"
 #include "server/configstore.h"
+#include "server/linksession.h"
 #include "server/serverstate.h"
 #include "server/session.h"
 #include "server/transfer/transfermanager.h"
@@ -15,6 +16,8 @@
 #include "arch/Logger.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -62,10 +65,30 @@ std::optional<CommandResult> refuseFolder(CommandContext& context, const SyncFol
     return std::nullopt;
 }
 
-bool isRegistered(const ServerConfig& config, const SyncFolderRegistration& r)
+// The link a registration is made through, as the registration keeps it (empty for an account).
+std::string linkOf(const Session::State& state)
 {
-    return std::any_of(config.syncFolders.begin(), config.syncFolders.end(),
-                       [&](const SyncFolderRegistration& other) { return other.sameFolder(r); });
+    return state.token.empty() ? std::string() : linkIdentity(state.token);
+}
+
+// Whose registrations a login sees and changes: an account its own (those made through its links
+// included), a superuser anyone's, a link login only those made through that very link.
+bool mayTouch(const Session::State& state, const SyncFolderRegistration& r)
+{
+    if (!state.token.empty()) {
+        const std::string link = linkOf(state);
+        return !link.empty() && r.link == link;
+    }
+    return state.superuser || (state.user && r.localUserId == state.user->userId);
+}
+
+// The caller's registration of the folder r names, if there is one.
+std::vector<SyncFolderRegistration>::iterator findOwn(std::vector<SyncFolderRegistration>& folders,
+                                                      const Session::State& state, const SyncFolderRegistration& r)
+{
+    return std::find_if(folders.begin(), folders.end(), [&](const SyncFolderRegistration& other) {
+        return other.sameFolder(r) && mayTouch(state, other);
+    });
 }
 
 CommandResult validateSyncFolder(CommandContext& context)
@@ -82,7 +105,8 @@ CommandResult validateSyncFolder(CommandContext& context)
             return *refused;
         return CommandResult::ok();
     }
-    if (!isRegistered(context.server().config().snapshot(), r))
+    ServerConfig config = context.server().config().snapshot();
+    if (findOwn(config.syncFolders, context.session().state(), r) == config.syncFolders.end())
         return CommandResult::failure(kNoSuchRegistration);
     return CommandResult::ok();
 }
@@ -100,9 +124,21 @@ CommandResult registerSyncFolder(CommandContext& context)
     parameters.check();
     if (auto refused = refuseFolder(context, r))
         return *refused;
-    return applyChange(context, [&](ServerConfig& config, std::string*) {
-        std::erase_if(config.syncFolders, [&](const SyncFolderRegistration& other) { return other.sameFolder(r); });
-        config.syncFolders.push_back(r);
+    const Session::State state = context.session().state();
+    r.link = linkOf(state);
+    if (!state.token.empty() && r.link.empty())
+        return CommandResult::failure("The link used for this login cannot be named in a registration.");
+    return applyChange(context, [&](ServerConfig& config, std::string* error) {
+        auto& folders = config.syncFolders;
+        const auto taken = std::find_if(folders.begin(), folders.end(), [&](const SyncFolderRegistration& other) {
+            return other.sameFolder(r) && !mayTouch(state, other);
+        });
+        if (taken != folders.end()) {
+            *error = "This sync folder is registered by another login.";
+            return false;
+        }
+        std::erase_if(folders, [&](const SyncFolderRegistration& other) { return other.sameFolder(r); });
+        folders.push_back(r);
         return true;
     });
 }
@@ -120,11 +156,8 @@ CommandResult updateSyncFolder(CommandContext& context)
     if (direction && (*direction < 0 || *direction > 2))
         return CommandResult::failure("Invalid parameter \"newDirection\": 0, 1 or 2 expected.");
     const Session::State state = context.session().state();
-    if (!state.superuser && (!state.user || r.localUserId != state.user->userId))
-        return CommandResult::failure(kNoSuchRegistration);
     return applyChange(context, [&](ServerConfig& config, std::string* error) {
-        const auto found = std::find_if(config.syncFolders.begin(), config.syncFolders.end(),
-                                        [&](const SyncFolderRegistration& other) { return other.sameFolder(r); });
+        const auto found = findOwn(config.syncFolders, state, r);
         if (found == config.syncFolders.end()) {
             *error = kNoSuchRegistration;
             return false;
@@ -149,14 +182,13 @@ CommandResult unregisterSyncFolder(CommandContext& context)
     parameters.optionalBool("sync");
     parameters.check();
     const Session::State state = context.session().state();
-    if (!state.superuser && (!state.user || r.localUserId != state.user->userId))
-        return CommandResult::failure(kNoSuchRegistration);
     return applyChange(context, [&](ServerConfig& config, std::string* error) {
-        if (std::erase_if(config.syncFolders, [&](const SyncFolderRegistration& other) { return other.sameFolder(r); })
-            == 0) {
+        const auto found = findOwn(config.syncFolders, state, r);
+        if (found == config.syncFolders.end()) {
             *error = kNoSuchRegistration;
             return false;
         }
+        config.syncFolders.erase(found);
         return true;
     });
 }

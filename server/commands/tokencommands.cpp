@@ -142,7 +142,7 @@ CommandResult sendCreateSharedToken(CommandContext& context)
     parameters.check();
     // A link hands out the manifest to anyone holding it: only a manifest its creator may use.
     const std::shared_ptr<const Manifest> manifest = caller.manager().manifest(record.manifestId);
-    if (!manifest || !caller.mayUse(manifest->owner)) {
+    if (!manifest || !caller.mayUse(manifest->owner, manifest->linkToken)) {
         qv::secureWipeString(password);
         return CommandResult::failure("No such manifest.");
     }

@@ -34,7 +34,7 @@ uint64_t now()
 std::shared_ptr<SendTransfer> visibleTransfer(const TransferCaller& caller, const std::string& id)
 {
     std::shared_ptr<SendTransfer> transfer = caller.manager().transfer(id);
-    return transfer && caller.mayUse(transfer->owner) ? transfer : nullptr;
+    return transfer && caller.mayUse(transfer->owner, transfer->linkToken) ? transfer : nullptr;
 }
 
 // Reads "transferId" and finds the caller's transfer; refuses the command otherwise.
@@ -106,18 +106,21 @@ CommandResult createTransfer(CommandContext& context)
 
     TransferManager& manager = caller.manager();
     const std::optional<Destination> destination = manager.destination(destinationId);
-    if (!destination || !caller.mayUse(destination->owner))
+    if (!destination || !caller.mayUse(destination->owner, destination->linkToken))
         return CommandResult::failure("No such destination.");
     std::shared_ptr<const Manifest> manifest = manager.manifest(manifestId);
-    if (!manifest)
+    // A download link sends the manifest it shares; anyone else only a manifest of their own.
+    const std::optional<std::string> linked = downloadLinkManifest(context.server(), caller.session());
+    if (!manifest || (!linked && !caller.mayUse(manifest->owner, manifest->linkToken)))
         return CommandResult::failure("No such manifest.");
     auto source = std::make_shared<SandboxResolver>(caller.access().sandbox());
     // Each transfer of a download link's manifest is one download of that link.
-    if (downloadLinkManifest(context.server(), caller.session()))
+    if (linked)
         source = claimLinkDownload(context.server(), caller.session(), manifestId);
 
     transfer->transferId = makeObjectId("X");
     transfer->owner = caller.userName();
+    transfer->linkToken = caller.linkToken();
     transfer->destination = *destination;
     transfer->manifest = std::move(manifest);
     transfer->requestTime = now();
@@ -151,7 +154,7 @@ CommandResult getTransfers(CommandContext& context)
     TransferCaller caller(context);
     std::vector<std::shared_ptr<SendTransfer>> list;
     for (const auto& transfer : caller.manager().transfers()) {
-        if (caller.mayUse(transfer->owner))
+        if (caller.mayUse(transfer->owner, transfer->linkToken))
             list.push_back(transfer);
     }
     return CommandResult::ok([list = std::move(list)](JsonWriter& writer) {
@@ -309,7 +312,7 @@ CommandResult schedulePing(CommandContext& context)
     const std::optional<int64_t> count = parameters.optionalSigned("pingCount");
     parameters.check();
     const std::optional<Destination> destination = caller.manager().destination(id);
-    if (!destination || !caller.mayUse(destination->owner))
+    if (!destination || !caller.mayUse(destination->owner, destination->linkToken))
         return CommandResult::failure("No such destination.");
     DataChannel channel;
     std::string error;
@@ -349,9 +352,10 @@ CommandResult schedulePing(CommandContext& context)
 
 // Incoming transfers
 
+// An upload link reaches only the transfers that logged in with it, which write into its folder.
 bool mayUseIncoming(const TransferCaller& caller, const RecvTransfer& transfer)
 {
-    return caller.seesAll() || transfer.info.user == caller.userName();
+    return caller.mayUse(transfer.info.user, transfer.info.linkToken);
 }
 
 CommandResult recvGetTransfers(CommandContext& context)
@@ -438,7 +442,7 @@ CommandResult getEventLog(CommandContext& context)
     if (context.server().options().eventLogFails)
         return CommandResult::failure("The event log is not available.");
     std::vector<TransferEvent> events = caller.manager().events().window(
-        after, before, [&caller](const TransferEvent& event) { return caller.mayUse(event.owner); });
+        after, before, [&caller](const TransferEvent& event) { return caller.mayUse(event.owner, event.linkToken); });
     return CommandResult::ok([events = std::move(events)](JsonWriter& writer) {
         writer.StartObject();
         writer.Key("eventLog");

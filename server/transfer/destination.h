@@ -8,6 +8,8 @@
 struct Destination {
     std::string destinationId;
     std::string owner;
+    // The link this destination was made through; empty when an account made it.
+    std::string linkToken;
     std::string address;
     std::string ip; // the address as resolved when the destination was made
     uint16_t port = 0;

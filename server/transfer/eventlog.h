@@ -18,6 +18,8 @@ struct TransferEvent {
     uint64_t timestamp = 0;
     std::string transferId;
     std::string owner; // who may see it
+    // The link its transfer was started through; empty for an account's transfer.
+    std::string linkToken;
     std::vector<std::pair<std::string, Value>> details;
 
     void add(std::string key, Value value) { details.emplace_back(std::move(key), std::move(value)); }

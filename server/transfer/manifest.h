@@ -25,6 +25,8 @@ struct ManifestEntry {
 struct Manifest {
     std::string manifestId;
     std::string owner;
+    // The link this manifest was made through; empty when an account made it.
+    std::string linkToken;
     uint64_t creationTime = 0;
     std::vector<ManifestEntry> entries;
     uint64_t totalSize = 0;

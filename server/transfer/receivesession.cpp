@@ -217,6 +217,7 @@ bool ReceiveSession::logIn()
             state.user = server.users().find(record->owner);
             state.token = token;
             info.tokenUser = true;
+            info.linkToken = token;
         }
     } else {
         std::chrono::milliseconds wait {0};

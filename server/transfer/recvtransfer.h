@@ -18,6 +18,8 @@ struct RecvTransferInfo {
     uint16_t sourcePort = 0;
     uint16_t sessionId = 0;
     bool tokenUser = false;
+    // The upload link the sender logged in with; empty for an account's login.
+    std::string linkToken;
     std::string user;
     std::string userId;
     std::string senderUser;

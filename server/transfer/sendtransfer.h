@@ -68,6 +68,8 @@ public:
     std::string transferId;
     std::string owner;
     std::string ownerToken;
+    // The link the transfer was started through; empty when an account started it.
+    std::string linkToken;
     Destination destination;
     std::shared_ptr<const Manifest> manifest;
     TransferSettings settings;

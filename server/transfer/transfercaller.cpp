@@ -42,6 +42,14 @@ TransferCaller::TransferCaller(CommandContext& context) : mContext(context), mMa
     mSeesAll = context.session().inherited() || mState.superuser || mState.wrangler;
 }
 
+bool TransferCaller::mayUse(const std::string& owner, const std::string& linkToken) const
+{
+    // A link login runs as the link's owner, yet reaches none of the owner's other work.
+    if (!mState.token.empty())
+        return linkToken == mState.token;
+    return mSeesAll || owner == mUserName;
+}
+
 UserAccess TransferCaller::access() const
 {
     return UserAccess::granting(mContext.server(), mState, 0);

@@ -4,6 +4,7 @@
 #include "server/transfer/sendjob.h"
 
 #include "server/serverstate.h"
+#include "server/tokenstore.h"
 
 #include "arch/Logger.h"
 #include "arch/Time.h"
@@ -17,6 +18,7 @@ constexpr auto kTickInterval = std::chrono::milliseconds(250);
 constexpr uint64_t kUpdateIntervalMicros = 1000000;
 const char kShuttingDown[] = "The server is shutting down.";
 const char kNoSuchTransfer[] = "No such transfer.";
+const char kLinkEnded[] = "The link this transfer was started through was deleted or has expired.";
 
 uint64_t nowMicros()
 {
@@ -539,8 +541,32 @@ void TransferManager::tick()
     const uint64_t now = nowMicros();
     measure(now);
     measureIncoming(now);
+    endTransfersOfEndedLinks(now);
     std::lock_guard<std::mutex> lock(mMutex);
     schedule();
+}
+
+// A link's holder had the owner's leave for as long as the link lived: once it is deleted or has
+// expired, the transfers started through it end too.
+void TransferManager::endTransfersOfEndedLinks(uint64_t now)
+{
+    const auto ended = [&](const std::string& token) {
+        if (token.empty())
+            return false;
+        const std::optional<TokenRecord> record = mServer.tokens().find(token);
+        return !record || record->expired(now);
+    };
+    for (const std::shared_ptr<SendTransfer>& transfer : transfers()) {
+        std::string error;
+        if (!transfer->isFinal() && ended(transfer->linkToken))
+            fail(transfer->transferId, kLinkEnded, &error);
+    }
+    for (const std::shared_ptr<RecvTransfer>& transfer : incoming()) {
+        const std::string status = transfer->state().status;
+        if ((status == "receiving" || status == "suspended") && !transfer->control.cancelled()
+            && ended(transfer->info.linkToken))
+            transfer->control.cancel(kLinkEnded);
+    }
 }
 
 // Rates, loads and the periodic events
@@ -680,6 +706,7 @@ void TransferManager::recordEvent(const SendTransfer& transfer, const char* name
     event.name = name;
     event.transferId = transfer.transferId;
     event.owner = transfer.owner;
+    event.linkToken = transfer.linkToken;
     event.details = std::move(details);
     mEvents.append(std::move(event));
 }

@@ -95,6 +95,7 @@ private:
     void applyBandwidthLimits();
     void measure(uint64_t now);
     void measureIncoming(uint64_t now);
+    void endTransfersOfEndedLinks(uint64_t now);
     void recordUpdate(SendTransfer& transfer, const Sample& previous, const Sample& current);
     void recordEnd(const SendTransfer& transfer);
     void recordEvent(const SendTransfer& transfer, const char* name,

@@ -1,3 +1,5 @@
+#include "transfertestpair.h"
+
 #include "support/standinserver.h"
 
 #include "apiclient/API.h"
@@ -50,6 +52,24 @@ TEST(CommandLog, RecordsEveryCommandWithItsSecretsMasked)
         EXPECT_EQ(password, "***");
     }
     EXPECT_EQ(names, (std::vector<std::string>{"authAsync", "getRequestResult", "getServerInfo"}));
+}
+
+// "send.updateObjectUserData" names a link by its token in "id"; the log masks it there too.
+TEST(CommandLog, ALinksTokenGivenAsAnIdIsMasked)
+{
+    transfer_test::TempFolder root;
+    auto server = startLogged({"--root", "data=" + root.path()});
+    zx::velmorant::SharedApi api = server->connect();
+    ASSERT_TRUE(api->login(test_support::adminUser().name, test_support::adminUser().password));
+    zx::velmorant::APIResponse response;
+    const std::string path = "/data";
+    ASSERT_TRUE(api->createAPIToken(&path, nullptr, nullptr, nullptr, nullptr, &response)) << response.message;
+    const std::string token(response.returnValue.child("token").asString());
+    const std::string value = "noted";
+    ASSERT_TRUE(api->sendUpdateObjectUserData(token, "note", &value, &response)) << response.message;
+    const std::string log = server->commandLog();
+    EXPECT_EQ(log.find(token), std::string::npos);
+    EXPECT_NE(log.find("\"send.updateObjectUserData\",\"parameters\": {\"id\": \"***\""), std::string::npos) << log;
 }
 
 TEST(CommandLog, InjectedFailuresHitEveryCallOrOnlyTheNamedOne)
