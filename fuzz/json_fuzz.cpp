@@ -3,9 +3,11 @@
 #include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -35,14 +37,15 @@ bool isNonFinite(const JsonNode& node)
 }
 
 // The reader's normal-precision number conversion may miss the written shortest form by a
-// unit in the last place.
+// unit in the last place; below the smallest normal double that unit no longer shrinks.
 bool sameDouble(const JsonNode& a, const JsonNode& b)
 {
     double x = 0;
     double y = 0;
     a.store(x);
     b.store(y);
-    return x == y || std::fabs(x - y) <= 4 * std::fabs(x) * 2.220446049250313e-16;
+    const double magnitude = std::max(std::fabs(x), std::numeric_limits<double>::min());
+    return x == y || std::fabs(x - y) <= 4 * magnitude * std::numeric_limits<double>::epsilon();
 }
 
 bool sameTree(const JsonNode& a, const JsonNode& b)
