@@ -216,7 +216,8 @@ CommandResult updateBandwidthLimits(CommandContext& context)
     const auto outgoingRate = parameters.optionalDouble("outgoingRateLimit");
     const auto borrowIncoming = parameters.optionalBool("borrowIncoming");
     parameters.check();
-    for (const auto& [key, rate] : {std::pair{"incomingRateLimit", incomingRate}, std::pair{"outgoingRateLimit", outgoingRate}}) {
+    for (const auto& [key, rate] :
+         {std::pair{"incomingRateLimit", incomingRate}, std::pair{"outgoingRateLimit", outgoingRate}}) {
         if (rate && *rate > kMaxRateLimit)
             return invalid(key, "a rate of at most 1e9 kbit/s, or a negative number for none");
     }

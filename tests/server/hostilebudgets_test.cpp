@@ -135,9 +135,8 @@ TEST(HostileBudgets, OtherUsersAreServedWhileLinkLoginsStallLargeRequests)
     std::vector<std::unique_ptr<HostilePeer>> stalled;
     for (int i = 0; i < 16; ++i) {
         stalled.push_back(std::make_unique<HostilePeer>(*server));
-        ASSERT_TRUE(succeeded(exchangeTwoSteps(*stalled.back(), "{\"request\":\"authAsync\",\"parameters\":{\"token\":\""
-                                                               + token + "\"}}")))
-            << i;
+        const std::string login = "{\"request\":\"authAsync\",\"parameters\":{\"token\":\"" + token + "\"}}";
+        ASSERT_TRUE(succeeded(exchangeTwoSteps(*stalled.back(), login))) << i;
     }
     const std::string almostWhole = "VM01000000" + std::string((16u << 20) - 1, 's');
     for (auto& peer : stalled)
@@ -154,10 +153,11 @@ TEST(HostileBudgets, OtherUsersAreServedWhileLinkLoginsStallLargeRequests)
         "{\"request\":\"getServerInfo\",\"parameters\":{\"note\":\"" + std::string(2u << 20, 'n') + "\"}}";
     EXPECT_TRUE(succeeded(other.exchange(padded)));
     // A request that stops growing ends its connection, however long the peer waits.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(90);
     for (size_t i = 0; i < stalled.size(); ++i) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        EXPECT_TRUE(stalled[i]->closedByServer(std::max<int>(0, static_cast<int>(left.count())))) << i;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        EXPECT_TRUE(stalled[i]->closedByServer(std::max(0, static_cast<int>(left.count())))) << i;
     }
 }
 
@@ -253,8 +253,9 @@ TEST(HostileBudgets, MadeUpNamesDoNotWashOutARealUsersFailedLogins)
             for (int i = 0; i < kNamesEach; ++i) {
                 if (i % 3 == 0)
                     peer = std::make_unique<HostilePeer>(*server);
-                exchangeTwoSteps(*peer, "{\"request\":\"authAsync\",\"parameters\":{\"userName\":\"ghost-" + std::to_string(t)
-                                       + "-" + std::to_string(i) + "\",\"password\":\"x\"}}");
+                const std::string name = "ghost-" + std::to_string(t) + "-" + std::to_string(i);
+                exchangeTwoSteps(*peer, "{\"request\":\"authAsync\",\"parameters\":{\"userName\":\"" + name
+                                            + "\",\"password\":\"x\"}}");
             }
         });
     }
@@ -263,7 +264,8 @@ TEST(HostileBudgets, MadeUpNamesDoNotWashOutARealUsersFailedLogins)
     // The real user's record is still there: a few more wrong guesses and the next is not checked.
     bool throttled = false;
     for (int i = 0; i < 3 && !throttled; ++i)
-        throttled = passwordLogin(*server, plainUser().name, "wrong").find("Too many failed logins") != std::string::npos;
+        throttled =
+            passwordLogin(*server, plainUser().name, "wrong").find("Too many failed logins") != std::string::npos;
     EXPECT_TRUE(throttled);
 }
 

@@ -148,8 +148,9 @@ TEST(HostileConfig, OversizedOrMistypedSettingsAreRefusedAndChangeNothing)
         const char* expected;
     };
     const Case cases[] = {
-        {"root name of 1 MB", "{\"request\":\"setSandboxMapping\",\"parameters\":{\"userName\":\"user\",\"sandboxRoots\":{\""
-                                  + huge + "\":\"" + folder + "\"}}}",
+        {"root name of 1 MB",
+         "{\"request\":\"setSandboxMapping\",\"parameters\":{\"userName\":\"user\",\"sandboxRoots\":{\"" + huge
+             + "\":\"" + folder + "\"}}}",
          "Invalid parameter \"sandboxRoots\""},
         {"20,000 roots", "{\"request\":\"setSandboxMapping\",\"parameters\":{\"userName\":\"user\",\"sandboxRoots\":"
                              + manyRoots(20000, folder) + "}}",
