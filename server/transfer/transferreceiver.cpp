@@ -29,8 +29,8 @@ constexpr auto kWatchInterval = std::chrono::milliseconds(250);
 constexpr size_t kConnectionsPerUser = 32;
 constexpr size_t kConnectionsPerLink = 8;
 // A logged-in sender that has sent nothing for this long gives up its slot when a newcomer finds
-// none (a transfer suspended at the sender is quiet too, so this never happens without need).
-constexpr auto kQuietLoggedIn = std::chrono::seconds(60);
+// none. Only then: a transfer suspended at its sender is quiet too.
+constexpr auto kQuietLoggedIn = std::chrono::seconds(30);
 
 } // namespace
 

@@ -71,15 +71,17 @@ std::string passwordLogin(const test_support::StandInServer& server, const std::
     return succeeded(reply) ? std::string() : textOf(reply, "message") + " " + reply.substr(0, 80);
 }
 
-// A sender's login on a data port, as a sending server makes it: hello, then the login. The
-// receiver's answer ("welcome" or "refused" with its message); the socket stays open.
+// A sender's login on a data port, as a sending server makes it: hello, then the login with a
+// link's token and passphrase, or else a user's name and password. The receiver's answer
+// ("welcome" or "refused" with its message); the socket stays open.
 struct DataLogin {
     std::string type;
     std::string message;
 };
 
 DataLogin dataPortLogin(ApiSocket& socket, const std::string& address, uint16_t port, const std::string& token,
-                        const std::string& passphrase, const std::string& transferId)
+                        const std::string& passphrase, const std::string& transferId,
+                        const std::string& userName = {}, const std::string& password = {})
 {
     if (address == "127.0.0.2") {
         if (!connectTlsDataPort(socket, port))
@@ -103,8 +105,10 @@ DataLogin dataPortLogin(ApiSocket& socket, const std::string& address, uint16_t 
     login.String(transferId);
     login.Key("token");
     login.String(token);
+    login.Key("userName");
+    login.String(userName);
     login.Key("password");
-    login.String(passphrase);
+    login.String(token.empty() ? password : passphrase);
     login.Key("destinationPath");
     login.String("/");
     login.EndObject();
@@ -195,6 +199,49 @@ TEST(HostileBudgets, TheOwnersTransferGetsInWhileOneLinkOpensEveryDataConnection
     ASSERT_FALSE(id.empty()) << error;
     EXPECT_EQ(pair.waitForEnd(id, 60000), "complete");
     EXPECT_TRUE(boost::filesystem::exists(pair.receiverRoot() + "/copy/own.bin"));
+}
+
+TEST(HostileBudgets, AQuietLoggedInDataConnectionMakesRoomWhenEverySlotIsTaken)
+{
+    TempTree tree;
+    tree.folder("data");
+    test_support::StandInOptions options;
+    options.users = {adminUser()};
+    for (int i = 0; i < 8; ++i)
+        options.users.push_back({"sender" + std::to_string(i), "sender-Pa55word", false, false, false, 0});
+    auto server = startServing(tree.path("data"), options);
+    const uint16_t port = dataPortOf(*logIn(*server, adminUser()));
+
+    // Eight users log in as many data connections as each may, which fills the port, and go quiet.
+    std::vector<std::unique_ptr<ApiSocket>> held;
+    int welcomed = 0;
+    for (const test_support::StandInUser& user : options.users) {
+        for (int i = 0; i < 32 && user.name != adminUser().name; ++i) {
+            held.push_back(std::make_unique<ApiSocket>());
+            welcomed += dataPortLogin(*held.back(), server->address(), port, "", "", "T-" + user.name
+                                      + "-" + std::to_string(i), user.name, user.password)
+                            .type
+                == "welcome";
+        }
+    }
+    ASSERT_EQ(welcomed, 256);
+    ApiSocket refused;
+    EXPECT_NE(dataPortLogin(refused, server->address(), port, "", "", "T-early", adminUser().name,
+                            adminUser().password)
+                  .type,
+              "welcome");
+    // Once they have been quiet for a while, a newcomer gets in in place of one of them.
+    bool admitted = false;
+    for (int i = 0; i < 90 && !admitted; ++i) {
+        ApiSocket socket;
+        admitted = dataPortLogin(socket, server->address(), port, "", "", "T-late-" + std::to_string(i),
+                                 adminUser().name, adminUser().password)
+                       .type
+            == "welcome";
+        if (!admitted)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(admitted);
 }
 
 TEST(HostileBudgets, PassphraseGuessingOnTheDataPortIsSlowedPerLink)
