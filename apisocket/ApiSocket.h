@@ -105,8 +105,15 @@ public:
 
     void setMessageLimit(size_t bytes) { mMessageLimit = bytes; }
     // Native messages being received take their bytes from the budget as they grow (null: no
-    // budget); one that does not fit is TooLong. The budget must outlive the socket's receives.
+    // budget); one that does not fit is TooLong. The first kUnbudgetedBytes of each message are
+    // free, so that small requests get through however full the budget is. The budget must
+    // outlive the socket's receives.
     void setReceiveBudget(ReceiveBudget* budget) { mBudget = budget; }
+    static constexpr size_t kUnbudgetedBytes = 64 * 1024;
+    // Once a native frame has begun, every read must bring bytes within this time, or the receive
+    // fails (0: no bound). For sockets without a receive time-out of their own: the socket has
+    // none again after each frame.
+    void setStallTimeout(int milliseconds) { mStallTimeoutMs = milliseconds; }
 
 private:
     int sendNative(const std::string& message, bool compress);
@@ -157,6 +164,10 @@ private:
     size_t mMessageLimit = kDefaultMessageLimit;
     ReceiveBudget* mBudget = nullptr;
     size_t mBudgetTaken = 0;
+    // Bytes of the message being received that asked for budget, the free ones included.
+    size_t mBudgetAsked = 0;
+    int mStallTimeoutMs = 0;
+    bool mStallArmed = false;
     // Guards the descriptor between a shut-down from another thread and closing it.
     std::mutex mHandleGuard;
 };

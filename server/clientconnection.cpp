@@ -5,6 +5,7 @@
 #include "server/session.h"
 
 #include "apiclient/APIResponse.h"
+#include "apisocket/ReceiveBudget.h"
 #include "arch/Logger.h"
 
 #include <poll.h>
@@ -21,6 +22,8 @@ constexpr int kKeepAliveSeconds = 60;
 constexpr time_t kSendTimeoutSeconds = 20;
 // A logged-in user's request: room for a manifest of a few hundred thousand paths.
 constexpr size_t kLoggedInMessageLimit = size_t(64) << 20;
+// A request that stops arriving midway gives its memory back after this long.
+constexpr int kStalledRequestMs = 30000;
 
 } // namespace
 
@@ -148,7 +151,9 @@ void ClientConnection::applyReceiveLimits()
     // The launching client's own connections, and the machine owner's logins, may send what the
     // protocol allows. Anyone else shares a budget, so that stalled requests cannot exhaust memory.
     const bool owner = mInherited || (state.user && state.token.empty() && state.user->name == mServer.localUser().name);
-    mSocket.setReceiveBudget(owner ? nullptr : &mServer.receiveBudget());
+    mReceiveShare = owner ? nullptr : mServer.receiveShare(*mSession);
+    mSocket.setReceiveBudget(mReceiveShare.get());
+    mSocket.setStallTimeout(owner ? 0 : kStalledRequestMs);
     if (owner)
         mSocket.setMessageLimit(ApiSocket::kDefaultMessageLimit);
     else

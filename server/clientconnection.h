@@ -10,6 +10,7 @@
 #include <thread>
 
 class CommandDispatcher;
+class ReceiveBudget;
 class ServerState;
 class Session;
 
@@ -54,6 +55,8 @@ private:
     CommandDispatcher& mDispatcher;
     ServerState& mServer;
     std::shared_ptr<Session> mSession;
+    // The share of the receive budget this connection's requests take from (none for the owner).
+    std::shared_ptr<ReceiveBudget> mReceiveShare;
 
     ApiSocket mSocket;
     std::mutex mWriteMutex; // one writer at a time: replies and heartbeats

@@ -107,7 +107,7 @@ std::optional<bool> CommandParameters::optionalBool(const char* key)
         return std::nullopt;
     if (isScalar(*node, qv::JsonNode::Bool))
         return node->asBool();
-    if (isScalar(*node, qv::JsonNode::UnsignedInteger) && node->asUInt64() <= 1)
+    if (!mStrictBools && isScalar(*node, qv::JsonNode::UnsignedInteger) && node->asUInt64() <= 1)
         return node->asUInt64() == 1;
     fail(key, "a boolean");
     return std::nullopt;

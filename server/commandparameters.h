@@ -27,6 +27,9 @@ public:
     std::optional<int64_t> optionalSigned(const char* key);
     std::optional<double> optionalDouble(const char* key);
 
+    // Booleans must then be true or false; otherwise 0 and 1 pass for them too.
+    void refuseNumbersAsBools() { mStrictBools = true; }
+
     bool ok() const { return mError.empty(); }
     // Refuses the command (throws CommandRefusal) with the first error, if any.
     void check() const;
@@ -38,4 +41,5 @@ private:
 
     const qv::JsonNode& mNode;
     std::string mError;
+    bool mStrictBools = false;
 };

@@ -131,6 +131,27 @@ void readReverseReceivers(const qv::JsonNode* node, std::map<std::string, std::s
     }
 }
 
+void writeOwners(JsonWriter& writer, const char* key, const std::map<std::string, std::set<std::string>>& owners)
+{
+    writer.Key(key);
+    writer.StartObject();
+    for (const auto& [entry, names] : owners)
+        writeStrings(writer, entry.c_str(), {names.begin(), names.end()});
+    writer.EndObject();
+}
+
+void readOwners(const qv::JsonNode* node, std::map<std::string, std::set<std::string>>& owners)
+{
+    if (!node || node->kind() != qv::JsonNode::Mapping)
+        return;
+    for (const auto& member : node->mapping()) {
+        const std::string entry(member.first);
+        std::vector<std::string> read;
+        if (node->get(entry, read) && !read.empty())
+            owners[entry].insert(read.begin(), read.end());
+    }
+}
+
 void readSyncFolders(const qv::JsonNode* node, std::vector<SyncFolderRegistration>& folders)
 {
     if (!node || node->kind() != qv::JsonNode::Sequence)
@@ -194,6 +215,7 @@ void writeConfig(JsonWriter& writer, const ServerConfig& config)
     writeSyncFolders(writer, config.syncFolders);
     writeReverseReceivers(writer, config.reverseReceivers);
     writeStrings(writer, "registrations", config.registrations);
+    writeOwners(writer, "registrationOwners", config.registrationOwners);
     writer.Key("registrationKeys");
     writer.StartObject();
     for (const auto& [address, key] : config.registrationKeys) {
@@ -270,6 +292,7 @@ void ConfigStore::load()
     readSyncFolders(root->childByKey("syncFolders"), config.syncFolders);
     readReverseReceivers(root->childByKey("reverseReceivers"), config.reverseReceivers);
     root->get("registrations", config.registrations);
+    readOwners(root->childByKey("registrationOwners"), config.registrationOwners);
     root->get("registrationKeys", config.registrationKeys);
     std::lock_guard<std::mutex> lock(mMutex);
     mConfig = std::move(config);

@@ -77,6 +77,8 @@ struct ServerConfig {
     // Public keys allowed to register with this server, each with the logins that authorised it.
     std::map<std::string, std::set<std::string>> reverseReceivers;
     std::vector<std::string> registrations; // servers this one registers with ("host:port")
+    // The logins that asked for each of those registrations.
+    std::map<std::string, std::set<std::string>> registrationOwners;
     // The key each of those servers proved at its first registration; it must prove the same later.
     std::map<std::string, std::string> registrationKeys;
 };

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,9 +48,11 @@ public:
     std::optional<UserRecord> authenticate(const std::string& name, const std::string& password,
                                            const std::string& connectionKey, std::chrono::milliseconds* wait);
     PeerWarnings& peerWarnings() { return mPeerWarnings; }
-    // What the requests still arriving on connections of other logins than the machine owner's
-    // may hold together.
-    ReceiveBudget& receiveBudget() { return mReceiveBudget; }
+    // The share of the receive budget that requests still arriving on a connection take from, by
+    // who it is logged in as (the machine owner's connections take from none): each user, and
+    // each link, has its own share; the links of one user share a further bound; connections
+    // before a login share one. All of them together fit in the server's whole budget.
+    std::shared_ptr<ReceiveBudget> receiveShare(const Session& session);
     // A connection slot for a login on the session, or null when that login already holds as
     // many connections as one login may. The session's own slot for the same login is reused.
     // The machine owner's account (the launching client's own logins) is not bounded.
@@ -83,7 +86,9 @@ private:
     LoginSlots mLoginSlots;
     LoginThrottle mLoginThrottle;
     PeerWarnings mPeerWarnings;
-    ReceiveBudget mReceiveBudget {size_t(256) << 20};
+    std::shared_ptr<ReceiveBudget> mReceiveBudget;
+    std::mutex mSharesMutex;
+    std::map<std::string, std::weak_ptr<ReceiveBudget>> mReceiveShares;
     ConfigStore mConfig;
     TokenStore mTokens;
     TransferManager* mTransfers = nullptr;

@@ -7,6 +7,9 @@
 
 // Bit of "permissions" that lets a user take the wrangler role.
 constexpr uint64_t kWranglerPermission = uint64_t(1) << 60;
+// Bit of "permissions" that lets a user pair servers: authorise a receiver's key to register
+// here, and have this server register with another one.
+constexpr uint64_t kPairPermission = uint64_t(1) << 58;
 
 struct UserRecord {
     std::string name;

@@ -247,6 +247,10 @@ int ApiSocket::receiveNative(std::string* message)
 {
     const int result = receiveNativeFrame(message);
     releaseBudget();
+    if (mStallArmed) {
+        mHandle.setReceiveTimeout(0);
+        mStallArmed = false;
+    }
     return result;
 }
 
@@ -254,9 +258,11 @@ bool ApiSocket::takeBudget(size_t bytes)
 {
     if (!mBudget)
         return true;
-    if (!mBudget->take(bytes))
+    const size_t free = mBudgetAsked < kUnbudgetedBytes ? std::min(bytes, kUnbudgetedBytes - mBudgetAsked) : 0;
+    if (!mBudget->take(bytes - free))
         return false;
-    mBudgetTaken += bytes;
+    mBudgetAsked += bytes;
+    mBudgetTaken += bytes - free;
     return true;
 }
 
@@ -265,6 +271,7 @@ void ApiSocket::releaseBudget()
     if (mBudget)
         mBudget->give(mBudgetTaken);
     mBudgetTaken = 0;
+    mBudgetAsked = 0;
 }
 
 int ApiSocket::receiveNativeFrame(std::string* message)
@@ -281,6 +288,9 @@ int ApiSocket::receiveNativeFrame(std::string* message)
     bool compressed = magic[0] == mCompressedMagic[0] && magic[1] == mCompressedMagic[1];
     if (!compressed && !(magic[0] == mPlainMagic[0] && magic[1] == mPlainMagic[1]))
         return Result::ProtocolError;
+    // Idle between messages is fine; a message that stops arriving is not.
+    if (mStallTimeoutMs > 0)
+        mStallArmed = mHandle.setReceiveTimeout(mStallTimeoutMs);
 
     char digits[kLengthDigits];
     if (!receiveExact(digits, kLengthDigits))

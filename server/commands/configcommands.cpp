@@ -16,10 +16,45 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 using zx::velmorant::SandboxMapping;
 using zx::velmorant::TransportRoute;
 
 namespace {
+
+// Bounds of what an administrator may set: far above any real configuration, far below what
+// would make the saved file, its every rewrite and every answer that lists it expensive.
+constexpr size_t kMaxAddressLength = 300;
+constexpr size_t kMaxRoutes = 1024;
+constexpr size_t kMaxRouteTextLength = 64;
+constexpr size_t kMaxRoots = 256;
+constexpr size_t kMaxRootNameLength = 255;
+constexpr size_t kMaxRootTextLength = 4096;
+constexpr size_t kMaxWranglers = 1024;
+constexpr size_t kMaxWranglerNameLength = 256;
+// kbit/s: a terabit per second.
+constexpr double kMaxRateLimit = 1e9;
+
+CommandResult invalid(const char* key, const std::string& expected)
+{
+    return CommandResult::failure(std::string("Invalid parameter \"") + key + "\": " + expected + ".");
+}
+
+// The longest string anywhere in node (keys included).
+size_t longestText(const qv::JsonNode& node)
+{
+    size_t longest = 0;
+    if (node.kind() == qv::JsonNode::Scalar && node.scalarTag() == qv::JsonNode::String)
+        longest = node.asString().size();
+    for (const qv::JsonNode* item : node.sequence())
+        longest = std::max(longest, longestText(*item));
+    for (const auto& [key, value] : node.mapping())
+        longest = std::max({longest, key.size(), longestText(*value)});
+    return longest;
+}
 
 CommandResult applyChange(CommandContext& context, const ConfigStore::Change& change)
 {
@@ -34,6 +69,8 @@ CommandResult setExternalAddress(CommandContext& context)
     CommandParameters parameters(context.parameters());
     const std::string address = parameters.requiredString("externalAddress");
     parameters.check();
+    if (address.size() > kMaxAddressLength)
+        return invalid("externalAddress", "at most " + std::to_string(kMaxAddressLength) + " characters");
     return applyChange(context, [&](ServerConfig& config, std::string*) {
         config.externalAddress = address;
         return true;
@@ -45,6 +82,8 @@ CommandResult setTransportRoutes(CommandContext& context)
     const qv::JsonNode* routes = context.parameters().childByKey("routes");
     if (!routes || routes->kind() != qv::JsonNode::Sequence)
         return CommandResult::failure("Invalid parameter \"routes\": an array expected.");
+    if (routes->size() > kMaxRoutes)
+        return invalid("routes", "at most " + std::to_string(kMaxRoutes) + " routes");
     std::vector<TransportRoute> read;
     for (const qv::JsonNode* item : routes->sequence()) {
         if (item->kind() != qv::JsonNode::Mapping)
@@ -52,6 +91,9 @@ CommandResult setTransportRoutes(CommandContext& context)
         CommandParameters route(*item);
         TransportRoute entry{route.requiredString("prefix"), route.requiredString("transport")};
         route.check();
+        if (entry.prefix.size() > kMaxRouteTextLength || entry.transport.size() > kMaxRouteTextLength)
+            return invalid("routes", "prefixes and transports of at most " + std::to_string(kMaxRouteTextLength)
+                                         + " characters");
         read.push_back(std::move(entry));
     }
     return applyChange(context, [&](ServerConfig& config, std::string*) {
@@ -79,6 +121,10 @@ bool validRootName(const std::string& name)
 bool checkRoots(const SandboxMapping::Roots& roots, std::string* error)
 {
     for (const auto& [name, root] : roots) {
+        if (name.size() > kMaxRootNameLength) {
+            *error = "Invalid root name: at most " + std::to_string(kMaxRootNameLength) + " characters.";
+            return false;
+        }
         if (!validRootName(name)) {
             *error = "Invalid root name \"" + name + "\": it must be one folder name.";
             return false;
@@ -102,6 +148,14 @@ CommandResult setSandboxMapping(CommandContext& context)
     parameters.check();
     if (!context.server().users().find(userName))
         return CommandResult::failure("No such user: \"" + userName + "\".");
+    if (rootsNode->size() > kMaxRoots) {
+        wipeJsonStrings(*rootsNode);
+        return invalid("sandboxRoots", "at most " + std::to_string(kMaxRoots) + " roots");
+    }
+    if (longestText(*rootsNode) > kMaxRootTextLength) {
+        wipeJsonStrings(*rootsNode);
+        return invalid("sandboxRoots", "texts of at most " + std::to_string(kMaxRootTextLength) + " characters");
+    }
     SandboxMapping::Roots roots;
     const bool read = zx::velmorant::readSandboxMapping(*rootsNode, roots);
     // The records wipe their secrets when they go; the request's copy is wiped here.
@@ -153,6 +207,7 @@ CommandResult deleteSandboxMapping(CommandContext& context)
 CommandResult updateBandwidthLimits(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
+    parameters.refuseNumbersAsBools();
     const auto incomingActive = parameters.optionalBool("incomingLimitActive");
     const auto incomingRate = parameters.optionalDouble("incomingRateLimit");
     const auto incomingConnections = parameters.optionalUnsigned("incomingMaxConnections", UINT32_MAX);
@@ -161,6 +216,11 @@ CommandResult updateBandwidthLimits(CommandContext& context)
     const auto outgoingRate = parameters.optionalDouble("outgoingRateLimit");
     const auto borrowIncoming = parameters.optionalBool("borrowIncoming");
     parameters.check();
+    for (const auto& [key, rate] :
+         {std::pair{"incomingRateLimit", incomingRate}, std::pair{"outgoingRateLimit", outgoingRate}}) {
+        if (rate && *rate > kMaxRateLimit)
+            return invalid(key, "a rate of at most 1e9 kbit/s, or a negative number for none");
+    }
     return applyChange(context, [&](ServerConfig& config, std::string*) {
         BandwidthSettings& b = config.bandwidth;
         b.incomingLimitActive = incomingActive.value_or(b.incomingLimitActive);
@@ -205,9 +265,12 @@ CommandResult updateSchedulerParams(CommandContext& context)
 CommandResult addWranglerAsync(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
+    parameters.refuseNumbersAsBools();
     const std::string name = parameters.requiredString("name");
     const bool isGroup = parameters.optionalBool("isGroup").value_or(false);
     parameters.check();
+    if (name.size() > kMaxWranglerNameLength)
+        return invalid("name", "at most " + std::to_string(kMaxWranglerNameLength) + " characters");
     WranglerEntry entry{name, name};
     if (!isGroup) {
         const std::optional<UserRecord> user = context.server().users().find(name);
@@ -217,8 +280,13 @@ CommandResult addWranglerAsync(CommandContext& context)
     } else if (name.empty()) {
         return CommandResult::failure("A group needs a name.");
     }
-    return applyChange(context, [&](ServerConfig& config, std::string*) {
-        (isGroup ? config.wranglerGroups : config.wranglerUsers)[entry.id] = entry;
+    return applyChange(context, [&](ServerConfig& config, std::string* error) {
+        auto& wranglers = isGroup ? config.wranglerGroups : config.wranglerUsers;
+        if (!wranglers.count(entry.id) && config.wranglerGroups.size() + config.wranglerUsers.size() >= kMaxWranglers) {
+            *error = "This server already has " + std::to_string(kMaxWranglers) + " wranglers; delete one first.";
+            return false;
+        }
+        wranglers[entry.id] = entry;
         return true;
     });
 }
@@ -226,6 +294,7 @@ CommandResult addWranglerAsync(CommandContext& context)
 CommandResult deleteWrangler(CommandContext& context)
 {
     CommandParameters parameters(context.parameters());
+    parameters.refuseNumbersAsBools();
     const std::string id = parameters.requiredString("id");
     const std::optional<bool> isGroup = parameters.optionalBool("isGroup");
     parameters.check();

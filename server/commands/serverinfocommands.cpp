@@ -55,6 +55,21 @@ void writeUser(JsonWriter& writer, const ServerState& server, const Session& ses
     writer.EndObject();
 }
 
+void writeRegistrations(JsonWriter& writer, const ServerState& server, const ServerConfig& config)
+{
+    writer.Key("registrations");
+    writer.StartArray();
+    for (const std::string& address : config.registrations) {
+        writer.StartObject();
+        writer.Key("address");
+        writer.String(address);
+        writer.Key("registered");
+        writer.Bool(server.transfers() && server.transfers()->registrations().registered(address));
+        writer.EndObject();
+    }
+    writer.EndArray();
+}
+
 // The receive ports as reported: the real one, or what a test asked for.
 void writeReceiverPorts(JsonWriter& writer, const ServerOptions& options, uint16_t port)
 {
@@ -82,7 +97,7 @@ void writeReceiverPorts(JsonWriter& writer, const ServerOptions& options, uint16
     writer.EndArray();
 }
 
-void writeReceiver(JsonWriter& writer, const ServerState& server, const ServerConfig& config)
+void writeReceiver(JsonWriter& writer, const ServerState& server, const Session& session, const ServerConfig& config)
 {
     // One TCP port receives every transfer; it is the port the receiver actually listens on.
     const ServerOptions& options = server.options();
@@ -99,17 +114,10 @@ void writeReceiver(JsonWriter& writer, const ServerState& server, const ServerCo
     writer.Uint64(bufferSize);
     writer.Key("socketRecvBufferSize");
     writer.Uint64(bufferSize);
-    writer.Key("registrations");
-    writer.StartArray();
-    for (const std::string& address : config.registrations) {
-        writer.StartObject();
-        writer.Key("address");
-        writer.String(address);
-        writer.Key("registered");
-        writer.Bool(server.transfers() && server.transfers()->registrations().registered(address));
-        writer.EndObject();
-    }
-    writer.EndArray();
+    // Which servers this one registers with is for its accounts, not for strangers or links.
+    const Session::State state = session.state();
+    if (state.user && state.token.empty())
+        writeRegistrations(writer, server, config);
     writer.EndObject();
 }
 
@@ -168,7 +176,7 @@ void writeServerInfo(JsonWriter& writer, const ServerState& server, const Sessio
     writer.Key("APITokensAvailable");
     writer.Bool(true);
     writeUser(writer, server, session);
-    writeReceiver(writer, server, config);
+    writeReceiver(writer, server, session, config);
     writeBandwidthLimits(writer, config);
     writer.EndObject();
 }

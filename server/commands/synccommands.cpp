@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
+#include <map>
+#include <set>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -26,6 +29,12 @@ namespace {
 const char kNoSuchRegistration[] = "No such sync folder registration.";
 // Bit a link must grant to be used for watch folders.
 constexpr uint64_t kWatchPermission = uint64_t(1) << 5;
+// Pairings: a receiver key (base64 DER) and a registration address ("host:port") at most this
+// long; at most so many of each per user, and on the whole server.
+constexpr size_t kMaxReceiverKeyLength = 2048;
+constexpr size_t kMaxRegistrationAddressLength = 300;
+constexpr size_t kMaxPairingsPerUser = 32;
+constexpr size_t kMaxPairings = 1024;
 
 CommandResult applyChange(CommandContext& context, const ConfigStore::Change& change)
 {
@@ -201,28 +210,79 @@ void refuseTokenLogin(CommandContext& context)
             CommandResult::failure("Servers cannot be paired with a link login.", "InsufficientPermissions")};
 }
 
+// Pairing takes the right to pair; the machine owner and superusers always have it.
+void refuseUnlessMayPair(CommandContext& context)
+{
+    refuseTokenLogin(context);
+    const Session::State state = context.session().state();
+    const bool may = context.session().inherited() || state.superuser
+        || (state.user && (state.user->superuser || (state.user->permissions & kPairPermission)));
+    if (!may)
+        throw CommandRefusal{CommandResult::failure("This user may not pair servers.", "InsufficientPermissions")};
+}
+
+// The machine owner and a superuser withdraw everyone's pairings; anyone else only their own.
+bool actsForEveryone(CommandContext& context)
+{
+    const Session::State state = context.session().state();
+    return context.session().inherited() || state.superuser
+        || (state.user && state.user->name == context.server().localUser().name);
+}
+
+// A key or an address as given, within its length and without spaces or control characters.
+std::string readPairingText(CommandContext& context, const char* key, size_t maxLength)
+{
+    CommandParameters parameters(context.parameters());
+    const std::string text = parameters.requiredString(key);
+    parameters.check();
+    const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c != 0x7f; });
+    if (text.empty() || text.size() > maxLength || !printable)
+        throw CommandRefusal{CommandResult::failure("Invalid parameter \"" + std::string(key) + "\": "
+                                                    + (text.empty() ? std::string("empty.")
+                                                                    : "at most " + std::to_string(maxLength)
+                                                           + " characters without spaces expected."))};
+    return text;
+}
+
+// Whether owner may add one more entry to owners (entry -> the logins that asked for it).
+bool roomForPairing(const std::map<std::string, std::set<std::string>>& owners, const std::string& entry,
+                    const std::string& owner, const char* what, std::string* error)
+{
+    const auto found = owners.find(entry);
+    if (found != owners.end() && found->second.count(owner))
+        return true;
+    const size_t own = std::count_if(owners.begin(), owners.end(),
+                                     [&](const auto& each) { return each.second.count(owner) != 0; });
+    if (own >= kMaxPairingsPerUser) {
+        *error = "This user already has " + std::to_string(kMaxPairingsPerUser) + " " + what + "; remove one first.";
+        return false;
+    }
+    if (found == owners.end() && owners.size() >= kMaxPairings) {
+        *error = "This server already holds " + std::to_string(kMaxPairings) + " " + what + ".";
+        return false;
+    }
+    return true;
+}
+
 // A user authorises a receiver's key to register here; the authorisation is theirs, and only
 // their own transfers may ask that receiver to dial in. Revoking it fails the dials those
 // transfers wait for, and once nobody authorises the key, its registration ends.
 CommandResult changeReverseReceiver(CommandContext& context, bool authorize)
 {
-    refuseTokenLogin(context);
-    CommandParameters parameters(context.parameters());
-    const std::string key = parameters.requiredString("receiverPublicKey");
-    parameters.check();
-    if (key.empty())
-        return CommandResult::failure("Invalid parameter \"receiverPublicKey\": empty.");
+    refuseUnlessMayPair(context);
+    const std::string key = readPairingText(context, "receiverPublicKey", kMaxReceiverKeyLength);
     const Session::State state = context.session().state();
-    const std::string owner = state.user->name;
+    const std::string owner = state.user ? state.user->name : context.server().localUser().name;
+    const bool all = actsForEveryone(context);
     bool lastOne = false;
     CommandResult result = applyChange(context, [&](ServerConfig& config, std::string* error) {
         if (authorize) {
+            if (!roomForPairing(config.reverseReceivers, key, owner, "authorized receivers", error))
+                return false;
             config.reverseReceivers[key].insert(owner);
             return true;
         }
         const auto found = config.reverseReceivers.find(key);
-        // A superuser withdraws everyone's authorisation of the key.
-        const bool all = state.superuser || context.session().inherited();
         if (found == config.reverseReceivers.end() || (!all && found->second.erase(owner) == 0)) {
             *error = "This receiver is not authorized here.";
             return false;
@@ -235,7 +295,7 @@ CommandResult changeReverseReceiver(CommandContext& context, bool authorize)
         return true;
     });
     if (result.success && !authorize && context.server().transfers()) {
-        const bool everyone = lastOne || state.superuser || context.session().inherited();
+        const bool everyone = lastOne || all;
         context.server().transfers()->reverseReceivers().withdraw(
             key, everyone ? std::string() : owner, lastOne,
             "The receiver's authorization for reverse dial was withdrawn (send.revokeReverseReceiver).");
@@ -243,38 +303,53 @@ CommandResult changeReverseReceiver(CommandContext& context, bool authorize)
     return result;
 }
 
+// This server registers with another one for whoever asked; it stops once nobody wants it.
 CommandResult changeRegistration(CommandContext& context, bool add)
 {
-    refuseTokenLogin(context);
-    CommandParameters parameters(context.parameters());
-    const std::string address = parameters.requiredString("address");
-    parameters.check();
-    if (address.empty())
-        return CommandResult::failure("Invalid parameter \"address\": empty.");
+    refuseUnlessMayPair(context);
+    const std::string address = readPairingText(context, "address", kMaxRegistrationAddressLength);
+    const Session::State state = context.session().state();
+    const std::string owner = state.user ? state.user->name : context.server().localUser().name;
+    const bool all = actsForEveryone(context);
+    bool lastOne = false;
     CommandResult result = applyChange(context, [&](ServerConfig& config, std::string* error) {
         auto& list = config.registrations;
         const auto found = std::find(list.begin(), list.end(), address);
         if (add) {
+            if (!roomForPairing(config.registrationOwners, address, owner, "registrations", error))
+                return false;
             if (found == list.end())
                 list.push_back(address);
+            config.registrationOwners[address].insert(owner);
             return true;
         }
         if (found == list.end()) {
             *error = "No registration with \"" + address + "\".";
             return false;
         }
-        list.erase(found);
-        // A registration added again later learns that server's key anew.
-        config.registrationKeys.erase(address);
+        std::set<std::string>& owners = config.registrationOwners[address];
+        if (!all && owners.erase(owner) == 0) {
+            *error = "The registration with \"" + address + "\" is not this user's.";
+            return false;
+        }
+        if (all)
+            owners.clear();
+        lastOne = owners.empty();
+        if (lastOne) {
+            list.erase(found);
+            config.registrationOwners.erase(address);
+            // A registration added again later learns that server's key anew.
+            config.registrationKeys.erase(address);
+        }
         return true;
     });
     if (!result.success)
         return result;
-    LOG_INFO("Registration with %s %s", address.c_str(), add ? "added" : "removed");
+    LOG_INFO("Registration with %s %s", address.c_str(), add ? "added" : lastOne ? "removed" : "given up by one user");
     if (TransferManager* transfers = context.server().transfers()) {
         if (add)
             transfers->registrations().add(address);
-        else
+        else if (lastOne)
             transfers->registrations().remove(address);
     }
     return result;

@@ -310,7 +310,7 @@ CommandResult logInWithToken(CommandContext& context)
         return CommandResult::failure("The download limit of this link has been reached.");
     if (!opens) {
         throttle.failed(connectionKey, LoginThrottle::kPerConnection);
-        throttle.failed(linkKey, LoginThrottle::kPerName);
+        throttle.failed(linkKey, LoginThrottle::kPerName, LoginThrottle::Kind::Known);
         if (server.peerWarnings().allow(address))
             LOG_WARNING("Link login of \"%s\" with a wrong passphrase from %s", record->owner.c_str(), address.c_str());
         return CommandResult::failure("Invalid passphrase for this link.", "AuthenticationFailed");

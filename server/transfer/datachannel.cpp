@@ -231,7 +231,19 @@ void DataChannel::setTimeouts(int timeoutMs)
 
 void DataChannel::shutdown()
 {
+    mEnding = true;
     mSocket.shutdownConnection();
+}
+
+std::chrono::milliseconds DataChannel::quietFor() const
+{
+    // The kernel keeps the count, so the data path pays nothing for it.
+    std::lock_guard<std::mutex> lock(mGuard);
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    if (mClosed || mHeldHandle < 0 || ::getsockopt(mHeldHandle, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(info.tcpi_last_data_recv);
 }
 
 void DataChannel::close()

@@ -3,6 +3,7 @@
 #include "apisocket/ApiSocket.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -49,8 +50,10 @@ public:
     // From another thread: ends the connection, its handshake included, unless the peer has
     // logged in. False when it had.
     bool shutdownIfNotLoggedIn();
-    // shutdownIfNotLoggedIn has ended the connection, or it is closed.
+    // shutdownIfNotLoggedIn or shutdown has ended the connection, or it is closed.
     bool ending() const { return mEnding; }
+    // From another thread: how long ago the peer last sent data (zero when not known).
+    std::chrono::milliseconds quietFor() const;
 
     bool sendMessage(const std::string& json);
     // Receives one message and parses it into reader; false with error set otherwise.

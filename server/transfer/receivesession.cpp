@@ -141,6 +141,7 @@ private:
     uint64_t mLastAck = 0;
     const uint64_t mAckInterval;
     std::chrono::steady_clock::time_point mLastAckTime {};
+    std::vector<std::shared_ptr<LoginSlots::Slot>> mSlots;
 };
 
 // The identity proof for the sender's nonce in message, as a message of the given type.
@@ -211,9 +212,23 @@ bool ReceiveSession::logIn()
     ServerState& server = *mContext.server;
     Session::State state;
     if (!token.empty()) {
+        // Passphrase guessing is slowed down per link, in the same record as on the API port.
+        const std::string linkKey = "link:" + token.substr(0, 256);
+        LoginThrottle& throttle = server.loginThrottle();
+        if (throttle.waitFor(linkKey).count() > 0) {
+            qv::secureWipeString(password);
+            mChannel.sendMessage(messageText(
+                "refused", {{"message", "The destination refused the login: too many failed logins; try again shortly."}}));
+            return false;
+        }
         const std::optional<TokenRecord> record = server.tokens().find(token);
-        if (record && !record->expired(static_cast<uint64_t>(wallClockMicroseconds()))
-            && TokenStore::passwordMatches(*record, password) && (record->permissions & kUploadPermission)) {
+        const bool opens = record && TokenStore::passwordMatches(*record, password);
+        if (record && !opens)
+            throttle.failed(linkKey, LoginThrottle::kPerName, LoginThrottle::Kind::Known);
+        if (opens)
+            throttle.succeeded(linkKey);
+        if (opens && !record->expired(static_cast<uint64_t>(wallClockMicroseconds()))
+            && (record->permissions & kUploadPermission)) {
             state.user = server.users().find(record->owner);
             state.token = token;
             info.tokenUser = true;
@@ -235,6 +250,11 @@ bool ReceiveSession::logIn()
     const UserAccess access = UserAccess::forSession(server, state);
     if (!access.ok() || info.transferId.empty()) {
         mChannel.sendMessage(messageText("refused", {{"message", access.ok() ? "No transfer id." : access.message()}}));
+        return false;
+    }
+    if (mContext.claimDataSlots && !mContext.claimDataSlots(state, &mSlots)) {
+        mChannel.sendMessage(messageText(
+            "refused", {{"message", "Too many data connections are logged in as this user or link; try again later."}}));
         return false;
     }
     mSandbox = std::make_unique<SandboxResolver>(access.sandbox());

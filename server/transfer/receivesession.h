@@ -1,8 +1,12 @@
 #pragma once
 
+#include "server/loginslots.h"
+#include "server/session.h"
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class DataChannel;
 class RateLimiter;
@@ -23,6 +27,10 @@ struct ReceiveContext {
     // A connection on the receive port that names a dial this server asked a receiver for goes
     // to the transfer waiting for it; false when none waits.
     std::function<bool(const std::string& dialId, std::shared_ptr<DataChannel> channel)> deliverDial;
+    // Data-connection slots for a sender that has logged in as state says, held for as long as
+    // its connection lasts; false when that login or link already holds as many as it may.
+    std::function<bool(const Session::State& state, std::vector<std::shared_ptr<LoginSlots::Slot>>* slots)>
+        claimDataSlots;
 };
 
 namespace qv {

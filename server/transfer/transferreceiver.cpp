@@ -24,10 +24,43 @@ constexpr auto kLoginDeadline = std::chrono::seconds(30);
 // No single read of the handshake waits longer than the whole of it may take.
 constexpr int kLoginTimeoutMs = 30000;
 constexpr auto kWatchInterval = std::chrono::milliseconds(250);
+// Logged-in connections of one user (its links' included) and of one link; the machine owner's
+// are not bounded. Far below kMaxConnections, so that other senders find room.
+constexpr size_t kConnectionsPerUser = 32;
+constexpr size_t kConnectionsPerLink = 8;
+// A logged-in sender that has sent nothing for this long gives up its slot when a newcomer finds
+// none. Only then: a transfer suspended at its sender is quiet too.
+constexpr auto kQuietLoggedIn = std::chrono::seconds(30);
 
 } // namespace
 
-TransferReceiver::TransferReceiver(ReceiveContext context) : mContext(std::move(context)) {}
+TransferReceiver::TransferReceiver(ReceiveContext context) : mContext(std::move(context))
+{
+    mContext.claimDataSlots = [this](const Session::State& state, std::vector<std::shared_ptr<LoginSlots::Slot>>* slots) {
+        return claimDataSlots(state, slots);
+    };
+}
+
+bool TransferReceiver::claimDataSlots(const Session::State& state, std::vector<std::shared_ptr<LoginSlots::Slot>>* slots)
+{
+    const std::string& user = state.user->name;
+    if (state.token.empty() && user == mContext.server->localUser().name)
+        return true;
+    // A link's connections count against its owner as well, so one user's links cannot fill the port.
+    std::shared_ptr<LoginSlots::Slot> own = mDataSlots.claim("user:" + user, kConnectionsPerUser);
+    if (!own)
+        return false;
+    slots->push_back(std::move(own));
+    if (state.token.empty())
+        return true;
+    std::shared_ptr<LoginSlots::Slot> link = mDataSlots.claim("link:" + state.token, kConnectionsPerLink);
+    if (!link) {
+        slots->clear();
+        return false;
+    }
+    slots->push_back(std::move(link));
+    return true;
+}
 
 TransferReceiver::~TransferReceiver()
 {
@@ -141,7 +174,30 @@ bool TransferReceiver::makeRoomForNewcomer()
     if (pending < kMaxPendingConnections && open < kMaxConnections)
         return true;
     // Rather than locking senders out, the stranger that has had longest to log in makes room.
-    return oldestPending && oldestPending->channel->shutdownIfNotLoggedIn();
+    if (oldestPending && oldestPending->channel->shutdownIfNotLoggedIn())
+        return true;
+    return open >= kMaxConnections && endQuietestLoggedIn();
+}
+
+bool TransferReceiver::endQuietestLoggedIn()
+{
+    Connection* quietest = nullptr;
+    std::chrono::milliseconds longest = kQuietLoggedIn;
+    for (const auto& connection : mConnections) {
+        if (connection->done || connection->channel->ending() || !connection->channel->loggedIn())
+            continue;
+        const std::chrono::milliseconds quiet = connection->channel->quietFor();
+        if (quiet >= longest) {
+            longest = quiet;
+            quietest = connection.get();
+        }
+    }
+    if (!quietest)
+        return false;
+    LOG_INFO("Ending a data connection that sent nothing for %lld s to make room for a new one.",
+             static_cast<long long>(longest.count() / 1000));
+    quietest->channel->shutdown();
+    return true;
 }
 
 void TransferReceiver::endOverdueLogins()

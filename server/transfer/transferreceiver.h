@@ -21,7 +21,9 @@ class DataChannel;
 // The receive port: accepts data connections from sending servers and serves each on a thread
 // of its own. Plain on 127.0.0.1, TLS on any other address. Senders that have not logged in are
 // held to the API port's rules: a few slots, one deadline for handshake and login, and the
-// oldest of them makes room for a newcomer. stop() breaks every connection and joins every thread.
+// oldest of them makes room for a newcomer. Logged-in senders hold a bounded number of
+// connections per login and per link; when every slot is taken, one that has long been quiet
+// makes room. stop() breaks every connection and joins every thread.
 class TransferReceiver {
 public:
     explicit TransferReceiver(ReceiveContext context);
@@ -52,7 +54,11 @@ private:
     // Ends the oldest connection that has not logged in where the slots are taken; false when
     // there is none to end (mMutex held).
     bool makeRoomForNewcomer();
+    // Ends the logged-in connection that has been quiet longest, if one has been for long
+    // (mMutex held); false when there is none.
+    bool endQuietestLoggedIn();
     void endOverdueLogins();
+    bool claimDataSlots(const Session::State& state, std::vector<std::shared_ptr<LoginSlots::Slot>>* slots);
 
     ReceiveContext mContext;
     ApiSecurityContextRef mTls;
@@ -63,4 +69,6 @@ private:
     std::mutex mMutex;
     std::list<std::shared_ptr<Connection>> mConnections;
     bool mStopping = false;
+    // Logged-in connections by login and by link.
+    LoginSlots mDataSlots;
 };

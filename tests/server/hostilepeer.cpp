@@ -127,3 +127,15 @@ bool connectTlsDataPort(ApiSocket& socket, uint16_t port)
     std::string error;
     return socket.Establish("VM", "VZ", true, &error);
 }
+
+std::string exchangeTwoSteps(HostilePeer& peer, const std::string& request)
+{
+    JsonReader reader;
+    const std::string started = peer.exchange(request);
+    const qv::JsonNode* returned = reader.parse(started) ? reader.root()->childByKey("return") : nullptr;
+    const qv::JsonNode* id = returned ? returned->childByKey("requestId") : nullptr;
+    if (!id)
+        return started;
+    return peer.exchange("{\"request\":\"getRequestResult\",\"parameters\":{\"requestId\":"
+                         + std::to_string(id->asUInt64()) + "}}");
+}

@@ -36,3 +36,6 @@ int rawTcpConnect(const std::string& address, uint16_t port);
 std::string nativeFrame(const std::string& payload);
 std::string compressedFrame(const std::string& stream, uint32_t inflated);
 std::string zlibOf(const std::string& text);
+// A command answered by a request id (an asynchronous one) and its result; other replies as they
+// came.
+std::string exchangeTwoSteps(HostilePeer& peer, const std::string& request);

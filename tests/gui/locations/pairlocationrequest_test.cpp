@@ -31,14 +31,14 @@ Location serverLocation(const StandInServer& server, bool verify)
     return location;
 }
 
-// The addresses the server registers with, from its server information.
+// The addresses the server registers with, from its server information (its users' view).
 std::vector<std::string> registrations(const StandInServer& server)
 {
     zx::velmorant::SharedApi api = server.connect();
     zx::velmorant::APIResponse response;
     std::vector<std::string> addresses;
-    if (!api->getServerInfo(&response))
-        return addresses;
+    if (!api->login(test_support::adminUser().name, test_support::adminUser().password) || !api->getServerInfo(&response))
+        return {"(no server information)"};
     const qv::JsonNode* list = response.returnValue.childByPath("receiver/registrations");
     for (uint64_t i = 0; list && i < list->size(); ++i) {
         std::string address;
