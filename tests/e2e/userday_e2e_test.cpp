@@ -3,6 +3,7 @@
 // each step does what the user does, checks what the user sees and what the servers hold, and
 // keeps a picture of every page and dialog it reaches in both themes (VELMORANT_SHOTS).
 #include "app/application.h"
+#include "core/common/instancelock.h"
 #include "core/browser/tree/filebrowsermodel.h"
 #include "core/locations/locationmodel.h"
 #include "core/links/linkroles.h"
@@ -48,6 +49,7 @@
 #include "ui_connectiontestdialog.h"
 #include "ui_locationdialog.h"
 
+#include "support/clientrun.h"
 #include "support/clientviews.h"
 #include "support/filebytes.h"
 #include "support/modalscript.h"
@@ -505,6 +507,25 @@ protected:
         ASSERT_TRUE(connectPanel(left(), locationNamed("Studio")->mId, "/data/out")) << statusText();
     }
 
+    // The link clicked in a browser: the desktop starts the program again with the bare link as
+    // its argument, and that second start hands it to this running client, then ends.
+    void clickTheLinkInABrowser(const QString& link)
+    {
+        // This client listens where a second start looks for the first one.
+        const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(mSecondStart.runtimeFolder()));
+        mInstanceLock = std::make_unique<InstanceLock>();
+        const InstanceLock::Role role = mInstanceLock->claim(0);
+        qputenv("XDG_RUNTIME_DIR", ownRuntime);
+        ASSERT_EQ(role, InstanceLock::Role::First);
+        ASSERT_TRUE(mClient->app().setupAuxWindow(QString::fromStdString(InstanceLock::socketPath(mInstanceLock->folder()))));
+        const pid_t start = mSecondStart.start({link.toStdString()});
+        ASSERT_GT(start, 0);
+        // The hand-over waits for this client's answers: its events keep running meanwhile.
+        ASSERT_TRUE(waitFor([&] { return !test_support::ClientRun::isAlive(start); }));
+        EXPECT_EQ(test_support::ClientRun::waitForExit(start, 5000), 0);
+    }
+
     // The link opened as the desktop opens velmorant:// links: its dialog shows it, the user picks
     // a folder of Local, and the notes arrive there from Archive, by its reverse dial, as they were
     // shared.
@@ -546,8 +567,8 @@ protected:
             dialog->ui->buttons->button(QDialogButtonBox::Ok)->click();
         }});
         navBar().showSendReceivePanel();
-        window().handleUrl(link);
-        ASSERT_EQ(fromLink.done(), 2);
+        ASSERT_NO_FATAL_FAILURE(clickTheLinkInABrowser(mLinkUrl));
+        ASSERT_TRUE(waitFor([&] { return fromLink.done() == 2; })) << fromLink.done() << " dialogs";
         EXPECT_EQ(fetched.trimmed().toStdString(), QString::fromStdString(mArchive->certificatePem()).trimmed().toStdString());
         EXPECT_EQ(shownLink, mLinkUrl);
         const std::string landed = target.toStdString() + "/notes.txt";
@@ -809,6 +830,8 @@ protected:
     QString mLinkUrl;
     const QString mWatchedLocal = mClientRoot.path() + QStringLiteral("/home/watched");
     std::pair<Location::ID, Location::ID> mPanelsAtQuit;
+    test_support::ClientRun mSecondStart;
+    std::unique_ptr<InstanceLock> mInstanceLock;
 };
 
 TEST_F(UserDay, FromTheFirstStartToTheNextDay)

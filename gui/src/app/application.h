@@ -92,6 +92,10 @@ void importLegacySettings();
 // "--new-instance", are ignored; a parse error is logged with the option help.
 std::string urlOptionValue(int argc, const char* const* argv);
 
+// The link this start was given: the "url" option's value, or else the first bare argument that
+// starts with "velmorant://" exactly, as a desktop's link handler passes it. Empty when none.
+std::string linkArgument(int argc, const char* const* argv);
+
 // Trims white space, then removes matching single or double quotes around the text while it is
 // longer than one character, trimming again each time.
 QString stripUrlQuotes(const QString& value);

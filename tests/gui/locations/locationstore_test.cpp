@@ -635,6 +635,56 @@ TEST_F(ExportFiles, StoredPasswordsMoveToTheOwnKeyWhileExportsKeepTheSharedOne)
     EXPECT_EQ(PrivateString::decrypt(stored), "");
 }
 
+TEST_F(ExportFiles, AStoreUnderTheSharedKeyIsRewrittenOnFirstReadWithItsTimesKept)
+{
+    const QByteArray old = PrivateString::encryptString("secret");
+    const QDateTime updated(QDate(2024, 3, 1), QTime(9, 30));
+    {
+        auto settings = store();
+        storeEntries(*settings, 1, 1, 1);
+        settings->setValue("locations/1/loginPassword", old);
+        settings->setValue("locations/1/createTime", updated);
+        settings->setValue("locations/1/updateTime", updated);
+    }
+    ASSERT_TRUE(PrivateString::loadOrCreateKeyFile(mDir.filePath("own.key")));
+    LocationModel& model = makeModel();
+    // Written by the read itself, not by a later change.
+    const QByteArray stored = store()->value("locations/1/loginPassword").toByteArray();
+    EXPECT_NE(stored, old);
+    EXPECT_EQ(PrivateString::decrypt(stored), "secret");
+    EXPECT_EQ(store()->value("locations/1/updateTime").toDateTime(), updated);
+    EXPECT_EQ(model.index(1, LocationModel::UpdateTimeColumn).data(Qt::EditRole).toDateTime(), updated);
+
+    // A store already in the own form is read without a write.
+    const QByteArray before = fileContent(store()->fileName());
+    mTester.reset();
+    mModel.reset();
+    makeModel();
+    EXPECT_EQ(fileContent(store()->fileName()), before);
+}
+
+TEST_F(ExportFiles, ImportedPasswordsReachTheStoreUnderTheOwnKeyAtOnce)
+{
+    ASSERT_TRUE(PrivateString::loadOrCreateKeyFile(mDir.filePath("own.key")));
+    LocationModel& model = makeModel();
+    const QString path = mExport.filePath("imported.ini");
+    {
+        QSettings file(path, QSettings::IniFormat);
+        const Location imported = remote("imported", "example.org");
+        QVariantMap map;
+        imported.toVariantMap(map, false);
+        map.insert("loginPassword", PrivateString::toSharedKey(imported.mLogin.mPassword));
+        writeSettingsArray({map}, file, "locations", 0, 1);
+    }
+    QSettings file(path, QSettings::IniFormat);
+    const QByteArray shared = file.value("locations/1/loginPassword").toByteArray();
+    model.readSettings(&file);
+    const QByteArray stored = store()->value("locations/1/loginPassword").toByteArray();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_NE(stored, shared);
+    EXPECT_EQ(PrivateString::decrypt(stored), "pw");
+}
+
 TEST_F(ExportFiles, NamesStayInsideTheFolderAndNeverOverwriteEachOther)
 {
     const Location escaping = remote("../../evil/x", "a/b", 8886);

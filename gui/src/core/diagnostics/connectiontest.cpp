@@ -240,6 +240,7 @@ bool ConnectionTest::testServerInfo()
             return false;
         }
         parseServerDetails(response.returnValue, mServerDetails);
+        emit serverVersionRead(QString::fromStdString(mServerDetails.version), int(mServerDetails.revision));
     } catch (const std::exception& error) {
         mLog += QStringLiteral("failed: '%1'").arg(esc(std::string(error.what())));
         return false;
