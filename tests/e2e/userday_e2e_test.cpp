@@ -69,7 +69,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
@@ -507,10 +509,42 @@ protected:
         ASSERT_TRUE(connectPanel(left(), locationNamed("Studio")->mId, "/data/out")) << statusText();
     }
 
+    // The desktop entry installed as the README says, in folders of the walk's own: the program
+    // and its arguments the desktop runs for a velmorant:// link.
+    std::pair<std::string, std::vector<std::string>> linkHandlerCommand(const QString& link)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", mDesktopHome.path());
+        environment.insert("XDG_DATA_HOME", mDesktopHome.path() + "/data");
+        environment.insert("XDG_CONFIG_HOME", mDesktopHome.path() + "/config");
+        const auto run = [&](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(program, arguments);
+            const bool ended = process.waitForFinished(120000) && process.exitCode() == 0;
+            EXPECT_TRUE(ended) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        };
+        run(qEnvironmentVariable("VELMORANT_SOURCE_DIR") + "/scripts/install-desktop-entry",
+            {QString::fromStdString(test_support::ClientRun::clientProgram())});
+        const QString handler = run("xdg-mime", {"query", "default", "x-scheme-handler/velmorant"});
+        EXPECT_EQ(handler, QStringLiteral("velmorant.desktop"));
+        QSettings entry(mDesktopHome.path() + "/data/applications/" + handler, QSettings::IniFormat);
+        // Exec="<program>" %u
+        const QStringList exec = QProcess::splitCommand(entry.value("Desktop Entry/Exec").toString());
+        if (exec.size() != 2 || exec.at(1) != QLatin1String("%u")) {
+            ADD_FAILURE() << "Exec: " << exec.join(' ').toStdString();
+            return {};
+        }
+        return {exec.at(0).toStdString(), {link.toStdString()}};
+    }
+
     // The link clicked in a browser: the desktop starts the program again with the bare link as
     // its argument, and that second start hands it to this running client, then ends.
     void clickTheLinkInABrowser(const QString& link)
     {
+        const auto [program, arguments] = linkHandlerCommand(link);
+        ASSERT_FALSE(program.empty());
         // This client listens where a second start looks for the first one.
         const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(mSecondStart.runtimeFolder()));
@@ -519,7 +553,7 @@ protected:
         qputenv("XDG_RUNTIME_DIR", ownRuntime);
         ASSERT_EQ(role, InstanceLock::Role::First);
         ASSERT_TRUE(mClient->app().setupAuxWindow(QString::fromStdString(InstanceLock::socketPath(mInstanceLock->folder()))));
-        const pid_t start = mSecondStart.start({link.toStdString()});
+        const pid_t start = mSecondStart.start(arguments, program);
         ASSERT_GT(start, 0);
         // The hand-over waits for this client's answers: its events keep running meanwhile.
         ASSERT_TRUE(waitFor([&] { return !test_support::ClientRun::isAlive(start); }));
@@ -830,6 +864,7 @@ protected:
     QString mLinkUrl;
     const QString mWatchedLocal = mClientRoot.path() + QStringLiteral("/home/watched");
     std::pair<Location::ID, Location::ID> mPanelsAtQuit;
+    QTemporaryDir mDesktopHome;
     test_support::ClientRun mSecondStart;
     std::unique_ptr<InstanceLock> mInstanceLock;
 };

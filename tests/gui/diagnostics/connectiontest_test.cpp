@@ -7,7 +7,7 @@
 #include "core/diagnostics/serverdetails.h"
 #include "core/diagnostics/testtransfercleanup.h"
 #include "core/diagnostics/testtransferrunner.h"
-#include "core/diagnostics/tokenmask.h"
+#include "core/values/tokenmask.h"
 #include "core/values/privatestring.h"
 
 #include "arch/JsonReader.h"

@@ -251,6 +251,9 @@ TEST_F(DamagedStore, EntriesWithoutSizeAreRecoveredAndDumpedWithoutSecrets)
     EXPECT_FALSE(logged(log, "blob"));
     EXPECT_TRUE(QFile::exists(store()->fileName() + ".damaged"));
 
+    // A name made from a link before names were masked shows the masked token only.
+    EXPECT_EQ(model.index(2, LocationModel::NameColumn).data().toString(), QStringLiteral("********AKUM@host"));
+
     ASSERT_TRUE(model.writeSettings(*store()));
     EXPECT_EQ(store()->value("locations/size").toInt(), 2);
     EXPECT_EQ(store()->value("locations/2/address").toString(), QStringLiteral("host2"));

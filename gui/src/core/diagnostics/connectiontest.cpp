@@ -1,7 +1,7 @@
 #include "core/diagnostics/connectiontest.h"
 
 #include "core/common/clientinfo.h"
-#include "core/diagnostics/tokenmask.h"
+#include "core/values/tokenmask.h"
 #include "core/sendreceive/starttransferrules.h"
 #include "core/values/texts/bytesize.h"
 #include "core/values/texts/ratetext.h"

@@ -11,6 +11,7 @@
 #include "core/locations/locationsui.h"
 #include "core/values/incrementnamesuffix.h"
 #include "core/values/privatestring.h"
+#include "core/values/tokenmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -313,6 +314,10 @@ LocationModel::EntryRead LocationModel::readEntry(QSettings& copy, int index, in
         }
     }
 
+    // Names made from a link before they were masked held its token.
+    const bool tokenLogin = copy.value(QStringLiteral("tokenAuth"), false).toBool();
+    if (tokenLogin && !loginUser.isEmpty() && name.contains(loginUser))
+        name.replace(loginUser, maskedToken(loginUser.toStdString()));
     location.mName = name;
     location.mNavigation = pathFromText(copy.value(QStringLiteral("navigation"), QStringLiteral("/")).toString());
     // Stores written before this user had a key of their own, and imports, protect passwords
@@ -320,8 +325,7 @@ LocationModel::EntryRead LocationModel::readEntry(QSettings& copy, int index, in
     const QByteArray storedPassword = copy.value(QStringLiteral("loginPassword")).toByteArray();
     const QByteArray ownPassword = PrivateString::toOwnKey(storedPassword);
     mSharedFormsRead = mSharedFormsRead || ownPassword != storedPassword;
-    location.mLogin = LoginCredentials(copy.value(QStringLiteral("tokenAuth"), false).toBool(), loginUser.toStdString(),
-                                       std::string(), ownPassword);
+    location.mLogin = LoginCredentials(tokenLogin, loginUser.toStdString(), std::string(), ownPassword);
     location.mAddress = address;
     location.mPreviousLinkAddress = copy.value(QStringLiteral("previousLinkAddress")).toString();
     location.mApiControlPort = uint16_t(copy.value(QStringLiteral("apiControlPort"), 0).toInt());
