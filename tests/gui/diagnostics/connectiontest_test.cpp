@@ -160,6 +160,20 @@ TEST_F(ConnectionTestTest, DiscoveryTexts)
     }
 }
 
+// The demo's user gets through the whole test: no row is skipped for want of a right.
+TEST_F(ConnectionTestTest, TheDemoUsersRightsRunEveryStage)
+{
+    RemoteServer remote;
+    ASSERT_TRUE(remote.started()) << remote.error();
+    const TestRun run = runTest(remote.location(QStringLiteral("Demo plain"), demoUser()));
+    ASSERT_TRUE(run.finished);
+    for (int stage = 0; stage < static_cast<int>(Stage::Max); ++stage) {
+        ASSERT_TRUE(run.results.count(stage)) << stage << "\n" << run.log.toStdString();
+        EXPECT_TRUE(run.results.at(stage).passed) << stage << ": " << run.results.at(stage).details.toStdString();
+        EXPECT_FALSE(run.results.at(stage).skipped) << stage << ": " << run.results.at(stage).details.toStdString();
+    }
+}
+
 TEST_F(ConnectionTestTest, FullRunPassesAndLeavesNothingBehind)
 {
     RemoteServer remote;
