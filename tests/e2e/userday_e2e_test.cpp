@@ -71,7 +71,6 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
@@ -529,9 +528,15 @@ protected:
             {QString::fromStdString(test_support::ClientRun::clientProgram())});
         const QString handler = run("xdg-mime", {"query", "default", "x-scheme-handler/velmorant"});
         EXPECT_EQ(handler, QStringLiteral("velmorant.desktop"));
-        QSettings entry(mDesktopHome.path() + "/data/applications/" + handler, QSettings::IniFormat);
-        // Exec="<program>" %u
-        const QStringList exec = QProcess::splitCommand(entry.value("Desktop Entry/Exec").toString());
+        // Exec="<program>" %u (read as text: QSettings would take the quotes as its own).
+        QFile entry(mDesktopHome.path() + "/data/applications/" + handler);
+        EXPECT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+        QString execLine;
+        for (const QByteArray& line : entry.readAll().split('\n')) {
+            if (line.startsWith("Exec="))
+                execLine = QString::fromUtf8(line.mid(5));
+        }
+        const QStringList exec = QProcess::splitCommand(execLine);
         if (exec.size() != 2 || exec.at(1) != QLatin1String("%u")) {
             ADD_FAILURE() << "Exec: " << exec.join(' ').toStdString();
             return {};
@@ -798,6 +803,13 @@ protected:
         right().locationSelector()->controls()->testButton()->click();
         EXPECT_EQ(test.done(), 1);
         EXPECT_TRUE(passed);
+        // The Locations page shows the version the test read from the server.
+        const Location* archive = locationNamed("Archive");
+        ASSERT_NE(archive, nullptr);
+        EXPECT_FALSE(archive->mServerVersion.isEmpty());
+        navBar().showLocationsPanel();
+        shoot(&window(), "locations-page-after-test");
+        navBar().showSendReceivePanel();
     }
 
     // Plain Xvfb has no system tray, so the tray icon never reports a click: the popup is shown

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/memorytrimmer.h"
 #include "app/userinterfaceseams.h"
 #include "core/common/clientinfo.h"
 #include "core/common/sleepinhibitor.h"
@@ -83,6 +84,7 @@ private:
     SyncFolderScheduler* mScheduler = nullptr;
     bool mReady = false;
     bool mSleepSuppressed = false;
+    MemoryTrimmer mMemoryTrimmer;
 };
 
 void registerMetaTypes();
