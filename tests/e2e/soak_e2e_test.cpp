@@ -132,10 +132,11 @@ protected:
     SendReceiveWidget& page() { return mClient->page(); }
     TransfersWidget& transfers() { return *navBar().transfersWidget(); }
 
-    // Settles, then measures over a quiet while: resident bytes and CPU seconds per second.
+    // Settles for longer than the client's memory trim period, then measures over a quiet while:
+    // resident bytes and CPU seconds per second.
     std::pair<uint64_t, double> idleFigures()
     {
-        QTest::qWait(5000);
+        QTest::qWait(35000);
         const double before = cpuSeconds();
         QTest::qWait(10000);
         return {residentBytes(), (cpuSeconds() - before) / 10.0};
