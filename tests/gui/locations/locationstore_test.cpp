@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
@@ -686,6 +688,37 @@ TEST_F(ExportFiles, ImportedPasswordsReachTheStoreUnderTheOwnKeyAtOnce)
     EXPECT_FALSE(stored.isEmpty());
     EXPECT_NE(stored, shared);
     EXPECT_EQ(PrivateString::decrypt(stored), "pw");
+}
+
+// The demo's store writer keeps passwords under the own key it makes, never the shared one.
+TEST(DemoStoreWriter, WritesPasswordsUnderTheOwnKey)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    writer.setProcessEnvironment(environment);
+    writer.start(qEnvironmentVariable("VELMORANT_BIN_DIR") + "/velmorant-demo-store",
+                 {"--name", "Demo plain", "--address", "127.0.0.1", "--port", "9000", "--user", "demo"});
+    ASSERT_TRUE(writer.waitForStarted());
+    writer.write("demo-secret\n");
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+
+    QSettings store(home.filePath("config/Quorvel Inc./Velmorant.conf"), QSettings::NativeFormat);
+    const QByteArray stored = store.value("locations/1/loginPassword").toByteArray();
+    ASSERT_FALSE(stored.isEmpty());
+    {
+        LogCapture quiet;
+        EXPECT_EQ(PrivateString::decrypt(stored), "") << "not under the shared key";
+    }
+    ASSERT_TRUE(PrivateString::loadKeyFile(home.filePath("data/Brellow/privatestring.key")));
+    EXPECT_EQ(PrivateString::decrypt(stored), "demo-secret");
+    PrivateString::useGeneratedKey();
 }
 
 TEST_F(ExportFiles, NamesStayInsideTheFolderAndNeverOverwriteEachOther)
