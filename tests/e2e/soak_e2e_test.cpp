@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QItemSelectionModel>
@@ -186,6 +187,10 @@ protected:
     void followAndCheckIntegrity()
     {
         navBar().showTransfersPanel();
+        // The outgoing list, whose rows open the sender's details.
+        auto* direction = transfers().findChild<QComboBox*>(QStringLiteral("direction"));
+        ASSERT_NE(direction, nullptr);
+        direction->setCurrentIndex(direction->findText(QStringLiteral("Outgoing")));
         ASSERT_TRUE(waitFor([&] { return listedRow(transfers(), mTransferId).first != nullptr; }, 60000));
         const auto [view, row] = listedRow(transfers(), mTransferId);
         view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
