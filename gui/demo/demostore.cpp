@@ -87,7 +87,13 @@ int main(int argc, char** argv)
                      "(passwords on standard input, one line per Location)\n";
         return 64;
     }
-    PrivateString::loadKeyFile(QString::fromStdString(privateKeyFile()));
+    // The client's own key, made now when the demo's folders are new: passwords go to the store
+    // in the form the client keeps, never under the key every build shares.
+    const QString keyFile = QString::fromStdString(privateKeyFile());
+    if (!PrivateString::loadOrCreateKeyFile(keyFile) || !QFile::exists(keyFile)) {
+        std::cerr << "Could not create the key file " << privateKeyFile() << "\n";
+        return 1;
+    }
     // Rates are stored as typed values: their stream operators must be known first.
     registerMetaTypes();
     LocationModel model; // reads the store

@@ -37,12 +37,14 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// The rights `scripts/run --demo` gives its user: folders, listing, rename, delete, links.
+// The rights `scripts/run --demo` gives its user: folders, listing, rename, delete, links, watch
+// folders, and the connection test's ping, download and upload.
 const test_support::StandInUser& demoUser()
 {
     static const test_support::StandInUser sUser{
         "demo", "demo-Pa55word", false, false, true,
-        (1u << 0) | (1u << 1) | (1u << 3) | (1u << 4) | (1u << 17) | (1u << 21)};
+        (1u << 0) | (1u << 1) | (1u << 3) | (1u << 4) | (1u << 17) | (1u << 21) | 0x3c00001e0ull | 0x28000200ull
+            | 0x8006260ull | (uint64_t(1) << 62)};
     return sUser;
 }
 

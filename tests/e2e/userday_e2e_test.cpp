@@ -3,6 +3,7 @@
 // each step does what the user does, checks what the user sees and what the servers hold, and
 // keeps a picture of every page and dialog it reaches in both themes (VELMORANT_SHOTS).
 #include "app/application.h"
+#include "core/common/instancelock.h"
 #include "core/browser/tree/filebrowsermodel.h"
 #include "core/locations/locationmodel.h"
 #include "core/links/linkroles.h"
@@ -48,6 +49,7 @@
 #include "ui_connectiontestdialog.h"
 #include "ui_locationdialog.h"
 
+#include "support/clientrun.h"
 #include "support/clientviews.h"
 #include "support/filebytes.h"
 #include "support/modalscript.h"
@@ -67,6 +69,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -505,6 +508,63 @@ protected:
         ASSERT_TRUE(connectPanel(left(), locationNamed("Studio")->mId, "/data/out")) << statusText();
     }
 
+    // The desktop entry installed as the README says, in folders of the walk's own: the program
+    // and its arguments the desktop runs for a velmorant:// link.
+    std::pair<std::string, std::vector<std::string>> linkHandlerCommand(const QString& link)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", mDesktopHome.path());
+        environment.insert("XDG_DATA_HOME", mDesktopHome.path() + "/data");
+        environment.insert("XDG_CONFIG_HOME", mDesktopHome.path() + "/config");
+        const auto run = [&](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(program, arguments);
+            const bool ended = process.waitForFinished(120000) && process.exitCode() == 0;
+            EXPECT_TRUE(ended) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        };
+        run(qEnvironmentVariable("VELMORANT_SOURCE_DIR") + "/scripts/install-desktop-entry",
+            {QString::fromStdString(test_support::ClientRun::clientProgram())});
+        const QString handler = run("xdg-mime", {"query", "default", "x-scheme-handler/velmorant"});
+        EXPECT_EQ(handler, QStringLiteral("velmorant.desktop"));
+        // Exec="<program>" %u (read as text: QSettings would take the quotes as its own).
+        QFile entry(mDesktopHome.path() + "/data/applications/" + handler);
+        EXPECT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+        QString execLine;
+        for (const QByteArray& line : entry.readAll().split('\n')) {
+            if (line.startsWith("Exec="))
+                execLine = QString::fromUtf8(line.mid(5));
+        }
+        const QStringList exec = QProcess::splitCommand(execLine);
+        if (exec.size() != 2 || exec.at(1) != QLatin1String("%u")) {
+            ADD_FAILURE() << "Exec: " << exec.join(' ').toStdString();
+            return {};
+        }
+        return {exec.at(0).toStdString(), {link.toStdString()}};
+    }
+
+    // The link clicked in a browser: the desktop starts the program again with the bare link as
+    // its argument, and that second start hands it to this running client, then ends.
+    void clickTheLinkInABrowser(const QString& link)
+    {
+        const auto [program, arguments] = linkHandlerCommand(link);
+        ASSERT_FALSE(program.empty());
+        // This client listens where a second start looks for the first one.
+        const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(mSecondStart.runtimeFolder()));
+        mInstanceLock = std::make_unique<InstanceLock>();
+        const InstanceLock::Role role = mInstanceLock->claim(0);
+        qputenv("XDG_RUNTIME_DIR", ownRuntime);
+        ASSERT_EQ(role, InstanceLock::Role::First);
+        ASSERT_TRUE(mClient->app().setupAuxWindow(QString::fromStdString(InstanceLock::socketPath(mInstanceLock->folder()))));
+        const pid_t start = mSecondStart.start(arguments, program);
+        ASSERT_GT(start, 0);
+        // The hand-over waits for this client's answers: its events keep running meanwhile.
+        ASSERT_TRUE(waitFor([&] { return !test_support::ClientRun::isAlive(start); }));
+        EXPECT_EQ(test_support::ClientRun::waitForExit(start, 5000), 0);
+    }
+
     // The link opened as the desktop opens velmorant:// links: its dialog shows it, the user picks
     // a folder of Local, and the notes arrive there from Archive, by its reverse dial, as they were
     // shared.
@@ -546,8 +606,8 @@ protected:
             dialog->ui->buttons->button(QDialogButtonBox::Ok)->click();
         }});
         navBar().showSendReceivePanel();
-        window().handleUrl(link);
-        ASSERT_EQ(fromLink.done(), 2);
+        ASSERT_NO_FATAL_FAILURE(clickTheLinkInABrowser(mLinkUrl));
+        ASSERT_TRUE(waitFor([&] { return fromLink.done() == 2; })) << fromLink.done() << " dialogs";
         EXPECT_EQ(fetched.trimmed().toStdString(), QString::fromStdString(mArchive->certificatePem()).trimmed().toStdString());
         EXPECT_EQ(shownLink, mLinkUrl);
         const std::string landed = target.toStdString() + "/notes.txt";
@@ -743,6 +803,13 @@ protected:
         right().locationSelector()->controls()->testButton()->click();
         EXPECT_EQ(test.done(), 1);
         EXPECT_TRUE(passed);
+        // The Locations page shows the version the test read from the server.
+        const Location* archive = locationNamed("Archive");
+        ASSERT_NE(archive, nullptr);
+        EXPECT_FALSE(archive->mServerVersion.isEmpty());
+        navBar().showLocationsPanel();
+        shoot(&window(), "locations-page-after-test");
+        navBar().showSendReceivePanel();
     }
 
     // Plain Xvfb has no system tray, so the tray icon never reports a click: the popup is shown
@@ -809,6 +876,9 @@ protected:
     QString mLinkUrl;
     const QString mWatchedLocal = mClientRoot.path() + QStringLiteral("/home/watched");
     std::pair<Location::ID, Location::ID> mPanelsAtQuit;
+    QTemporaryDir mDesktopHome;
+    test_support::ClientRun mSecondStart;
+    std::unique_ptr<InstanceLock> mInstanceLock;
 };
 
 TEST_F(UserDay, FromTheFirstStartToTheNextDay)

@@ -12,4 +12,9 @@ void applyAllocatorSettings()
     // than that is still given back.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+    // The pad holds for every arena, and a worker thread's arena never gives back the free room at
+    // its top: with an arena per busy thread, each kept up to 64 MiB after its thread's last large
+    // listing or file list, so the resident size grew all day. One arena: the room is shared, and
+    // the periodic trim (MemoryTrimmer) gives it back once the work is done.
+    mallopt(M_ARENA_MAX, 1);
 }

@@ -213,7 +213,7 @@ void VelmorantApplication::endRun()
 
 void VelmorantApplication::parseCommandLine(int argc, char** argv)
 {
-    const QString value = QString::fromStdString(urlOptionValue(argc, argv));
+    const QString value = QString::fromStdString(linkArgument(argc, argv));
     if (!value.isEmpty())
         openUrlText(stripUrlQuotes(value), value);
 }
@@ -310,6 +310,23 @@ std::string urlOptionValue(int argc, const char* const* argv)
         LOG_INFO("%s", help.str().c_str());
     }
     return values.count("url") ? values["url"].as<std::string>() : std::string();
+}
+
+std::string linkArgument(int argc, const char* const* argv)
+{
+    const std::string option = urlOptionValue(argc, argv);
+    if (!option.empty())
+        return option;
+    static const std::string scheme = "velmorant://";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.compare(0, scheme.size(), scheme) == 0)
+            return argument;
+        // The scheme is compared as typed: "Velmorant://" is not this program's link.
+        if (QString::fromStdString(argument).startsWith(QLatin1String("velmorant://"), Qt::CaseInsensitive))
+            LOG_WARNING("Not a velmorant:// link, ignored: '%s'", redactSecrets(argument).c_str());
+    }
+    return {};
 }
 
 QString stripUrlQuotes(const QString& value)

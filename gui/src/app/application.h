@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/memorytrimmer.h"
 #include "app/userinterfaceseams.h"
 #include "core/common/clientinfo.h"
 #include "core/common/sleepinhibitor.h"
@@ -83,6 +84,7 @@ private:
     SyncFolderScheduler* mScheduler = nullptr;
     bool mReady = false;
     bool mSleepSuppressed = false;
+    MemoryTrimmer mMemoryTrimmer;
 };
 
 void registerMetaTypes();
@@ -91,6 +93,10 @@ void importLegacySettings();
 // The value of the option "url,u" (--url, -u, --url=...), or empty. Other arguments, such as
 // "--new-instance", are ignored; a parse error is logged with the option help.
 std::string urlOptionValue(int argc, const char* const* argv);
+
+// The link this start was given: the "url" option's value, or else the first bare argument that
+// starts with "velmorant://" exactly, as a desktop's link handler passes it. Empty when none.
+std::string linkArgument(int argc, const char* const* argv);
 
 // Trims white space, then removes matching single or double quotes around the text while it is
 // longer than one character, trimming again each time.

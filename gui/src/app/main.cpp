@@ -50,14 +50,25 @@ std::string buildDescription()
     return std::string(__DATE__ " " __TIME__) + "\nRelease\nLinux_x64\n\n" + clientRevisionText();
 }
 
-// Hands this start's URL to the first instance after raising it. Exit code 0.
+// Raises the first instance and hands it this start's link. Exit code 0 when the first instance
+// took what it was sent, 1 when it did not answer; the log says which.
 int handOver(InstanceLock& lock, int argc, char** argv)
 {
-    lock.send("SHOW");
-    const std::string value = urlOptionValue(argc, argv);
-    if (!value.empty())
-        lock.send("URL", stripUrlQuotes(QString::fromStdString(value)).toStdString());
-    LOG_INFO("Another instance runs: handed over to it.");
+    const bool shown = lock.send("SHOW");
+    const std::string value = linkArgument(argc, argv);
+    if (value.empty()) {
+        if (!shown) {
+            LOG_ERROR("Another instance runs but did not answer; its window was not raised.");
+            return 1;
+        }
+        LOG_INFO("Another instance runs: its window was raised.");
+        return 0;
+    }
+    if (!lock.send("URL", stripUrlQuotes(QString::fromStdString(value)).toStdString())) {
+        LOG_ERROR("Another instance runs but did not take the link; nothing was handed over.");
+        return 1;
+    }
+    LOG_INFO("Another instance runs: the link was handed over to it.");
     return 0;
 }
 

@@ -49,6 +49,24 @@ TEST(CommandLine, UrlOptionAndNewInstanceInAnyOrder)
     }
 }
 
+TEST(CommandLine, ABareLinkIsTakenAsDesktopsPassItAndOnlyWithItsSchemeAsTyped)
+{
+    const std::pair<std::vector<const char*>, std::string> cases[] = {
+        {argv({"velmorant", "velmorant://h:8886/download?token=T"}), "velmorant://h:8886/download?token=T"},
+        {argv({"velmorant", "--new-instance", "velmorant://h/connect"}), "velmorant://h/connect"},
+        // The option wins over a bare argument.
+        {argv({"velmorant", "velmorant://bare/connect", "-u", "velmorant://option/connect"}),
+         "velmorant://option/connect"},
+        {argv({"velmorant", "Velmorant://h/connect"}), ""},
+        {argv({"velmorant", "VELMORANT://h/connect"}), ""},
+        {argv({"velmorant", "https://h/connect"}), ""},
+        {argv({"velmorant", "velmorant:/h"}), ""},
+        {argv({"velmorant"}), ""},
+    };
+    for (const auto& [args, link] : cases)
+        EXPECT_EQ(linkArgument(int(args.size()), args.data()), link) << args.back();
+}
+
 TEST(CommandLine, ParseErrorIsLoggedWithTheHelp)
 {
     LogCapture log;
@@ -73,6 +91,17 @@ TEST(CommandLine, QuotesAroundTheUrlAreRemoved)
     };
     for (const auto& [value, stripped] : cases)
         EXPECT_EQ(stripUrlQuotes(value), stripped) << value.toStdString();
+}
+
+TEST(Application, ABareCommandLineLinkArrivesAsUrlSignal)
+{
+    QSignalSpy urls(StatusHub::instance(), &StatusHub::url);
+    char name[] = "velmorant";
+    char value[] = "velmorant://h:8886/connect";
+    char* args[] = {name, value, nullptr};
+    VelmorantApplication::instance()->parseCommandLine(2, args);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return urls.count() == 1; }, 10000));
+    EXPECT_EQ(urls.at(0).at(0).toUrl(), QUrl("velmorant://h:8886/connect"));
 }
 
 TEST(Application, CommandLineUrlArrivesOnceAsUrlSignal)

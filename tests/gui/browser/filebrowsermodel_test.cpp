@@ -188,6 +188,30 @@ TEST(FileBrowserModel, CacheIsFreshForSixtySeconds)
     EXPECT_FALSE(cache.lookup(RemotePath("/data/in"), read));
 }
 
+// A day of browsing keeps no more than the fresh listings, and never more than the bound.
+TEST(FileBrowserModel, CacheDropsStaleListingsAndStaysBounded)
+{
+    int64_t now = 1000;
+    ListingCache cache([&] { return now; });
+    cache.store(RemotePath("/big"), std::vector<FileEntry>(20000));
+    now += ListingCache::kLifetimeUs + 1;
+    cache.store(RemotePath("/small"), std::vector<FileEntry>(3));
+    EXPECT_EQ(cache.entryCount(), 3u) << "the stale listing of /big is gone";
+
+    for (int folder = 0; folder < 12; ++folder) {
+        now += 1000;
+        cache.store(RemotePath("/f" + std::to_string(folder)), std::vector<FileEntry>(20000));
+        EXPECT_LE(cache.entryCount(), ListingCache::kMaxEntries);
+    }
+    std::vector<FileEntry> read;
+    EXPECT_TRUE(cache.lookup(RemotePath("/f11"), read)) << "the newest listing stays";
+    EXPECT_EQ(read.size(), 20000u);
+    EXPECT_FALSE(cache.lookup(RemotePath("/f0"), read)) << "the oldest went first";
+    // One listing larger than the bound is still kept: it is the one being shown.
+    cache.store(RemotePath("/huge"), std::vector<FileEntry>(ListingCache::kMaxEntries + 1));
+    EXPECT_TRUE(cache.lookup(RemotePath("/huge"), read));
+}
+
 TEST(FileBrowserModel, WithoutConnectionLoadingEndsEmpty)
 {
     FileBrowserModel model;

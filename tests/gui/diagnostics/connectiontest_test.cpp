@@ -7,7 +7,7 @@
 #include "core/diagnostics/serverdetails.h"
 #include "core/diagnostics/testtransfercleanup.h"
 #include "core/diagnostics/testtransferrunner.h"
-#include "core/diagnostics/tokenmask.h"
+#include "core/values/tokenmask.h"
 #include "core/values/privatestring.h"
 
 #include "arch/JsonReader.h"
@@ -157,6 +157,20 @@ TEST_F(ConnectionTestTest, DiscoveryTexts)
                                                   "127.0.0.1");
         EXPECT_EQ(reach.report, QString::fromLatin1(c.report));
         EXPECT_EQ(reach.details, QString::fromLatin1(c.details));
+    }
+}
+
+// The demo's user gets through the whole test: no row is skipped for want of a right.
+TEST_F(ConnectionTestTest, TheDemoUsersRightsRunEveryStage)
+{
+    RemoteServer remote;
+    ASSERT_TRUE(remote.started()) << remote.error();
+    const TestRun run = runTest(remote.location(QStringLiteral("Demo plain"), demoUser()));
+    ASSERT_TRUE(run.finished);
+    for (int stage = 0; stage < static_cast<int>(Stage::Max); ++stage) {
+        ASSERT_TRUE(run.results.count(stage)) << stage << "\n" << run.log.toStdString();
+        EXPECT_TRUE(run.results.at(stage).passed) << stage << ": " << run.results.at(stage).details.toStdString();
+        EXPECT_FALSE(run.results.at(stage).skipped) << stage << ": " << run.results.at(stage).details.toStdString();
     }
 }
 

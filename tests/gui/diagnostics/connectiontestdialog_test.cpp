@@ -5,6 +5,7 @@
 #include "core/common/seam.h"
 #include "core/diagnostics/connectiontest.h"
 #include "core/diagnostics/connectiontestui.h"
+#include "core/locations/locationmodel.h"
 #include "core/values/privatestring.h"
 #include "support/scriptedlocationsui.h"
 #include "ui/common/dialogs/dialogbanner.h"
@@ -188,9 +189,18 @@ TEST_F(ConnectionTestDialogTest, FullRunFillsRowsReportAndStatus)
     QStringList status;
     QObject::connect(&dialog, &ConnectionTestDialog::statusMessage,
                      [&status](const StatusMessage& message) { status << message.text; });
-    dialog.setLocation(remote.location(QStringLiteral("Remote  one"), noUploadUser()));
+    // A listed Location: its "Server Version" cell learns the version from the test.
+    const Location tested = remote.location(QStringLiteral("Remote  one"), noUploadUser());
+    LocationModel* locations = LocationModel::sSingleton;
+    ASSERT_NE(locations, nullptr);
+    locations->appendLocation(tested);
+    const QModelIndex version = locations->indexById(tested.mId, LocationModel::ServerVersionColumn);
+    EXPECT_EQ(version.data().toString(), QStringLiteral("\u2014"));
+    dialog.setLocation(tested);
     dialog.show();
     ASSERT_TRUE(waitFor([&] { return finished(dialog); }));
+    EXPECT_FALSE(locations->findById(tested.mId)->mServerVersion.isEmpty());
+    EXPECT_EQ(version.data().toString(), locations->findById(tested.mId)->mServerVersion);
     EXPECT_EQ(cell(dialog, Stage::Connectivity, 1), QStringLiteral("pass"));
     EXPECT_EQ(cell(dialog, Stage::Upload, 1), QStringLiteral("skipped"));
     EXPECT_EQ(cell(dialog, Stage::Upload, 2), QStringLiteral("Not permitted to run upload test."));

@@ -74,12 +74,26 @@ const test_support::StandInUser& narrowUser()
     return sUser;
 }
 
+const test_support::StandInUser& demoUser()
+{
+    // New folders, listing, rename, delete, download and upload links; watch folders; the
+    // connection test's ping, download and upload stages.
+    constexpr uint64_t kBasic = (1u << 0) | (1u << 1) | (1u << 3) | (1u << 4) | (1u << 17) | (1u << 21);
+    constexpr uint64_t kWatchFolders = 0x3c00001e0;
+    constexpr uint64_t kPing = 0x28000200;
+    constexpr uint64_t kDownload = 0x8006260;
+    constexpr uint64_t kUpload = uint64_t(1) << 62;
+    static const test_support::StandInUser sUser{"demo", "demo-Pa55word", false, false, true,
+                                                 kBasic | kWatchFolders | kPing | kDownload | kUpload};
+    return sUser;
+}
+
 RemoteServer::RemoteServer(std::vector<std::string> extraArguments, bool commandLog, const std::string& address)
 {
     QDir().mkpath(mDir.filePath(QStringLiteral("data")));
     test_support::StandInOptions options;
     options.address = address;
-    options.users = {fullUser(), noUploadUser(), narrowUser()};
+    options.users = {fullUser(), noUploadUser(), narrowUser(), demoUser()};
     options.commandLog = commandLog;
     options.extraArguments = {"--root", "data=" + mDir.filePath(QStringLiteral("data")).toStdString()};
     options.extraArguments.insert(options.extraArguments.end(), extraArguments.begin(), extraArguments.end());

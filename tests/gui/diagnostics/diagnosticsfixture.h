@@ -45,6 +45,8 @@ private:
 const test_support::StandInUser& fullUser();
 const test_support::StandInUser& noUploadUser();
 const test_support::StandInUser& narrowUser();
+// The rights scripts/run gives the demo's user (the same bits as there).
+const test_support::StandInUser& demoUser();
 
 // A remote stand-in serving one data root, with the users above; at an address other than
 // 127.0.0.1 it serves TLS.

@@ -219,7 +219,8 @@ TEST(LinkUrl, LocationFromLinks)
     EXPECT_EQ(download.mLogin.mUser, "QUAPRT.VINDEL.HOSBRAKUM");
     EXPECT_TRUE(download.mLogin.mTokenSession.empty());
     EXPECT_EQ(download.mLogin.mPassword, password);
-    EXPECT_EQ(download.mName, QStringLiteral("QUAPRT.VINDEL.HOSBRAKUM@files.example"));
+    // Named by the masked token: the name is shown in lists, titles and status texts.
+    EXPECT_EQ(download.mName, QStringLiteral("********AKUM@files.example"));
     EXPECT_EQ(download.mApiControlPort, 8886);
     // A link from outside never switches the identity check off.
     EXPECT_TRUE(download.mVerifyHostIdentity);
@@ -228,6 +229,7 @@ TEST(LinkUrl, LocationFromLinks)
     ASSERT_TRUE(Location::fromLinkUrl(QUrl("velmorant://files.example/open?token=QUAPRT.VINDEL.HOSBRAKUM"), {}, open));
     EXPECT_FALSE(open.mTransient);
     EXPECT_EQ(open.mLogin.mTokenSession, "5826193074");
+    EXPECT_FALSE(open.mName.contains(QStringLiteral("HOSBRAKUM"))) << open.mName.toStdString();
 
     Location openWithoutToken;
     ASSERT_TRUE(Location::fromLinkUrl(QUrl("velmorant://bob@files.example/open?token=bad"), {}, openWithoutToken));

@@ -271,6 +271,13 @@ TEST_F(ManagerPage, ContextMenuAndShortcutsFollowTheSelection)
     select({Location::sLocalId});
     EXPECT_FALSE(states()["Share as link..."]);
     EXPECT_FALSE(states()["Config..."]);
+    // A disabled entry says why.
+    std::unique_ptr<QMenu> menu(view()->createContextMenu());
+    EXPECT_TRUE(menu->toolTipsVisible());
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Config..."))
+            EXPECT_TRUE(action->toolTip().contains(QStringLiteral("this machine's own server")));
+    }
     EXPECT_TRUE(states()["Delete"]);
 }
 

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QThread>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -71,6 +72,16 @@ std::unique_ptr<QDialog> identityChain(QWidget* parent)
     return std::make_unique<SetLocationIdentityDialog>(parent, location);
 }
 
+// The trust question for a download link's server: named by the masked token.
+std::unique_ptr<QDialog> identityOfLink(QWidget* parent)
+{
+    Location location;
+    Location::fromLinkUrl(QUrl(QStringLiteral("velmorant://127.0.0.31:9000/download?token=QUAPRT.VINDEL.HOSBRAKUM")),
+                          {}, location);
+    location.mHostIdentity = gChainPem;
+    return std::make_unique<SetLocationIdentityDialog>(parent, location);
+}
+
 std::unique_ptr<QDialog> exportLocations(QWidget* parent)
 {
     return std::make_unique<ExportSettingsDialog>(parent, QStringLiteral("Export Locations"), QDir::tempPath());
@@ -115,7 +126,8 @@ int main(int argc, char** argv)
 
     const std::pair<const char*, std::function<std::unique_ptr<QDialog>(QWidget*)>> entries[] = {
         {"location-new-remote", newRemoteLocation}, {"location-local", localLocation},
-        {"identity-chain", identityChain},           {"export-locations", exportLocations},
+        {"identity-chain", identityChain},           {"identity-of-link", identityOfLink},
+        {"export-locations", exportLocations},
         {"export-no-folder", exportNoFolder},         {"connect-link", connectLink},
         {"export-with-passwords", exportWithPasswords},
     };

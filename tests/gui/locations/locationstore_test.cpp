@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
@@ -250,6 +252,9 @@ TEST_F(DamagedStore, EntriesWithoutSizeAreRecoveredAndDumpedWithoutSecrets)
     EXPECT_FALSE(logged(log, "QUAPRT"));
     EXPECT_FALSE(logged(log, "blob"));
     EXPECT_TRUE(QFile::exists(store()->fileName() + ".damaged"));
+
+    // A name made from a link before names were masked shows the masked token only.
+    EXPECT_EQ(model.index(2, LocationModel::NameColumn).data().toString(), QStringLiteral("********AKUM@host"));
 
     ASSERT_TRUE(model.writeSettings(*store()));
     EXPECT_EQ(store()->value("locations/size").toInt(), 2);
@@ -633,6 +638,87 @@ TEST_F(ExportFiles, StoredPasswordsMoveToTheOwnKeyWhileExportsKeepTheSharedOne)
     EXPECT_EQ(PrivateString::decrypt(portable), "secret");
     LogCapture log;
     EXPECT_EQ(PrivateString::decrypt(stored), "");
+}
+
+TEST_F(ExportFiles, AStoreUnderTheSharedKeyIsRewrittenOnFirstReadWithItsTimesKept)
+{
+    const QByteArray old = PrivateString::encryptString("secret");
+    const QDateTime updated(QDate(2024, 3, 1), QTime(9, 30));
+    {
+        auto settings = store();
+        storeEntries(*settings, 1, 1, 1);
+        settings->setValue("locations/1/loginPassword", old);
+        settings->setValue("locations/1/createTime", updated);
+        settings->setValue("locations/1/updateTime", updated);
+    }
+    ASSERT_TRUE(PrivateString::loadOrCreateKeyFile(mDir.filePath("own.key")));
+    LocationModel& model = makeModel();
+    // Written by the read itself, not by a later change.
+    const QByteArray stored = store()->value("locations/1/loginPassword").toByteArray();
+    EXPECT_NE(stored, old);
+    EXPECT_EQ(PrivateString::decrypt(stored), "secret");
+    EXPECT_EQ(store()->value("locations/1/updateTime").toDateTime(), updated);
+    EXPECT_EQ(model.index(1, LocationModel::UpdateTimeColumn).data(Qt::EditRole).toDateTime(), updated);
+
+    // A store already in the own form is read without a write.
+    const QByteArray before = fileContent(store()->fileName());
+    mTester.reset();
+    mModel.reset();
+    makeModel();
+    EXPECT_EQ(fileContent(store()->fileName()), before);
+}
+
+TEST_F(ExportFiles, ImportedPasswordsReachTheStoreUnderTheOwnKeyAtOnce)
+{
+    ASSERT_TRUE(PrivateString::loadOrCreateKeyFile(mDir.filePath("own.key")));
+    LocationModel& model = makeModel();
+    const QString path = mExport.filePath("imported.ini");
+    {
+        QSettings file(path, QSettings::IniFormat);
+        const Location imported = remote("imported", "example.org");
+        QVariantMap map;
+        imported.toVariantMap(map, false);
+        map.insert("loginPassword", PrivateString::toSharedKey(imported.mLogin.mPassword));
+        writeSettingsArray({map}, file, "locations", 0, 1);
+    }
+    QSettings file(path, QSettings::IniFormat);
+    const QByteArray shared = file.value("locations/1/loginPassword").toByteArray();
+    model.readSettings(&file);
+    const QByteArray stored = store()->value("locations/1/loginPassword").toByteArray();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_NE(stored, shared);
+    EXPECT_EQ(PrivateString::decrypt(stored), "pw");
+}
+
+// The demo's store writer keeps passwords under the own key it makes, never the shared one.
+TEST(DemoStoreWriter, WritesPasswordsUnderTheOwnKey)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    writer.setProcessEnvironment(environment);
+    writer.start(qEnvironmentVariable("VELMORANT_BIN_DIR") + "/velmorant-demo-store",
+                 {"--name", "Demo plain", "--address", "127.0.0.1", "--port", "9000", "--user", "demo"});
+    ASSERT_TRUE(writer.waitForStarted());
+    writer.write("demo-secret\n");
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+
+    QSettings store(home.filePath("config/Quorvel Inc./Velmorant.conf"), QSettings::NativeFormat);
+    const QByteArray stored = store.value("locations/1/loginPassword").toByteArray();
+    ASSERT_FALSE(stored.isEmpty());
+    {
+        LogCapture quiet;
+        EXPECT_EQ(PrivateString::decrypt(stored), "") << "not under the shared key";
+    }
+    ASSERT_TRUE(PrivateString::loadKeyFile(home.filePath("data/Brellow/privatestring.key")));
+    EXPECT_EQ(PrivateString::decrypt(stored), "demo-secret");
+    PrivateString::useGeneratedKey();
 }
 
 TEST_F(ExportFiles, NamesStayInsideTheFolderAndNeverOverwriteEachOther)

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -62,6 +63,21 @@ protected:
 
     std::unique_ptr<StandInServer> mServer;
 };
+
+// The trust question for a link's server names it without the link's token.
+TEST_F(IdentityDialog, ALinksServerIsNamedWithoutItsToken)
+{
+    const QString token = QStringLiteral("QUAPRT.VINDEL.HOSBRAKUM");
+    Location location;
+    ASSERT_TRUE(Location::fromLinkUrl(
+        QUrl(QStringLiteral("velmorant://127.0.0.2:%1/download?token=%2").arg(mServer->port()).arg(token)), {},
+        location));
+    QWidget parent;
+    SetLocationIdentityDialog dialog(&parent, location);
+    const QString title = dialog.findChild<QLabel*>("setIdentityBannerTitle")->text();
+    EXPECT_FALSE(title.contains(token)) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("@127.0.0.2"))) << title.toStdString();
+}
 
 TEST_F(IdentityDialog, GarbageIsRefusedAndAChainShowsEveryCertificate)
 {

@@ -10,7 +10,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/connectlinkdialog_test.cpp
 )
 # Pairing runs against real stand-in servers.
-cmake_language(DEFER CALL add_dependencies gui_locations_tests velmorant-embedded-server)
+cmake_language(DEFER CALL add_dependencies gui_locations_tests velmorant-embedded-server velmorant-demo-store)
 cmake_language(DEFER CALL target_link_libraries gui_locations_tests PRIVATE test_support)
 cmake_language(DEFER CALL target_include_directories gui_locations_tests PRIVATE ${CMAKE_BINARY_DIR}/gui/velmorant_gui_autogen/include)
 

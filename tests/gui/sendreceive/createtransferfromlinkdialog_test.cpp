@@ -1,6 +1,7 @@
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
 
 #include "core/sendreceive/linkkinds.h"
+#include "core/values/privatestring.h"
 #include "support/modalscript.h"
 #include "support/scriptedlocationsui.h"
 #include "support/scriptedquestions.h"
@@ -170,7 +171,9 @@ TEST_F(CreateTransferFromLinkDialogTest, AcceptedDownloadsRememberTheirFolderAnd
     const Dialog::Result open = Dialog::getLink(7, &mParent);
     EXPECT_EQ(open.exec, 1);
     EXPECT_EQ(open.link, QUrl(kOpen));
-    EXPECT_EQ(open.passphrase, "secret");
+    // Protected like a password, and gone from the field.
+    EXPECT_EQ(PrivateString::decrypt(open.passphrase), "secret");
+    EXPECT_NE(open.passphrase, QByteArray("secret"));
     EXPECT_EQ(open.metadata.at("name"), "");
     EXPECT_EQ(open.metadata.at("description"), kOpen);
     EXPECT_FALSE(QSettings().contains("links/downloadPath"));

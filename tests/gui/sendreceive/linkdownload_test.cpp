@@ -120,7 +120,7 @@ protected:
         Result r;
         r.exec = 1;
         r.link = QUrl(link);
-        r.passphrase = passphrase;
+        r.passphrase = passphrase.isEmpty() ? QByteArray() : PrivateString::encryptQString(passphrase);
         r.targetFolder = mTarget;
         r.metadata = {{"name", QStringLiteral("Download link from 127.0.0.2")}, {"description", link}};
         return r;

@@ -142,6 +142,21 @@ bool shootConfig(zx::Application& app, AppTheme::Variant variant, const Location
     return ok;
 }
 
+// An ordinary user opens the window: the refusal, no spinner, Cancel alone.
+bool shootRefusal(zx::Application& app, AppTheme::Variant variant, const Location& source, QWidget* parent,
+                  const QString& folder, const QString& theme)
+{
+    app.applyTheme(variant);
+    Location location = source;
+    location.mLogin = LoginCredentials(false, "ann", "", PrivateString::encryptString("ann-Pa55word"));
+    ServerConfigDialog dialog(location, parent);
+    dialog.resize(700, 600);
+    dialog.show();
+    if (!waitUntil([&] { return dialog.findChild<QLabel*>(QStringLiteral("workingThrobber"))->isHidden(); }))
+        return false;
+    return saveScreenshot(&dialog, folder + QStringLiteral("/config-not-superuser-%1.png").arg(theme));
+}
+
 bool shootWranglers(zx::Application& app, AppTheme::Variant variant, const Location& location, QWidget* parent,
                     const QString& folder, const QString& theme)
 {
@@ -211,6 +226,7 @@ int main(int argc, char** argv)
                                   std::pair{AppTheme::Light, QStringLiteral("light")}}) {
         ok = shootConfig(app, variant, location, &parent, folder, theme) && ok;
         ok = shootWranglers(app, variant, location, &parent, folder, theme) && ok;
+        ok = shootRefusal(app, variant, location, &parent, folder, theme) && ok;
     }
     return ok ? 0 : 1;
 }

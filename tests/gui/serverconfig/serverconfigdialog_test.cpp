@@ -281,6 +281,30 @@ TEST(ServerConfigDialog, FailedLoadShowsTheErrorWithoutAWayBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().contains(QStringLiteral("color:red")); }, kWaitMs));
     EXPECT_TRUE(child<QLabel>(*open.dialog, "workingLink")->isHidden());
     EXPECT_FALSE(child<QDialogButtonBox>(*open.dialog, "workingButtons")->button(QDialogButtonBox::Save)->isEnabled());
+    EXPECT_TRUE(child<QLabel>(*open.dialog, "workingThrobber")->isHidden());
+    EXPECT_TRUE(child<QDialogButtonBox>(*open.dialog, "workingButtons")->button(QDialogButtonBox::Save)->isHidden());
+    EXPECT_TRUE(child<QDialogButtonBox>(*open.dialog, "workingButtons")->button(QDialogButtonBox::Cancel)->isVisible());
+}
+
+TEST(ServerConfigDialog, AnOrdinaryUserIsToldWithoutASpinnerAndOnlyCancelIsLeft)
+{
+    ConfigDialogServer fixture;
+    ASSERT_TRUE(fixture.started()) << fixture.error();
+    Location location = fixture.location();
+    const test_support::StandInUser& plain = test_support::plainUser();
+    location.mLogin = LoginCredentials(false, plain.name, "", PrivateString::encryptString(plain.password));
+    OpenDialog open(location);
+    auto* label = child<QLabel>(*open.dialog, "workingLabel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().contains(QStringLiteral("color:red")); }, kWaitMs));
+    EXPECT_TRUE(label->text().contains(QStringLiteral("requires elevated (super user) privileges")))
+        << label->text().toStdString();
+    EXPECT_TRUE(child<QLabel>(*open.dialog, "workingThrobber")->isHidden());
+    auto* buttons = child<QDialogButtonBox>(*open.dialog, "workingButtons");
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Save)->isHidden());
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->isVisible());
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    ASSERT_TRUE(open.waitForResult());
+    EXPECT_EQ(open.result(), QDialog::Rejected);
 }
 
 TEST(ServerConfigDialog, ResetOfWatchFolders)

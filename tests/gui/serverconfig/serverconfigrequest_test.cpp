@@ -324,7 +324,7 @@ TEST(ServerConfigRequest, LoginStageFailuresKeepTheirTexts)
         {LoginCredentials(true, "a-token", "", PrivateString::encryptString("pw")),
          "Token users are not permitted to configure servers.", false},
         {credentialsOf(test_support::plainUser()),
-         "Server administration requires elevalated (super user) privileges. Contact your administrator for "
+         "Server administration requires elevated (super user) privileges. Contact your administrator for "
          "assistance.",
          true},
         {LoginCredentials(false, "admin", "", PrivateString::encryptString("wrong")), "Failed to authenticate: ", true},

@@ -1,7 +1,7 @@
 #include "core/diagnostics/connectiontest.h"
 
 #include "core/common/clientinfo.h"
-#include "core/diagnostics/tokenmask.h"
+#include "core/values/tokenmask.h"
 #include "core/sendreceive/starttransferrules.h"
 #include "core/values/texts/bytesize.h"
 #include "core/values/texts/ratetext.h"
@@ -240,6 +240,7 @@ bool ConnectionTest::testServerInfo()
             return false;
         }
         parseServerDetails(response.returnValue, mServerDetails);
+        emit serverVersionRead(QString::fromStdString(mServerDetails.version), int(mServerDetails.revision));
     } catch (const std::exception& error) {
         mLog += QStringLiteral("failed: '%1'").arg(esc(std::string(error.what())));
         return false;

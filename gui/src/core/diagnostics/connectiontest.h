@@ -43,6 +43,8 @@ public:
 signals:
     void resultAvailable(connection_test::ResultRef result);
     void testFinished(QString log, QString locationName);
+    // The tested server's version and build, as its server information gave them.
+    void serverVersionRead(QString version, int build);
 
 protected:
     void run() override;

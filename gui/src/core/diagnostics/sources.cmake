@@ -14,5 +14,4 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/serverdetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/testtransfercleanup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/testtransferrunner.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tokenmask.cpp
 )

@@ -4,6 +4,7 @@
 #include "core/common/localserver.h"
 #include "core/values/linkurl.h"
 #include "core/values/texts/ratetext.h"
+#include "core/values/tokenmask.h"
 
 
 #include <cstdlib>
@@ -68,8 +69,10 @@ bool Location::fromLinkUrl(const QUrl& url, const QByteArray& protectedPassword,
     nameUrl.setPassword(QString());
     if (nameUrl.port() <= 0 || nameUrl.port() == kDefaultApiPort)
         nameUrl.setPort(-1);
+    // The name is shown in lists, titles and status texts; the token is a secret, so only its
+    // masked form goes there.
     if (tokenLogin)
-        nameUrl.setUserName(loginName, QUrl::DecodedMode);
+        nameUrl.setUserName(maskedToken(loginName.toStdString()), QUrl::DecodedMode);
     location.mName = nameUrl.authority(QUrl::PrettyDecoded);
 
     location.mAddress = url.host(QUrl::FullyDecoded);

@@ -512,11 +512,20 @@ bool LocationModel::nameInUse(const QString& name) const
 
 void LocationModel::appendLocation(const Location& location)
 {
+    Location added = location;
+    added.touch();
+    appendStoredLocation(added);
+}
+
+// A Location read from a store keeps its times; only an entry that never had one gets them now.
+void LocationModel::appendStoredLocation(const Location& location)
+{
     const int row = int(mLocations.size());
     beginInsertRows(QModelIndex(), row, row);
     mLocations.push_back(location);
     mRowById[location.mId] = row;
-    mLocations.back().touch();
+    if (mLocations.back().mUpdateTime.isNull())
+        mLocations.back().touch();
     endInsertRows();
     emit locationAdded(location.mId);
 }

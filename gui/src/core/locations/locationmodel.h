@@ -165,6 +165,8 @@ private:
     enum class EntryRead { Loaded, NamedLocal, Unnamed };
     // Problems of the entry count in *warned; only the first few are logged.
     EntryRead readEntry(QSettings& copy, int index, int entries, bool platformStore, int* warned);
+    void appendStoredLocation(const Location& location);
+    void rewriteOldPasswordForms(QSettings* settings, bool platformStore, int loaded);
     void warnSkipped(EntryRead reason, int index, int entries, int* warned) const;
     void readSymlinkOptions(QSettings& settings, Location& location) const;
     void logStoreState(const QSettings& store, const QSettings& copy) const;
@@ -186,5 +188,7 @@ private:
     QString mWholeCopy;
     // The platform store was last read whole: the only store worth keeping as a whole copy.
     bool mStoreReadWhole = false;
+    // The last read met a password under the shared key.
+    bool mSharedFormsRead = false;
     std::unordered_map<Location::ID, Location, LocationIdHash> mTemporaryLocations;
 };

@@ -11,6 +11,7 @@
 #include "core/locations/locationsui.h"
 #include "core/values/incrementnamesuffix.h"
 #include "core/values/privatestring.h"
+#include "core/values/tokenmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,21 @@ void LocationModel::readSettings(QSettings* settings)
         reportStoreRead(*settings, int(present.size()), size, highest, loaded, capped);
     }
     assert(!mLocations.empty());
+    rewriteOldPasswordForms(settings, platformStore, loaded);
+}
+
+// Passwords read under the shared key are held under the own one from here on; the store is
+// written at once so that the shared form does not stay on disk until the next change.
+void LocationModel::rewriteOldPasswordForms(QSettings* settings, bool platformStore, int loaded)
+{
+    const bool converted = mSharedFormsRead;
+    mSharedFormsRead = false;
+    if (platformStore && converted) {
+        LOG_INFO("Locations store: passwords were stored under the shared key; writing them under this user's own key.");
+        writeSettings(*settings);
+    } else if (!platformStore && loaded > 0) {
+        writeStore();
+    }
 }
 
 void LocationModel::warnSkipped(EntryRead reason, int index, int entries, int* warned) const
@@ -298,13 +314,18 @@ LocationModel::EntryRead LocationModel::readEntry(QSettings& copy, int index, in
         }
     }
 
+    // Names made from a link before they were masked held its token.
+    const bool tokenLogin = copy.value(QStringLiteral("tokenAuth"), false).toBool();
+    if (tokenLogin && !loginUser.isEmpty() && name.contains(loginUser))
+        name.replace(loginUser, maskedToken(loginUser.toStdString()));
     location.mName = name;
     location.mNavigation = pathFromText(copy.value(QStringLiteral("navigation"), QStringLiteral("/")).toString());
     // Stores written before this user had a key of their own, and imports, protect passwords
     // with the shared key; from here on they are kept under the own one.
-    location.mLogin = LoginCredentials(copy.value(QStringLiteral("tokenAuth"), false).toBool(), loginUser.toStdString(),
-                                       std::string(),
-                                       PrivateString::toOwnKey(copy.value(QStringLiteral("loginPassword")).toByteArray()));
+    const QByteArray storedPassword = copy.value(QStringLiteral("loginPassword")).toByteArray();
+    const QByteArray ownPassword = PrivateString::toOwnKey(storedPassword);
+    mSharedFormsRead = mSharedFormsRead || ownPassword != storedPassword;
+    location.mLogin = LoginCredentials(tokenLogin, loginUser.toStdString(), std::string(), ownPassword);
     location.mAddress = address;
     location.mPreviousLinkAddress = copy.value(QStringLiteral("previousLinkAddress")).toString();
     location.mApiControlPort = uint16_t(copy.value(QStringLiteral("apiControlPort"), 0).toInt());
@@ -322,7 +343,7 @@ LocationModel::EntryRead LocationModel::readEntry(QSettings& copy, int index, in
     if (replace)
         replaceLocation(location);
     else
-        appendLocation(location);
+        appendStoredLocation(location);
     return EntryRead::Loaded;
 }
 

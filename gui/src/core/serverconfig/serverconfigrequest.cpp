@@ -152,7 +152,7 @@ std::string ServerConfigRequest::open(API& api)
     if (!refusal.empty() || isInterruptionRequested())
         return refusal;
     if (!api.superuser())
-        return "Server administration requires elevalated (super user) privileges. Contact your administrator "
+        return "Server administration requires elevated (super user) privileges. Contact your administrator "
                "for assistance.";
     return {};
 }

@@ -11,4 +11,5 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/watchfoldertimer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/makerwebsite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shownpath.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tokenmask.cpp
 )

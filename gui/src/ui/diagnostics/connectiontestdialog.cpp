@@ -3,6 +3,7 @@
 #include "core/common/seam.h"
 #include "core/common/statushub.h"
 #include "core/diagnostics/connectiontest.h"
+#include "core/locations/locationmodel.h"
 #include "core/locations/locationsui.h"
 #include "core/values/linkurl.h"
 #include "core/values/privatestring.h"
@@ -41,7 +42,7 @@ const RowText kRows[] = {
     {"Discovery",
      "<p>Verify that the sender and receiver can see each other's IP addresses and ports.</p><p>This test will attempt "
      "to establish an outbound communication path through any network routers or firewalls.</p><p>If this test fails, "
-     "then there might a firewall present on the network that is blocking Velmorant's connectivity to the "
+     "then there might be a firewall present on the network that is blocking Velmorant's connectivity to the "
      "Internet.</p><p>As a possible remedy, enable <i>NAT Traversal</i> in the application settings.</p>"},
     {"Ping", "<p>Verify that the sender and receiver can exchange data over UDP.</p>"},
     {"Upload", "<p>Verify that the sender can successfully negotiate an upload transfer to the receiver.</p>"},
@@ -218,6 +219,11 @@ void ConnectionTestDialog::runTests()
     auto* test = new ConnectionTest;
     connect(test, &ConnectionTest::resultAvailable, this, &ConnectionTestDialog::onResultAvailable);
     connect(test, &ConnectionTest::testFinished, this, &ConnectionTestDialog::onTestFinished);
+    // The Locations list shows what the test learnt of the server (a link's Location is not listed).
+    connect(test, &ConnectionTest::serverVersionRead, this, [id = mLocation.mId](const QString& version, int build) {
+        if (LocationModel* locations = LocationModel::sSingleton)
+            locations->setServerVersion(id, version, build);
+    });
     connect(this, &ConnectionTestDialog::cancelTest, test, &QThread::requestInterruption, Qt::DirectConnection);
     test->setLocation(mLocation);
     test->setDownloadSkipReason(mDownloadSkipReason);

@@ -241,7 +241,13 @@ QMenu* LocationEditorListView::createContextMenu()
     share->setEnabled(oneRemote);
     menu->addSeparator();
     menu->addAction(tr("Test connectivity..."), this, &LocationEditorListView::testCurrentLocation);
-    menu->addAction(tr("Config..."), this, &LocationEditorListView::configureCurrentLocation)->setEnabled(!localCurrent);
+    QAction* config = menu->addAction(tr("Config..."), this, &LocationEditorListView::configureCurrentLocation);
+    config->setEnabled(!localCurrent);
+    if (localCurrent) {
+        config->setToolTip(tr("The Local Location is this machine's own server; its settings are in Settings, "
+                              "not in a server configuration."));
+        menu->setToolTipsVisible(true);
+    }
     return menu;
 }
 

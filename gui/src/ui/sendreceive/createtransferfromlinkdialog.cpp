@@ -4,6 +4,7 @@
 #include "core/common/seam.h"
 #include "core/sendreceive/linkkinds.h"
 #include "core/values/linkurl.h"
+#include "core/values/privatestring.h"
 #include "core/values/texts/tooltiptext.h"
 #include "ui/common/dialogs/dialoggeometry.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
@@ -255,7 +256,9 @@ void CreateTransferFromLinkDialog::requestTest()
 void CreateTransferFromLinkDialog::runConnectionTest()
 {
     ConnectionTestDialog test(parentWidget());
-    test.setSharedLink(ui->link->lineEdit()->text(), ui->passphrase->lineEdit()->text());
+    QString passphrase = ui->passphrase->lineEdit()->text();
+    test.setSharedLink(ui->link->lineEdit()->text(), passphrase);
+    passphrase.fill(QChar(0));
     test.exec();
 }
 
@@ -283,7 +286,12 @@ void CreateTransferFromLinkDialog::accept()
 {
     mLink = QUrl(ui->link->lineEdit()->text(), QUrl::TolerantMode);
     mTargetFolder = ui->targetDir->lineEdit()->text();
-    mPassphrase = ui->passphrase->lineEdit()->text();
+    // The passphrase leaves the field in protected form only, like a password; the clear copies
+    // are overwritten.
+    QString passphrase = ui->passphrase->lineEdit()->text();
+    ui->passphrase->lineEdit()->clear();
+    mPassphrase = passphrase.isEmpty() ? QByteArray() : PrivateString::encryptQString(passphrase);
+    passphrase.fill(QChar(0));
     if (linkAction(mLink) == LinkAction::Download)
         QSettings().setValue(QLatin1String(kDownloadPathKey), mTargetFolder);
     QDialog::accept();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <QUrl>
@@ -29,7 +30,7 @@ public:
         int exec = 0; // 1 when accepted
         QUrl link;
         QString targetFolder;
-        QString passphrase;
+        QByteArray passphrase; // protected form (PrivateString); empty for none
         std::map<std::string, QString> metadata; // "name", "description"
     };
 
@@ -73,7 +74,7 @@ private:
     ScrollablePropertyWidget* mFrame = nullptr;
     QUrl mLink;
     QString mTargetFolder;
-    QString mPassphrase;
+    QByteArray mPassphrase;
     QString mLinkTitle;
     int mKinds = 0;
     // The kind the link field holds now, 0 for none.

@@ -330,28 +330,27 @@ bool SendReceiveWidget::connectFromLink(const CreateTransferFromLinkDialog::Resu
     if (!openLink && !connectLink)
         return false;
     // A connect link may carry its password itself; the dialog's passphrase goes first.
-    const QString passphrase = result.passphrase.isEmpty() ? link.password(QUrl::FullyDecoded) : result.passphrase;
+    QByteArray passphrase = result.passphrase;
+    if (passphrase.isEmpty()) {
+        QString inLink = link.password(QUrl::FullyDecoded);
+        passphrase = inLink.isEmpty() ? QByteArray() : PrivateString::encryptQString(inLink);
+        inLink.fill(QChar(0));
+    }
     Location location;
-    if (!Location::fromLinkUrl(link, passphrase.isEmpty() ? QByteArray() : PrivateString::encryptQString(passphrase),
-                               location))
+    if (!Location::fromLinkUrl(link, passphrase, location))
         return false;
     const Location* listed = model->findMatching(location);
     if (!listed)
         return model->addLocationFromLink(location, false);
     const Location matching = *listed;
     if (openLink) {
-        std::string stored = PrivateString::decrypt(matching.mLogin.password());
-        std::string given = passphrase.toStdString();
-        const bool same = stored == given;
-        qv::secureWipeString(stored);
-        qv::secureWipeString(given);
+        const bool same = PrivateString::equal(matching.mLogin.password(), passphrase);
         if (!same && !askToReplacePassphrase(matching)) {
             if (!model->editLocation(matching.mId))
                 return false;
         } else if (!same) {
             const LoginCredentials& old = matching.mLogin;
-            const LoginCredentials replaced(old.tokenAuth(), old.user(), old.tokenSession(),
-                                            PrivateString::encryptQString(passphrase));
+            const LoginCredentials replaced(old.tokenAuth(), old.user(), old.tokenSession(), passphrase);
             model->setData(model->indexById(matching.mId, LocationModel::LoginColumn),
                            QVariant::fromValue(replaced), Qt::EditRole);
         }
@@ -382,9 +381,7 @@ bool SendReceiveWidget::startDownloadFromLink(const CreateTransferFromLinkDialog
     if (result.exec != 1 || !model || !isLinkUrl(result.link, LinkAction::Download, 0))
         return false;
     Location location;
-    const QByteArray passphrase =
-        result.passphrase.isEmpty() ? QByteArray() : PrivateString::encryptQString(result.passphrase);
-    if (!Location::fromLinkUrl(result.link, passphrase, location))
+    if (!Location::fromLinkUrl(result.link, result.passphrase, location))
         return false;
     // A stranger's server: the user confirms what it presents, and that identity is pinned,
     // before its token and passphrase go out.

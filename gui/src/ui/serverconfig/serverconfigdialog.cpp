@@ -223,6 +223,8 @@ void ServerConfigDialog::showWorking(const QString& text)
 {
     mUi->workingLink->hide();
     mUi->workingLabel->setText(text);
+    mUi->workingThrobber->show();
+    mUi->workingButtons->button(QDialogButtonBox::Save)->show();
     mThrobber->play();
     mUi->stackedWidget->setCurrentWidget(mUi->workingPage);
 }
@@ -236,8 +238,11 @@ void ServerConfigDialog::showError(const QString& message)
                 .arg(QStringLiteral("settings"), tr("Back to config settings"))));
     }
     mUi->workingLabel->setText(redText(message));
+    // Nothing runs any more: no spinner, and Cancel is the one thing left to do here.
     if (mThrobber->isPlaying())
         mThrobber->stop();
+    mUi->workingThrobber->hide();
+    mUi->workingButtons->button(QDialogButtonBox::Save)->hide();
     mUi->stackedWidget->setCurrentWidget(mUi->workingPage);
 }
 

@@ -3,7 +3,7 @@
 #include "arch/Logger.h"
 #include "core/common/seam.h"
 #include "core/common/statushub.h"
-#include "core/diagnostics/tokenmask.h"
+#include "core/values/tokenmask.h"
 #include "core/locations/locationmodel.h"
 #include "core/serverconfig/serverconfigrequest.h"
 #include "core/watchfolders/syncfolderscheduler.h"

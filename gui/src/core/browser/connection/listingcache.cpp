@@ -30,17 +30,52 @@ bool ListingCache::lookup(const RemotePath& path, std::vector<FileEntry>& entrie
 
 std::vector<FileEntry>& ListingCache::entryFor(const RemotePath& path, size_t count)
 {
-    Listing& listing = mListings[keyOf(path)];
+    const RemotePath key = keyOf(path);
+    Listing& listing = mListings[key];
     listing.entries.resize(count);
     listing.stampUs = mClock();
-    return listing.entries;
+    prune(key);
+    return mListings[key].entries;
 }
 
 void ListingCache::store(const RemotePath& path, std::vector<FileEntry> entries)
 {
-    Listing& listing = mListings[keyOf(path)];
+    const RemotePath key = keyOf(path);
+    Listing& listing = mListings[key];
     listing.entries = std::move(entries);
     listing.stampUs = mClock();
+    prune(key);
+}
+
+size_t ListingCache::entryCount() const
+{
+    size_t count = 0;
+    for (const auto& [path, listing] : mListings)
+        count += listing.entries.size();
+    return count;
+}
+
+void ListingCache::prune(const RemotePath& keep)
+{
+    const int64_t now = mClock();
+    size_t count = 0;
+    for (auto it = mListings.begin(); it != mListings.end();) {
+        if (it->first != keep && now - it->second.stampUs > kLifetimeUs) {
+            it = mListings.erase(it);
+        } else {
+            count += it->second.entries.size();
+            ++it;
+        }
+    }
+    while (count > kMaxEntries && mListings.size() > 1) {
+        auto oldest = mListings.end();
+        for (auto it = mListings.begin(); it != mListings.end(); ++it) {
+            if (it->first != keep && (oldest == mListings.end() || it->second.stampUs < oldest->second.stampUs))
+                oldest = it;
+        }
+        count -= oldest->second.entries.size();
+        mListings.erase(oldest);
+    }
 }
 
 bool ListingCache::contains(const RemotePath& path) const

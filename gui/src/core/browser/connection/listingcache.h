@@ -7,13 +7,16 @@
 #include <map>
 #include <vector>
 
-// Recent folder listings by folder path; a listing older than 60 seconds is not used.
+// Recent folder listings by folder path; a listing older than 60 seconds is not used, and is
+// dropped when the next listing is kept. At most kMaxEntries entries are kept in all: the oldest
+// listings go first.
 class ListingCache {
 public:
     // Microseconds of a monotonic clock; tests give their own.
     using Clock = std::function<int64_t()>;
 
     static constexpr int64_t kLifetimeUs = 60000000;
+    static constexpr size_t kMaxEntries = 100000;
 
     explicit ListingCache(Clock clock = {});
 
@@ -27,12 +30,18 @@ public:
     bool contains(const zx::velmorant::RemotePath& path) const;
     void erase(const zx::velmorant::RemotePath& path);
     void clear() { mListings.clear(); }
+    // Entries kept, over every listing.
+    size_t entryCount() const;
 
 private:
     struct Listing {
         int64_t stampUs = 0;
         std::vector<zx::velmorant::FileEntry> entries;
     };
+
+    // Drops stale listings, then the oldest ones while more than kMaxEntries entries are kept;
+    // the listing of keep stays.
+    void prune(const zx::velmorant::RemotePath& keep);
 
     Clock mClock;
     std::map<zx::velmorant::RemotePath, Listing> mListings;

@@ -1,4 +1,4 @@
-#include "core/diagnostics/tokenmask.h"
+#include "core/values/tokenmask.h"
 
 QString maskedToken(const std::string& token)
 {

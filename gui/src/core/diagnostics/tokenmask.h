@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QString>
-
-#include <string>
-
-// A token as the diagnostics show it: asterisks and at most its last four characters (none of a
-// short token).
-QString maskedToken(const std::string& token);
