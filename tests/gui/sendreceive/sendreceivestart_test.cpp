@@ -361,6 +361,8 @@ TEST_F(SendReceiveStartTest, TwoQuickDropsStartInOrderAndTheFilesArrive)
             [&](const TransferRequestParamsPtr& entry, int) { order << "completed " + entry->displayName(); });
     QSignalSpy messages(mPage.get(), &SendReceiveWidget::statusMessage);
     QSignalSpy errors(mPage.get(), &SendReceiveWidget::statusError);
+    // Only watched transfers report their end.
+    QSignalSpy finished(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transferFinished);
 
     drop({item("in/a.txt")}, Qt::ControlModifier);
     drop({item("in/b.bin")}, Qt::ControlModifier);
@@ -384,9 +386,15 @@ TEST_F(SendReceiveStartTest, TwoQuickDropsStartInOrderAndTheFilesArrive)
     TransfersMonitor& monitor = *TransfersMonitor::sSingleton;
     EXPECT_TRUE(monitor.isMonitoring(sEnvironment->remoteId()));
     EXPECT_TRUE(monitor.isMonitoring(Location::sLocalId));
-    // Watched until its arrival is seen; a small file may have arrived already.
-    const bool watched = monitor.mWatchedTransfers.count({sEnvironment->remoteId(), id.toStdString()}) == 1u;
-    EXPECT_TRUE(watched || readFile(mDropFolder + "/a.txt") == "hello");
+    // The start put the transfer in the watched set, so its end is reported, as complete.
+    const auto finishedOk = [&] {
+        for (const QList<QVariant>& call : finished) {
+            if (call.at(0).value<zx::velmorant::TransferId>() == id.toStdString())
+                return call.at(1).value<monitor::Status>() == monitor::Complete;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(finishedOk)) << finished.size();
 
     // The two transfers run side by side once started: either may land first.
     EXPECT_TRUE(waitFor([&] { return readFile(mDropFolder + "/b.bin") == std::string(70000, 'b'); }));
