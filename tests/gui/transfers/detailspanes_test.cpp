@@ -140,6 +140,7 @@ TEST_F(DetailsPanes, OutgoingSummaryFollowsTheRecordButKeepsItsFirstRows)
     EXPECT_EQ(value(pane, 2), "3.00 M; 3,145,728 bytes; 2 files") << "size is written when the id changes only";
     EXPECT_EQ(value(pane, 4), "---");
     auto started = std::make_shared<monitor::Transfer>(*later);
+    started->startTime = uint64_t(1700000000) * 1000000;
     started->metrics.start = QDateTime::fromSecsSinceEpoch(1700000000);
     poll({started});
     EXPECT_EQ(value(pane, 4), started->metrics.start.toString(Qt::TextDate)) << "a start learnt later shows";
