@@ -228,23 +228,21 @@ TEST(GetTextDialogTest, RefusedNamesSayWhy)
     dialog.show();
     auto* reason = dialog.findChild<QLabel*>("reasonLabel");
     ASSERT_NE(reason, nullptr);
-    EXPECT_FALSE(reason->isVisible());
+    EXPECT_TRUE(reason->text().isEmpty());
 
     QGuiApplication::clipboard()->setText("raw/footage");
     textEdit(dialog)->paste();
     EXPECT_EQ(textEdit(dialog)->text(), "");
-    EXPECT_TRUE(reason->isVisible());
     EXPECT_EQ(reason->text(), "Invalid character");
     QGuiApplication::clipboard()->setText(QString("bell") + QChar(7));
     textEdit(dialog)->paste();
     EXPECT_EQ(reason->text(), "Invalid character");
 
     QTest::keyClicks(textEdit(dialog), "photos");
-    EXPECT_FALSE(reason->isVisible());
+    EXPECT_TRUE(reason->text().isEmpty());
     EXPECT_TRUE(button(dialog, QDialogButtonBox::Ok)->isEnabled());
 
     textEdit(dialog)->setText(QString(10000, QLatin1Char('n')));
-    EXPECT_TRUE(reason->isVisible());
     EXPECT_EQ(reason->text(), "Name may not be longer than 255 bytes");
     EXPECT_FALSE(button(dialog, QDialogButtonBox::Ok)->isEnabled());
 }

@@ -20,8 +20,10 @@ GetTextDialog::GetTextDialog(const QString& title, const QString& text, QWidget*
     mReasonLabel->setObjectName(QStringLiteral("reasonLabel"));
     mReasonLabel->setWordWrap(true);
     mReasonLabel->setProperty("compactStyle", true);
+    mReasonLabel->setContentsMargins(0, 4, 0, 0);
+    // The line is kept while empty: the dialog is sized once, and a reason must not squeeze it.
+    mReasonLabel->setMinimumHeight(mReasonLabel->fontMetrics().height() + 4);
     AppTheme::applyStyleSheet(mReasonLabel, QStringLiteral("QLabel { color: $STATUS_ERROR; }"));
-    mReasonLabel->hide();
     ui->TextEntrySection->layout()->addWidget(mReasonLabel);
     mFrame = frameSmallDialog(this, parent, title, text, {ui->message, ui->TextEntrySection, ui->buttonsGroup});
     ui->textEdit->setFocus();
@@ -39,10 +41,7 @@ GetTextDialog::~GetTextDialog() = default;
 void GetTextDialog::setValidator(Validator* validator)
 {
     // A refused paste or keystroke leaves the text as it was; the reason is all the user sees.
-    connect(validator, &Validator::rejected, this, [this](const QString& reason) {
-        mReasonLabel->setText(reason);
-        mReasonLabel->show();
-    });
+    connect(validator, &Validator::rejected, mReasonLabel, &QLabel::setText);
     ui->textEdit->setValidator(validator);
     updateOkButton();
 }
@@ -52,5 +51,5 @@ void GetTextDialog::updateOkButton()
     const bool acceptable = ui->textEdit->hasAcceptableInput();
     ui->buttons->button(QDialogButtonBox::Ok)->setEnabled(acceptable);
     if (acceptable || ui->textEdit->text().isEmpty())
-        mReasonLabel->hide();
+        mReasonLabel->clear();
 }
