@@ -127,6 +127,8 @@ TEST(FileNameValidatorTest, Table)
         {repeated('n', 256), Intermediate, Report::Rejected, "Name may not be longer than 255 bytes"},
         {QString(128, QChar(0x00fc)), Intermediate, Report::Rejected, "Name may not be longer than 255 bytes"},
         {repeated('n', 10000), Intermediate, Report::Rejected, "Name may not be longer than 255 bytes"},
+        {repeated('n', 300) + "\nx", Intermediate, Report::Rejected, "Name may not be longer than 255 bytes",
+         repeated('n', 300)},
     });
 }
 

@@ -44,7 +44,7 @@ QValidator::State FileNameValidator::validate(QString& input, int&) const
         const QChar c = input.at(i);
         if (isLineBreak(c)) {
             input.truncate(i);
-            return Acceptable;
+            break;
         }
         if (isSlash(c) || !c.isPrint())
             return rejectInput(Invalid, QStringLiteral("Invalid character"));
