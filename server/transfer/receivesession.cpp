@@ -478,12 +478,18 @@ bool ReceiveSession::receiveFile(const qv::JsonNode& header)
     if (emptyDir || skip || !error.empty())
         return true;
 
+    const uint64_t fileStart = mTransfer->bytesWritten;
     std::string fileError;
     const bool ok = consumeChunks(fd, wirePath, &fileError);
     // Every queued piece is on disk (or has failed) before the descriptor goes, whichever way
     // the file ended.
     if (const int error = mWriter.finish(); error && fileError.empty())
         fileError = fileErrorMessage(error, wirePath);
+    // A file that could not be written whole counts with what reached the disk (a full disk),
+    // so that the sender and this record tell what arrived.
+    struct stat onDisk {};
+    if (!fileError.empty() && fd >= 0 && ::fstat(fd, &onDisk) == 0)
+        mTransfer->bytesWritten = fileStart + static_cast<uint64_t>(onDisk.st_size);
     if (fd >= 0) {
         uint64_t mtime = 0;
         if (ok && fileError.empty() && (mTransfer->info.flags & kTransferKeepTimes) && header.get("mtimeus", mtime)) {

@@ -492,8 +492,13 @@ bool SendJob::sendEntry(size_t index)
         mFileBase += entry.size;
         mTransfer.bytesSent = mFileBase;
         mTransfer.bytesAcked = mFileBase;
-        if (!error.empty() && sourceError.empty())
+        if (!error.empty() && sourceError.empty()) {
+            // A write failure that ends the transfer: its record tells what arrived (what the
+            // receiver wrote), not what was sent. A skipped file keeps the count going on.
+            if (!(mTransfer.settings.flags & kTransferSkipErrors))
+                mTransfer.bytesAcked = written;
             return fileFailed(index, kFileWriteError, error);
+        }
         return true;
     }
 }

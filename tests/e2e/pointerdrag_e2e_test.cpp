@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QPixmap>
@@ -29,6 +30,7 @@
 #include <boost/filesystem.hpp>
 
 #include <fstream>
+#include <utility>
 
 namespace fs = boost::filesystem;
 using client_views::connectPanel;
@@ -58,6 +60,36 @@ QStringList dragScript(const QPoint& from, const QPoint& to)
     }
     args << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup") << QStringLiteral("1");
     return args;
+}
+
+// The two points of the next drag, once the pointer would land on the rows themselves: a theme
+// change lays the window out again (the rows move), and a window that is not on top, or a
+// popup over the panels, would take the press or the drop itself. Empty points when it never
+// settles.
+std::pair<QPoint, QPoint> settledDragPoints(QWidget& window, FileBrowserTreeView& source, const QString& sourceRow,
+                                            FileBrowserTreeView& target, const QString& targetRow)
+{
+    window.raise();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return {};
+    std::pair<QPoint, QPoint> last;
+    int stableChecks = 0;
+    const bool settled = waitFor(
+        [&] {
+            const QModelIndex from = topRow(source, sourceRow);
+            const QModelIndex to = topRow(target, targetRow);
+            if (!from.isValid() || !to.isValid())
+                return false;
+            const std::pair<QPoint, QPoint> now{globalCentre(source, from), globalCentre(target, to)};
+            const bool onRows = QApplication::widgetAt(now.first) == source.viewport()
+                && QApplication::widgetAt(now.second) == target.viewport();
+            stableChecks = onRows && now == last ? stableChecks + 1 : 0;
+            last = now;
+            return stableChecks >= 3;
+        },
+        20000);
+    return settled ? last : std::pair<QPoint, QPoint>{};
 }
 
 void saveShot(const QPixmap& shot, const QString& name)
@@ -183,10 +215,10 @@ TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
         });
         statusWatch.start(5);
 
+        const auto [from, to] = settledDragPoints(client.window(), source, QStringLiteral("notes.txt"), target, theme);
+        ASSERT_FALSE(from.isNull()) << "the panels never settled under the pointer";
         QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"),
-                      dragScript(globalCentre(source, topRow(source, "notes.txt")),
-                                 globalCentre(target, topRow(target, theme))));
+        xdotool.start(QStringLiteral("xdotool"), dragScript(from, to));
         const bool startSeen = waitFor([&] { return !startedText.isEmpty(); });
         QObject::disconnect(started);
         ASSERT_TRUE(startSeen) << "no transfer started";

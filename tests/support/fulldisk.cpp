@@ -18,4 +18,23 @@ FullDisk::~FullDisk()
     std::signal(SIGXFSZ, mHandler);
 }
 
+FileSizeSignalIgnored::FileSizeSignalIgnored()
+    : mHandler(std::signal(SIGXFSZ, SIG_IGN))
+{
+}
+
+FileSizeSignalIgnored::~FileSizeSignalIgnored()
+{
+    std::signal(SIGXFSZ, mHandler);
+}
+
+bool fillDiskOf(pid_t pid, rlim_t room)
+{
+    rlimit limit{};
+    if (::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit) != 0)
+        return false;
+    limit.rlim_cur = room;
+    return ::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr) == 0;
+}
+
 } // namespace test_support

@@ -26,6 +26,9 @@ private:
     void poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
+        // A notice that a request is under way is no question: the script waits until it goes.
+        if (modal && modal->property("waitNotice").toBool())
+            return;
         if (!modal || !modal->isVisible() || mDone >= mSteps.size()) {
             if (!modal || !modal->isVisible())
                 mLast = nullptr;

@@ -18,6 +18,7 @@
 #include "core/monitor/reportingserver.h"
 #include "core/monitor/transfersmonitor.h"
 #include "core/diagnostics/connectiontest.h"
+#include "core/values/linkurl.h"
 #include "core/values/logincredentials.h"
 #include "core/values/sendratestream.h"
 #include "core/values/statusmessage.h"
@@ -221,6 +222,12 @@ void VelmorantApplication::parseCommandLine(int argc, char** argv)
 void VelmorantApplication::openUrlText(const QString& text, const QString& shownText)
 {
     const QUrl url(text, QUrl::StrictMode);
+    // The parsed URL has its scheme lower-cased: "Velmorant://" must not pass as one of ours.
+    if (url.scheme() == QLatin1String("velmorant") && !hasExactLinkScheme(text)) {
+        LOG_WARNING("Not a Velmorant URL: '%s'", redactSecrets(url.toString().toStdString()).c_str());
+        emit mHub->statusError(StatusMessage(tr("Not a Velmorant URL: '%1'.").arg(shownUrlText(url))));
+        return;
+    }
     if (url.isValid() && !url.isEmpty()) {
         LOG_INFO("Opening URL '%s'", redactSecrets(url.toString().toStdString()).c_str());
         postEvent(this, new QFileOpenEvent(url));

@@ -132,6 +132,26 @@ TEST(Application, TextThatIsNoUrlIsLoggedWithoutItsSecrets)
     EXPECT_EQ(urls.count(), 0);
 }
 
+// The parser lower-cases the scheme; the text decides whether the link is one of ours.
+TEST(Application, ASchemeWithCapitalsIsRefusedBeforeParsing)
+{
+    QSignalSpy urls(StatusHub::instance(), &StatusHub::url);
+    QSignalSpy errors(StatusHub::instance(), &StatusHub::statusError);
+    for (const char* text : {"Velmorant://h/connect", "VELMORANT://h/download?token=ABCDEF.GHIJ.KLMNOP"}) {
+        VelmorantApplication::instance()->openUrlText(QString::fromUtf8(text));
+        ASSERT_EQ(errors.count(), 1) << text;
+        const QString shown = errors.takeFirst().at(0).value<StatusMessage>().text;
+        EXPECT_TRUE(shown.startsWith("Not a Velmorant URL: 'velmorant://h/")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("ABCDEF")) << "the token stays hidden";
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(urls.count(), 0);
+
+    VelmorantApplication::instance()->openUrlText("velmorant://h/connect");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return urls.count() == 1; }, 10000));
+    EXPECT_EQ(errors.count(), 0);
+}
+
 TEST(Application, EveryMetaTypeNameResolves)
 {
     registerMetaTypes();

@@ -7,6 +7,10 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 using browser_test::BrowserServer;
 using zx::velmorant::RemotePath;
@@ -223,6 +227,61 @@ TEST_F(Navigation, LostConnectionIsReportedOnce)
     // Detaching clears the tree and the state.
     EXPECT_FALSE(lost.setApi(nullptr, QUuid()));
     EXPECT_EQ(lost.connectionState(), FileBrowserModel::Disconnected);
+}
+
+// A folder opened while another command waits on a slow server is listed once the wait is over;
+// when the connection goes during the wait, the user is told it could not be opened.
+TEST_F(Navigation, AFolderOpenedDuringAWaitOpensAfterItOrSaysWhy)
+{
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "connection lost" : "slow answer");
+        BrowserServer slow({"127.0.0.1", false, 4, {"--test-delay", "lsAsync=1500"}});
+        ASSERT_TRUE(slow.started()) << slow.error();
+        FileBrowserModel stalled;
+        ASSERT_TRUE(stalled.setApi(slow.login(), id));
+        ASSERT_TRUE(stalled.navigateTo(RemotePath("/data/")));
+        QModelIndex in;
+        for (int row = 0; row < stalled.rowCount(); ++row) {
+            if (stalled.index(row, 0).data().toString() == "in")
+                in = stalled.index(row, 0);
+        }
+        ASSERT_TRUE(in.isValid());
+        const QPersistentModelIndex folder(in);
+        QSignalSpy warnings(&stalled, &FileBrowserModel::statusWarning);
+        bool openedWhileWaiting = false;
+        QTimer::singleShot(300, &stalled, [&] {
+            openedWhileWaiting = stalled.isWaiting();
+            stalled.fetchMore(folder);
+        });
+        // The server goes away in the middle of the wait, after the folder was opened.
+        std::thread dropper([&] {
+            if (!dropped)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            slow.server().dropConnections();
+        });
+        std::vector<zx::velmorant::FileEntry> entries;
+        stalled.listDirectory(RemotePath("/data/a"), entries);
+        dropper.join();
+        ASSERT_TRUE(openedWhileWaiting);
+        if (!dropped) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.rowCount(folder) == 2; }, 10000))
+                << stalled.rowCount(folder);
+            continue;
+        }
+        const QString told = "'/data/in' could not be opened: the connection to the server was lost while it "
+                             "waited. Open it again.";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const QList<QVariant>& call : warnings) {
+                    if (call[0].value<StatusMessage>().text == told)
+                        return true;
+                }
+                return false;
+            },
+            10000))
+            << lastWarning(warnings);
+    }
 }
 
 TEST(NavigationOneRoot, HomeIsTheOnlyRoot)

@@ -62,11 +62,18 @@ struct Result {
     bool success = false;
 };
 
+// The console's thread emits, and the spy records at once: a quick answer can be in before the
+// wait starts, and QSignalSpy::wait() only counts what comes during it. Wait for the record.
+bool arrived(const QSignalSpy& spy)
+{
+    return QTest::qWaitFor([&spy] { return !spy.isEmpty(); }, kWaitMs);
+}
+
 Result sendAndWait(ConnectionConsole& console, const std::string& line)
 {
     QSignalSpy spy(&console, &ConnectionConsole::resultAvailable);
     console.addRequest(line);
-    if (!spy.wait(kWaitMs))
+    if (!arrived(spy))
         return {};
     const QList<QVariant> args = spy.takeFirst();
     return {args[0].toString(), args[1].toString(), args[3].toString(), args[4].toString(), args[2].toBool()};
@@ -120,7 +127,7 @@ TEST_F(ConsoleFixture, StopEndsAWaitingCycle)
     ASSERT_TRUE(sendAndWait(*console, "i").success);
     QSignalSpy completed(console.get(), &AsyncAPIRequest::completed);
     console->stop();
-    ASSERT_TRUE(completed.wait(kWaitMs));
+    ASSERT_TRUE(arrived(completed));
     EXPECT_EQ(completed.takeFirst()[0].toInt(), AsyncAPIRequest::Cancelled);
 }
 

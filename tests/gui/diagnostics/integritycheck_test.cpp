@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -187,6 +188,28 @@ TEST_F(IntegrityCheckFixture, IdenticalCopiesPass)
                             "\"value\": \"Pass\"}") != std::string::npos;
         },
         kWaitMs));
+}
+
+TEST_F(IntegrityCheckFixture, ResultColumnsKeepTheirLayout)
+{
+    write(mSourceRoot, "a.txt", "alpha");
+    write(mDestinationRoot, "a.txt", "alpha");
+    addFile("a.txt");
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resultShown(); }, kWaitMs));
+    QHeaderView* header = child<QTreeView>("resultView")->header();
+    EXPECT_FALSE(header->stretchLastSection());
+    EXPECT_EQ(header->minimumSectionSize(), 100);
+    const QHeaderView::ResizeMode modes[] = {QHeaderView::Interactive,     QHeaderView::ResizeToContents,
+                                             QHeaderView::ResizeToContents, QHeaderView::Stretch,
+                                             QHeaderView::Fixed,           QHeaderView::Interactive,
+                                             QHeaderView::ResizeToContents, QHeaderView::ResizeToContents,
+                                             QHeaderView::Stretch};
+    ASSERT_EQ(header->count(), 9);
+    for (int column = 0; column < 9; ++column)
+        EXPECT_EQ(header->sectionResizeMode(column), modes[column]) << column;
+    EXPECT_EQ(header->sectionSize(0), 150);
+    EXPECT_EQ(header->sectionSize(5), 150);
 }
 
 TEST_F(IntegrityCheckFixture, ChangedOrMissingDestinationFails)

@@ -20,6 +20,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -419,6 +420,40 @@ TEST_F(LinkFlows, ServerThatNeverAnswersEndsWithinTheLimit)
     EXPECT_TRUE(mayExist);
     EXPECT_TRUE(text.contains("did not answer within 2 seconds")) << text.toStdString();
     EXPECT_TRUE(text.contains("may have been made")) << text.toStdString();
+}
+
+// Against a silent server the notice offers Cancel, and the window keeps taking input meanwhile.
+TEST_F(LinkFlows, TheWaitForASilentServerCanBeCancelled)
+{
+    test_support::StalledListener stalled(0x7F000003);
+    ASSERT_TRUE(stalled.valid());
+    useServer(stalled.host(), stalled.port());
+    CreateDownloadLinkParams params;
+    params.location = &mLocation;
+    params.fileMappings = {{"/data/a.txt", "a.txt"}};
+    ModalScript script({fill([](QWidget*) {})});
+    bool sawNotice = false;
+    int ticks = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        ++ticks; // timers run: the wait does not block the GUI thread
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == "linkWaitNotice" && modal->isVisible() && !sawNotice) {
+            sawNotice = true;
+            modal->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Yes)->click();
+        }
+    });
+    watcher.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    QString text;
+    bool mayExist = false;
+    EXPECT_EQ(createDownloadLink(params, text, &mayExist), LinkFailed);
+    EXPECT_LT(clock.elapsed(), 30000) << "the limit is 300 s: Cancel ended the wait";
+    EXPECT_TRUE(sawNotice);
+    EXPECT_GT(ticks, 5);
+    EXPECT_TRUE(mayExist);
+    EXPECT_TRUE(text.startsWith("Stopped waiting for the download link.")) << text.toStdString();
 }
 
 } // namespace

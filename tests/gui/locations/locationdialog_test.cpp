@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -105,6 +106,41 @@ TEST_F(Editor, NewLocationSavesOnlyWhenEveryFieldIsValid)
     EXPECT_FALSE(dialog.ui->validateHost->isChecked());
     edit(dialog.ui->locationAddress)->setText("server");
     EXPECT_FALSE(dialog.ui->validateHost->isChecked());
+}
+
+// Typed text that is no port or no host stays as typed, Save is off and the hint says why.
+TEST_F(Editor, RefusedAddressAndPortKeepTheTextAndSayWhy)
+{
+    LocationDialog dialog(Location(), QString(), 0, nullptr);
+    edit(dialog.ui->locationName)->setText("mine");
+    QTest::keyClicks(edit(dialog.ui->locationAddress), "127.0.0.1");
+    const auto hintOf = [](ValidatedLineEditWidget* field) { return field->findChild<QLabel*>()->text(); };
+    const struct {
+        ValidatedLineEditWidget* field;
+        const char* typed;
+        const char* hint;
+    } cases[] = {
+        {dialog.ui->locationPort, "65536", "Port must be within the range 1-65535 (inclusive) "},
+        {dialog.ui->locationPort, "-1", "Use only digits '0'-'9'"},
+        {dialog.ui->locationAddress, "127.0.0.1:8886", "Enter the port number in the Port field, not after the address"},
+        {dialog.ui->locationAddress, "b\u00fccher.example", "Host names may use only ASCII characters (letters, digits, '-' and '.')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit(dialog.ui->locationPort)->setText("8886");
+        edit(dialog.ui->locationAddress)->setText("127.0.0.1");
+        ASSERT_TRUE(saveEnabled(dialog));
+        edit(c.field)->clear();
+        // Typed key by key as far as the test's keyboard goes; a pasted text takes the same checks.
+        const QString typed = QString::fromUtf8(c.typed);
+        if (typed.toLatin1() == QByteArray(c.typed))
+            QTest::keyClicks(edit(c.field), typed);
+        else
+            edit(c.field)->insert(typed);
+        EXPECT_EQ(edit(c.field)->text(), typed);
+        EXPECT_FALSE(saveEnabled(dialog));
+        EXPECT_EQ(hintOf(c.field), QString::fromUtf8(c.hint));
+    }
 }
 
 TEST_F(Editor, LocalAndTokenVariants)

@@ -240,7 +240,13 @@ TEST_F(MainWindowLinksTest, FinishedTransferOfKnownLocationsIsAnnounced)
     ASSERT_EQ(notes.count(), 1);
     const QString name = mModel->findById(local)->mName;
     EXPECT_EQ(statusTexts(notes).first(), QStringLiteral("Transfer failed. %1 \u279B %1").arg(name));
-    EXPECT_TRUE(window.statusWidget()->messageText().isEmpty()) << "notifications stay off the status line";
+    EXPECT_EQ(window.statusWidget()->messageText(), QStringLiteral("Transfer failed. %1 \u279B %1").arg(name))
+        << "a failure stays on the status line";
+
+    window.statusWidget()->clearMessage();
+    emit TransfersMonitor::sSingleton->transferFinished("t1", monitor::Complete, local, local);
+    ASSERT_EQ(notes.count(), 2);
+    EXPECT_TRUE(window.statusWidget()->messageText().isEmpty()) << "a completion is a notification only";
     TransfersMonitor::sSingleton.reset();
 }
 

@@ -211,6 +211,8 @@ TEST_F(SettingsDialogTest, ReceivePortTakesZeroAndFrom1024Only)
         {"0", 0, nullptr},
         {"1024", 1024, nullptr},
         {"65535", 65535, nullptr},
+        {"65536", 7000, "Port must be within the range 1024-65535 (inclusive) or zero"},
+        {"8a0b", 7000, "Use only digits '0'-'9'"},
     };
     for (const Case& c : cases) {
         clearTestSettings();
@@ -224,10 +226,10 @@ TEST_F(SettingsDialogTest, ReceivePortTakesZeroAndFrom1024Only)
         dialog.accept();
         EXPECT_EQ(QSettings().value("server/receivePort").toUInt(), c.stored) << "typed '" << c.typed << "'";
     }
-    // Letters cannot be typed at all.
+    // What is refused stays as typed, so the field never shows a port the user did not type.
     SettingsDialog dialog(mWindow.get());
     typePort(dialog, QStringLiteral("8a0b"));
-    EXPECT_EQ(dialog.ui->receivePort->lineEdit()->text(), QStringLiteral("80"));
+    EXPECT_EQ(dialog.ui->receivePort->lineEdit()->text(), QStringLiteral("8a0b"));
 }
 
 TEST_F(SettingsDialogTest, SaveAppliesTheLiveSettingsAndTheRunSwitches)

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -133,6 +134,46 @@ TEST_F(MonitorStandIn, ALostPollConnectionMarksExactlyItsRowsNotResponding)
     ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(id) == monitor::NotResponding; }));
     EXPECT_NE(monitor->recvTransferStatus(id), monitor::NotResponding) << "the receiver's own row is not copied";
     EXPECT_EQ(monitor->recvTransfer(id)->reportingServer.locationId, receiver.mId);
+}
+
+// kill -9 of the sending server: a transfer that had failed stays failed (listed, counted and
+// offered as a failure), the running one shows as not responding, and the receiver tells its side.
+TEST_F(MonitorStandIn, AKilledSenderLeavesEarlierFailuresFailed)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location sender = locationOf(pair.sender(), "Sender");
+    const Location receiver = locationOf(pair.receiver(), "Receiver");
+    monitor = std::make_shared<TransfersMonitor>();
+    ASSERT_TRUE(monitor->monitorLocation(sender.mId));
+    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
+
+    TransferRequest missing;
+    FileSrcData source;
+    source.src = RemotePath("/data/no-such-file.bin");
+    source.flags = FileSrcData::File;
+    source.size = 1000;
+    (*missing.mappings)[RemotePath("/data/copy.bin")] = source;
+    std::string error;
+    const std::string failed = pair.start(missing, &error);
+    ASSERT_FALSE(failed.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(failed) == monitor::Error; }))
+        << monitor->transferStatus(failed);
+    const std::string reason = monitor->transfer(failed)->errorMessage;
+
+    const std::string running = pair.start(generated(400 * 1000 * 1000, 8000), &error);
+    ASSERT_FALSE(running.empty()) << error;
+    ASSERT_TRUE(waitFor([&] {
+        return monitor->transferStatus(running) == monitor::Sending && monitor->hasRecvTransfer(running);
+    }));
+
+    ASSERT_EQ(::kill(pair.sender().pid(), SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(running) == monitor::NotResponding; }));
+    EXPECT_EQ(monitor->transferStatus(failed), monitor::Error) << "an ended transfer keeps its outcome";
+    EXPECT_EQ(monitor->transfer(failed)->errorMessage, reason);
+    EXPECT_TRUE(waitFor([&] { return monitor->recvTransferStatus(running) == monitor::Error; }));
+    EXPECT_EQ(monitor->recvTransfer(running)->lastErrorMsg, "Lost the connection to the sender.");
 }
 
 TEST_F(MonitorStandIn, LocationsWithOneLoginShareAConnection)

@@ -250,6 +250,74 @@ TEST_F(SendReceiveStartTest, AStartWithoutPreviewTakesThePendingItemsAlong)
     EXPECT_EQ(script.done(), 0) << "nothing to reopen";
 }
 
+// Each panel keeps its own items: a discard or a start on the other panel leaves them waiting,
+// the pending button still reopens them, and they never travel with the other panel's drop.
+TEST_F(SendReceiveStartTest, EachPanelKeepsItsOwnPendingItems)
+{
+    {
+        ModalScript script({endWith(TransferStartDialog::kAddFiles)});
+        drop({item("in/a.txt")}, Qt::NoModifier);
+        ASSERT_EQ(script.done(), 1);
+    }
+    ASSERT_EQ(pendingItems().size(), 1);
+    const auto dropLeft = [&](Qt::KeyboardModifiers modifiers) {
+        FilesData local;
+        local.path = mDropFolder;
+        local.logicalPath = "/data/in/b.txt";
+        local.type = FilesData::FileType;
+        emit mPage->leftPanel()->dropZone()->pathsDropped({local}, modifiers);
+    };
+    const auto leftItems = [&] {
+        QList<FilesData> items;
+        mPage->leftPanel()->filesModel()->topLevelItems(items);
+        return items;
+    };
+
+    // Discarded on the left: the right panel's items still wait.
+    {
+        int shown = 0;
+        ModalScript script({endWith(TransferStartDialog::kCancel, [&](TransferStartDialog& dialog) {
+            shown = int(dialog.topLevelItems().size());
+        })});
+        dropLeft(Qt::NoModifier);
+        ASSERT_EQ(script.done(), 1);
+        EXPECT_EQ(shown, 1) << "the left preview shows only the left drop";
+    }
+    EXPECT_TRUE(mPage->keepPending());
+    EXPECT_NE(mPage->pendingOf(mPage->rightPanel()), nullptr);
+    EXPECT_EQ(mPage->pendingOf(mPage->leftPanel()), nullptr);
+    EXPECT_TRUE(mPage->queueButton()->isEnabled());
+    EXPECT_EQ(pendingItems().size(), 1);
+    EXPECT_TRUE(leftItems().isEmpty());
+
+    // Kept on the left as well, then started there: the right panel's entry is untouched.
+    {
+        ModalScript script({endWith(TransferStartDialog::kAddFiles)});
+        dropLeft(Qt::NoModifier);
+        ASSERT_EQ(script.done(), 1);
+    }
+    EXPECT_EQ(mPage->pendingParams(), mPage->pendingOf(mPage->leftPanel())) << "the button reopens the latest";
+    {
+        ModalScript script({endWith(QDialog::Accepted)});
+        mPage->queueButton()->click();
+        ASSERT_EQ(script.done(), 1);
+    }
+    EXPECT_EQ(mPage->pendingOf(mPage->leftPanel()), nullptr);
+    EXPECT_TRUE(leftItems().isEmpty());
+    ASSERT_NE(mPage->pendingParams(), nullptr);
+    EXPECT_EQ(mPage->pendingParams(), mPage->pendingOf(mPage->rightPanel()));
+
+    // The button reopens the right panel's item alone.
+    int reopened = 0;
+    ModalScript script({endWith(QDialog::Rejected, [&](TransferStartDialog& dialog) {
+        reopened = int(dialog.topLevelItems().size());
+    })});
+    mPage->reopenPendingTransfer();
+    ASSERT_EQ(script.done(), 1);
+    EXPECT_EQ(reopened, 1);
+    EXPECT_EQ(pendingItems().size(), 1);
+}
+
 TEST_F(SendReceiveStartTest, ADropBetweenUnknownLocationsIsIgnoredWithAWarning)
 {
     QSignalSpy warnings(mPage.get(), &SendReceiveWidget::statusWarning);
@@ -293,6 +361,8 @@ TEST_F(SendReceiveStartTest, TwoQuickDropsStartInOrderAndTheFilesArrive)
             [&](const TransferRequestParamsPtr& entry, int) { order << "completed " + entry->displayName(); });
     QSignalSpy messages(mPage.get(), &SendReceiveWidget::statusMessage);
     QSignalSpy errors(mPage.get(), &SendReceiveWidget::statusError);
+    // Only watched transfers report their end.
+    QSignalSpy finished(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transferFinished);
 
     drop({item("in/a.txt")}, Qt::ControlModifier);
     drop({item("in/b.bin")}, Qt::ControlModifier);
@@ -316,9 +386,15 @@ TEST_F(SendReceiveStartTest, TwoQuickDropsStartInOrderAndTheFilesArrive)
     TransfersMonitor& monitor = *TransfersMonitor::sSingleton;
     EXPECT_TRUE(monitor.isMonitoring(sEnvironment->remoteId()));
     EXPECT_TRUE(monitor.isMonitoring(Location::sLocalId));
-    // Watched until its arrival is seen; a small file may have arrived already.
-    const bool watched = monitor.mWatchedTransfers.count({sEnvironment->remoteId(), id.toStdString()}) == 1u;
-    EXPECT_TRUE(watched || readFile(mDropFolder + "/a.txt") == "hello");
+    // The start put the transfer in the watched set, so its end is reported, as complete.
+    const auto finishedOk = [&] {
+        for (const QList<QVariant>& call : finished) {
+            if (call.at(0).value<zx::velmorant::TransferId>() == id.toStdString())
+                return call.at(1).value<monitor::Status>() == monitor::Complete;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(finishedOk)) << finished.size();
 
     // The two transfers run side by side once started: either may land first.
     EXPECT_TRUE(waitFor([&] { return readFile(mDropFolder + "/b.bin") == std::string(70000, 'b'); }));

@@ -90,10 +90,15 @@ class StartTransferTest : public ::testing::Test {
 protected:
     void SetUp() override { qRegisterMetaType<StatusMessage>(); }
 
+    // Null, with the reason reported, when the stand-ins could not start: every caller asserts
+    // on it, so a missing environment fails the test instead of crashing the binary.
     std::unique_ptr<StartEnvironment> makeEnvironment(const StartEnvironment::Options& options = {})
     {
         auto environment = std::make_unique<StartEnvironment>(options);
-        EXPECT_TRUE(environment->ready()) << environment->error();
+        if (!environment->ready()) {
+            ADD_FAILURE() << environment->error();
+            return nullptr;
+        }
         return environment;
     }
 
@@ -122,6 +127,7 @@ protected:
 TEST_F(StartTransferTest, TwoFilesStartWithTheSequenceAndArriveIntact)
 {
     auto env = makeEnvironment();
+    ASSERT_TRUE(env);
     StartTransferRequestPtr request = env->makeRequest(env->localId());
     fillDrop(*env, *request);
     EXPECT_EQ(env->run(request), AsyncAPIRequest::Success);
@@ -185,6 +191,7 @@ TEST_F(StartTransferTest, ApiVersionsDecideWhatIsSent)
         // The receiver reports a port list whose first entry is not where it listens.
         auto env = makeEnvironment({{"--api-version", std::to_string(c.sender)},
                                     {"--api-version", std::to_string(c.receiver), "--test-receiver-ports", "40999"}});
+        ASSERT_TRUE(env);
         ASSERT_EQ(startDrop(*env), "");
         const std::vector<Command> destination = commands(env->local(), {"send.createDestination"});
         ASSERT_EQ(destination.size(), 1u);
@@ -226,6 +233,7 @@ TEST_F(StartTransferTest, SmallSocketBuffersGiveOneNoticeNamingTheirOwners)
         if (c.recvBuffer)
             options.remoteArguments = {"--test-data-buffer", c.recvBuffer};
         auto env = makeEnvironment(options);
+        ASSERT_TRUE(env);
         StartTransferRequestPtr request = env->makeRequest(env->localId());
         fillDrop(*env, *request);
         env->run(request);
@@ -265,6 +273,7 @@ TEST_F(StartTransferTest, EveryFailureSaysWhatFailed)
     };
     for (const Case& c : cases) {
         auto env = makeEnvironment({c.local, c.remote});
+        ASSERT_TRUE(env);
         EXPECT_EQ(startDrop(*env), QString::fromUtf8(c.text));
     }
 }
@@ -272,6 +281,7 @@ TEST_F(StartTransferTest, EveryFailureSaysWhatFailed)
 TEST_F(StartTransferTest, RefusedLoginsAreNamed)
 {
     auto env = makeEnvironment();
+    ASSERT_TRUE(env);
     // The receiver refuses the destination's login: said so, not a later misleading step.
     env->location(env->remoteId()).mLogin =
         LoginCredentials(false, adminUser().name, "", PrivateString::encryptString("wrong password"));
@@ -292,6 +302,7 @@ TEST_F(StartTransferTest, RefusedLoginsAreNamed)
 TEST_F(StartTransferTest, TargetFolderThatCannotBeListedStopsTheStart)
 {
     auto env = makeEnvironment({{}, {"--test-fail", "lsAsync=No such folder."}});
+    ASSERT_TRUE(env);
     writeText(env->localRoot() + "/leg/c.txt", "c");
     auto mappings = std::make_shared<zx::velmorant::FileDestMapping>();
     zx::velmorant::FileSrcData source;
@@ -308,6 +319,7 @@ TEST_F(StartTransferTest, TargetFolderThatCannotBeListedStopsTheStart)
 TEST_F(StartTransferTest, WatchLegSendsItsMappingsAndTheLegKeys)
 {
     auto env = makeEnvironment();
+    ASSERT_TRUE(env);
     writeText(env->localRoot() + "/leg/c.txt", "leg file");
     auto mappings = std::make_shared<zx::velmorant::FileDestMapping>();
     zx::velmorant::FileSrcData source;
@@ -336,6 +348,7 @@ TEST_F(StartTransferTest, TcpSettingIsCheckedAgainstTheReceiverAndPushedByNewSen
 {
     {
         auto env = makeEnvironment({{}, {"--test-no-tcp-data-port"}});
+        ASSERT_TRUE(env);
         env->location(env->remoteId()).mTransport = QStringLiteral("tcp");
         StartTransferRequestPtr request = env->makeRequest(env->localId());
         fillDrop(*env, *request);
@@ -350,6 +363,7 @@ TEST_F(StartTransferTest, TcpSettingIsCheckedAgainstTheReceiverAndPushedByNewSen
     }
     for (const int sender : {45, 46}) {
         auto env = makeEnvironment({{"--api-version", std::to_string(sender)}, {}});
+        ASSERT_TRUE(env);
         env->location(env->remoteId()).mTransport = QStringLiteral("tcp");
         ASSERT_EQ(startDrop(*env), "");
         const auto pushed = commands(env->local(), {"send.updateTransferDefaults"});
@@ -363,6 +377,7 @@ TEST_F(StartTransferTest, TcpSettingIsCheckedAgainstTheReceiverAndPushedByNewSen
 TEST_F(StartTransferTest, OneTransferPerFileWithOneCaseWarning)
 {
     auto env = makeEnvironment();
+    ASSERT_TRUE(env);
     writeText(env->localRoot() + "/set/Case.txt", "upper");
     writeText(env->localRoot() + "/set/case.txt", "lower");
     writeText(env->localRoot() + "/set/other.txt", "other");
@@ -398,6 +413,7 @@ TEST_F(StartTransferTest, OnePerFileKeepsAFailedManifestsTextBesideTheOthersStar
 {
     // Call 1 is the temporary manifest; call 3 is the second single file's.
     auto env = makeEnvironment({{"--test-fail", "send.createManifest@3=The file is locked."}, {}});
+    ASSERT_TRUE(env);
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         writeText(env->localRoot() + "/set/" + name, name);
     FilesData folder = dropped("/data/set", "/data/in");
@@ -412,6 +428,7 @@ TEST_F(StartTransferTest, OnePerFileKeepsAFailedManifestsTextBesideTheOthersStar
 
     // A temporary manifest the sender refuses: no transfer, and the text says so.
     auto refused = makeEnvironment({{"--test-fail", "send.createManifest=Not allowed."}, {}});
+    ASSERT_TRUE(refused);
     auto second = makeStartTransferFilesOneByOneRequest(refused->location(refused->localId()));
     second->setTransfer(refused->localId(), refused->remoteId(), {folder}, QString(), QString(), "/data/in", {}, 1, 0,
                         {});
@@ -432,6 +449,7 @@ TEST_F(StartTransferTest, ReverseDialWaitsForTheRegistration)
     };
     for (const Case& c : {Case{"3", true, 3}, Case{"1000", false, 10}}) {
         auto env = makeEnvironment({{}, {"--test-reverse-registration", c.polls}});
+        ASSERT_TRUE(env);
         writeText(env->remoteRoot() + "/out/r.txt", "reverse");
         StartTransferRequestPtr request = env->makeRequest(env->remoteId());
         request->setTransfer(env->remoteId(), env->localId(), {dropped("/data/out/r.txt", "/data/in/r.txt")},
@@ -458,6 +476,7 @@ TEST_F(StartTransferTest, LinkDownloadHandsTheSenderAReceiveTokenOnly)
 {
     // Below API 60 the sender is given Local's address, so it dials Local directly.
     auto env = makeEnvironment({{}, {"--api-version", "59"}});
+    ASSERT_TRUE(env);
     writeText(env->remoteRoot() + "/shared/s.txt", "shared bytes");
     zx::velmorant::SharedApi sharer = env->remote().connect();
     ASSERT_TRUE(sharer->login(adminUser().name, adminUser().password));
@@ -503,6 +522,7 @@ TEST_F(StartTransferTest, LinkWithoutManifestIsNamed)
 {
     // The link's server reaches Local by reverse dial, registered at once.
     auto env = makeEnvironment({{}, {"--test-reverse-registration", "0"}});
+    ASSERT_TRUE(env);
     StartTransferRequestPtr request = env->makeRequest(env->remoteId());
     request->setDownloadFromLink(env->remoteId(), env->localId(), "/data/dl", {});
     env->run(request);
@@ -510,6 +530,7 @@ TEST_F(StartTransferTest, LinkWithoutManifestIsNamed)
 
     auto failing = makeEnvironment(
         {{}, {"--test-reverse-registration", "0", "--test-fail", "send.getManifests=Link expired."}});
+    ASSERT_TRUE(failing);
     StartTransferRequestPtr second = failing->makeRequest(failing->remoteId());
     second->setDownloadFromLink(failing->remoteId(), failing->localId(), "/data/dl", {});
     failing->run(second);
@@ -523,6 +544,7 @@ TEST_F(StartTransferTest, LinkWithoutManifestIsNamed)
 TEST_F(StartTransferTest, ReSendReusesTheFinishedTransfersManifest)
 {
     auto env = makeEnvironment();
+    ASSERT_TRUE(env);
     StartTransferRequestPtr first = env->makeRequest(env->localId());
     fillDrop(*env, *first);
     ASSERT_EQ(env->run(first), AsyncAPIRequest::Success) << first->errorText().toStdString();

@@ -428,12 +428,18 @@ TEST_F(Editor, SchemeAndPortRules)
     EXPECT_FALSE(saveEnabled());
     EXPECT_EQ(hint("s3ProxyPortEdit"), "Port must be within the range 1-65535 (inclusive) ");
 
-    // Letters and numbers above 65535 cannot be typed.
+    // Letters and numbers above 65535 stay as typed, with the reason, and block Save.
     field("s3ProxyPortEdit")->clear();
-    QTest::keyClicks(field("s3ProxyPortEdit"), "6553x6");
-    EXPECT_EQ(field("s3ProxyPortEdit")->text(), "6553");
-    QTest::keyClicks(field("s3ProxyPortEdit"), "6");
-    EXPECT_EQ(field("s3ProxyPortEdit")->text(), "6553");
+    QTest::keyClicks(field("s3ProxyPortEdit"), "6553x");
+    EXPECT_EQ(field("s3ProxyPortEdit")->text(), "6553x");
+    EXPECT_EQ(hint("s3ProxyPortEdit"), "Use only digits '0'-'9'");
+    EXPECT_FALSE(saveEnabled());
+    field("s3ProxyPortEdit")->clear();
+    QTest::keyClicks(field("s3ProxyPortEdit"), "65536");
+    EXPECT_EQ(field("s3ProxyPortEdit")->text(), "65536");
+    EXPECT_EQ(hint("s3ProxyPortEdit"), "Port must be within the range 1-65535 (inclusive) ");
+    EXPECT_FALSE(saveEnabled());
+    field("s3ProxyPortEdit")->clear();
 
     // A path must start with "/": a loaded relative one keeps Save disabled.
     field("s3PathEdit")->clear();

@@ -609,3 +609,54 @@ TEST(ServerConfigDialog, AddEditorLearnsTheCurrentUsersMapping)
     EXPECT_EQ(announced.front(), "ann") << "the current user's roots, while the editor is loaded";
     EXPECT_EQ(announced.back(), "(none)");
 }
+
+// The edit flow itself refuses a rename or move onto a root that exists, so Save is never lost.
+TEST(ServerConfigDialog, EditorRefusesARootNameThatExists)
+{
+    ConfigDialogServer fixture;
+    ASSERT_TRUE(fixture.started()) << fixture.error();
+    OpenDialog open(fixture.location());
+    ASSERT_TRUE(open.waitForSettings());
+    SandboxMappingsModel* model = open.dialog->sandboxModel();
+    const zx::velmorant::SandboxMapping::Path path(fixture.rootPath());
+    ASSERT_TRUE(model->updateMapping(QStringLiteral("ann"), QStringLiteral("home"), path, -1, QModelIndex()));
+    ASSERT_TRUE(model->updateMapping(QStringLiteral("ann"), QStringLiteral("work"), path, -1, QModelIndex()));
+    ASSERT_TRUE(model->updateMapping(QStringLiteral("bob"), QStringLiteral("work2"), path, -1, QModelIndex()));
+    const QModelIndex ann = model->index(0, 0);
+    ASSERT_EQ(ann.data(Qt::EditRole).toString(), QStringLiteral("ann"));
+    int workRow = -1;
+    for (int row = 0; row < model->rowCount(ann); ++row) {
+        if (model->index(row, 1, ann).data(Qt::EditRole).toString() == QStringLiteral("work"))
+            workRow = row;
+    }
+    ASSERT_GE(workRow, 0);
+
+    struct Seen {
+        bool renameRefused = false;
+        QString renameHint;
+        bool ownNameFree = false;
+        bool moveRefused = false;
+    } seen;
+    ModalScript script({[&](QWidget* editor) {
+        auto* mapName = editor->findChild<ValidatedLineEditWidget*>(QStringLiteral("mapNameEdit"));
+        auto* userName = editor->findChild<QLineEdit*>(QStringLiteral("userNameEdit"));
+        QPushButton* save = editor->findChild<QDialogButtonBox*>(QStringLiteral("buttons"))->button(QDialogButtonBox::Save);
+        mapName->lineEdit()->setText(QStringLiteral("home"));
+        seen.renameRefused = !save->isEnabled();
+        seen.renameHint = mapName->findChild<QLabel*>()->text();
+        mapName->lineEdit()->setText(QStringLiteral("work"));
+        seen.ownNameFree = save->isEnabled();
+        // Moved to bob, who has a root of that name.
+        mapName->lineEdit()->setText(QStringLiteral("work2"));
+        userName->setText(QStringLiteral("bob"));
+        emit userName->editingFinished();
+        seen.moveRefused = !save->isEnabled();
+        qobject_cast<QDialog*>(editor)->reject();
+    }});
+    open.dialog->editSandboxMapping(workRow, ann);
+    EXPECT_EQ(script.done(), 1);
+    EXPECT_TRUE(seen.renameRefused);
+    EXPECT_EQ(seen.renameHint, QStringLiteral("Map name already exists."));
+    EXPECT_TRUE(seen.ownNameFree);
+    EXPECT_TRUE(seen.moveRefused);
+}

@@ -119,3 +119,29 @@ TEST(ServerConfigForm, MarkedGroupsStayMarkedForARetry)
     EXPECT_TRUE(changes.externalAddressChanged);
     EXPECT_EQ(changes.externalAddress, " files.example");
 }
+
+TEST(ServerConfigForm, RatesThatShowRoundedGoBackAsRead)
+{
+    ServerInfo info = limitedServer();
+    info.bandwidthLimits.incomingRateLimit = 12345.0f;
+    info.bandwidthLimits.outgoingRateLimit = 987.0f;
+    ServerConfigFormValues values = formValuesOf(info);
+    EXPECT_EQ(values.incomingRate, QStringLiteral("12.3 M"));
+    Changes changes;
+    recordFormChanges(values, info, changes);
+    EXPECT_FALSE(changes.bandwidthChanged) << "an untouched rounded rate is no change";
+
+    // Another field of the group changes: the rates go back exactly as read.
+    values.borrowIncoming = !info.bandwidthLimits.borrowIncoming;
+    recordFormChanges(values, info, changes);
+    EXPECT_TRUE(changes.bandwidthChanged);
+    EXPECT_EQ(changes.incomingRateLimit, 12345.0f);
+    EXPECT_EQ(changes.outgoingRateLimit, 987.0f);
+
+    // A rate the user typed is sent as typed.
+    values.incomingRate = QStringLiteral("12.3 M");
+    values.outgoingRate = QStringLiteral("12.3 M");
+    recordFormChanges(values, info, changes);
+    EXPECT_EQ(changes.incomingRateLimit, 12345.0f) << "the text shown is still the server's value";
+    EXPECT_EQ(changes.outgoingRateLimit, 12300.0f);
+}

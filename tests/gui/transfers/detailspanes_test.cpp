@@ -95,6 +95,10 @@ TEST_F(DetailsPanes, OutgoingSummaryTexts)
         {"unknown path", [](auto& t) { t.connectionPath = "carrier pigeon"; }, 10, "-"},
         {"duration", [](auto& t) { t.metrics.elapsedMs = 3723000; }, 6, "1:02:03"},
         {"no end", [](auto&) {}, 5, "---"},
+        {"failed before it started", [](auto& t) {
+             t.status = monitor::Error;
+             t.metrics.end = QDateTime::fromSecsSinceEpoch(1700000000);
+         }, 4, "---"},
         {"size", [](auto&) {}, 2, "3.00 M; 3,145,728 bytes; 2 files"},
         {"name", [](auto&) {}, 0, "Dailies"},
         {"description", [](auto&) {}, 11, "reel 4"},
@@ -134,6 +138,12 @@ TEST_F(DetailsPanes, OutgoingSummaryFollowsTheRecordButKeepsItsFirstRows)
     EXPECT_EQ(value(pane, 1), "stalled");
     EXPECT_EQ(value(pane, 6), "0:01:01");
     EXPECT_EQ(value(pane, 2), "3.00 M; 3,145,728 bytes; 2 files") << "size is written when the id changes only";
+    EXPECT_EQ(value(pane, 4), "---");
+    auto started = std::make_shared<monitor::Transfer>(*later);
+    started->startTime = uint64_t(1700000000) * 1000000;
+    started->metrics.start = QDateTime::fromSecsSinceEpoch(1700000000);
+    poll({started});
+    EXPECT_EQ(value(pane, 4), started->metrics.start.toString(Qt::TextDate)) << "a start learnt later shows";
 
     pane.showTransfer("");
     EXPECT_EQ(value(pane, 12), "t1") << "an empty id leaves the summary";

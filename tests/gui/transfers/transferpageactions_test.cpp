@@ -21,10 +21,13 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace {
@@ -161,6 +164,52 @@ TEST_F(PageActions, SuspendResumeAndDeleteFromTheMenusQueueTheirCommands)
     EXPECT_EQ(queued(), expected) << "active transfers are suspended before they are deleted";
     EXPECT_FALSE(monitor().hasTransfer("send"));
     EXPECT_FALSE(monitor().hasRecvTransfer("in"));
+}
+
+// Ctrl+G and Ctrl+T are also the main window's (Log, Transfer Manager). In the focused outgoing
+// list an enabled page key is the list's; a disabled one and every other place leave it to the window.
+TEST_F(PageActions, KeysSharedWithTheWindowBelongToTheFocusedList)
+{
+    QMainWindow window;
+    int logShown = 0;
+    int managerShown = 0;
+    const auto windowAction = [&](const char* key, int& count) {
+        auto* action = new QAction(&window);
+        action->setShortcut(QKeySequence(QString::fromLatin1(key)));
+        window.addAction(action);
+        QObject::connect(action, &QAction::triggered, [&count] { ++count; });
+    };
+    windowAction("Ctrl+G", logShown);
+    windowAction("Ctrl+T", managerShown);
+    window.setCentralWidget(mPage.get());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    poll({outgoing("send", monitor::Sending)});
+    setDirection(0);
+    select("outgoingTransfersTree", {"send"});
+    TransfersTreeView* list = view("outgoingTransfersTree");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000))
+        << mPage->findChild<QStackedWidget*>("listStack")->currentIndex() << " " << list->model()->rowCount();
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 5000));
+
+    QTest::keyClick(list, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(mDownloadRequests, 1);
+    EXPECT_EQ(logShown, 0);
+    // Nothing selected here may be retried: the key goes on to the window.
+    ASSERT_FALSE(mPage->shortcuts()->shortcut(TransferShortcuts::Retry)->isEnabled());
+    QTest::keyClick(list, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(managerShown, 1);
+
+    auto* search = mPage->findChild<QLineEdit*>();
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }, 5000));
+    QTest::keyClick(search, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(logShown, 1);
+    EXPECT_EQ(mDownloadRequests, 1);
+    window.takeCentralWidget();
 }
 
 TEST_F(PageActions, KeysFollowTheSelectionAndTheIncomingMenuDeletesIncomingTransfers)

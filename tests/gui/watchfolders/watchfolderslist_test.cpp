@@ -2,11 +2,13 @@
 // menus, and the page's handling of sync outcomes.
 #include "pagefixture.h"
 
+#include "core/common/connection.h"
 #include "core/locations/locationmodel.h"
 #include "core/values/privatestring.h"
 #include "core/watchfolders/watchfoldersfilter.h"
 #include "core/watchfolders/watchfoldersmodel.h"
 #include "core/watchfolders/watchfolderstore.h"
+#include "core/watchfolders/watchfoldertiming.h"
 #include "ui/watchfolders/watchfolderitemdelegate.h"
 #include "ui/watchfolders/watchfolderstreeview.h"
 #include "ui/watchfolders/watchfolderswidget.h"
@@ -452,6 +454,188 @@ TEST_F(WatchFoldersList, ARefusedRegistrationStaysOnHoldWithoutRetry)
     EXPECT_EQ(warnings(warned), QStringList{"Failed to add watch folder. Not <allowed>. Automatic retry is off."});
     // On-hold entries are listed too.
     EXPECT_EQ(statusText(entry), "On hold: Not <allowed>.");
+}
+
+// An accepted edit that changes the direction starts the entry afresh: nothing sent is
+// remembered and no snapshot is kept, since either would now delete or skip the wrong files.
+TEST_F(WatchFoldersList, AnUpdateThatTurnsTheDirectionForgetsHistoriesAndSnapshots)
+{
+    struct Case {
+        const char* what;
+        std::function<void(WatchFolderEntry&)> edit;
+        bool historiesKept;
+        bool snapshotsKept;
+    };
+    const QList<Case> cases = {
+        {"direction turned", [](WatchFolderEntry& e) { e.direction = 1; }, false, false},
+        {"no-resend switched off", [](WatchFolderEntry& e) { e.ignoreSentFiles = false; }, false, true},
+        {"deletion switched off", [](WatchFolderEntry& e) { e.propagateSrcDeletion = false; }, true, false},
+        {"description only", [](WatchFolderEntry& e) { e.description = QStringLiteral("new"); }, true, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        WatchFolderEntryPtr entry = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/a"));
+        entry->ignoreSentFiles = true;
+        entry->propagateSrcDeletion = true;
+        entry->watchSentHistory.insert(QStringLiteral("/w/a/x"), 1);
+        entry->localSentHistory.insert(QStringLiteral("/l/a/y"), 2);
+        entry->watchFolderSnapshot = QStringLiteral("{\"fileMappings\":[1]}");
+        entry->localFolderSnapshot = QStringLiteral("{\"fileMappings\":[2]}");
+        entry->failureCount = 3;
+        updateStoredEntry(entry, StoredEntryChange::Add, {});
+        show({entry});
+        const WatchFolderMutableProperties old = [&] {
+            WatchFolderMutableProperties p;
+            p.direction = entry->direction;
+            p.description = entry->description;
+            p.interval = entry->interval;
+            p.intervalStr = entry->intervalStr;
+            p.enabled = entry->enabled;
+            p.ignoreSentFiles = entry->ignoreSentFiles;
+            p.propagateSrcDeletion = entry->propagateSrcDeletion;
+            return p;
+        }();
+        test.edit(*entry);
+        mPage->onWatchFolderUpdated(true, QString(), entry, old);
+        EXPECT_EQ(!entry->watchSentHistory.isEmpty(), test.historiesKept);
+        EXPECT_EQ(!entry->localSentHistory.isEmpty(), test.historiesKept);
+        EXPECT_EQ(!entry->watchFolderSnapshot.isEmpty(), test.snapshotsKept);
+        EXPECT_EQ(!entry->localFolderSnapshot.isEmpty(), test.snapshotsKept);
+        EXPECT_EQ(entry->failureCount, 0);
+        WatchFolderLocations stored;
+        readCurrentWatchFoldersSettings(stored);
+        ASSERT_EQ(stored.value(mAlpha).size(), 1);
+        EXPECT_EQ(stored.value(mAlpha).first()->direction, entry->direction) << "the store has the edit";
+        EXPECT_EQ(stored.value(mAlpha).first()->watchFolderSnapshot.isEmpty(), !test.snapshotsKept);
+        mPage->mActiveEntries.clear();
+        QSettings().clear();
+    }
+}
+
+// A new interval or a switch back on restarts the sync timer with the new period; other edits
+// leave a running timer alone.
+TEST_F(WatchFoldersList, AnUpdateRestartsTheTimerOnlyForANewIntervalOrSwitch)
+{
+    WatchFolderEntryPtr entry = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/a"));
+    show({entry});
+    WatchFolderMutableProperties old;
+    old.direction = entry->direction;
+    old.description = entry->description;
+    old.interval = entry->interval;
+    old.intervalStr = entry->intervalStr;
+    old.enabled = entry->enabled;
+
+    entry->description = QStringLiteral("renamed");
+    mPage->onWatchFolderUpdated(true, QString(), entry, old);
+    EXPECT_FALSE(entry->syncTimer->isActive());
+
+    old.description = entry->description;
+    entry->interval = 3600;
+    entry->intervalStr = QStringLiteral("1h");
+    mPage->onWatchFolderUpdated(true, QString(), entry, old);
+    EXPECT_TRUE(entry->syncTimer->isActive());
+    EXPECT_EQ(entry->syncTimer->interval(), watchfoldertiming::syncTimerPeriodMs(3600));
+    EXPECT_EQ(cell(entry, WatchFoldersModel::FrequencyColumn).data().toString(), "1h");
+}
+
+// A refused update puts every edited value back, in the entry and in its row.
+TEST_F(WatchFoldersList, AFailedUpdateRollsBackEveryValue)
+{
+    WatchFolderEntryPtr entry = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/a"));
+    entry->watchSentHistory.insert(QStringLiteral("/w/a/x"), 1);
+    entry->watchFolderSnapshot = QStringLiteral("{\"fileMappings\":[1]}");
+    show({entry});
+    WatchFolderMutableProperties old;
+    old.direction = 0;
+    old.duration = 0;
+    old.description = entry->description;
+    old.interval = 600;
+    old.intervalStr = QStringLiteral("10m");
+    old.durationStr = QString();
+    old.enabled = true;
+    old.ignoreSentFiles = false;
+    old.propagateSrcDeletion = false;
+    old.includePattern = QStringLiteral("*.mov");
+    old.excludePattern = QStringLiteral("*.tmp");
+    old.transferFilesIndividually = false;
+    old.urgency = QStringLiteral("medium");
+    old.startImmediately = false;
+
+    entry->direction = 1;
+    entry->duration = 99;
+    entry->description = QStringLiteral("edited");
+    entry->interval = 60;
+    entry->intervalStr = QStringLiteral("1m");
+    entry->durationStr = QStringLiteral("99s");
+    entry->enabled = false;
+    entry->ignoreSentFiles = true;
+    entry->propagateSrcDeletion = true;
+    entry->includePattern = QStringLiteral("*");
+    entry->excludePattern = QString();
+    entry->transferFilesIndividually = true;
+    entry->urgency = QStringLiteral("high");
+    entry->startImmediately = true;
+    QSignalSpy warned(mPage, &WatchFoldersWidget::statusWarning);
+    mPage->onWatchFolderUpdated(false, QStringLiteral("Registration refused."), entry, old);
+
+    EXPECT_EQ(warnings(warned), QStringList{"Failed to update watch folder. Registration refused."});
+    EXPECT_EQ(entry->direction, 0);
+    EXPECT_EQ(entry->duration, 0u);
+    EXPECT_EQ(entry->description, old.description);
+    EXPECT_EQ(entry->interval, 600u);
+    EXPECT_EQ(entry->intervalStr, "10m");
+    EXPECT_EQ(entry->durationStr, QString());
+    EXPECT_TRUE(entry->enabled);
+    EXPECT_FALSE(entry->ignoreSentFiles);
+    EXPECT_FALSE(entry->propagateSrcDeletion);
+    EXPECT_EQ(entry->includePattern, "*.mov");
+    EXPECT_EQ(entry->excludePattern, "*.tmp");
+    EXPECT_FALSE(entry->transferFilesIndividually);
+    EXPECT_EQ(entry->urgency, "medium");
+    EXPECT_FALSE(entry->startImmediately);
+    EXPECT_FALSE(entry->watchSentHistory.isEmpty()) << "a refused update forgets nothing";
+    EXPECT_FALSE(entry->watchFolderSnapshot.isEmpty());
+    EXPECT_EQ(cell(entry, WatchFoldersModel::DescriptionColumn).data().toString(), old.description);
+    EXPECT_FALSE(entry->syncTimer->isActive()) << "no timer restart for a refused update";
+}
+
+TEST_F(WatchFoldersList, AnEditThatCannotStartSaysWhy)
+{
+    WatchFolderEntryPtr entry = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/a"));
+    show({entry});
+    QSignalSpy warned(mPage, &WatchFoldersWidget::statusWarning);
+
+    // The Location's connection for the edit fails.
+    mPage->mPendingEdits.emplace(mAlpha, entry);
+    mPage->onLocationConnectionChanged(connection_state::Connecting, mAlpha);
+    mPage->onLocationConnectionChanged(connection_state::NotConnected, mAlpha);
+    EXPECT_TRUE(mPage->mPendingEdits.empty());
+    EXPECT_TRUE(mPage->mConnectingLocations.empty());
+
+    // The scheduler holds the entry for longer than the edit waits.
+    entry->busy = true;
+    ModalScript noDialog({[](QWidget* dialog) {
+        ADD_FAILURE() << "no editor while the entry is busy";
+        static_cast<QDialog*>(dialog)->reject();
+    }});
+    mPage->editWatchFolder(entry);
+    EXPECT_EQ(warnings(warned), (QStringList{"Failed to edit watch folder automation. Unable to connect to watch folder.",
+                                             "The watch folder is currently being used."}));
+}
+
+// Within one watch folder the entries on hold come first, then the active ones.
+TEST_F(WatchFoldersList, HeldEntriesListBeforeActiveOnesOfTheSameFolder)
+{
+    WatchFolderEntryPtr active = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/active"));
+    WatchFolderEntryPtr held = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/held"));
+    WatchFolderEntryPtr other = makeEntry(mAlpha, QStringLiteral("/w/b"), QStringLiteral("/l/other"));
+    mPage->mOnHoldEntries[mAlpha].insert(held->watchFolder, held);
+    show({active, other});
+    const QModelIndex heldRow = mPage->findEntryIndex(held);
+    const QModelIndex activeRow = mPage->findEntryIndex(active);
+    ASSERT_TRUE(heldRow.isValid() && activeRow.isValid());
+    EXPECT_EQ(heldRow.parent(), activeRow.parent());
+    EXPECT_LT(heldRow.row(), activeRow.row());
 }
 
 } // namespace

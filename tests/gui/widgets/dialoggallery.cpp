@@ -8,6 +8,8 @@
 #include "ui/common/dialogs/overwritedialog.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/common/validatedlineedit.h"
+#include "ui/common/validators/filenamevalidator.h"
+#include "ui/common/validators/hostnamevalidator.h"
 #include "ui/common/validators/portvalidator.h"
 #include "ui/common/validators/stringlengthvalidator.h"
 #include "widgets/src/application.h"
@@ -97,6 +99,62 @@ std::unique_ptr<QDialog> getText(QWidget* parent)
     return dialog;
 }
 
+// A pasted name the field refuses: the text stays as it was, the reason shows under it.
+std::unique_ptr<QDialog> refusedName(QWidget* parent, const QString& pasted)
+{
+    auto dialog = std::make_unique<GetTextDialog>(QStringLiteral("New Folder"),
+                                                  QStringLiteral("<p>Name of the new folder:</p>"), parent);
+    dialog->setValidator(new FileNameValidator(dialog.get()));
+    dialog->findChild<QLineEdit*>(QStringLiteral("textEdit"))->insert(pasted);
+    return dialog;
+}
+
+std::unique_ptr<QDialog> nameWithSlash(QWidget* parent)
+{
+    return refusedName(parent, QStringLiteral("raw/footage"));
+}
+
+std::unique_ptr<QDialog> nameTooLong(QWidget* parent)
+{
+    return refusedName(parent, QString(300, QLatin1Char('n')));
+}
+
+// The notice a slow link creation shows, with its Cancel.
+std::unique_ptr<QDialog> linkWait(QWidget* parent)
+{
+    auto dialog = std::make_unique<MessageDialog>(QStringLiteral("Please Wait"),
+                                                  QStringLiteral("<p>Creating the download link on the server...</p>"),
+                                                  parent);
+    dialog->setOkOnly();
+    dialog->setButtonText(QDialogButtonBox::Yes, QStringLiteral("Cancel"));
+    return dialog;
+}
+
+// A host with a port and a port out of range: both stay as typed, marked, with the reason.
+std::unique_ptr<QDialog> refusedAddress(QWidget* parent)
+{
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setWindowFlags(dialog->windowFlags() | Qt::FramelessWindowHint);
+    auto* frame = new ScrollablePropertyWidget(QStringLiteral("Location Editor"), dialog.get());
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(16, 12, 16, 12);
+    auto* address = new ValidatedLineEditWidget(form);
+    address->setValidator(new HostNameValidator(dialog.get()));
+    address->lineEdit()->insert(QStringLiteral("127.0.0.1:8886"));
+    auto* port = new ValidatedLineEditWidget(form);
+    port->setValidator(new PortValidator(dialog.get()));
+    port->lineEdit()->insert(QStringLiteral("65536"));
+    layout->addWidget(address);
+    layout->addWidget(port);
+    frame->mContentLayout->addWidget(form);
+    frame->setScrollAreaMinimumSize(QSize(440, form->sizeHint().height() + 8));
+    frame->finishScroll();
+    dialog->setLayout(frame->mMainLayout);
+    restoreDialogGeometry(dialog.get(), parent, QSize(-1, -1), QSize(-1, -1));
+    return dialog;
+}
+
 // Validated fields in the common frame: a rejected required field, an accepted one with its
 // standing hint, and a secret field with reveal and copy buttons.
 std::unique_ptr<QDialog> fields(QWidget* parent)
@@ -151,6 +209,10 @@ int main(int argc, char** argv)
         {"message-fatal-ok", fatalNotice, false},
         {"overwrite", overwrite, false},
         {"gettext", getText, false},
+        {"gettext-invalid-character", nameWithSlash, false},
+        {"gettext-too-long", nameTooLong, false},
+        {"link-wait", linkWait, false},
+        {"form-refused-address-port", refusedAddress, false},
         {"form-fields", fields, false},
     };
     int failures = 0;

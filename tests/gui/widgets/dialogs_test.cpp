@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -216,6 +218,33 @@ TEST(GetTextDialogTest, OkFollowsTheValidator)
     EXPECT_FALSE(ok->isEnabled());
     textEdit(dialog)->setText("photos");
     EXPECT_TRUE(ok->isEnabled());
+}
+
+// A refused paste leaves the field as it was: the reason under it is what the user sees.
+TEST(GetTextDialogTest, RefusedNamesSayWhy)
+{
+    GetTextDialog dialog("New Folder", "<p>Name:</p>");
+    dialog.setValidator(new FileNameValidator(&dialog));
+    dialog.show();
+    auto* reason = dialog.findChild<QLabel*>("reasonLabel");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->text().isEmpty());
+
+    QGuiApplication::clipboard()->setText("raw/footage");
+    textEdit(dialog)->paste();
+    EXPECT_EQ(textEdit(dialog)->text(), "");
+    EXPECT_EQ(reason->text(), "Invalid character");
+    QGuiApplication::clipboard()->setText(QString("bell") + QChar(7));
+    textEdit(dialog)->paste();
+    EXPECT_EQ(reason->text(), "Invalid character");
+
+    QTest::keyClicks(textEdit(dialog), "photos");
+    EXPECT_TRUE(reason->text().isEmpty());
+    EXPECT_TRUE(button(dialog, QDialogButtonBox::Ok)->isEnabled());
+
+    textEdit(dialog)->setText(QString(10000, QLatin1Char('n')));
+    EXPECT_EQ(reason->text(), "Name may not be longer than 255 bytes");
+    EXPECT_FALSE(button(dialog, QDialogButtonBox::Ok)->isEnabled());
 }
 
 TEST(ConfirmationText, Sentences)

@@ -3,6 +3,7 @@
 #include "ui/common/validators/durationvalidator.h"
 #include "ui/common/validators/emailvalidator.h"
 #include "ui/common/validators/filenamevalidator.h"
+#include "ui/common/validators/hostnamevalidator.h"
 #include "ui/common/validators/intvalidator.h"
 #include "ui/common/validators/locationnamevalidator.h"
 #include "ui/common/validators/namevalidator.h"
@@ -122,6 +123,12 @@ TEST(FileNameValidatorTest, Table)
         {"ab\ncd", Acceptable, Report::None, {}, QString("ab")},
         {"ab\r/", Acceptable, Report::None, {}, QString("ab")},
         {"say \"hi\" *now*.txt", Acceptable, Report::None},
+        {repeated('n', 255), Acceptable, Report::None},
+        {repeated('n', 256), Intermediate, Report::Rejected, "Name may not be longer than 255 bytes"},
+        {QString(128, QChar(0x00fc)), Intermediate, Report::Rejected, "Name may not be longer than 255 bytes"},
+        {repeated('n', 10000), Intermediate, Report::Rejected, "Name may not be longer than 255 bytes"},
+        {repeated('n', 300) + "\nx", Intermediate, Report::Rejected, "Name may not be longer than 255 bytes",
+         repeated('n', 300)},
     });
 }
 
@@ -222,22 +229,50 @@ TEST(PortValidatorTest, MinimumAndZeroAllowed)
         {"80", Intermediate, Report::Rejected, range},
         {"1024", Acceptable, Report::Accepted},
         {"65535", Acceptable, Report::Accepted},
-        {"70000", Invalid, Report::Rejected, range},
-        {"8a", Invalid, Report::Rejected, "Use only digits '0'-'9'"},
+        {"70000", Intermediate, Report::Rejected, range},
+        {"8a", Intermediate, Report::Rejected, "Use only digits '0'-'9'"},
         {"", Acceptable, Report::Accepted},
     });
 }
 
+// What is out of range or no number stays as typed and is refused with the reason, so the field
+// never shows a value the user did not type as fit.
 TEST(PortValidatorTest, Defaults)
 {
     const QString range = "Port must be within the range 1-65535 (inclusive) ";
+    const QString digits = "Use only digits '0'-'9'";
     PortValidator validator;
     validator.mRequiredMessage = "Enter the server's API port number (1-65535 inclusive).";
     checkTable(validator, {
         {"0", Intermediate, Report::Rejected, range},
         {"1", Acceptable, Report::Accepted},
-        {"65536", Invalid, Report::Rejected, range},
+        {"65535", Acceptable, Report::Accepted},
+        {"65536", Intermediate, Report::Rejected, range},
+        {"99999999999999999999", Intermediate, Report::Rejected, range},
+        {"-1", Intermediate, Report::Rejected, digits},
+        {"+80", Intermediate, Report::Rejected, digits},
+        {" 80", Intermediate, Report::Rejected, digits},
+        {QString::fromUtf8("\u0668\u0660"), Intermediate, Report::Rejected, digits}, // Arabic-Indic digits
         {"", Acceptable, Report::Rejected, "Enter the server's API port number (1-65535 inclusive)."},
+    });
+}
+
+TEST(HostNameValidatorTest, Table)
+{
+    HostNameValidator validator;
+    validator.mRequiredMessage = "Enter a server host name or IP address.";
+    const QString port = "Enter the port number in the Port field, not after the address";
+    const QString ascii = "Host names may use only ASCII characters (letters, digits, '-' and '.')";
+    checkTable(validator, {
+        {"127.0.0.1", Acceptable, Report::Accepted},
+        {"files.example", Acceptable, Report::Accepted},
+        {"127.0.0.1:8886", Intermediate, Report::Rejected, port},
+        {"files.example:", Intermediate, Report::Rejected, port},
+        {"files.example/data", Intermediate, Report::Rejected, "Enter only the host name or IP address, without a path"},
+        {QString::fromUtf8("b\u00fccher.example"), Intermediate, Report::Rejected, ascii},
+        {" files.example", Invalid, Report::Rejected, "Name may not begin with whitespace"},
+        {repeated('n', 254), Intermediate, Report::Rejected, "Name may not be longer than 253 characters"},
+        {"", Acceptable, Report::Rejected, "Enter a server host name or IP address."},
     });
 }
 

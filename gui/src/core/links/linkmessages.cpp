@@ -1,5 +1,6 @@
 #include "core/links/linkmessages.h"
 
+#include "core/values/linkurl.h"
 #include "core/values/texts/bytesize.h"
 
 #include <QCoreApplication>
@@ -80,7 +81,7 @@ bool isWebLinkUrl(const QString& url)
 bool isAppLinkUrl(const QString& url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
-    return parsed.isValid() && parsed.scheme() == QLatin1String("velmorant") && !parsed.host().isEmpty();
+    return hasExactLinkScheme(url) && parsed.isValid() && !parsed.host().isEmpty();
 }
 
 QString linkAnchor(const QString& url)

@@ -3,24 +3,31 @@
 #include "core/common/asyncapirequest.h"
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QTimer>
 
-bool LinkRequestWait::finished(const std::shared_ptr<AsyncAPIRequest>& request, int limitMs)
+LinkRequestWait::LinkRequestWait(std::shared_ptr<AsyncAPIRequest> request)
+    : mRequest(std::move(request))
 {
-    QEventLoop loop;
+}
+
+LinkRequestWait::Outcome LinkRequestWait::run(int limitMs)
+{
     QTimer limit;
     limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(request.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    if (!request->isFinished()) {
+    connect(&limit, &QTimer::timeout, &mLoop, &QEventLoop::quit);
+    connect(mRequest.get(), &QThread::finished, &mLoop, &QEventLoop::quit);
+    if (!mRequest->isFinished() && !mCancelled) {
         limit.start(limitMs);
-        // The dialogs are closed and the window dimmed: nothing the user does may start a second
-        // request meanwhile.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        mLoop.exec();
     }
-    if (request->isFinished() || request->wait(QDeadlineTimer(0)))
-        return true;
-    request->stop();
-    return false;
+    if (!mCancelled && (mRequest->isFinished() || mRequest->wait(QDeadlineTimer(0))))
+        return Finished;
+    mRequest->stop();
+    return mCancelled ? Cancelled : TimedOut;
+}
+
+void LinkRequestWait::cancel()
+{
+    mCancelled = true;
+    mLoop.quit();
 }

@@ -134,6 +134,9 @@ QVariant statusToolTip(const monitor::Transfer& t)
     }
     if (t.status == monitor::Held)
         return tr("Queued by the receiving server: there is no bandwidth free for it yet. It starts on its own.");
+    // A failure tells its reason on the row, not only in the details.
+    if (t.status == monitor::Error && !t.errorMessage.empty())
+        return qs(t.errorMessage);
     return {};
 }
 

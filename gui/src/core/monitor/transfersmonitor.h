@@ -89,7 +89,8 @@ public:
     bool hasTransfer(const TransferId& id);
     bool hasRecvTransfer(const TransferId& id);
     LocationPair transferLocations(const TransferId& id);
-    // Copies, with the given status, of the published outgoing rows one connection reported.
+    // Copies of the published outgoing rows one connection reported: the unfinished ones with the
+    // given status, the finished ones (complete, failed) as they ended.
     monitor::TransfersRef copyRowsOf(monitor::MonitorId key, monitor::Status status);
 
     // Arrivals, watching and history (GUI thread).

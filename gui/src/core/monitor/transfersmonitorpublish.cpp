@@ -416,7 +416,8 @@ monitor::TransfersRef TransfersMonitor::copyRowsOf(monitor::MonitorId key, monit
         if (record->reportingServer.monitorId != key)
             continue;
         auto copy = std::make_shared<monitor::Transfer>(*record);
-        copy->status = status;
+        if (copy->status > monitor::Error)
+            copy->status = status;
         copies->push_back(std::move(copy));
     }
     return copies;

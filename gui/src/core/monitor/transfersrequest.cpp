@@ -307,8 +307,9 @@ void TransfersRequest::emitUpdate(const monitor::TransfersRef& out, const monito
     emit transfersUpdate(mMonitorId, out, in);
 }
 
-// A lost connection: the rows this connection reported last show as not responding until a
-// cycle succeeds again.
+// A lost connection: the unfinished rows this connection reported last show as not responding
+// until a cycle succeeds again. A transfer that had ended keeps its outcome: a failure stays a
+// failure, counted and offered as one.
 void TransfersRequest::onError(API& api, const zx::velmorant::APIError&)
 {
     if (api.connected())
@@ -322,7 +323,8 @@ void TransfersRequest::onError(API& api, const zx::velmorant::APIError&)
         if (row->reportingServer.monitorId != mMonitorId)
             continue;
         auto copy = std::make_shared<monitor::RecvTransfer>(*row);
-        copy->status = monitor::NotResponding;
+        if (copy->status > monitor::Error)
+            copy->status = monitor::NotResponding;
         in->push_back(std::move(copy));
     }
     emitUpdate(out, in);

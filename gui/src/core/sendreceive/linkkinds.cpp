@@ -4,11 +4,6 @@
 
 #include <QUrl>
 
-bool hasExactLinkScheme(const QString& text)
-{
-    return text.startsWith(QLatin1String("velmorant:"), Qt::CaseSensitive);
-}
-
 int linkKindOf(const QString& text, int allowedKinds)
 {
     if (!hasExactLinkScheme(text))

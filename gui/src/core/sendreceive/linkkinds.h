@@ -9,6 +9,3 @@ enum LinkKind { DownloadLinkKind = 1, OpenLinkKind = 2, ConnectLinkKind = 4 };
 // token, a connect link none. The scheme must be written exactly "velmorant"; a URL parser would
 // accept any case.
 int linkKindOf(const QString& text, int allowedKinds);
-
-// True when the text begins with the application's scheme written exactly "velmorant:".
-bool hasExactLinkScheme(const QString& text);

@@ -16,6 +16,13 @@ QString limitText(uint32_t limit)
     return limit == 0 ? QString() : QString::number(limit);
 }
 
+// The field shows the server's rate rounded; while it still shows that text the user has not
+// edited it, and the exact value read goes back.
+float rateLimitKept(const QString& text, float serverRate)
+{
+    return text == rateText(serverRate) ? serverRate : rateLimitOf(text);
+}
+
 void recordExternalAddress(const ServerConfigFormValues& values, const ServerInfo& info,
                            ServerConfigRequest::ServerStateChanges& changes)
 {
@@ -30,8 +37,8 @@ void recordBandwidth(const ServerConfigFormValues& values, const ServerInfo& inf
                      ServerConfigRequest::ServerStateChanges& changes)
 {
     const ServerInfo::BandwidthLimits& server = info.bandwidthLimits;
-    const float incomingRate = rateLimitOf(values.incomingRate);
-    const float outgoingRate = rateLimitOf(values.outgoingRate);
+    const float incomingRate = rateLimitKept(values.incomingRate, server.incomingRateLimit);
+    const float outgoingRate = rateLimitKept(values.outgoingRate, server.outgoingRateLimit);
     const int32_t connections = connectionLimitOf(values.incomingConnections);
     if (values.incomingLimitActive == server.incomingLimitActive
         && values.outgoingLimitActive == server.outgoingLimitActive && values.borrowIncoming == server.borrowIncoming

@@ -44,6 +44,11 @@ bool hasValidLinkToken(const QUrl& url)
     return linkTokenExpression().match(linkToken(url)).hasMatch();
 }
 
+bool hasExactLinkScheme(const QString& text)
+{
+    return text.startsWith(kLinkScheme + QLatin1Char(':'), Qt::CaseSensitive);
+}
+
 bool isLinkUrl(const QUrl& url, LinkAction action, int check)
 {
     if (!url.isValid() || url.scheme() != kLinkScheme || linkAction(url) != action)

@@ -21,6 +21,10 @@ QString linkToken(const QUrl& url);
 // True when the query is exactly one item "token" whose value has the token form.
 bool hasValidLinkToken(const QUrl& url);
 
+// True when the text of a link spells the application's scheme exactly ("velmorant:"). QUrl
+// lower-cases the scheme it parses, so this is checked on the text before parsing.
+bool hasExactLinkScheme(const QString& text);
+
 // True for a valid "velmorant" URL of the given action. Check 0 also wants a valid token,
 // check 1 wants no query at all; other values check nothing more.
 bool isLinkUrl(const QUrl& url, LinkAction action, int check);

@@ -36,7 +36,29 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
+
+// The checksums stretch, the result mark keeps its width, times and sizes fit their contents.
+void setUpResultHeader(QHeaderView* header)
+{
+    using Column = FilesHashListModel::Column;
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(100);
+    for (const int column : {Column::SourceChecksum, Column::DestinationChecksum})
+        header->setSectionResizeMode(column, QHeaderView::Stretch);
+    for (const int column : {Column::SourceModified, Column::SourceSize, Column::DestinationModified,
+                             Column::DestinationSize})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(Column::Result, QHeaderView::Fixed);
+    const std::pair<int, int> widths[] = {{Column::SourceFile, 150},      {Column::SourceModified, 120},
+                                          {Column::SourceSize, 100},      {Column::DestinationFile, 150},
+                                          {Column::DestinationModified, 120}, {Column::DestinationSize, 100},
+                                          {Column::Result, 30}};
+    for (const auto& [column, width] : widths)
+        header->resizeSection(column, width);
+}
 
 const char kExportPathKey[] = "application/exportLocationsPath";
 const char kBannerStyle[] = "background-color: palette(dark);";
@@ -151,6 +173,7 @@ IntegrityCheckDialog::IntegrityCheckDialog(std::shared_ptr<monitor::Transfer> tr
     mResultView->setSortingEnabled(true);
     mResultView->sortByColumn(FilesHashListModel::Result, Qt::DescendingOrder);
     mResultView->setContextMenuPolicy(Qt::CustomContextMenu);
+    setUpResultHeader(mResultView->header());
     mCopyShortcut = new QShortcut(QKeySequence::Copy, this);
     mCopyShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(mCopyShortcut, &QShortcut::activated, this, &IntegrityCheckDialog::copySelectedRows);
@@ -369,7 +392,6 @@ void IntegrityCheckDialog::showResult()
     mExportButton->show();
     mItgCheckTimeValue->setText(localTimeText(QDateTime::currentDateTime()));
     mModel->setLists(mManifest, mSourceListings, mDestinationListings);
-    mResultView->header()->resizeSections(QHeaderView::ResizeToContents);
     mPass = allRowsMatch(mModel);
     mItgCheckResultValue->setText(
         QStringLiteral("<html><head/><body><p><span style=\"color:%2;\">%1</span></p></body></html>")

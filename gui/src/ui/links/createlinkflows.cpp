@@ -3,9 +3,11 @@
 #include "core/links/createdownloadlinkrequest.h"
 #include "core/links/createuploadlinkrequest.h"
 #include "core/links/linkchoices.h"
+#include "core/links/linkrequestwait.h"
 #include "core/locations/location.h"
 #include "core/values/linkurl.h"
 #include "core/values/privatestring.h"
+#include "ui/common/dialogs/messagedialog.h"
 #include "ui/common/dialogs/modaldimmer.h"
 #include "ui/common/validatedlineedit.h"
 #include "ui/links/createdownloadlinkdialog.h"
@@ -19,8 +21,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QTimer>
 
 namespace {
 
@@ -56,13 +60,35 @@ QString timeOutText(const QString& what, int limitMs)
         .arg(limitMs / 1000);
 }
 
-// Runs the request to its end or to the time limit; false (and the text set) on a time-out.
+// A server that is slow to answer gets a notice with Cancel; a quick answer shows none.
+constexpr int kWaitNoticeDelayMs = 400;
+
+// Runs the request to its end, to the time limit or until the user cancels; false (and the text
+// set) when it did not finish.
 bool runRequest(const std::shared_ptr<AsyncAPIRequest>& request, int limitMs, const QString& what, QString& text,
                 bool* mayExist)
 {
-    if (request->startOnce() && LinkRequestWait::finished(request, limitMs))
+    if (!request->startOnce()) {
+        text = timeOutText(what, limitMs);
+        return false;
+    }
+    LinkRequestWait wait(request);
+    MessageDialog notice(tr("Please Wait"), tr("<p>Creating the %1 on the server...</p>").arg(what),
+                         zx::Application::mainWindow());
+    notice.setObjectName(QStringLiteral("linkWaitNotice"));
+    notice.setProperty("waitNotice", true);
+    notice.setOkOnly();
+    notice.setButtonText(QDialogButtonBox::Yes, tr("Cancel"));
+    QObject::connect(&notice, &QDialog::finished, &wait, &LinkRequestWait::cancel);
+    QTimer::singleShot(kWaitNoticeDelayMs, &notice, [&notice] { notice.open(); });
+    const LinkRequestWait::Outcome outcome = wait.run(limitMs);
+    QObject::disconnect(&notice, &QDialog::finished, &wait, &LinkRequestWait::cancel);
+    if (outcome == LinkRequestWait::Finished)
         return true;
-    text = timeOutText(what, limitMs);
+    text = outcome == LinkRequestWait::Cancelled
+        ? tr("Stopped waiting for the %1. It may have been made all the same; the shared links page lists it.")
+              .arg(what)
+        : timeOutText(what, limitMs);
     if (mayExist)
         *mayExist = true;
     return false;

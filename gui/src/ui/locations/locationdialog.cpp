@@ -18,7 +18,7 @@
 #include "ui/common/multistate.h"
 #include "ui/common/userquestions.h"
 #include "ui/common/validators/locationnamevalidator.h"
-#include "ui/common/validators/namevalidator.h"
+#include "ui/common/validators/hostnamevalidator.h"
 #include "ui/common/validators/portvalidator.h"
 #include "ui/common/validators/ratevalidator.h"
 #include "ui/locations/editordialogsize.h"
@@ -153,7 +153,7 @@ void LocationDialog::makeValidators(const QString& currentName)
         name->mOtherNames = LocationModel::sSingleton->locationNames();
     name->mCurrentName = currentName;
     name->mRequiredMessage = tr("Enter a location name.");
-    auto* address = new NameValidator(this);
+    auto* address = new HostNameValidator(this);
     address->mRequiredMessage = tr("Enter a server host name or IP address.");
     auto* port = new PortValidator(this);
     port->mMinimum = 1;

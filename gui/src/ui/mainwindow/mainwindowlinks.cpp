@@ -172,5 +172,9 @@ void MainWindow::onTransferFinished(const zx::velmorant::TransferId& id, monitor
     const Location* receiver = LocationModel::sSingleton->findById(recvLocationId);
     if (!transfer || !sender || !receiver)
         return;
-    emit statusNotification(StatusMessage(transferFinishedText(*transfer, status, sender->mName, receiver->mName)));
+    const StatusMessage message(transferFinishedText(*transfer, status, sender->mName, receiver->mName));
+    emit statusNotification(message);
+    // A failure also stays on the status line, where the user looks, with its reason.
+    if (status == monitor::Error)
+        emit statusError(message);
 }

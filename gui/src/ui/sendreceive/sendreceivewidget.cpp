@@ -91,7 +91,7 @@ SendReceiveWidget::~SendReceiveWidget()
     delete mStartQueue;
     mStartedTransfers.clear();
     mCurrentParams.reset();
-    mPendingParams.reset();
+    mPending.clear();
 }
 
 QToolButton* SendReceiveWidget::queueButton() const
@@ -270,10 +270,10 @@ void SendReceiveWidget::refreshLocationViews(const Location::ID& id, bool includ
 
 void SendReceiveWidget::onLocationChanged()
 {
-    if (mKeepPending)
+    if (keepPending())
         emit statusMessage(colouredMessage(tr("Transfer location has been changed. Pending files cleared.")));
-    mKeepPending = false;
-    mPendingParams.reset();
+    mPending.clear();
+    mPendingButtonPanel = nullptr;
     mLeftPanel->clearFiles();
     mRightPanel->clearFiles();
     updatePendingCount();
@@ -513,7 +513,7 @@ void SendReceiveWidget::startTransfer(LocationPanel* receivingPanel, const Locat
     const Location* recvFound = model ? model->findById(destination) : nullptr;
     if (!sendFound || !recvFound) {
         emit statusWarning(StatusMessage(tr("Transfer not started: a Location of the panels is no longer known.")));
-        if (!mKeepPending && receivingPanel)
+        if (!pendingOf(receivingPanel) && receivingPanel)
             receivingPanel->clearFiles();
         return;
     }
@@ -529,12 +529,13 @@ void SendReceiveWidget::startTransfer(LocationPanel* receivingPanel, const Locat
     QString urgency = QStringLiteral("medium");
     QString inclusion;
     QString exclusion;
-    if (mKeepPending && mPendingParams) {
-        transferFlags = mPendingParams->transferFlags;
-        inclusion = mPendingParams->inclusion;
-        exclusion = mPendingParams->exclusion;
-        symlinkOptions = mPendingParams->symlinkOptions;
-        urgency = mPendingParams->urgency;
+    const TransferRequestParamsPtr kept = pendingOf(receivingPanel);
+    if (kept) {
+        transferFlags = kept->transferFlags;
+        inclusion = kept->inclusion;
+        exclusion = kept->exclusion;
+        symlinkOptions = kept->symlinkOptions;
+        urgency = kept->urgency;
     }
     QList<FilesData> startItems = items;
 
@@ -543,11 +544,10 @@ void SendReceiveWidget::startTransfer(LocationPanel* receivingPanel, const Locat
         // left for the pending button to reopen.
         if (panel)
             panel->clearFiles();
-        mKeepPending = false;
-        mPendingParams.reset();
+        dropPending(receivingPanel);
     } else {
         ModalDimmer dimmer;
-        TransferStartDialog dialog(sending, receiving, mKeepPending, items, mStartImmediately, symlinkOptions,
+        TransferStartDialog dialog(sending, receiving, kept != nullptr, items, mStartImmediately, symlinkOptions,
                                    transferFlags, oneByOne, inclusion, exclusion, userData, urgency, window());
         const int code = dialog.exec();
         startItems = dialog.topLevelItems();
@@ -562,8 +562,7 @@ void SendReceiveWidget::startTransfer(LocationPanel* receivingPanel, const Locat
         keptOptions->symlinkOptions = dialog.symlinkOptions();
         keptOptions->urgency = dialog.urgency();
         if (code == QDialog::Accepted) {
-            mKeepPending = false;
-            mPendingParams.reset();
+            dropPending(receivingPanel);
             if (panel)
                 panel->clearFiles();
             if (startItems.isEmpty())
@@ -577,7 +576,7 @@ void SendReceiveWidget::startTransfer(LocationPanel* receivingPanel, const Locat
         } else if (code == TransferStartDialog::kAddFiles) {
             keepItemsPending(panel, keptOptions, startItems);
             return;
-        } else if (code == QDialog::Rejected && mKeepPending && !startItems.isEmpty()) {
+        } else if (code == QDialog::Rejected && pendingOf(panel) && !startItems.isEmpty()) {
             // Escape keeps what was pending with the options it had.
             keepItemsPending(panel, nullptr, startItems);
             return;
@@ -606,39 +605,64 @@ void SendReceiveWidget::startTransfer(LocationPanel* receivingPanel, const Locat
     enqueueStart(entry, true);
 }
 
+TransferRequestParamsPtr SendReceiveWidget::pendingOf(const LocationPanel* panel) const
+{
+    const auto found = mPending.find(panel);
+    return found == mPending.end() ? nullptr : found->second;
+}
+
 void SendReceiveWidget::keepItemsPending(LocationPanel* receivingPanel, const TransferRequestParamsPtr& options,
                                          const QList<FilesData>& items)
 {
-    mKeepPending = true;
+    // A panel closed while its preview ran keeps nothing.
+    if (!receivingPanel)
+        return;
+    TransferRequestParamsPtr& kept = mPending[receivingPanel];
     if (options)
-        mPendingParams = options;
-    if (mPendingParams)
-        mPendingParams->files = items;
-    if (receivingPanel)
-        receivingPanel->setFiles(items);
-    showPendingCount(mPendingCount + int(items.size()), true);
+        kept = options;
+    if (kept)
+        kept->files = items;
+    else
+        mPending.erase(receivingPanel);
+    mPendingButtonPanel = receivingPanel;
+    receivingPanel->setFiles(items);
+    showPendingButton();
     emit statusMessage(colouredMessage(tr("File list preserved. New drops will add files to the transfer.")));
 }
 
 void SendReceiveWidget::cancelPending(LocationPanel* receivingPanel)
 {
-    mKeepPending = false;
-    mPendingParams.reset();
+    dropPending(receivingPanel);
     if (receivingPanel)
         receivingPanel->clearFiles();
-    showPendingCount(mPendingCount, false);
     emit statusWarning(StatusMessage(tr("Transfer cancelled.")));
+}
+
+void SendReceiveWidget::dropPending(const LocationPanel* panel)
+{
+    mPending.erase(panel);
+    if (mPendingButtonPanel == panel)
+        mPendingButtonPanel = mPending.empty() ? nullptr : mPending.begin()->first;
+    showPendingButton();
+}
+
+void SendReceiveWidget::showPendingButton()
+{
+    int kept = 0;
+    for (const auto& [panel, entry] : mPending)
+        kept += int(entry->files.size());
+    showPendingCount(mPendingCount + kept, !mPending.empty());
 }
 
 void SendReceiveWidget::reopenPendingTransfer()
 {
     // Only the entry whose items wait, and only while its panel is still there.
-    if (!mKeepPending || !mPendingParams)
+    const TransferRequestParamsPtr pending = pendingParams();
+    if (!pending)
         return;
-    auto* panel = qobject_cast<LocationPanel*>(mPendingParams->receivingPanel.data());
+    auto* panel = qobject_cast<LocationPanel*>(pending->receivingPanel.data());
     if (!panel)
         return;
-    const TransferRequestParamsPtr pending = mPendingParams;
     startTransfer(panel, pending->sendLocationId, pending->recvLocationId, pending->files, pending->destinationFolder,
                   Qt::ShiftModifier);
 }
@@ -714,7 +738,7 @@ void SendReceiveWidget::onRequestCompleted(const TransferRequestParamsPtr& entry
 {
     ui->queueButton->setToolTip(tr("View pending files for transfer"));
     // Items kept for a later start can be reopened again once this start is through.
-    ui->queueButton->setEnabled(mKeepPending);
+    ui->queueButton->setEnabled(keepPending());
     std::string transferId;
     if (entry->request->result(transferId))
         onStartSucceeded(entry, transferId);

@@ -123,9 +123,11 @@ public:
     TransferQueueReports* queueReports() const { return mQueueReports; }
     const std::map<std::string, TransferRequestParamsPtr>& startedTransfers() const { return mStartedTransfers; }
     const TransferRequestParamsPtr& currentParams() const { return mCurrentParams; }
-    // The entry whose items wait in a panel, kept apart from the latest start.
-    const TransferRequestParamsPtr& pendingParams() const { return mPendingParams; }
-    bool keepPending() const { return mKeepPending; }
+    // The entry whose items wait in a panel, kept apart from the latest start: of the panel the
+    // pending button reopens, or of the given panel.
+    TransferRequestParamsPtr pendingParams() const { return pendingOf(mPendingButtonPanel); }
+    TransferRequestParamsPtr pendingOf(const LocationPanel* panel) const;
+    bool keepPending() const { return !mPending.empty(); }
     QToolButton* queueButton() const;
 
 signals:
@@ -157,6 +159,10 @@ private:
     void keepItemsPending(LocationPanel* receivingPanel, const TransferRequestParamsPtr& options,
                           const QList<FilesData>& items);
     void cancelPending(LocationPanel* receivingPanel);
+    // Ends the keeping of one panel's items; the pending button turns to the other panel's.
+    void dropPending(const LocationPanel* panel);
+    // The button shows the queued items plus every kept one, and is live while any are kept.
+    void showPendingButton();
     void onRequestStarted(const TransferRequestParamsPtr& entry);
     void onRequestCompleted(const TransferRequestParamsPtr& entry, int code);
     void onStartSucceeded(const TransferRequestParamsPtr& entry, const std::string& transferId);
@@ -192,12 +198,15 @@ private:
     TestTransferMenu* mTestTransferMenu = nullptr;
     ServerFileJobs* mFileJobs = nullptr;
     TransferRequestParamsPtr mCurrentParams;
-    TransferRequestParamsPtr mPendingParams;
+    // Items kept for more drops, per receiving panel: each panel keeps its own until it starts
+    // or discards them.
+    std::map<const LocationPanel*, TransferRequestParamsPtr> mPending;
+    // The panel whose kept items the pending button reopens: the one that kept items last.
+    const LocationPanel* mPendingButtonPanel = nullptr;
     TransferStartQueue* mStartQueue = nullptr;
     std::map<std::string, TransferRequestParamsPtr> mStartedTransfers;
     TransferQueueReports* mQueueReports = nullptr;
     bool mStartImmediately = false;
-    bool mKeepPending = false;
     int mPendingCount = 0;
     int mLinkWaitLimitMs = LinkRequestWait::kDefaultLimitMs;
 };

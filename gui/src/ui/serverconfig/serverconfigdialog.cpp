@@ -362,6 +362,10 @@ void ServerConfigDialog::editSandboxMapping(int row, const QModelIndex& parent)
     const QString userName = parent.siblingAtColumn(0).data(Qt::EditRole).toString();
     const QString mapName = mSandboxModel->index(row, 1, parent).data(Qt::EditRole).toString();
     SandboxMappingEditDialog editor(row, parent, this);
+    // The editor learns the roots of the user it files the root under, so that it refuses a
+    // rename or move onto a root that exists; the model would drop such an edit.
+    connect(&editor, &SandboxMappingEditDialog::userNameEdited, this, &ServerConfigDialog::announceUserMapping);
+    connect(this, &ServerConfigDialog::mappingUpdated, &editor, &SandboxMappingEditDialog::onMappingUpdated);
     editor.setServerPlatform(mServerInfo.serverPlatform);
     editor.setMapping(userName, mapName, mSandboxModel->mappingPath(userName, mapName));
     connect(&editor, &SandboxMappingEditDialog::sandboxMappingEdited, mSandboxModel,

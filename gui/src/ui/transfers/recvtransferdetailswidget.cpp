@@ -110,12 +110,14 @@ void RecvTransferDetailsWidget::updateSummary()
                                   .arg(qulonglong(t->size))
                                   .arg(qulonglong(t->filePaths.size()))
                                   .arg(pluralize(qsizetype(t->filePaths.size()), tr("file"), QString())));
-        mStatsModel->setValue(RecvTransferStatsModel::StartTimeRow, t->metrics.start.toString(Qt::TextDate));
     }
 
     QString status = QString::fromStdString(statusName(t->status, t->lastErrorMsg, false));
     if (t->status == monitor::Error || (t->status == monitor::Stalled && !t->lastErrorMsg.empty()))
         status += QStringLiteral(" - ") + QString::fromStdString(t->lastErrorMsg);
+    const QDateTime start = t->metrics.start;
+    mStatsModel->setValue(RecvTransferStatsModel::StartTimeRow,
+                          start.isValid() ? start.toString(Qt::TextDate) : QStringLiteral("---"));
     const QDateTime end = t->metrics.end;
     mStatsModel->setValue(RecvTransferStatsModel::EndTimeRow,
                           end.isValid() ? end.toString(Qt::TextDate) : QStringLiteral("---"));

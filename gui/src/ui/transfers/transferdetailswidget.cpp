@@ -156,7 +156,6 @@ void TransferDetailsWidget::updateSummary()
                                   .arg(qulonglong(t->totalBytes))
                                   .arg(qulonglong(t->manifest.totalFiles))
                                   .arg(pluralize(qsizetype(t->manifest.totalFiles), tr("file"), QString())));
-        mStatsModel->setValue(TransferStatsModel::StartTimeRow, t->metrics.start.toString(Qt::TextDate));
     }
     updateStatusRows(*t);
 }
@@ -169,6 +168,10 @@ void TransferDetailsWidget::updateStatusRows(const monitor::Transfer& t)
     if (t.queuePosition != 0)
         status += QStringLiteral(" (%1)").arg(queuePositionText(t.queuePosition));
 
+    // Both times follow the record: a start learnt later shows, and one never made reads as
+    // unknown next to the end of a transfer that failed before it started.
+    const QDateTime start = t.metrics.start;
+    const QString startText = start.isValid() ? start.toString(Qt::TextDate) : QStringLiteral("---");
     const QDateTime end = t.metrics.end;
     const QString endText = end.isValid() ? end.toString(Qt::TextDate) : QStringLiteral("---");
     const QString target = formatBandwidth(zx::velmorant::SendRate(t.metrics.targetRate), 1);
@@ -200,6 +203,7 @@ void TransferDetailsWidget::updateStatusRows(const monitor::Transfer& t)
     mStatsModel->setValue(TransferStatsModel::StatusRow, status);
     mStatsModel->item(TransferStatsModel::StatusRow, 1)
         ->setData(statusWithCancellation(t.status, t.errorMessage), TransferStatsModel::StatusCodeRole);
+    mStatsModel->setValue(TransferStatsModel::StartTimeRow, startText);
     mStatsModel->setValue(TransferStatsModel::EndTimeRow, endText);
     mStatsModel->setValue(TransferStatsModel::DurationRow, formatDuration(t.metrics.elapsedMs, 0, QString()));
     mStatsModel->setValue(TransferStatsModel::RetransmitRow, retransmitText);

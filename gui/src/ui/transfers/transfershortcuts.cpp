@@ -1,6 +1,7 @@
 #include "ui/transfers/transfershortcuts.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 
@@ -25,6 +26,35 @@ TransferShortcuts::TransferShortcuts(QWidget* page, QWidget* outgoingView)
         shortcut->setContext(key == Details ? Qt::WidgetWithChildrenShortcut : Qt::WidgetShortcut);
         mShortcuts[size_t(key)] = shortcut;
     }
+    outgoingView->installEventFilter(this);
+}
+
+// Both the window's action and the list's shortcut would match, and Qt runs neither of two
+// matching shortcuts. Accepting the override makes the key a plain key press of the list.
+bool TransferShortcuts::eventFilter(QObject* watched, QEvent* event)
+{
+    QShortcut* claimed = claimedShortcut(event);
+    if (!claimed)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    emit claimed->activated();
+    return true;
+}
+
+QShortcut* TransferShortcuts::claimedShortcut(const QEvent* event) const
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return nullptr;
+    const QKeySequence pressed(static_cast<const QKeyEvent*>(event)->keyCombination());
+    for (Key key : {Retry, SharedFiles}) {
+        QShortcut* candidate = shortcut(key);
+        if (candidate->isEnabled() && candidate->key() == pressed)
+            return candidate;
+    }
+    return nullptr;
 }
 
 void TransferShortcuts::apply(const TransferActionFlags& flags, int kind)

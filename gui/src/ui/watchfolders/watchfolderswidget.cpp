@@ -744,7 +744,9 @@ void WatchFoldersWidget::refreshView()
         if (!location)
             continue;
         WatchFolderEntries entries = held.take(it.key());
-        entries.unite(it.value());
+        // Within one watch folder the held entries come first, then the active ones.
+        for (auto active = it.value().cbegin(); active != it.value().cend(); ++active)
+            entries.insert(entries.upperBound(active.key()), active.key(), active.value());
         appendLocation(*location, entries);
     }
     for (auto it = held.cbegin(); it != held.cend(); ++it) {

@@ -15,6 +15,7 @@
 #include <QMimeData>
 
 #include <string_view>
+#include <utility>
 
 using zx::velmorant::API;
 using zx::velmorant::APIResponse;
@@ -81,6 +82,11 @@ FileBrowserModel::FileBrowserModel(QObject* parent, ListingCache::Clock clock)
 
     StatusHub::relay(this);
     connect(mCommands, &CommandThread::waitingChanged, this, &FileBrowserModel::waitingForServer);
+    // After the waiting command's caller has unwound.
+    connect(mCommands, &CommandThread::waitingChanged, this, [this](bool waiting) {
+        if (!waiting && !mDeferredOpens.empty())
+            QMetaObject::invokeMethod(this, &FileBrowserModel::openDeferredFolders, Qt::QueuedConnection);
+    });
     connect(mCommands, &CommandThread::unwound, this, [this] {
         if (mDisposed)
             deleteLater();
@@ -312,9 +318,13 @@ QMimeData* FileBrowserModel::mimeData(const QModelIndexList& indexes) const
 
 void FileBrowserModel::fetchMore(const QModelIndex& parent)
 {
-    // While a command waits the placeholder stays, so the folder is listed when it opens again.
-    if (!parent.isValid() || isWaiting())
+    if (!parent.isValid())
         return;
+    // While a command waits the placeholder stays; the folder is listed when the wait is over.
+    if (isWaiting()) {
+        deferOpen(parent);
+        return;
+    }
     FileBrowserItem* item = itemFor(parent);
     if (item->children.empty() || !item->children.front()->isPlaceholder())
         return;
@@ -322,6 +332,31 @@ void FileBrowserModel::fetchMore(const QModelIndex& parent)
     item->children.erase(item->children.begin());
     endRemoveRows();
     loadChildren(parent);
+}
+
+void FileBrowserModel::deferOpen(const QModelIndex& folder)
+{
+    for (const auto& [index, path] : mDeferredOpens) {
+        if (index == folder)
+            return;
+    }
+    mDeferredOpens.emplace_back(folder, pathOf(folder));
+}
+
+void FileBrowserModel::openDeferredFolders()
+{
+    // A command started meanwhile: the end of its wait comes back here.
+    if (isWaiting())
+        return;
+    const auto deferred = std::exchange(mDeferredOpens, {});
+    for (const auto& [index, path] : deferred) {
+        if (index.isValid() && hasUsableApi()) {
+            fetchMore(index);
+            continue;
+        }
+        warn(tr("'%1' could not be opened: the connection to the server was lost while it waited. Open it again.")
+                 .arg(shownPath(path)));
+    }
 }
 
 void FileBrowserModel::clear()

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The item model of one Location's remote file tree. The top level is the current folder (or
@@ -178,6 +179,10 @@ private:
     bool listingUnreadable(const std::string& wire, const std::string& why, std::vector<zx::velmorant::FileEntry>& entries);
     bool rootsUnreadable(const std::string& why, std::vector<zx::velmorant::RemotePath>& roots);
     std::string wirePath(const zx::velmorant::RemotePath& path, unsigned options) const;
+    // A folder opened while a command waits is listed once the wait is over, or the user is told
+    // that it could not be.
+    void deferOpen(const QModelIndex& folder);
+    void openDeferredFolders();
 
     std::unique_ptr<FileBrowserItem> mRootItem;
     int mBusy = 0;
@@ -187,6 +192,7 @@ private:
     bool mDisposed = false;
     zx::velmorant::SharedApi mApi;
     bool mDisconnectReported = false;
+    std::vector<std::pair<QPersistentModelIndex, zx::velmorant::RemotePath>> mDeferredOpens;
     Location::ID mLocationId;
     uint32_t mApiVersion = 0;
     std::vector<zx::velmorant::RemotePath> mRoots;

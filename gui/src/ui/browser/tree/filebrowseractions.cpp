@@ -170,8 +170,7 @@ void FileBrowserTreeView::newFolder(const QString& parentPath, const QModelIndex
                          QStringLiteral("Create a new folder below:<br>%1<p>Enter the name of the new folder:</p>")
                              .arg(parentPath.toHtmlEscaped()),
                          this);
-    dialog.ui->textEdit->setValidator(new FileNameValidator(dialog.ui->textEdit));
-    dialog.updateOkButton();
+    dialog.setValidator(new FileNameValidator(&dialog));
     ModalDimmer dimmer;
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -2,6 +2,9 @@
 
 namespace {
 
+// The longest name a file system takes for one folder entry, in bytes of UTF-8.
+constexpr qsizetype kMaxNameBytes = 255;
+
 bool isLineBreak(QChar c)
 {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
@@ -41,11 +44,13 @@ QValidator::State FileNameValidator::validate(QString& input, int&) const
         const QChar c = input.at(i);
         if (isLineBreak(c)) {
             input.truncate(i);
-            return Acceptable;
+            break;
         }
         if (isSlash(c) || !c.isPrint())
             return rejectInput(Invalid, QStringLiteral("Invalid character"));
     }
+    if (input.toUtf8().size() > kMaxNameBytes)
+        return rejectInput(Intermediate, QStringLiteral("Name may not be longer than %1 bytes").arg(kMaxNameBytes));
     return Acceptable;
 }
 

@@ -2,7 +2,8 @@
 
 #include "ui/common/validators/validator.h"
 
-// A TCP or UDP port from mMinimum to 65535, and optionally 0.
+// A TCP or UDP port from mMinimum to 65535, and optionally 0. Anything else stays in the field
+// as typed and is rejected with the reason.
 class PortValidator : public Validator {
     Q_OBJECT
 

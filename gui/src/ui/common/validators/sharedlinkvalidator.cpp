@@ -12,9 +12,7 @@ QValidator::State SharedLinkValidator::validate(QString& input, int&) const
     if (input.isEmpty())
         return Intermediate;
     const QUrl url(input, QUrl::TolerantMode);
-    // The parser takes the scheme in any case; the application's links spell it exactly.
-    const bool exactScheme = input.startsWith(QLatin1String("velmorant:"), Qt::CaseSensitive);
-    if (exactScheme && (isLinkUrl(url, LinkAction::Download, 0) || isLinkUrl(url, LinkAction::Open, 0)
+    if (hasExactLinkScheme(input) && (isLinkUrl(url, LinkAction::Download, 0) || isLinkUrl(url, LinkAction::Open, 0)
         || isLinkUrl(url, LinkAction::Connect, 2)))
         return acceptInput();
     return rejectInput(Intermediate, tr("The shared link format is not valid."));

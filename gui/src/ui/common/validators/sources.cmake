@@ -5,6 +5,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/durationvalidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/emailvalidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filenamevalidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hostnamevalidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/intvalidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationnamevalidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/namevalidator.cpp
