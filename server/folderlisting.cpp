@@ -191,27 +191,32 @@ bool listFolder(int folderFd, int rootFd, const std::string& folderBelowRoot, st
             ::close(copy);
         return false;
     }
-    std::vector<std::string> names;
+    // Each entry is described as the folder hands it out, the order in which its inodes are best
+    // read, and the whole listing is put in name order afterwards.
+    const std::string prefix = folderBelowRoot == "." ? std::string() : folderBelowRoot + "/";
+    std::vector<ListingEntry> found;
+    ListingEntry entry;
     while (const dirent* item = ::readdir(dir)) {
         const char* name = item->d_name;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-            names.emplace_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    const std::string prefix = folderBelowRoot == "." ? std::string() : folderBelowRoot + "/";
-    entries->clear();
-    entries->reserve(names.size());
-    ListingEntry entry;
-    for (std::string& name : names) {
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
         int ignored = 0;
         const auto belowRoot = [&] { return prefix + name; };
         // An entry removed while the folder is read is simply not listed.
-        if (describeAt(folderFd, name.c_str(), rootFd, belowRoot, &entry, &ignored)) {
-            entry.name = std::move(name);
-            entries->push_back(std::move(entry));
+        if (describeAt(folderFd, name, rootFd, belowRoot, &entry, &ignored)) {
+            entry.name = name;
+            found.push_back(std::move(entry));
         }
     }
+    ::closedir(dir);
+    std::vector<uint32_t> order(found.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return found[a].name < found[b].name; });
+    entries->clear();
+    entries->reserve(found.size());
+    for (uint32_t i : order)
+        entries->push_back(std::move(found[i]));
     return true;
 }
 

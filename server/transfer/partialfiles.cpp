@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace {
 
 // How long a noted folder may wait for the journal's next sync.
 constexpr auto kSyncInterval = std::chrono::milliseconds(200);
+// Folders remembered as noted, at most: a transfer into more folders notes some of them again,
+// which costs a line of the journal, not memory without bound.
+constexpr size_t kRememberedFolders = 4096;
 
 std::string randomHex()
 {
@@ -64,11 +68,13 @@ std::vector<std::string> namesIn(const std::string& folder, const std::string& p
 }
 
 // The temporaries of one journal (folders separated by NUL bytes) in the folders it lists.
-void removeJournalled(const std::string& journalName, const std::string& folders)
+void removeJournalled(const std::string& journalName, const std::string& text)
 {
     const std::string prefix = journalName + "-";
-    for (size_t start = 0, end; (end = folders.find('\0', start)) != std::string::npos; start = end + 1) {
-        const std::string folder = folders.substr(start, end - start);
+    std::set<std::string> folders;
+    for (size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+        folders.insert(text.substr(start, end - start));
+    for (const std::string& folder : folders) {
         for (const std::string& name : namesIn(folder, prefix)) {
             if (::unlink((folder + "/" + name).c_str()) == 0)
                 LOG_INFO("Removed the partial file %s/%s left by an interrupted transfer", folder.c_str(), name.c_str());
@@ -121,6 +127,8 @@ bool PartialFiles::noteFolder(const std::string& localFolder, std::string* error
             *error = "Cannot note a temporary file in " + mStateFolder + ": " + std::strerror(errno);
             return false;
         }
+        if (mFolders.size() >= kRememberedFolders)
+            mFolders.clear();
         mFolders.insert(localFolder);
         mUnsynced = true;
     }
