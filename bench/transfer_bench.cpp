@@ -208,7 +208,7 @@ uint16_t freeLoopbackPort()
 }
 
 // socat listening on loopback and writing what arrives to a file (or dropping it), and a second
-// socat sending the file there.
+// socat sending the file there, both with 1 MiB buffers (socat's 8 KiB default is far slower).
 void socatCopy(benchmark::State& state, bool write)
 {
     Workspace& w = workspace();
@@ -216,8 +216,8 @@ void socatCopy(benchmark::State& state, bool write)
     for (auto _ : state) {
         const std::string port = std::to_string(freeLoopbackPort());
         const std::string sink = write ? "CREATE:'" + target + "'" : std::string("GOPEN:/dev/null");
-        const std::string receive = "socat -u TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr " + sink;
-        const std::string send = "socat -u FILE:'" + w.source + "' TCP:127.0.0.1:" + port + ",retry=100,interval=0.02";
+        const std::string receive = "socat -u -b 1048576 TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr " + sink;
+        const std::string send = "socat -u -b 1048576 FILE:'" + w.source + "' TCP:127.0.0.1:" + port + ",retry=100,interval=0.02";
         Workspace::settle();
         const Clock::time_point start = Clock::now();
         std::thread receiver([&] { std::system(receive.c_str()); });
