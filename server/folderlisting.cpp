@@ -14,10 +14,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// A folder listing is described by one thread per this many entries, and by at most so many.
+constexpr size_t kEntriesPerThread = 50000;
+constexpr size_t kMostListingThreads = 4;
 
 // Who the server runs as, fixed for its life.
 struct ServerUser {
@@ -191,32 +197,57 @@ bool listFolder(int folderFd, int rootFd, const std::string& folderBelowRoot, st
             ::close(copy);
         return false;
     }
-    // Each entry is described as the folder hands it out, the order in which its inodes are best
-    // read, and the whole listing is put in name order afterwards.
-    const std::string prefix = folderBelowRoot == "." ? std::string() : folderBelowRoot + "/";
-    std::vector<ListingEntry> found;
-    ListingEntry entry;
+    std::vector<std::string> names;
     while (const dirent* item = ::readdir(dir)) {
         const char* name = item->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        int ignored = 0;
-        const auto belowRoot = [&] { return prefix + name; };
-        // An entry removed while the folder is read is simply not listed.
-        if (describeAt(folderFd, name, rootFd, belowRoot, &entry, &ignored)) {
-            entry.name = name;
-            found.push_back(std::move(entry));
-        }
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.emplace_back(name);
     }
     ::closedir(dir);
-    std::vector<uint32_t> order(found.size());
-    for (uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return found[a].name < found[b].name; });
+
+    // Entries are described in the order the folder hands them out, the order in which their
+    // inodes are best read, and put in name order afterwards. The stat calls are nearly all the
+    // cost, so a large folder is described by a few threads side by side.
+    const std::string prefix = folderBelowRoot == "." ? std::string() : folderBelowRoot + "/";
+    std::vector<ListingEntry> found(names.size());
+    std::vector<char> present(names.size(), 0);
+    const auto describeSlice = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            int ignored = 0;
+            const auto belowRoot = [&] { return prefix + names[i]; };
+            // An entry removed while the folder is read is simply not listed.
+            present[i] = describeAt(folderFd, names[i].c_str(), rootFd, belowRoot, &found[i], &ignored);
+        }
+    };
+    const size_t threads = std::clamp<size_t>(names.size() / kEntriesPerThread, 1, kMostListingThreads);
+    const size_t slice = (names.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+        const size_t begin = t * slice;
+        const size_t end = std::min(names.size(), begin + slice);
+        try {
+            helpers.emplace_back(describeSlice, begin, end);
+        } catch (const std::system_error&) {
+            describeSlice(begin, end); // no thread to be had: this one does it
+        }
+    }
+    describeSlice(0, std::min(names.size(), slice));
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    std::vector<uint32_t> order;
+    order.reserve(names.size());
+    for (uint32_t i = 0; i < names.size(); ++i) {
+        if (present[i])
+            order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
     entries->clear();
-    entries->reserve(found.size());
-    for (uint32_t i : order)
+    entries->reserve(order.size());
+    for (uint32_t i : order) {
+        found[i].name = std::move(names[i]);
         entries->push_back(std::move(found[i]));
+    }
     return true;
 }
 
