@@ -1,13 +1,13 @@
 // Throughput of one transfer of one large file (2 GB; VELMORANT_BENCH_BYTES to change it) between
 // two stand-in instances on loopback, against the baselines a user would judge it by:
 // `cat file > /dev/null` (reading alone) and a raw loopback socket copy of the same file
-// (reading, one TCP stream). Plain frames when the receiver is 127.0.0.1, TLS when it is
-// 127.0.0.2. Each copy runs twice: "write" writes the destination file, "nowrite" drops what
+// (reading, one TCP stream), and where socat is installed, socat copying the file over loopback
+// TCP as a user would. Plain frames when the receiver is 127.0.0.1, TLS when it is 127.0.0.2. Each copy runs twice: "write" writes the destination file, "nowrite" drops what
 // arrives, so that the network path is measured apart from the page cache the written file fills.
 // The passes run in rounds (VELMORANT_BENCH_ROUNDS, 2 by default), each round in the opposite
 // order from the one before, so that no pass always runs first or last. Every figure is MB/s
-// (10^6 bytes) of one run; the summary gives each pass's median over the rounds and its ratio to
-// the raw copy of the same mode.
+// (10^6 bytes) of one run; the summary gives each pass's median over the rounds and its ratios to
+// the raw copy and to socat of the same mode.
 // Run from the build folder: VELMORANT_BIN_DIR=bin ./bin/transfer_bench
 #include "support/standinserver.h"
 
@@ -190,6 +190,47 @@ void rawLoopbackCopy(benchmark::State& state, bool write)
     Workspace::settle();
 }
 
+bool installed(const char* program)
+{
+    return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+uint16_t freeLoopbackPort()
+{
+    Socket probe = Socket::createTcp();
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe.handle(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(probe.handle(), reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// socat listening on loopback and writing what arrives to a file (or dropping it), and a second
+// socat sending the file there, both with 1 MiB buffers (socat's 8 KiB default is far slower).
+void socatCopy(benchmark::State& state, bool write)
+{
+    Workspace& w = workspace();
+    const std::string target = w.recvRoot + "/socat.bin";
+    for (auto _ : state) {
+        const std::string port = std::to_string(freeLoopbackPort());
+        const std::string sink = write ? "CREATE:'" + target + "'" : std::string("GOPEN:/dev/null");
+        const std::string receive = "socat -u -b 1048576 TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr " + sink;
+        const std::string send = "socat -u -b 1048576 FILE:'" + w.source + "' TCP:127.0.0.1:" + port + ",retry=100,interval=0.02";
+        Workspace::settle();
+        const Clock::time_point start = Clock::now();
+        std::thread receiver([&] { std::system(receive.c_str()); });
+        const bool sent = std::system(send.c_str()) == 0;
+        receiver.join();
+        if (!sent)
+            state.SkipWithError("socat failed");
+        record(state, std::string("Socat/") + modeName(write), megabytesPerSecond(w.size, start));
+    }
+    ::unlink(target.c_str());
+    Workspace::settle();
+}
+
 std::unique_ptr<StandInServer> startInstance(const std::string& address, const std::string& root)
 {
     StandInOptions options;
@@ -268,9 +309,14 @@ void transferOnce(benchmark::State& state, const std::string& pass, const std::s
 std::vector<Pass> passes()
 {
     std::vector<Pass> list{{"CatToDevNull", catToDevNull}};
+    const bool socat = installed("socat");
+    if (!socat)
+        std::printf("socat is not installed: the socat reference is skipped.\n");
     for (bool write : {true, false}) {
         const std::string mode = modeName(write);
         list.push_back({"RawLoopbackCopy/" + mode, [write](benchmark::State& s) { rawLoopbackCopy(s, write); }});
+        if (socat)
+            list.push_back({"Socat/" + mode, [write](benchmark::State& s) { socatCopy(s, write); }});
         for (const char* kind : {"Plain", "Tls"}) {
             const std::string name = std::string("Transfer") + kind + "/" + mode;
             const std::string address = kind == std::string("Plain") ? "127.0.0.1" : "127.0.0.2";
@@ -282,7 +328,7 @@ std::vector<Pass> passes()
 
 void printSummary(const std::vector<Pass>& list)
 {
-    std::printf("\n%-24s %10s %6s %12s\n", "pass", "MB/s", "runs", "of raw copy");
+    std::printf("\n%-24s %10s %6s %12s %10s\n", "pass", "MB/s", "runs", "of raw copy", "of socat");
     for (const Pass& pass : list) {
         auto found = sRates.find(pass.name);
         if (found == sRates.end())
@@ -290,10 +336,13 @@ void printSummary(const std::vector<Pass>& list)
         const double rate = median(found->second);
         std::printf("%-24s %10.0f %6zu", pass.name.c_str(), rate, found->second.size());
         const size_t slash = pass.name.find('/');
-        auto raw = slash == std::string::npos ? sRates.end()
-                                              : sRates.find("RawLoopbackCopy" + pass.name.substr(slash));
-        if (raw != sRates.end() && raw->first != pass.name)
-            std::printf(" %12.2f", rate / median(raw->second));
+        for (const char* reference : {"RawLoopbackCopy", "Socat"}) {
+            auto base = slash == std::string::npos ? sRates.end() : sRates.find(reference + pass.name.substr(slash));
+            if (base != sRates.end() && base->first != pass.name)
+                std::printf(" %*.2f", reference == std::string("Socat") ? 10 : 12, rate / median(base->second));
+            else
+                std::printf(" %*s", reference == std::string("Socat") ? 10 : 12, "-");
+        }
         std::printf("\n");
     }
 }

@@ -9,34 +9,50 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-bool allowed(int folderFd, const std::string& name, int mode)
-{
-    return ::faccessat(folderFd, name.c_str(), mode, AT_EACCESS) == 0;
-}
+// A folder listing is described by one thread per this many entries, and by at most so many.
+constexpr size_t kEntriesPerThread = 50000;
+constexpr size_t kMostListingThreads = 4;
 
-int32_t accessBits(int folderFd, const std::string& name)
+// Who the server runs as, fixed for its life.
+struct ServerUser {
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    std::vector<gid_t> groups;
+
+    ServerUser()
+    {
+        const int count = ::getgroups(0, nullptr);
+        groups.resize(count > 0 ? static_cast<size_t>(count) : 0);
+        if (count > 0 && ::getgroups(count, groups.data()) != count)
+            groups.clear();
+    }
+    bool inGroup(gid_t group) const
+    {
+        return group == gid || std::find(groups.begin(), groups.end(), group) != groups.end();
+    }
+};
+
+// Read 4, write 2 and execute (search) 1 for the server's own user, from the mode bits of the one
+// stat a listing makes anyway, as the kernel's own check reads them.
+int32_t accessBits(const struct stat& info)
 {
-    // A check of several modes passes only when each would: the usual entries (open folders,
-    // writable files) are answered by one or two checks instead of three.
-    if (allowed(folderFd, name, R_OK | W_OK | X_OK))
-        return 7;
-    if (allowed(folderFd, name, R_OK | W_OK))
-        return 6;
-    int32_t bits = 0;
-    if (allowed(folderFd, name, R_OK))
-        bits |= 4;
-    if (allowed(folderFd, name, W_OK))
-        bits |= 2;
-    if (allowed(folderFd, name, X_OK))
-        bits |= 1;
-    return bits;
+    static const ServerUser sUser;
+    if (sUser.uid == 0) // read and write anything; execute what anyone may, search every folder
+        return 6 | ((info.st_mode & 0111) || S_ISDIR(info.st_mode) ? 1 : 0);
+    const unsigned shift = info.st_uid == sUser.uid ? 6 : sUser.inGroup(info.st_gid) ? 3 : 0;
+    return static_cast<int32_t>((info.st_mode >> shift) & 7);
 }
 
 void fillFromStat(const struct stat& info, ListingEntry* entry)
@@ -55,34 +71,56 @@ void fillFromStat(const struct stat& info, ListingEntry* entry)
         + static_cast<uint64_t>(info.st_mtim.tv_nsec / 1000);
 }
 
-// The access bits of what an open descriptor names, by the kernel's own link to it.
-int32_t accessBitsOf(int fd)
+void appendNumber(std::string& text, uint64_t number)
 {
-    return accessBits(AT_FDCWD, "/proc/self/fd/" + std::to_string(fd));
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, end);
 }
 
-std::string binaryRows(const std::vector<ListingEntry>& entries)
+// The rows of the binary listing ("name|type|feature|size|mtime|mtimeus|access|hash" separated by
+// line feeds), base64-encoded as they are made: the rows are never held whole.
+std::string base64Rows(const std::vector<ListingEntry>& entries)
 {
-    std::string rows;
-    for (const ListingEntry& entry : entries) {
-        if (!rows.empty())
-            rows += '\n';
-        rows += entry.name;
-        for (uint64_t number : {uint64_t(entry.type), uint64_t(entry.feature), entry.size})
-            rows += '|' + std::to_string(number);
-        rows += '|' + std::to_string(entry.mtime) + '|' + std::to_string(entry.mtimeus) + '|'
-            + std::to_string(entry.access) + '|' + entry.hash;
+    constexpr size_t kPiece = 3 * 16384; // a multiple of 3, so that pieces encode alone
+    std::string encoded;
+    size_t estimate = 0;
+    for (const ListingEntry& entry : entries)
+        estimate += entry.name.size() + entry.hash.size() + 64;
+    encoded.reserve(estimate / 3 * 4 + 4);
+    std::string pending;
+    pending.reserve(2 * kPiece);
+    const auto encode = [&](size_t length) {
+        const size_t at = encoded.size();
+        encoded.resize(at + 4 * ((length + 2) / 3) + 1);
+        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data() + at),
+                                            reinterpret_cast<const unsigned char*>(pending.data()),
+                                            static_cast<int>(length));
+        encoded.resize(at + static_cast<size_t>(written));
+        pending.erase(0, length);
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ListingEntry& entry = entries[i];
+        if (i > 0)
+            pending += '\n';
+        pending += entry.name;
+        for (uint64_t number : {uint64_t(entry.type), uint64_t(entry.feature), entry.size}) {
+            pending += '|';
+            appendNumber(pending, number);
+        }
+        pending += '|';
+        pending += std::to_string(entry.mtime);
+        pending += '|';
+        appendNumber(pending, entry.mtimeus);
+        pending += '|';
+        pending += std::to_string(entry.access);
+        pending += '|';
+        pending += entry.hash;
+        if (pending.size() >= kPiece)
+            encode(pending.size() / 3 * 3);
     }
-    return rows;
-}
-
-std::string base64(const std::string& data)
-{
-    std::string text(4 * ((data.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                       reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-    text.resize(static_cast<size_t>(length));
-    return text;
+    encode(pending.size());
+    return encoded;
 }
 
 const EVP_MD* digestFor(const std::string& type)
@@ -96,19 +134,22 @@ const EVP_MD* digestFor(const std::string& type)
 
 } // namespace
 
-bool describeEntry(int folderFd, const std::string& entryName, int rootFd, const std::string& belowRoot,
-                   std::string name, ListingEntry* entry, int* error)
+namespace {
+
+// Describes entryName in folderFd, all but the name; belowRoot names it from the root and is asked
+// for only when the entry is a link.
+template <typename BelowRoot>
+bool describeAt(int folderFd, const char* entryName, int rootFd, BelowRoot belowRoot, ListingEntry* entry, int* error)
 {
     struct stat info {};
-    if (::fstatat(folderFd, entryName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folderFd, entryName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         *error = errno;
         return false;
     }
     *entry = ListingEntry();
-    entry->name = std::move(name);
     if (!S_ISLNK(info.st_mode)) {
         fillFromStat(info, entry);
-        entry->access = accessBits(folderFd, entryName);
+        entry->access = accessBits(info);
         return true;
     }
     entry->type = kEntryLink;
@@ -117,12 +158,23 @@ bool describeEntry(int folderFd, const std::string& entryName, int rootFd, const
         + static_cast<uint64_t>(info.st_mtim.tv_nsec / 1000);
     // The target is found beneath the root's descriptor and described through what was opened,
     // so no name swapped in meanwhile can lead the description outside.
-    const HeldDescriptor target(openInsideRoot(rootFd, belowRoot, O_PATH | O_CLOEXEC));
+    const HeldDescriptor target(openInsideRoot(rootFd, belowRoot(), O_PATH | O_CLOEXEC));
     struct stat targetInfo {};
     if (target.fd() >= 0 && ::fstat(target.fd(), &targetInfo) == 0) {
         fillFromStat(targetInfo, entry);
-        entry->access = accessBitsOf(target.fd());
+        entry->access = accessBits(targetInfo);
     }
+    return true;
+}
+
+} // namespace
+
+bool describeEntry(int folderFd, const std::string& entryName, int rootFd, const std::string& belowRoot,
+                   std::string name, ListingEntry* entry, int* error)
+{
+    if (!describeAt(folderFd, entryName.c_str(), rootFd, [&] { return belowRoot; }, entry, error))
+        return false;
+    entry->name = std::move(name);
     return true;
 }
 
@@ -147,21 +199,54 @@ bool listFolder(int folderFd, int rootFd, const std::string& folderBelowRoot, st
     }
     std::vector<std::string> names;
     while (const dirent* item = ::readdir(dir)) {
-        const std::string name = item->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
+        const char* name = item->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.emplace_back(name);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+
+    // Entries are described in the order the folder hands them out, the order in which their
+    // inodes are best read, and put in name order afterwards. The stat calls are nearly all the
+    // cost, so a large folder is described by a few threads side by side.
     const std::string prefix = folderBelowRoot == "." ? std::string() : folderBelowRoot + "/";
+    std::vector<ListingEntry> found(names.size());
+    std::vector<char> present(names.size(), 0);
+    const auto describeSlice = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            int ignored = 0;
+            const auto belowRoot = [&] { return prefix + names[i]; };
+            // An entry removed while the folder is read is simply not listed.
+            present[i] = describeAt(folderFd, names[i].c_str(), rootFd, belowRoot, &found[i], &ignored);
+        }
+    };
+    const size_t threads = std::clamp<size_t>(names.size() / kEntriesPerThread, 1, kMostListingThreads);
+    const size_t slice = (names.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+        const size_t begin = t * slice;
+        const size_t end = std::min(names.size(), begin + slice);
+        try {
+            helpers.emplace_back(describeSlice, begin, end);
+        } catch (const std::system_error&) {
+            describeSlice(begin, end); // no thread to be had: this one does it
+        }
+    }
+    describeSlice(0, std::min(names.size(), slice));
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    std::vector<uint32_t> order;
+    order.reserve(names.size());
+    for (uint32_t i = 0; i < names.size(); ++i) {
+        if (present[i])
+            order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
     entries->clear();
-    entries->reserve(names.size());
-    for (std::string& name : names) {
-        ListingEntry entry;
-        int ignored = 0;
-        // An entry removed while the folder is read is simply not listed.
-        if (describeEntry(folderFd, name, rootFd, prefix + name, name, &entry, &ignored))
-            entries->push_back(std::move(entry));
+    entries->reserve(order.size());
+    for (uint32_t i : order) {
+        found[i].name = std::move(names[i]);
+        entries->push_back(std::move(found[i]));
     }
     return true;
 }
@@ -186,7 +271,7 @@ void writeListingNode(JsonWriter& writer, const std::string& path, const std::ve
     writer.String(path);
     if (binary && rowsAreSafe) {
         writer.Key("filelist");
-        writer.String(base64(binaryRows(entries)));
+        writer.String(base64Rows(entries));
     } else {
         writer.Key("files");
         writer.StartArray();

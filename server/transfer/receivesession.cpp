@@ -34,6 +34,12 @@ namespace {
 constexpr uint64_t kAckInterval = 4u << 20;
 constexpr auto kAckPeriod = std::chrono::milliseconds(250);
 constexpr auto kHeldReminder = std::chrono::seconds(2);
+// Files whose outcome the receiver reports in one message, at most; a batch also goes out when the
+// sender asks, when a file fails, and at least every kAckPeriod.
+constexpr uint64_t kFilesPerConfirmation = 256;
+// Files up to this size are written by the receiving thread itself: handing them to the writer
+// thread would cost more than the write.
+constexpr uint64_t kDirectWriteSize = 1u << 20;
 
 std::string messageText(const char* type, const std::vector<std::pair<const char*, std::string>>& strings = {})
 {
@@ -96,6 +102,47 @@ bool makeFolders(const SandboxResolver& sandbox, const std::string& wirePath, bo
     return true;
 }
 
+// The folder part of a wire path (its elements joined) and its last name; false for a path whose
+// last element is no plain name, which the sandbox then judges on its own.
+bool splitWire(const std::string& wirePath, std::string* folder, std::string* name)
+{
+    std::vector<std::string> names;
+    for (const std::string& element : zx::velmorant::RemotePath(wirePath).elements()) {
+        if (element != "/" && element != "." && !element.empty())
+            names.push_back(element);
+    }
+    if (names.size() < 2 || names.back() == ".." || names.back().find_first_of(std::string("/\\\0", 3))
+        != std::string::npos)
+        return false;
+    *name = names.back();
+    names.pop_back();
+    folder->clear();
+    for (const std::string& element : names)
+        *folder += "/" + element;
+    return true;
+}
+
+std::string parentOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// errno of the first failed write of length bytes, 0 when all were written.
+int writeWhole(int fd, const char* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t wrote = ::write(fd, data, length);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return wrote < 0 ? errno : ENOSPC;
+        data += wrote;
+        length -= static_cast<size_t>(wrote);
+    }
+    return 0;
+}
+
 class ReceiveSession {
 public:
     ReceiveSession(DataChannel& channel, const ReceiveContext& context)
@@ -117,8 +164,16 @@ private:
     bool proveIdentity(const qv::JsonNode* given);
     bool logIn();
     bool receiveFile(const qv::JsonNode& header);
-    bool consumeChunks(int fd, const std::string& wirePath, std::string* fileError);
+    // Reads one file's chunks up to its end marker, writing them to fd (dropping them when fd is
+    // -1); sourceFailed when the sender could not read the file.
+    bool consumeChunks(int fd, bool direct, const std::string& wirePath, std::string* fileError, bool* sourceFailed);
     int openTarget(const std::string& wirePath, const qv::JsonNode& header, bool* skip, std::string* error);
+    // The target of wirePath, its folder made and checked once for all the files that go there.
+    bool resolveTarget(const std::string& wirePath, SandboxPath* target, std::string* error);
+    // One more file has ended; skip or error is its outcome as the sender has not heard it yet.
+    bool fileDone(bool skip, const std::string& error);
+    // Reports the files ended since the last report ("filesDone").
+    bool confirmFiles();
     bool sendAckIfDue(bool force);
     bool waitWhileSuspended();
     void end(const std::string& status, const std::string& message);
@@ -138,6 +193,23 @@ private:
     // The file being received: its target (folder held open) and the temporary it arrives in.
     SandboxPath mTarget;
     std::string mTemporary;
+    // The folder of the last target (by its wire path) and that target, whose held folder serves
+    // the next file into the same folder.
+    std::string mFolderKey;
+    SandboxPath mFolderTarget;
+    std::vector<char> mDirectBuffer;
+    // Files ended since the last "filesDone" and the outcomes among them the sender must hear.
+    struct Outcome {
+        uint64_t at = 0;
+        bool skip = false;
+        std::string error;
+    };
+    uint64_t mUnconfirmed = 0;
+    std::vector<Outcome> mOutcomes;
+    std::chrono::steady_clock::time_point mLastConfirm {};
+    // A file could not be written and the transfer does not skip errors: nothing more is written,
+    // and what still arrives is dropped until the sender gives up.
+    std::string mFailure;
     uint64_t mLastAck = 0;
     const uint64_t mAckInterval;
     std::chrono::steady_clock::time_point mLastAckTime {};
@@ -300,17 +372,41 @@ bool ReceiveSession::waitWhileSuspended()
     return !mTransfer->control.cancelled();
 }
 
+bool ReceiveSession::resolveTarget(const std::string& wirePath, SandboxPath* target, std::string* error)
+{
+    std::string folder;
+    std::string name;
+    const bool plain = splitWire(wirePath, &folder, &name);
+    if (plain && !mFolderKey.empty() && folder == mFolderKey) {
+        // The folder exists and is held open already.
+        *target = mFolderTarget;
+        target->name = name;
+        target->localPath = parentOf(mFolderTarget.localPath) + "/" + name;
+        target->wirePath = parentOf(mFolderTarget.wirePath) + "/" + name;
+        const std::string below = parentOf(mFolderTarget.belowRoot);
+        target->belowRoot = below.empty() ? name : below + "/" + name;
+        return true;
+    }
+    if (!makeFolders(*mSandbox, wirePath, false, error))
+        return false;
+    const SandboxResult resolved = mSandbox->resolveForCreating(wirePath);
+    if (!resolved.ok) {
+        *error = resolved.message;
+        return false;
+    }
+    *target = resolved.path;
+    mFolderKey = plain ? folder : std::string();
+    mFolderTarget = resolved.path;
+    return true;
+}
+
 int ReceiveSession::openTarget(const std::string& wirePath, const qv::JsonNode& header, bool* skip, std::string* error)
 {
-    if (!makeFolders(*mSandbox, wirePath, false, error))
+    SandboxPath target;
+    if (!resolveTarget(wirePath, &target, error))
         return -1;
-    const SandboxResult target = mSandbox->resolveForCreating(wirePath);
-    if (!target.ok) {
-        *error = target.message;
-        return -1;
-    }
     struct stat existing {};
-    const bool exists = ::fstatat(target.path.folderFd(), target.path.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = ::fstatat(target.folderFd(), target.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISLNK(existing.st_mode)) {
         *error = "Will not write through the symbolic link \"" + wirePath + "\"";
         return -1;
@@ -329,21 +425,17 @@ int ReceiveSession::openTarget(const std::string& wirePath, const qv::JsonNode& 
     header.get("executable", executable);
     // The file arrives under a hidden name next to its target and replaces it only when whole,
     // so an interrupted transfer neither destroys the old file nor leaves a partial one in its place.
-    mTarget = target.path;
-    mTemporary = PartialFiles::newName();
-    const std::string& local = mTarget.localPath;
-    const std::string folder = local.substr(0, local.rfind('/'));
-    if (mTemporary.empty() || !mPartials.note(mTemporary, folder + "/" + mTemporary, error)) {
+    mTarget = std::move(target);
+    mTemporary = mPartials.newName(parentOf(mTarget.localPath), error);
+    if (mTemporary.empty()) {
         if (error->empty())
             *error = "Cannot make a temporary name for \"" + wirePath + "\"";
-        mTemporary.clear();
         return -1;
     }
     const int fd = ::openat(mTarget.folderFd(), mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             executable ? 0755 : 0644);
     if (fd < 0) {
         *error = fileErrorMessage(errno, wirePath);
-        mPartials.forget(mTemporary);
         mTemporary.clear();
     }
     return fd;
@@ -354,10 +446,8 @@ bool ReceiveSession::commitTemporary(const std::string& wirePath, std::string* e
     const bool moved = ::renameat(mTarget.folderFd(), mTemporary.c_str(), mTarget.folderFd(), mTarget.name.c_str()) == 0;
     if (!moved)
         *error = fileErrorMessage(errno, wirePath);
-    else {
-        mPartials.forget(mTemporary);
+    else
         mTemporary.clear();
-    }
     return moved;
 }
 
@@ -366,7 +456,6 @@ void ReceiveSession::discardTemporary()
     if (mTemporary.empty())
         return;
     ::unlinkat(mTarget.folderFd(), mTemporary.c_str(), 0);
-    mPartials.forget(mTemporary);
     mTemporary.clear();
 }
 
@@ -379,8 +468,10 @@ void ReceiveSession::forgetIfConnectionTest()
         mContext.forgetTransfer(mTransfer->info.transferId);
 }
 
-bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::string* fileError)
+bool ReceiveSession::consumeChunks(int fd, bool direct, const std::string& wirePath, std::string* fileError,
+                                   bool* sourceFailed)
 {
+    int writeError = 0;
     for (;;) {
         if (mTransfer->control.suspended() && !waitWhileSuspended())
             return false;
@@ -404,22 +495,35 @@ bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::str
                 return false;
             }
             *fileError = message.empty() ? "The sender could not read the file." : message;
+            *sourceFailed = true;
             break;
         }
         if (length > DataChannel::kMaxChunk) {
             end("error", "The sender broke the data protocol.");
             return false;
         }
-        std::vector<char> buffer = mWriter.takeBuffer(length);
-        if (!mChannel.receiveBytes(buffer.data(), length)) {
-            mWriter.giveBack(std::move(buffer));
-            end("error", "Lost the connection to the sender.");
-            return false;
+        if (direct) {
+            if (mDirectBuffer.size() < length)
+                mDirectBuffer.resize(length);
+            if (!mChannel.receiveBytes(mDirectBuffer.data(), length)) {
+                end("error", "Lost the connection to the sender.");
+                return false;
+            }
+            // After a failed write the rest of the file is dropped; the first error is reported.
+            if (fd >= 0 && !writeError)
+                writeError = writeWhole(fd, mDirectBuffer.data(), length);
+        } else {
+            std::vector<char> buffer = mWriter.takeBuffer(length);
+            if (!mChannel.receiveBytes(buffer.data(), length)) {
+                mWriter.giveBack(std::move(buffer));
+                end("error", "Lost the connection to the sender.");
+                return false;
+            }
+            if (fd >= 0)
+                mWriter.write(fd, std::move(buffer), length);
+            else
+                mWriter.giveBack(std::move(buffer));
         }
-        if (fd >= 0)
-            mWriter.write(fd, std::move(buffer), length);
-        else
-            mWriter.giveBack(std::move(buffer));
         mTransfer->bytesWritten += length;
         if (mContext.limiter) {
             const auto wait = mContext.limiter->take(length);
@@ -431,6 +535,61 @@ bool ReceiveSession::consumeChunks(int fd, const std::string& wirePath, std::str
             return false;
         }
     }
+    if (writeError && fileError->empty())
+        *fileError = fileErrorMessage(writeError, wirePath);
+    return true;
+}
+
+bool ReceiveSession::confirmFiles()
+{
+    mLastConfirm = std::chrono::steady_clock::now();
+    if (mUnconfirmed == 0)
+        return true;
+    JsonWriter writer;
+    writer.StartObject();
+    writer.Key("type");
+    writer.String("filesDone");
+    writer.Key("count");
+    writer.Uint64(mUnconfirmed);
+    writer.Key("bytes");
+    writer.Uint64(mTransfer->bytesWritten);
+    writer.Key("results");
+    writer.StartArray();
+    for (const Outcome& outcome : mOutcomes) {
+        writer.StartObject();
+        writer.Key("at");
+        writer.Uint64(outcome.at);
+        if (outcome.skip) {
+            writer.Key("skip");
+            writer.Bool(true);
+        }
+        if (!outcome.error.empty()) {
+            writer.Key("error");
+            writer.String(outcome.error);
+        }
+        writer.EndObject();
+    }
+    writer.EndArray();
+    writer.EndObject();
+    mUnconfirmed = 0;
+    mOutcomes.clear();
+    mLastAck = mTransfer->bytesWritten;
+    if (mChannel.sendMessage(writer.getString()))
+        return true;
+    end("error", "Lost the connection to the sender.");
+    return false;
+}
+
+bool ReceiveSession::fileDone(bool skip, const std::string& error)
+{
+    if (skip || !error.empty())
+        mOutcomes.push_back({mUnconfirmed, skip, error});
+    ++mUnconfirmed;
+    const bool fatal = !error.empty() && !(mTransfer->info.flags & kTransferSkipErrors);
+    if (fatal && mFailure.empty())
+        mFailure = error;
+    if (fatal || mUnconfirmed >= kFilesPerConfirmation || std::chrono::steady_clock::now() - mLastConfirm >= kAckPeriod)
+        return confirmFiles();
     return true;
 }
 
@@ -439,52 +598,67 @@ bool ReceiveSession::receiveFile(const qv::JsonNode& header)
     std::string path;
     uint64_t size = 0;
     bool emptyDir = false;
+    bool ask = false;
     header.get("path", path);
     header.get("size", size);
     header.get("emptyDir", emptyDir);
+    header.get("ask", ask);
     const std::string wirePath = joinWire(mTransfer->info.destPath, path);
-    const bool write = (mTransfer->info.flags & kTransferWriteDestination) != 0;
+    const bool write = (mTransfer->info.flags & kTransferWriteDestination) != 0 && mFailure.empty();
 
     std::string error;
     bool skip = false;
     int fd = -1;
-    if (write && emptyDir)
+    if (!mFailure.empty())
+        error = "Not written: an earlier file of the transfer failed.";
+    else if (write && emptyDir)
         makeFolders(*mSandbox, wirePath, true, &error);
     else if (write)
         fd = openTarget(wirePath, header, &skip, &error);
-    mTransfer->update([&](RecvTransferState& s) {
-        s.filePaths.push_back(wirePath);
-        s.fileSizes.push_back(size);
-        s.fileErrors.push_back(error.empty() ? 0 : kFileWriteError);
-    });
-    JsonWriter ready;
-    ready.StartObject();
-    ready.Key("type");
-    ready.String("ready");
-    ready.Key("skip");
-    ready.Bool(skip);
-    if (!error.empty()) {
-        ready.Key("error");
-        ready.String(error);
+    if (mFailure.empty()) {
+        mTransfer->update([&](RecvTransferState& s) {
+            s.filePaths.push_back(wirePath);
+            s.fileSizes.push_back(size);
+            s.fileErrors.push_back(error.empty() ? 0 : kFileWriteError);
+        });
     }
-    ready.EndObject();
-    if (!mChannel.sendMessage(ready.getString())) {
-        if (fd >= 0)
-            ::close(fd);
-        discardTemporary();
-        end("error", "Lost the connection to the sender.");
-        return false;
+    if (ask) {
+        // The sender waits for the go-ahead and sends no data when it is refused.
+        JsonWriter ready;
+        ready.StartObject();
+        ready.Key("type");
+        ready.String("ready");
+        ready.Key("skip");
+        ready.Bool(skip);
+        if (!error.empty()) {
+            ready.Key("error");
+            ready.String(error);
+        }
+        ready.EndObject();
+        if (!mChannel.sendMessage(ready.getString())) {
+            if (fd >= 0)
+                ::close(fd);
+            discardTemporary();
+            end("error", "Lost the connection to the sender.");
+            return false;
+        }
+        if (skip || !error.empty())
+            return fileDone(false, std::string());
     }
-    if (emptyDir || skip || !error.empty())
-        return true;
+    if (emptyDir)
+        return fileDone(false, error);
 
     const uint64_t fileStart = mTransfer->bytesWritten;
     std::string fileError;
-    const bool ok = consumeChunks(fd, wirePath, &fileError);
+    bool sourceFailed = false;
+    const bool direct = size <= kDirectWriteSize;
+    const bool ok = consumeChunks(fd, direct, wirePath, &fileError, &sourceFailed);
     // Every queued piece is on disk (or has failed) before the descriptor goes, whichever way
     // the file ended.
-    if (const int error = mWriter.finish(); error && fileError.empty())
-        fileError = fileErrorMessage(error, wirePath);
+    if (!direct) {
+        if (const int writeError = mWriter.finish(); writeError && fileError.empty())
+            fileError = fileErrorMessage(writeError, wirePath);
+    }
     // A file that could not be written whole counts with what reached the disk (a full disk),
     // so that the sender and this record tell what arrived.
     struct stat onDisk {};
@@ -505,24 +679,14 @@ bool ReceiveSession::receiveFile(const qv::JsonNode& header)
     }
     if (!ok)
         return false;
-    if (!fileError.empty())
+    if (!fileError.empty() && mFailure.empty())
         mTransfer->update([&](RecvTransferState& s) { s.fileErrors.back() = kFileWriteError; });
-    JsonWriter done;
-    done.StartObject();
-    done.Key("type");
-    done.String("fileDone");
-    done.Key("bytes");
-    done.Uint64(mTransfer->bytesWritten);
-    if (!fileError.empty()) {
-        done.Key("error");
-        done.String(fileError);
-    }
-    done.EndObject();
-    if (!mChannel.sendMessage(done.getString())) {
-        end("error", "Lost the connection to the sender.");
-        return false;
-    }
-    return true;
+    if (ask)
+        return fileDone(false, sourceFailed ? std::string() : fileError);
+    // The sender learns here what it did not ask about before sending.
+    if (!error.empty())
+        return fileDone(false, error);
+    return fileDone(skip, sourceFailed ? std::string() : fileError);
 }
 
 void ReceiveSession::end(const std::string& status, const std::string& message)
@@ -557,7 +721,18 @@ void ReceiveSession::run(const qv::JsonNode* hello)
         if (type == "file") {
             if (!receiveFile(*message.root()))
                 break;
+        } else if (type == "confirm") {
+            if (!confirmFiles())
+                break;
         } else if (type == "end") {
+            if (!confirmFiles())
+                break;
+            if (!mFailure.empty()) {
+                end("error", mFailure);
+                mChannel.sendMessage(messageText("abort", {{"message", mFailure}}));
+                mChannel.closeAfterPeer(DataChannel::kLingerMs);
+                return;
+            }
             end("complete", std::string());
             mChannel.sendMessage(messageText("done"));
             return;

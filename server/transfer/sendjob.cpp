@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,13 @@ constexpr uint32_t kMinCappedChunk = 64u << 10;
 constexpr uint64_t kWindow = 12u << 20;
 constexpr uint32_t kMinChunk = 4u << 10;
 constexpr int kDefaultTimeoutMs = 60000;
+// Files sent whose outcome the receiver has not confirmed yet, at most; a confirmation is asked
+// for whenever a quarter of that has been sent since the last request, so the window never drains.
+constexpr size_t kFilesInFlight = 1024;
+constexpr size_t kFilesPerConfirmation = kFilesInFlight / 4;
+// A file this large waits for the receiver's go-ahead before its data: one round trip is nothing
+// beside its bytes, and a file the receiver cannot write is then not sent for nothing.
+constexpr uint64_t kAskFirstSize = 8u << 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,12 +93,25 @@ public:
     void run();
 
 private:
+    // A file sent whose outcome the receiver has not confirmed yet.
+    struct InFlight {
+        size_t index = 0;
+        uint64_t size = 0; // as the manifest counts it
+        uint64_t wire = 0; // chunk bytes sent
+    };
+
     bool openChannel(int timeoutMs);
     bool connectAndLogIn();
     bool sendEntry(size_t index);
+    bool sendHeader(const ManifestEntry& entry, uint64_t size, uint64_t mtime, bool ask);
+    bool waitForReady(size_t index, bool* sendData);
     bool streamFile(int fd, uint64_t size, bool generated, std::string* sourceError);
+    bool endFile(size_t index, const std::string& sourceError);
+    bool fileSent(size_t index, uint64_t wire);
     bool waitForAcks(uint64_t allowedBacklog);
     bool readReply(JsonReader& reader, bool returnOnAck = false);
+    bool confirmFiles(const qv::JsonNode& message);
+    void noteAcked(uint64_t wireBytes);
     void sendAbort();
     bool fileFailed(size_t index, uint32_t flag, const std::string& message);
     void throttle(uint32_t length);
@@ -107,8 +128,14 @@ private:
     std::string mError;
     uint64_t mWindow = kWindow;
     uint32_t mChunkLimit = kChunk;
-    uint64_t mFileBase = 0; // bytes of the files before the current one
+    uint64_t mFileBase = 0; // manifest bytes of the files sent before the current one
     bool mInFile = false;   // file chunks are flowing: the receiver reads chunk headers
+    std::deque<InFlight> mInFlight;
+    size_t mUnconfirmedSinceAsk = 0;
+    uint64_t mWireSent = 0;      // chunk bytes sent
+    uint64_t mWireAcked = 0;     // chunk bytes the receiver has taken
+    uint64_t mConfirmedSize = 0; // manifest bytes of the files the receiver confirmed
+    uint64_t mConfirmedWire = 0; // chunk bytes of those files
 };
 
 void SendJob::fail(const std::string& message)
@@ -136,11 +163,18 @@ bool SendJob::readReply(JsonReader& reader, bool returnOnAck)
         }
         uint64_t written = 0;
         if (type == "ack" && reader.root()->get("bytes", written)) {
-            mTransfer.bytesAcked = written;
+            noteAcked(written);
             mTransfer.update([](TransferState& s) {
                 if (s.status == "held")
                     s.status = "sending";
             });
+            if (returnOnAck)
+                return true;
+            continue;
+        }
+        if (type == "filesDone") {
+            if (!confirmFiles(*reader.root()))
+                return false;
             if (returnOnAck)
                 return true;
             continue;
@@ -155,6 +189,59 @@ bool SendJob::readReply(JsonReader& reader, bool returnOnAck)
         }
         return true;
     }
+}
+
+void SendJob::noteAcked(uint64_t wireBytes)
+{
+    mWireAcked = std::max(mWireAcked, wireBytes);
+    const uint64_t acked = mConfirmedSize + (mWireAcked > mConfirmedWire ? mWireAcked - mConfirmedWire : 0);
+    if (acked > mTransfer.bytesAcked)
+        mTransfer.bytesAcked = acked;
+}
+
+// The receiver's outcome of the oldest files in flight, in the order they were sent: "count"
+// files, of which those listed in "results" ("at" their place in the batch) were skipped or failed.
+bool SendJob::confirmFiles(const qv::JsonNode& message)
+{
+    uint64_t count = 0;
+    message.get("count", count);
+    if (count > mInFlight.size()) {
+        fail("The destination confirmed files that were never sent.");
+        return false;
+    }
+    std::vector<std::pair<uint64_t, const qv::JsonNode*>> results;
+    if (const qv::JsonNode* list = message.childByKey("results"); list && list->kind() == qv::JsonNode::Sequence) {
+        for (uint64_t i = 0; i < list->size(); ++i) {
+            uint64_t at = 0;
+            if (list->childAt(i).get("at", at) && at < count)
+                results.emplace_back(at, &list->childAt(i));
+        }
+    }
+    uint64_t written = 0;
+    message.get("bytes", written);
+    for (uint64_t i = 0; i < count; ++i) {
+        const InFlight file = mInFlight.front();
+        mInFlight.pop_front();
+        mConfirmedSize += file.size;
+        mConfirmedWire += file.wire;
+        for (const auto& [at, result] : results) {
+            if (at != i)
+                continue;
+            bool skipped = false;
+            std::string error;
+            result->get("skip", skipped);
+            result->get("error", error);
+            if (skipped)
+                mFileFlags[file.index] |= kFileSkipped;
+            if (!error.empty() && !fileFailed(file.index, kFileWriteError, error)) {
+                // A write failure that ends the transfer: its record tells what arrived.
+                mTransfer.bytesAcked = written;
+                return false;
+            }
+        }
+    }
+    noteAcked(written);
+    return true;
 }
 
 bool SendJob::openChannel(int timeoutMs)
@@ -302,7 +389,7 @@ void SendJob::throttle(uint32_t length)
 bool SendJob::waitForAcks(uint64_t allowedBacklog)
 {
     const Clock::time_point start = Clock::now();
-    while (mTransfer.bytesSent - mTransfer.bytesAcked > allowedBacklog) {
+    while (mWireSent - mWireAcked > allowedBacklog) {
         JsonReader reader;
         if (!readReply(reader, true))
             return false;
@@ -373,6 +460,7 @@ bool SendJob::streamFile(int fd, uint64_t size, bool generated, std::string* sou
             return false;
         }
         offset += length;
+        mWireSent += length;
         mTransfer.bytesSent = mFileBase + offset;
         if (!waitForAcks(mWindow))
             return false;
@@ -380,6 +468,108 @@ bool SendJob::streamFile(int fd, uint64_t size, bool generated, std::string* sou
     return true;
 }
 
+bool SendJob::sendHeader(const ManifestEntry& entry, uint64_t size, uint64_t mtime, bool ask)
+{
+    JsonWriter header;
+    header.StartObject();
+    header.Key("type");
+    header.String("file");
+    header.Key("path");
+    header.String(entry.destPath);
+    header.Key("size");
+    header.Uint64(size);
+    header.Key("mtimeus");
+    header.Uint64(mtime);
+    header.Key("emptyDir");
+    header.Bool(entry.emptyDir);
+    header.Key("executable");
+    header.Bool(entry.executable);
+    header.Key("ask");
+    header.Bool(ask);
+    header.EndObject();
+    if (!mChannel->sendMessage(header.getString())) {
+        fail("Lost the connection to the destination.");
+        return false;
+    }
+    return true;
+}
+
+// The receiver's go-ahead for a file that asked for one; sendData false when it skips the file or
+// cannot write it.
+bool SendJob::waitForReady(size_t index, bool* sendData)
+{
+    JsonReader ready;
+    if (!readReply(ready)) {
+        fail("Lost the connection to the destination.");
+        return false;
+    }
+    std::string type;
+    std::string writeError;
+    bool skip = false;
+    ready.root()->get("type", type);
+    ready.root()->get("error", writeError);
+    ready.root()->get("skip", skip);
+    if (type != "ready") {
+        fail("The destination broke the data protocol.");
+        return false;
+    }
+    *sendData = !skip && writeError.empty();
+    if (skip)
+        mFileFlags[index] |= kFileSkipped;
+    return writeError.empty() || fileFailed(index, kFileWriteError, writeError);
+}
+
+// A file has gone out whole (or its end marker has): it waits in the window for its outcome.
+bool SendJob::fileSent(size_t index, uint64_t wire)
+{
+    const uint64_t size = mTransfer.manifest->entries[index].size;
+    mInFlight.push_back({index, size, wire});
+    mFileBase += size;
+    mTransfer.bytesSent = mFileBase;
+    // Asked for in good time, so that confirmations arrive while the window still has room.
+    if (++mUnconfirmedSinceAsk >= kFilesPerConfirmation) {
+        mUnconfirmedSinceAsk = 0;
+        if (!mChannel->sendMessage("{\"type\":\"confirm\"}")) {
+            fail("Lost the connection to the destination while sending.");
+            return false;
+        }
+    }
+    while (mInFlight.size() >= kFilesInFlight) {
+        JsonReader reader;
+        if (!readReply(reader, true))
+            return false;
+    }
+    return true;
+}
+
+bool SendJob::endFile(size_t index, const std::string& sourceError)
+{
+    if (sourceError.empty()) {
+        mInFile = false;
+        if (!mChannel->sendMarker(DataChannel::kEndOfFile)) {
+            fail("Lost the connection to the destination while sending.");
+            return false;
+        }
+        return true;
+    }
+    const std::string message = "Cannot read \"" + mTransfer.manifest->entries[index].srcPath + "\": " + sourceError;
+    if (!fileFailed(index, kFileReadError, message))
+        return false;
+    mInFile = false;
+    if (!mChannel->sendMarker(DataChannel::kSourceFailed)) {
+        fail("Lost the connection to the destination while sending.");
+        return false;
+    }
+    JsonWriter reason;
+    reason.StartObject();
+    reason.Key("message");
+    reason.String(message);
+    reason.EndObject();
+    return mChannel->sendMessage(reason.getString());
+}
+
+// Sends one entry's header and, unless the receiver declines it, its data; small files go out
+// without waiting for the receiver at all.
 bool SendJob::sendEntry(size_t index)
 {
     const ManifestEntry& entry = mTransfer.manifest->entries[index];
@@ -414,93 +604,21 @@ bool SendJob::sendEntry(size_t index)
         }
     } closer {fd};
 
-    JsonWriter header;
-    header.StartObject();
-    header.Key("type");
-    header.String("file");
-    header.Key("path");
-    header.String(entry.destPath);
-    header.Key("size");
-    header.Uint64(size);
-    header.Key("mtimeus");
-    header.Uint64(mtime);
-    header.Key("emptyDir");
-    header.Bool(entry.emptyDir);
-    header.Key("executable");
-    header.Bool(entry.executable);
-    header.EndObject();
-    JsonReader ready;
-    if (!mChannel->sendMessage(header.getString()) || !readReply(ready)) {
-        fail(mError.empty() ? "Lost the connection to the destination." : mError);
+    const bool ask = !entry.emptyDir && (size >= kAskFirstSize || (mTransfer.settings.flags & kTransferOnlyNewer));
+    if (!sendHeader(entry, size, mtime, ask))
         return false;
-    }
-    std::string writeError;
-    bool skip = false;
-    ready.root()->get("error", writeError);
-    ready.root()->get("skip", skip);
-    if (!writeError.empty())
-        return fileFailed(index, kFileWriteError, writeError);
-    if (skip || entry.emptyDir) {
-        if (skip)
-            mFileFlags[index] |= kFileSkipped;
-        mFileBase += entry.size;
-        mTransfer.bytesSent = mFileBase;
-        mTransfer.bytesAcked = std::max<uint64_t>(mTransfer.bytesAcked, mFileBase);
-        return true;
-    }
+    bool sendData = !entry.emptyDir;
+    if (ask && !waitForReady(index, &sendData))
+        return false;
+    if (!sendData)
+        return fileSent(index, 0);
 
+    const uint64_t wireBefore = mWireSent;
     std::string sourceError;
     mInFile = true;
-    if (!streamFile(fd, size, !readSource, &sourceError))
+    if (!streamFile(fd, size, !readSource, &sourceError) || !endFile(index, sourceError))
         return false;
-    if (!sourceError.empty()) {
-        const std::string message = "Cannot read \"" + entry.srcPath + "\": " + sourceError;
-        if (!fileFailed(index, kFileReadError, message))
-            return false;
-        mInFile = false;
-        if (!mChannel->sendMarker(DataChannel::kSourceFailed)) {
-            fail("Lost the connection to the destination while sending.");
-            return false;
-        }
-        JsonWriter reason;
-        reason.StartObject();
-        reason.Key("message");
-        reason.String(message);
-        reason.EndObject();
-        mChannel->sendMessage(reason.getString());
-    } else {
-        mInFile = false;
-        if (!mChannel->sendMarker(DataChannel::kEndOfFile)) {
-            fail("Lost the connection to the destination while sending.");
-            return false;
-        }
-    }
-    // The receiver confirms the whole file before the next one starts.
-    for (;;) {
-        JsonReader reply;
-        if (!readReply(reply))
-            return false;
-        std::string type;
-        reply.root()->get("type", type);
-        uint64_t written = 0;
-        if (reply.root()->get("bytes", written))
-            mTransfer.bytesAcked = written;
-        if (type != "fileDone")
-            continue; // a late acknowledgement
-        std::string error;
-        reply.root()->get("error", error);
-        mFileBase += entry.size;
-        mTransfer.bytesSent = mFileBase;
-        mTransfer.bytesAcked = mFileBase;
-        if (!error.empty() && sourceError.empty()) {
-            // A write failure that ends the transfer: its record tells what arrived (what the
-            // receiver wrote), not what was sent. A skipped file keeps the count going on.
-            if (!(mTransfer.settings.flags & kTransferSkipErrors))
-                mTransfer.bytesAcked = written;
-            return fileFailed(index, kFileWriteError, error);
-        }
-        return true;
-    }
+    return fileSent(index, mWireSent - wireBefore);
 }
 
 void SendJob::finish()
@@ -550,6 +668,12 @@ void SendJob::run()
             JsonReader done;
             if (!mChannel->sendMessage(end.getString()) || !readReply(done))
                 fail(mError.empty() ? "The destination did not confirm the end of the transfer." : mError);
+            else if (!mInFlight.empty())
+                fail("The destination did not confirm every file.");
+            if (!mError.empty()) {
+                sendAbort();
+                mChannel->closeAfterPeer(DataChannel::kLingerMs);
+            }
         } else {
             // Tell the receiver why, so both sides show the same reason.
             sendAbort();

@@ -98,7 +98,7 @@ bool TransferManager::start(std::string* error)
         return false;
     }
     // Files a crash left half-received are removed before anything new arrives.
-    PartialFiles(options.durableStateDir + "/partial").removeLeftovers();
+    PartialFiles::removeLeftovers(options.durableStateDir + "/partial");
     // A receive port that is taken leaves this server able to send, not dead: the reason goes to
     // the log and the server reports no receive port.
     std::string receiveError;
