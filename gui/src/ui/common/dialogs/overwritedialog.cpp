@@ -1,5 +1,6 @@
 #include "ui/common/dialogs/overwritedialog.h"
 
+#include "ui/common/dialogs/buttonmark.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/common/dialogs/smalldialogframe.h"
@@ -23,8 +24,12 @@ OverwriteDialog::OverwriteDialog(const QString& title, const QString& text, QWid
         {QDialogButtonBox::No, 0},
         {QDialogButtonBox::Cancel, 3},
     };
-    for (const auto& [button, result] : answers)
+    for (const auto& [button, result] : answers) {
         connect(ui->buttons->button(button), &QPushButton::clicked, this, [this, result = result] { done(result); });
+        // Yes and Yes to All write over the existing item; No and Cancel keep it.
+        buttonmark::mark(ui->buttons->button(button),
+                         result == 1 || result == 2 ? buttonmark::Meaning::Destructive : buttonmark::Meaning::Safe);
+    }
     connect(mFrame, &ScrollablePropertyWidget::close, this, [this] { done(0); });
     ui->buttons->button(QDialogButtonBox::No)->setDefault(true);
 }
