@@ -56,6 +56,8 @@ constexpr int kHeaderHeight = 45;
 constexpr int kDirectionMinimumWidth = 90;
 constexpr int kIncomingDirection = 1;
 constexpr int kAllDirection = 2;
+// The lists keep room for four rows (40 pixels each) and their header beside the details pane.
+constexpr int kListMinimumHeight = 4 * 40 + 40;
 
 enum ListPage { OutgoingList = 0, NoOutgoing, IncomingList, NoIncoming, AllList, NoTransfers };
 
@@ -343,6 +345,7 @@ void TransfersWidget::createDetails()
     mDetailsStack->addWidget(mRecvDetails);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    mListStack->setMinimumHeight(kListMinimumHeight);
     splitter->addWidget(mListStack);
     splitter->addWidget(mDetailsStack);
     splitter->setStretchFactor(0, 1);
