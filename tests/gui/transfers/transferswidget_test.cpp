@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
@@ -219,6 +222,24 @@ TEST_F(TransfersPage, SelectTransferBringsTheRowIntoSightBesideTheDetails)
         expectInSight("t39");
         detailsStack()->hide();
         shown->clearSelection();
+    }
+}
+
+// The header's search box stays whole from 1300 pixels on; narrower pages scroll the header.
+TEST_F(TransfersPage, SearchBoxStaysWholeInTheHeader)
+{
+    poll({outgoing("t1")});
+    auto* search = mPage->findChild<QLineEdit*>("filter");
+    auto* area = mPage->findChild<QScrollArea*>("headerScrollArea");
+    for (int width : {1300, 1600}) {
+        mPage->resize(width, 600);
+        mPage->show();
+        QCoreApplication::processEvents();
+        const QRect shown(search->mapTo(area->viewport(), QPoint(0, 0)), search->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown)) << width << ": search box at " << shown.x() << "+"
+                                                               << shown.width() << " of " << area->viewport()->width();
+        EXPECT_GE(search->width(), 110) << width;
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << width;
     }
 }
 
