@@ -19,10 +19,6 @@ public:
                   const QWidget* widget = nullptr, QStyleHintReturn* returnData = nullptr) const override;
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
-    // Item views: a cell's own text colour (a muted foreground of the model, for example) is drawn
-    // in the nearest shade of it that reads on the cell's background.
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget = nullptr) const override;
 
     const QString& expandedBaseSheet() const { return mExpandedBaseSheet; }
     void setExpandedBaseSheet(const QString& sheet) { mExpandedBaseSheet = sheet; }
