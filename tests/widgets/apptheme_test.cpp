@@ -154,8 +154,9 @@ QColor sheetColour(const QString& value)
     return {};
 }
 
-// Every enabled rule of the expanded sheet that names a text colour and a background.
-std::vector<SheetText> textRules(const QString& sheet)
+// Every enabled rule of the expanded sheet that names a text colour, with the background it
+// names; in the base sheet a rule without one is read on the window and on the base colour.
+std::vector<SheetText> textRules(const QString& sheet, bool baseSheet)
 {
     static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^{}]*)\\}"));
     static const QRegularExpression text(QStringLiteral("(?<![-\\w])color\\s*:\\s*([^;]+);"));
@@ -166,12 +167,18 @@ std::vector<SheetText> textRules(const QString& sheet)
         const QString selector = match.captured(1).trimmed();
         const QRegularExpressionMatch c = text.match(match.captured(2));
         const QRegularExpressionMatch b = background.match(match.captured(2));
-        if (selector.contains(QLatin1String(":disabled")) || !c.hasMatch() || !b.hasMatch())
+        if (selector.contains(QLatin1String(":disabled")) || !c.hasMatch())
             continue;
         const QColor foreground = sheetColour(c.captured(1).trimmed());
-        const QColor behind = sheetColour(b.captured(1).trimmed());
-        if (foreground.isValid() && behind.isValid())
-            found.push_back({selector, foreground, behind});
+        std::vector<QColor> behind;
+        if (b.hasMatch())
+            behind.push_back(sheetColour(b.captured(1).trimmed()));
+        else if (baseSheet)
+            behind = {sheetColour("palette(window)"), sheetColour("palette(base)")};
+        for (const QColor& back : behind) {
+            if (foreground.isValid() && back.isValid())
+                found.push_back({selector, foreground, back});
+        }
     }
     return found;
 }
@@ -196,9 +203,10 @@ TEST(ReadableText, PaletteAndStyleSheetsInBothVariants)
                     << text.name().toStdString() << " on " << background.name().toStdString();
             }
         }
-        const std::vector<SheetText> rules =
-            textRules(AppTheme::prepareStyleSheet(AppTheme::baseStyleSheet + pageSheet));
-        EXPECT_GT(rules.size(), 20u);
+        std::vector<SheetText> rules = textRules(AppTheme::prepareStyleSheet(AppTheme::baseStyleSheet), true);
+        EXPECT_GT(rules.size(), 40u);
+        for (const SheetText& r : textRules(AppTheme::prepareStyleSheet(pageSheet), false))
+            rules.push_back(r);
         bool pageRuleSeen = false;
         for (const SheetText& r : rules) {
             pageRuleSeen = pageRuleSeen || r.selector == QLatin1String("QLabel#faint");

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include <vector>
+
 namespace AppTheme {
 
 namespace {
@@ -64,8 +66,10 @@ QColor paletteColor(const QString& name)
 }
 
 // A rule that names both its text colour and its background keeps its text readable on it: the
-// colour becomes the nearest shade that reads. Disabled states are exempt, as for the palette.
-QString readableRules(const QString& sheet)
+// colour becomes the nearest shade that reads. In the base sheet a rule without a background of
+// its own is read on the window and on the base colour, where its widgets sit. Disabled states
+// are exempt, as for the palette.
+QString readableRules(const QString& sheet, bool baseSheet)
 {
     static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^{}]*)\\}"));
     static const QRegularExpression text(QStringLiteral("(?<![-\\w])color\\s*:\\s*(#[0-9a-fA-F]{6})"));
@@ -79,15 +83,23 @@ QString readableRules(const QString& sheet)
             continue;
         const QString body = match.captured(2);
         const QRegularExpressionMatch colour = text.match(body);
-        const QRegularExpressionMatch behind = background.match(body);
-        if (!colour.hasMatch() || !behind.hasMatch())
+        if (!colour.hasMatch())
             continue;
-        const QColor back = behind.capturedLength(1) > 0 ? QColor(behind.captured(1)) : paletteColor(behind.captured(2));
-        if (!back.isValid())
+        std::vector<QColor> behind;
+        const QRegularExpressionMatch own = background.match(body);
+        if (own.hasMatch())
+            behind.push_back(own.capturedLength(1) > 0 ? QColor(own.captured(1)) : paletteColor(own.captured(2)));
+        else if (baseSheet && !body.contains(QLatin1String("background")))
+            behind = {paletteColor(QStringLiteral("window")), paletteColor(QStringLiteral("base"))};
+        QColor readable(colour.captured(1));
+        for (const QColor& back : behind) {
+            if (back.isValid())
+                readable = contrast::readableOn(readable, back);
+        }
+        if (readable == QColor(colour.captured(1)))
             continue;
-        const QString readable = contrast::readableOn(QColor(colour.captured(1)), back).name();
         const qsizetype at = match.capturedStart(2) + colour.capturedStart(1);
-        out += sheet.mid(done, at - done) + readable;
+        out += sheet.mid(done, at - done) + readable.name();
         done = at + colour.capturedLength(1);
     }
     return done == 0 ? sheet : out + sheet.mid(done);
@@ -120,7 +132,8 @@ QString prepareStyleSheet(const QString& styleTemplate)
                   color(currentVariant == Light ? "interaction_subtle" : "checked").name());
     sheet.replace(QStringLiteral("$FONT_WEIGHT_HEADER"), QStringLiteral("font-weight: 500"));
     sheet.replace(QStringLiteral("$FONT_WEIGHT_NORMAL"), QStringLiteral("font-weight: 500"));
-    return readableRules(sheet);
+    const bool baseSheet = styleTemplate.size() == baseStyleSheet.size() && styleTemplate == baseStyleSheet;
+    return readableRules(sheet, baseSheet);
 }
 
 void applyStyleSheet(QWidget* widget, const QString& styleTemplate)
