@@ -130,6 +130,10 @@ int main(int argc, char** argv)
     const QUuid studio = addLocation(model, QStringLiteral("Studio"), QStringLiteral("127.0.4.20"), false);
     const QUuid archive = addLocation(model, QStringLiteral("Archive"), QStringLiteral("archive.example"), false);
     const QUuid shared = addLocation(model, QStringLiteral("Partner drop"), QStringLiteral("127.0.113.7"), true);
+    const QUuid downloader = addLocation(model, QStringLiteral("Review"), QStringLiteral("127.0.4.21"), false);
+    Location reviewer = *model.findById(downloader);
+    reviewer.mPermissions = 0x1801FFE0; // every download right, no upload
+    model.replaceLocation(reviewer);
 
     int failures = 0;
     const auto save = [&failures, &outputFolder](QWidget* window, const char* name, const char* variant) {
@@ -163,6 +167,9 @@ int main(int argc, char** argv)
         save(create.get(), "dialog-create", variantName);
         std::unique_ptr<WatchfolderAutomationDialog> edit = editForm(studio);
         save(edit.get(), "dialog-edit", variantName);
+        // A login without the upload right: the note under the direction says so.
+        std::unique_ptr<WatchfolderAutomationDialog> downloadOnly = createForm(downloader);
+        save(downloadOnly.get(), "dialog-create-no-upload", variantName);
     }
     return failures == 0 ? 0 : 1;
 }

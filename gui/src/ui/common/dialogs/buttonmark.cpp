@@ -3,6 +3,7 @@
 #include "widgets/src/apptheme.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -28,6 +29,26 @@ QIcon dot(const QColor& colour)
     return QIcon(pixmap);
 }
 
+// A strip of buttons would squeeze a marked button until the dot cuts its text: its minimum
+// width follows what its styled text and dot need, each time its style or font changes.
+class KeepWhole : public QObject {
+public:
+    explicit KeepWhole(QAbstractButton* button)
+        : QObject(button)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::FontChange) {
+            auto* button = static_cast<QAbstractButton*>(watched);
+            button->setMinimumWidth(button->sizeHint().width());
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void mark(QAbstractButton* button, Meaning meaning)
@@ -46,6 +67,8 @@ void mark(QAbstractButton* button, Meaning meaning)
         button->setIcon(QIcon());
         break;
     }
+    if (meaning != Meaning::None && !button->findChild<KeepWhole*>())
+        button->installEventFilter(new KeepWhole(button));
 }
 
 Meaning markOf(const QAbstractButton* button)

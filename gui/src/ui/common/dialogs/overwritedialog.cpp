@@ -14,6 +14,12 @@ OverwriteDialog::OverwriteDialog(const QString& title, const QString& text, QWid
 {
     prepareSmallDialog(this);
     ui->setupUi(new QWidget(this));
+    // Yes and Yes to All write over the existing item; No and Cancel keep it. Marked before the
+    // frame sizes the dialog, so that the dots take their room.
+    for (const auto button : {QDialogButtonBox::Yes, QDialogButtonBox::YesToAll})
+        buttonmark::mark(ui->buttons->button(button), buttonmark::Meaning::Destructive);
+    for (const auto button : {QDialogButtonBox::No, QDialogButtonBox::Cancel})
+        buttonmark::mark(ui->buttons->button(button), buttonmark::Meaning::Safe);
     mFrame = frameSmallDialog(this, parent, title, text, {ui->message, ui->MessageSection, ui->buttonsGroup});
     mFrame->mBanner->mKind = DialogBanner::Kind::Alert;
     mFrame->mBanner->updateStyle(false);
@@ -24,12 +30,8 @@ OverwriteDialog::OverwriteDialog(const QString& title, const QString& text, QWid
         {QDialogButtonBox::No, 0},
         {QDialogButtonBox::Cancel, 3},
     };
-    for (const auto& [button, result] : answers) {
+    for (const auto& [button, result] : answers)
         connect(ui->buttons->button(button), &QPushButton::clicked, this, [this, result = result] { done(result); });
-        // Yes and Yes to All write over the existing item; No and Cancel keep it.
-        buttonmark::mark(ui->buttons->button(button),
-                         result == 1 || result == 2 ? buttonmark::Meaning::Destructive : buttonmark::Meaning::Safe);
-    }
     connect(mFrame, &ScrollablePropertyWidget::close, this, [this] { done(0); });
     ui->buttons->button(QDialogButtonBox::No)->setDefault(true);
 }
