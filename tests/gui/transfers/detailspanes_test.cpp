@@ -2,6 +2,8 @@
 #include "ui/common/graph/graphwidget.h"
 #include "ui/transfers/recvtransferdetailswidget.h"
 #include "ui/transfers/transferdetailswidget.h"
+#include "widgets/src/apptheme.h"
+#include "widgets/src/contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,25 @@ TEST_F(DetailsPanes, GraphPlaceholderTexts)
         emit monitor().eventLogUpdate(id, std::make_shared<monitor::EventLog>());
         EXPECT_FALSE(label->isHidden()) << id;
         EXPECT_TRUE(label->text().contains(text)) << id << ": " << label->text().toStdString();
+    }
+}
+
+// The graphs' axis labels are text: they read on the pane in both variants.
+TEST_F(DetailsPanes, GraphAxisLabelsReadOnThePane)
+{
+    for (const AppTheme::Variant variant : {AppTheme::Light, AppTheme::Dark}) {
+        AppTheme::currentVariant = variant;
+        AppTheme::paletteBuilt = false;
+        AppTheme::buildPalette();
+        TransferDetailsWidget pane;
+        const GraphWidget::Style style = pane.findChild<GraphWidget*>("graph1")->graphStyle();
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
+            const QColor background = AppTheme::palette.color(role);
+            for (const QColor& text : {style.timeAxis, style.leftAxis, style.rightAxis})
+                EXPECT_GE(contrast::ratio(text, background), 4.5)
+                    << (variant == AppTheme::Dark ? "dark: " : "light: ") << text.name().toStdString() << " on "
+                    << background.name().toStdString();
+        }
     }
 }
 

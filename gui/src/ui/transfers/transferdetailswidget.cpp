@@ -20,6 +20,7 @@
 #include "ui/transfers/eventitemdelegate.h"
 #include "ui/transfers/transferstatsitemdelegate.h"
 #include "widgets/src/application.h"
+#include "widgets/src/contrast.h"
 #include "widgets/src/throbber.h"
 
 #include "ui_transferdetails.h"
@@ -264,8 +265,15 @@ void TransferDetailsWidget::applyGraphStyle()
     style.flagNames.clear();
     for (int code = 0; code < 10; ++code)
         style.flagNames.push_back(code == 2 ? QString() : bottleneckName(code));
-    style.timeAxis = AppTheme::color("border");
-    style.leftAxis = style.rightAxis = style.grid = AppTheme::color("detail_axis");
+    // The axes' labels are text: drawn in shades of their colours that read on the pane.
+    const auto readable = [](const QColor& colour) {
+        const QPalette& palette = AppTheme::palette;
+        return contrast::readableOn(contrast::readableOn(colour, palette.color(QPalette::Window)),
+                                    palette.color(QPalette::Base));
+    };
+    style.timeAxis = readable(AppTheme::color("border"));
+    style.grid = AppTheme::color("detail_axis");
+    style.leftAxis = style.rightAxis = readable(style.grid);
     style.hoverLine = AppTheme::color("ui_4");
     style.markerLabelBackground = AppTheme::color("sunken");
     style.markerLabelText = AppTheme::color("cell_text");
