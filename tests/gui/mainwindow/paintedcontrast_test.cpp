@@ -8,7 +8,6 @@
 #include "core/monitor/eventlog.h"
 #include "core/transfers/eventlogmodel.h"
 #include "ui/locations/locationeditorlistview.h"
-#include "ui/locations/locationeditorwidget.h"
 #include "ui/transfers/transferdetailswidget.h"
 #include "widgets/src/contrast.h"
 
@@ -253,13 +252,10 @@ TEST(PaintedContrast, MutedCellsOfTheLocationsPageAndTheTransferLog)
     studio.mApiControlPort = 8887;
     studio.mServerVersion = QStringLiteral("4.2.1");
     locations.appendLocation(studio);
-    NavBarWidget bar;
-    bar.resize(1280, 760);
-    bar.show();
-    bar.showLocationsPanel();
+    LocationEditorListView list;
+    list.resize(1100, 300);
+    list.show();
     settle();
-    QTreeView* list = bar.locationEditorWidget()->listView();
-
     TransferDetailsWidget details;
     details.resize(900, 300);
     details.show();
@@ -272,13 +268,15 @@ TEST(PaintedContrast, MutedCellsOfTheLocationsPageAndTheTransferLog)
     QTreeView* logView = details.findChild<QTreeView*>(QStringLiteral("logView"));
 
     inEveryVariant([&] {
-        qobject_cast<zx::Application*>(QCoreApplication::instance())->applyWindowTheme(&details);
+        auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance());
+        app->applyWindowTheme(&details);
+        app->applyWindowTheme(&list);
         settle();
-        const QImage image = list->viewport()->grab().toImage();
-        const int studioRow = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "Studio").value(0).row();
+        const QImage image = list.viewport()->grab().toImage();
+        const int studioRow = list.model()->match(list.model()->index(0, 0), Qt::DisplayRole, "Studio").value(0).row();
         ASSERT_GE(studioRow, 0);
         for (int column : {1, 2, 3}) { // address, version, port
-            const QRect cell = list->visualRect(list->model()->index(studioRow, column)).adjusted(2, 2, -2, -2);
+            const QRect cell = list.visualRect(list.model()->index(studioRow, column)).adjusted(2, 2, -2, -2);
             QColor ink;
             EXPECT_GE(cellContrast(image, cell, &ink), 4.5)
                 << variantName() << ": Locations column " << column << " in " << ink.name().toStdString();
