@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <vector>
+
 namespace {
 
 // Restores the variant and font size a test changed.
@@ -124,6 +128,94 @@ TEST(AppThemePalette, RolesFollowTheVariant)
     EXPECT_EQ(AppTheme::palette.color(QPalette::Active, QPalette::Text).name(), "#c3c9d6");
     EXPECT_EQ(AppTheme::palette.color(QPalette::Disabled, QPalette::Text).name(), "#c3c9d6");
     EXPECT_EQ(AppTheme::palette.color(QPalette::Active, QPalette::Shadow).name(), "#1f232e");
+}
+
+// The text of a sheet's rule and the background the rule paints it on, resolved as drawn.
+struct SheetText {
+    QString selector;
+    QColor text;
+    QColor background;
+};
+
+QColor sheetColour(const QString& value)
+{
+    static const std::pair<const char*, QPalette::ColorRole> kRoles[] = {
+        {"window", QPalette::Window}, {"base", QPalette::Base},     {"button", QPalette::Button},
+        {"dark", QPalette::Dark},     {"mid", QPalette::Mid},       {"light", QPalette::Light},
+        {"shadow", QPalette::Shadow}, {"highlight", QPalette::Highlight}, {"text", QPalette::Text},
+        {"window-text", QPalette::WindowText}, {"button-text", QPalette::ButtonText},
+    };
+    if (value.startsWith(QLatin1Char('#')))
+        return QColor(value);
+    for (const auto& [name, role] : kRoles) {
+        if (value == QStringLiteral("palette(%1)").arg(QLatin1String(name)))
+            return AppTheme::palette.color(QPalette::Active, role);
+    }
+    return {};
+}
+
+// Every enabled rule of the expanded sheet that names a text colour, with the background it
+// names; in the base sheet a rule without one is read on the window and on the base colour.
+std::vector<SheetText> textRules(const QString& sheet, bool baseSheet)
+{
+    static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^{}]*)\\}"));
+    static const QRegularExpression text(QStringLiteral("(?<![-\\w])color\\s*:\\s*([^;]+);"));
+    static const QRegularExpression background(QStringLiteral("background(?:-color)?\\s*:\\s*([^;]+);"));
+    std::vector<SheetText> found;
+    for (auto it = rule.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString selector = match.captured(1).trimmed();
+        const QRegularExpressionMatch c = text.match(match.captured(2));
+        const QRegularExpressionMatch b = background.match(match.captured(2));
+        if (selector.contains(QLatin1String(":disabled")) || !c.hasMatch())
+            continue;
+        const QColor foreground = sheetColour(c.captured(1).trimmed());
+        std::vector<QColor> behind;
+        if (b.hasMatch())
+            behind.push_back(sheetColour(b.captured(1).trimmed()));
+        else if (baseSheet)
+            behind = {sheetColour("palette(window)"), sheetColour("palette(base)")};
+        for (const QColor& back : behind) {
+            if (foreground.isValid() && back.isValid())
+                found.push_back({selector, foreground, back});
+        }
+    }
+    return found;
+}
+
+// Every text role reads at 4.5:1 on its background in both variants: the palette's text roles,
+// and the base sheet's rules together with a faint rule of a page's own sheet.
+TEST(ReadableText, PaletteAndStyleSheetsInBothVariants)
+{
+    ThemeStateGuard guard;
+    const QString pageSheet = QStringLiteral("QLabel#faint { color: $UI_5; background-color: $UI_8; }");
+    for (const AppTheme::Variant variant : {AppTheme::Dark, AppTheme::Light}) {
+        SCOPED_TRACE(variant == AppTheme::Dark ? "dark" : "light");
+        AppTheme::currentVariant = variant;
+        AppTheme::paletteBuilt = false;
+        AppTheme::buildPalette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            for (const AppTheme::TextRole& pair : AppTheme::kTextRoles) {
+                const QColor text = AppTheme::palette.color(group, pair.text);
+                const QColor background = AppTheme::palette.color(group, pair.background);
+                EXPECT_GE(contrast::ratio(text, background), 4.5)
+                    << "role " << int(pair.text) << " on " << int(pair.background) << ": "
+                    << text.name().toStdString() << " on " << background.name().toStdString();
+            }
+        }
+        std::vector<SheetText> rules = textRules(AppTheme::prepareStyleSheet(AppTheme::baseStyleSheet), true);
+        EXPECT_GT(rules.size(), 40u);
+        for (const SheetText& r : textRules(AppTheme::prepareStyleSheet(pageSheet), false))
+            rules.push_back(r);
+        bool pageRuleSeen = false;
+        for (const SheetText& r : rules) {
+            pageRuleSeen = pageRuleSeen || r.selector == QLatin1String("QLabel#faint");
+            EXPECT_GE(contrast::ratio(r.text, r.background), 4.5)
+                << r.selector.toStdString() << ": " << r.text.name().toStdString() << " on "
+                << r.background.name().toStdString();
+        }
+        EXPECT_TRUE(pageRuleSeen);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "widgets/src/application.h"
 #include "widgets/src/clickablelabel.h"
+#include "widgets/src/contrast.h"
 #include "widgets/src/elidedlabel.h"
 #include "widgets/src/flagcombobox.h"
 #include "widgets/src/hideandshowmodaldialog.h"
@@ -334,6 +335,29 @@ TEST_F(ItemDelegateTest, ElideModeFromTheRole)
         model.item(1)->setData(value, Qt::UserRole);
         EXPECT_EQ(probe.mode(model.index(1, 0)), expected) << value.toString().toStdString();
     }
+}
+
+// A cell's own faint foreground is drawn in a shade that reads on its background; selected and
+// disabled cells keep what they were given.
+TEST_F(ItemDelegateTest, CellTextReadsOnItsBackground)
+{
+    struct Probe : zx::ItemDelegate {
+        QColor text(const QModelIndex& index, QStyle::State state)
+        {
+            QStyleOptionViewItem option;
+            option.state = state;
+            option.palette.setColor(QPalette::Base, Qt::white);
+            initStyleOption(&option, index);
+            return option.palette.color(QPalette::Active, QPalette::Text);
+        }
+    } probe;
+    model.item(1)->setForeground(QColor("#dfe6eb")); // a divider's grey, as a muted value
+    const QModelIndex index = model.index(1, 0);
+    EXPECT_GE(contrast::ratio(probe.text(index, QStyle::State_Enabled), Qt::white), 4.5);
+    EXPECT_EQ(probe.text(index, QStyle::State_Enabled | QStyle::State_Selected).name(), "#dfe6eb");
+    EXPECT_EQ(probe.text(index, QStyle::State_None).name(), "#dfe6eb");
+    probe.readableText = false;
+    EXPECT_EQ(probe.text(index, QStyle::State_Enabled).name(), "#dfe6eb");
 }
 
 } // namespace

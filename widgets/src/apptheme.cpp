@@ -1,5 +1,7 @@
 #include "widgets/src/apptheme.h"
 
+#include "widgets/src/contrast.h"
+
 #include <QProxyStyle>
 
 namespace AppTheme {
@@ -62,6 +64,15 @@ constexpr RoleColors kLightRoles[] = {
 
 } // namespace
 
+const std::vector<TextRole> kTextRoles = {
+    {QPalette::WindowText, QPalette::Window},     {QPalette::Text, QPalette::Base},
+    {QPalette::Text, QPalette::AlternateBase},    {QPalette::ButtonText, QPalette::Button},
+    {QPalette::HighlightedText, QPalette::Highlight}, {QPalette::ToolTipText, QPalette::ToolTipBase},
+    {QPalette::PlaceholderText, QPalette::Base},  {QPalette::Link, QPalette::Base},
+    {QPalette::Link, QPalette::Window},           {QPalette::LinkVisited, QPalette::Base},
+    {QPalette::LinkVisited, QPalette::Window},
+};
+
 void buildPalette()
 {
     if (paletteBuilt)
@@ -79,6 +90,14 @@ void buildPalette()
         applyRoles(kLightRoles);
     else
         applyRoles(kDarkRoles);
+    // The named colours stay as they are; a text role that would read too faintly on its
+    // background takes the nearest shade of its colour that reads.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (const TextRole& pair : kTextRoles) {
+            const QColor background = palette.color(group, pair.background);
+            palette.setColor(group, pair.text, contrast::readableOn(palette.color(group, pair.text), background));
+        }
+    }
     paletteBuilt = true;
 }
 

@@ -3,7 +3,10 @@
 #include "widgets/theme/themecolors.h"
 #include "widgets/theme/themeicons.h"
 
+#include <QPalette>
 #include <QString>
+
+#include <vector>
 
 class QPainter;
 class QRect;
@@ -18,6 +21,14 @@ namespace AppTheme {
 extern const QString baseStyleSheet;
 
 void buildPalette();
+
+// The palette's text roles and the background each is read on. buildPalette keeps every pair of
+// the active and inactive groups at the text contrast (disabled text is exempt).
+struct TextRole {
+    QPalette::ColorRole text;
+    QPalette::ColorRole background;
+};
+extern const std::vector<TextRole> kTextRoles;
 
 QString prepareStyleSheet(const QString& styleTemplate);
 void applyStyleSheet(QWidget* widget, const QString& styleTemplate);

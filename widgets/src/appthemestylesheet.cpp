@@ -1,6 +1,11 @@
 #include "widgets/src/apptheme.h"
 
+#include "widgets/src/contrast.h"
+
+#include <QRegularExpression>
 #include <QWidget>
+
+#include <vector>
 
 namespace AppTheme {
 
@@ -43,6 +48,63 @@ constexpr PathRewrite kLightPathRewrites[] = {
     {"url(:/zx/png/sort-", "url(:/zx-light/png/sort-"},
 };
 
+// palette(name) in a sheet, for the names a background may use.
+QColor paletteColor(const QString& name)
+{
+    static const std::pair<const char*, QPalette::ColorRole> kRoles[] = {
+        {"window", QPalette::Window},     {"base", QPalette::Base},         {"alternate-base", QPalette::AlternateBase},
+        {"button", QPalette::Button},     {"dark", QPalette::Dark},         {"mid", QPalette::Mid},
+        {"light", QPalette::Light},       {"shadow", QPalette::Shadow},     {"highlight", QPalette::Highlight},
+        {"midlight", QPalette::Midlight}, {"tooltip-base", QPalette::ToolTipBase},
+    };
+    buildPalette();
+    for (const auto& [key, role] : kRoles) {
+        if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            return palette.color(QPalette::Active, role);
+    }
+    return {};
+}
+
+// A rule that names both its text colour and its background keeps its text readable on it: the
+// colour becomes the nearest shade that reads. In the base sheet a rule without a background of
+// its own is read on the window and on the base colour, where its widgets sit. Disabled states
+// are exempt, as for the palette.
+QString readableRules(const QString& sheet, bool baseSheet)
+{
+    static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^{}]*)\\}"));
+    static const QRegularExpression text(QStringLiteral("(?<![-\\w])color\\s*:\\s*(#[0-9a-fA-F]{6})"));
+    static const QRegularExpression background(
+        QStringLiteral("background(?:-color)?\\s*:\\s*(?:(#[0-9a-fA-F]{6})|palette\\(([\\w-]+)\\))"));
+    QString out;
+    qsizetype done = 0;
+    for (auto it = rule.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1).contains(QLatin1String(":disabled")))
+            continue;
+        const QString body = match.captured(2);
+        const QRegularExpressionMatch colour = text.match(body);
+        if (!colour.hasMatch())
+            continue;
+        std::vector<QColor> behind;
+        const QRegularExpressionMatch own = background.match(body);
+        if (own.hasMatch())
+            behind.push_back(own.capturedLength(1) > 0 ? QColor(own.captured(1)) : paletteColor(own.captured(2)));
+        else if (baseSheet && !body.contains(QLatin1String("background")))
+            behind = {paletteColor(QStringLiteral("window")), paletteColor(QStringLiteral("base"))};
+        QColor readable(colour.captured(1));
+        for (const QColor& back : behind) {
+            if (back.isValid())
+                readable = contrast::readableOn(readable, back);
+        }
+        if (readable == QColor(colour.captured(1)))
+            continue;
+        const qsizetype at = match.capturedStart(2) + colour.capturedStart(1);
+        out += sheet.mid(done, at - done) + readable.name();
+        done = at + colour.capturedLength(1);
+    }
+    return done == 0 ? sheet : out + sheet.mid(done);
+}
+
 const char kStyleTemplate[] = "zxStyleTemplate";
 const char kStyleApplied[] = "zxStyleApplied";
 
@@ -70,7 +132,8 @@ QString prepareStyleSheet(const QString& styleTemplate)
                   color(currentVariant == Light ? "interaction_subtle" : "checked").name());
     sheet.replace(QStringLiteral("$FONT_WEIGHT_HEADER"), QStringLiteral("font-weight: 500"));
     sheet.replace(QStringLiteral("$FONT_WEIGHT_NORMAL"), QStringLiteral("font-weight: 500"));
-    return sheet;
+    const bool baseSheet = styleTemplate.size() == baseStyleSheet.size() && styleTemplate == baseStyleSheet;
+    return readableRules(sheet, baseSheet);
 }
 
 void applyStyleSheet(QWidget* widget, const QString& styleTemplate)

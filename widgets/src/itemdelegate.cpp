@@ -1,5 +1,7 @@
 #include "widgets/src/itemdelegate.h"
 
+#include "widgets/src/contrast.h"
+
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -55,6 +57,14 @@ void ItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
         const QVariant palette = index.model() ? index.data(paletteRole) : QVariant();
         if (palette.canConvert<QPalette>())
             option->palette = palette.value<QPalette>();
+    }
+    if (readableText && (option->state & QStyle::State_Enabled) && !(option->state & QStyle::State_Selected)) {
+        QColor background = option->palette.color(QPalette::Base);
+        if (option->backgroundBrush.style() == Qt::SolidPattern && option->backgroundBrush.color().alpha() == 255)
+            background = option->backgroundBrush.color();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            option->palette.setColor(group, QPalette::Text,
+                                     contrast::readableOn(option->palette.color(group, QPalette::Text), background));
     }
 }
 

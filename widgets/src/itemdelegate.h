@@ -21,6 +21,10 @@ public:
     bool paletteFromRole = false;
     int elideModeRole = Qt::UserRole;
     int paletteRole = Qt::UserRole;
+    // A cell's own text colour (a muted foreground of the model, say) is drawn in the nearest
+    // shade of it that reads on the cell's background. Selected and disabled cells are left as
+    // the sheet draws them.
+    bool readableText = true;
 
 public slots:
     bool helpEvent(QHelpEvent* helpEvent, QAbstractItemView* view,

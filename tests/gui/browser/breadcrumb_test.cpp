@@ -3,12 +3,15 @@
 #include "ui/browser/breadcrumb/breadcrumbedit.h"
 #include "ui/browser/breadcrumb/breadcrumblabel.h"
 #include "ui/browser/breadcrumb/breadcrumbwidget.h"
+#include "widgets/src/contrast.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -22,6 +25,8 @@ namespace {
 QString body(const QString& labelText)
 {
     QString text = labelText;
+    // The colours are checked on their own below.
+    text.remove(QRegularExpression(QStringLiteral(" style=\"color:#[0-9a-f]{6}\"")));
     text.remove(QStringLiteral("<html><body><p>"));
     text.remove(QStringLiteral("</p></body></html>"));
     return text;
@@ -164,6 +169,31 @@ TEST_F(BreadCrumbTest, DroppedRowsGoIntoTheFolderShown)
     junk.setText("not a payload");
     widget.handleDrop(&junk, Qt::NoModifier, true);
     EXPECT_EQ(dropped.count(), 1);
+}
+
+// The crumbs read on the grey-blue strip, also after a theme switch: a white link of the dark
+// theme left on the light strip is the fault this guards.
+TEST_F(BreadCrumbTest, CrumbsReadOnTheStripAfterAPaletteChange)
+{
+    widget.setPath(zx::velmorant::RemotePath("/data/projects/a"));
+    const QPalette before = QGuiApplication::palette();
+    QPalette light = before;
+    light.setColor(QPalette::Shadow, QColor("#a3b4bf"));
+    light.setColor(QPalette::Link, Qt::white);
+    light.setColor(QPalette::WindowText, QColor("#3e4f5c"));
+    QGuiApplication::setPalette(light);
+    QApplication::processEvents();
+    const QString text = widget.bar()->label()->text();
+    QRegularExpressionMatchIterator colours =
+        QRegularExpression(QStringLiteral("color:(#[0-9a-f]{6})")).globalMatch(text);
+    int checked = 0;
+    while (colours.hasNext()) {
+        const QColor colour(colours.next().captured(1));
+        EXPECT_GE(contrast::ratio(colour, QColor("#a3b4bf")), 4.5) << colour.name().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 3) << text.toStdString(); // the text, the links to / and /data/ and /data/projects/
+    QGuiApplication::setPalette(before);
 }
 
 } // namespace

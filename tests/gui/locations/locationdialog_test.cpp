@@ -150,6 +150,12 @@ TEST_F(Editor, LocalAndTokenVariants)
     EXPECT_TRUE(local.ui->autoBandwidth->isVisibleTo(&local));
     EXPECT_FALSE(local.ui->AdministrationSection->isVisibleTo(&local));
     EXPECT_FALSE(local.ui->configLink->isVisibleTo(&local));
+    // The short form leaves its spare room below the fields, not in the "Server" band.
+    local.resize(650, 700);
+    local.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(local.ui->serverBanner->height(), 56);
+    local.hide();
     // Switching automatic bandwidth on lets Save through even with a bad rate text.
     local.ui->autoBandwidth->setChecked(false);
     edit(local.ui->incomingBandwidth)->setText("fast");

@@ -118,6 +118,16 @@ int main(int argc, char** argv)
     graph.setXRange(0.0, 3.0);
     graph.show();
 
+    // A transfer's first report: one sample 70 ms in; the axis labels only the times it can tell apart.
+    GraphWidget firstSample;
+    firstSample.resize(700, 260);
+    graph::DataSet first("throughput");
+    first.addPoint(0.07, 42e6, 0);
+    firstSample.setData(0, GraphWidget::LeftAxis, first, {0.0, 60e6}, {});
+    firstSample.setAxisLabels(GraphWidget::LeftAxis, {0.0, 60e6}, {}, 1e-6);
+    firstSample.setXRange(0.07, 0.0705);
+    firstSample.show();
+
     QWidget linksHost;
     linksHost.resize(1280, 400);
     auto* links = new SharedLinksWidget(&linksHost);
@@ -153,10 +163,14 @@ int main(int argc, char** argv)
         settle();
         ok = save(&page, folder, QStringLiteral("transfers-outgoing-960") + suffix) && ok;
         direction->setCurrentIndex(2);
+        page.resize(1300, 560);
+        settle();
+        ok = save(&page, folder, QStringLiteral("transfers-1300") + suffix) && ok;
         page.resize(1280, 520);
         settle();
         ok = save(&summary, folder, QStringLiteral("summary") + suffix) && ok;
         ok = save(&graph, folder, QStringLiteral("graph-3s") + suffix) && ok;
+        ok = save(&firstSample, folder, QStringLiteral("graph-first-sample") + suffix) && ok;
         ok = save(&linksHost, folder, QStringLiteral("links-page") + suffix) && ok;
         ok = save(&log, folder, QStringLiteral("log") + suffix) && ok;
     }

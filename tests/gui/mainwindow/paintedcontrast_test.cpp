@@ -3,6 +3,14 @@
 // is painted behind it.
 #include "paintedcontrast.h"
 
+#include "core/locations/locationmodel.h"
+#include "core/locations/locationproxymodel.h"
+#include "core/monitor/eventlog.h"
+#include "core/transfers/eventlogmodel.h"
+#include "ui/locations/locationeditorlistview.h"
+#include "ui/transfers/transferdetailswidget.h"
+#include "widgets/src/contrast.h"
+
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/mainwindow/welcomepage.h"
@@ -15,7 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QTreeView>
+
+#include <map>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
@@ -195,6 +207,88 @@ TEST(PaintedContrast, StatusLineMessagesWarningsAndErrors)
         settle();
         expectReadable(&line, {{"error text after a switch", text, kText}, {"error link after a switch", link, kText}});
     }
+}
+
+// The text a cell draws, as the strongest colour inside it against the colour most of the cell
+// is painted in.
+double cellContrast(const QImage& image, const QRect& cell, QColor* ink = nullptr)
+{
+    std::map<QRgb, int> counts;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts) {
+        if (count > most) {
+            most = count;
+            background = colour;
+        }
+    }
+    double best = 1.0;
+    for (const auto& [colour, count] : counts) {
+        const double ratio = contrast::ratio(QColor(colour), QColor(background));
+        if (ratio > best) {
+            best = ratio;
+            if (ink)
+                *ink = QColor(colour);
+        }
+    }
+    return best;
+}
+
+// Muted cells of the Locations page (server versions, ports, dates) and the values of a
+// transfer's log read at 4.5:1 in both variants.
+TEST(PaintedContrast, MutedCellsOfTheLocationsPageAndTheTransferLog)
+{
+    clearTestSettings();
+    // Before the page, which takes the models when it is built.
+    LocationModel locations;
+    LocationProxyModel proxy;
+    Location studio;
+    studio.mName = QStringLiteral("Studio");
+    studio.mAddress = QStringLiteral("127.0.0.21");
+    studio.mApiControlPort = 8887;
+    studio.mServerVersion = QStringLiteral("4.2.1");
+    locations.appendLocation(studio);
+    LocationEditorListView list;
+    list.resize(1100, 300);
+    list.show();
+    settle();
+    TransferDetailsWidget details;
+    details.resize(900, 300);
+    details.show();
+    details.findChild<QAbstractButton*>(QStringLiteral("logButton"))->click();
+    auto log = std::make_shared<monitor::EventLog>();
+    log->events.push_back({1700000000000000, QStringLiteral("transferUpdated"),
+                           QStringLiteral("<b>bytesAcked</b>=9000000, <b>limitedBy</b>=\"fullSpeed\"")});
+    auto* logModel = const_cast<QAbstractItemModel*>(details.findChild<QTreeView*>(QStringLiteral("logView"))->model());
+    static_cast<EventLogModel*>(logModel)->setEventLog(log);
+    QTreeView* logView = details.findChild<QTreeView*>(QStringLiteral("logView"));
+
+    inEveryVariant([&] {
+        auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance());
+        app->applyWindowTheme(&details);
+        app->applyWindowTheme(&list);
+        settle();
+        const QImage image = list.viewport()->grab().toImage();
+        const int studioRow = list.model()->match(list.model()->index(0, 0), Qt::DisplayRole, "Studio").value(0).row();
+        ASSERT_GE(studioRow, 0);
+        for (int column : {1, 2, 3}) { // address, version, port
+            const QRect cell = list.visualRect(list.model()->index(studioRow, column)).adjusted(2, 2, -2, -2);
+            QColor ink;
+            EXPECT_GE(cellContrast(image, cell, &ink), 4.5)
+                << variantName() << ": Locations column " << column << " in " << ink.name().toStdString();
+        }
+        settle();
+        const QImage logImage = logView->viewport()->grab().toImage();
+        const QRect cell = logView->visualRect(logView->model()->index(0, 2)).adjusted(2, 2, -2, -2);
+        QColor ink;
+        EXPECT_GE(cellContrast(logImage, cell, &ink), 4.5) << variantName() << ": log details in "
+                                                            << ink.name().toStdString();
+    });
+    qobject_cast<zx::Application*>(QCoreApplication::instance())->applyTheme(AppTheme::Dark);
 }
 
 } // namespace

@@ -266,6 +266,28 @@ TEST_F(Editor, AddModeRefusesANameTheUserHas)
     EXPECT_FALSE(saveEnabled());
 }
 
+// Before Save, the editor says when a user's first root of their own replaces the server's
+// default roots for them; a user who already has roots is told nothing.
+TEST_F(Editor, FirstOwnRootSaysWhatItReplaces)
+{
+    mappings["ops"].roots.emplace("media", filePath("/m"));
+    openAdd("ann");
+    auto* note = dialog->findChild<QLabel*>("replacementNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(&*dialog));
+    EXPECT_TRUE(note->text().contains("replaces the server's default roots for ann")) << note->text().toStdString();
+
+    field("userNameEdit")->setText("ops");
+    leave(field("userNameEdit"));
+    EXPECT_FALSE(note->isVisibleTo(&*dialog));
+    field("userNameEdit")->setText("<b>x</b>");
+    leave(field("userNameEdit"));
+    EXPECT_TRUE(note->text().contains("&lt;b&gt;x&lt;/b&gt;"));
+    field("userNameEdit")->setText("");
+    leave(field("userNameEdit"));
+    EXPECT_FALSE(note->isVisibleTo(&*dialog)) << "the mapping for all users";
+}
+
 // The edited root's own name stays free; another root of the same user does not.
 TEST_F(Editor, EditModeKnowsTheUsersOtherRoots)
 {

@@ -84,6 +84,11 @@ int main(int argc, char** argv)
 
     const Shot shots[] = {
         {"file-path-new", [](SandboxMappingEditDialog& d) { d.setMapping(QString(), QString(), SandboxMapping::Path()); }, nullptr, nullptr},
+        // A user without roots of their own: the note says what the first root replaces.
+        {"first-own-root", [](SandboxMappingEditDialog& d) {
+             d.setMapping(QStringLiteral("ann"), QString(), SandboxMapping::Path());
+             d.onMappingUpdated(nullptr);
+         }, nullptr, nullptr},
         {"file-path", [](SandboxMappingEditDialog& d) {
              d.setMapping(QStringLiteral("ops"), QStringLiteral("media"), SandboxMapping::Path("/srv/media/%u"));
          }, nullptr, nullptr},

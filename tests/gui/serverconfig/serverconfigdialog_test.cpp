@@ -140,6 +140,7 @@ TEST(ServerConfigDialog, SaveWithoutChangesSendsNothing)
     EXPECT_TRUE(child<QWidget>(*open.dialog, "inBWWidget")->isHidden());
     EXPECT_TRUE(saveButton(*open.dialog)->isEnabled());
     const std::vector<std::string> loaded = fixture.configCommandNames();
+    QSignalSpy told(open.dialog.get(), &ServerConfigDialog::statusMessage);
 
     open.save();
     EXPECT_EQ(child<QLabel>(*open.dialog, "workingLabel")->text(), QStringLiteral("Applying changes..."));
@@ -147,6 +148,9 @@ TEST(ServerConfigDialog, SaveWithoutChangesSendsNothing)
     EXPECT_EQ(open.result(), QDialog::Accepted);
     EXPECT_EQ(loaded, (std::vector<std::string>{"getSandboxMappings", "getTransportRoutes"}));
     EXPECT_EQ(fixture.configCommandNames(), loaded) << "nothing is sent for an unchanged form";
+    ASSERT_EQ(told.count(), 1) << "a save is confirmed";
+    EXPECT_EQ(told.first().first().value<StatusMessage>().text,
+              QStringLiteral("Saved the server configuration of %1.").arg(location.mName));
 }
 
 TEST(ServerConfigDialog, SectionsFollowTheServersVersion)

@@ -152,6 +152,10 @@ TEST(EventLogList, TimeNameAndDetails)
     EXPECT_EQ(model.index(0, 1).data().toString(), "transferStarted");
     EXPECT_EQ(model.index(0, 2).data().toString(), "<b>a</b>=1");
     EXPECT_FALSE(model.index(0, 1).data(Qt::EditRole).isValid());
+    QStringList titles;
+    for (int section = 0; section < model.columnCount(); ++section)
+        titles << model.headerData(section, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, QStringList({"Time", "Event", "Details"})) << "not the view's section numbers";
 
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);

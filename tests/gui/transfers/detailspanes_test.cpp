@@ -2,6 +2,8 @@
 #include "ui/common/graph/graphwidget.h"
 #include "ui/transfers/recvtransferdetailswidget.h"
 #include "ui/transfers/transferdetailswidget.h"
+#include "widgets/src/apptheme.h"
+#include "widgets/src/contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -186,24 +188,67 @@ TEST_F(DetailsPanes, ShowingTheSameTransferAgainChangesNothing)
     EXPECT_EQ(pane.findChild<GraphWidget*>("graph1")->dataXRange(), GraphWidget::Range(0.0, 1.0)) << "cleared";
 }
 
+// The empty chart says what it waits for: a transfer opened while it already runs is not
+// "waiting to start".
 TEST_F(DetailsPanes, GraphPlaceholderTexts)
 {
     TransferDetailsWidget pane;
-    auto running = outgoing("t1");
-    auto ended = outgoing("t2");
+    auto queued = outgoing("queued");
+    auto running = outgoing("running");
+    running->startTime = 1700000000000000;
+    running->bytesAcked = 1800000;
+    auto ended = outgoing("ended");
     ended->endTime = 1700000000000000;
-    poll({running, ended});
+    poll({queued, running, ended});
     auto* label = pane.findChild<QLabel*>("graphEmptyLabel");
-    auto empty = std::make_shared<monitor::EventLog>();
+    const std::pair<const char*, const char*> cases[] = {
+        {"queued", ">The chart starts when the transfer starts.</span>"},
+        {"running", ">The transfer runs; the chart starts with the server's first progress report.</span>"},
+        {"ended", ">No graph data is available for this transfer.</span>"},
+        {"queued", ">The chart starts when the transfer starts.</span>"},
+    };
+    for (const auto& [id, text] : cases) {
+        pane.showTransfer(id);
+        EXPECT_TRUE(label->isHidden()) << id;
+        emit monitor().eventLogUpdate(id, std::make_shared<monitor::EventLog>());
+        EXPECT_FALSE(label->isHidden()) << id;
+        EXPECT_TRUE(label->text().contains(text)) << id << ": " << label->text().toStdString();
+    }
+}
 
+// The graphs' axis labels are text: they read on the pane in both variants.
+TEST_F(DetailsPanes, GraphAxisLabelsReadOnThePane)
+{
+    for (const AppTheme::Variant variant : {AppTheme::Light, AppTheme::Dark}) {
+        AppTheme::currentVariant = variant;
+        AppTheme::paletteBuilt = false;
+        AppTheme::buildPalette();
+        TransferDetailsWidget pane;
+        const GraphWidget::Style style = pane.findChild<GraphWidget*>("graph1")->graphStyle();
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
+            const QColor background = AppTheme::palette.color(role);
+            for (const QColor& text : {style.timeAxis, style.leftAxis, style.rightAxis})
+                EXPECT_GE(contrast::ratio(text, background), 4.5)
+                    << (variant == AppTheme::Dark ? "dark: " : "light: ") << text.name().toStdString() << " on "
+                    << background.name().toStdString();
+        }
+    }
+}
+
+// A chart opened in a transfer's first second spans ten seconds from its first sample, so its time
+// axis never stretches a fraction of a second across every tick.
+TEST_F(DetailsPanes, ShortLogsSpanTenSeconds)
+{
+    TransferDetailsWidget pane;
+    poll({outgoing("t1")});
     pane.showTransfer("t1");
-    emit monitor().eventLogUpdate("t1", empty);
-    EXPECT_FALSE(label->isHidden());
-    EXPECT_TRUE(label->text().contains(">The chart starts when the transfer starts.</span>"));
-    pane.showTransfer("t2");
-    EXPECT_TRUE(label->isHidden());
-    emit monitor().eventLogUpdate("t2", empty);
-    EXPECT_TRUE(label->text().contains(">No graph data is available for this transfer.</span>"));
+    auto log = std::make_shared<monitor::EventLog>();
+    log->bytesTransferred.addPoint(0.07, 100);
+    log->throughput.addPoint(0.07, 800000, 2);
+    emit monitor().eventLogUpdate("t1", log);
+    auto* graph = pane.findChild<GraphWidget*>("graph1");
+    EXPECT_DOUBLE_EQ(graph->xRange().first, 0.07);
+    EXPECT_DOUBLE_EQ(graph->xRange().second, 10.07);
 }
 
 TEST_F(DetailsPanes, IncomingFileListLivesUntilForgotten)

@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
@@ -168,6 +171,76 @@ TEST_F(TransfersPage, SelectTransferSelectsTheShownCombinedRowAndActionsReadIt)
     mPage->selectTransfer("t1");
     EXPECT_EQ(selectedIds("outgoingTransfersTree"), QStringList{"t1"});
     EXPECT_EQ(selectedIds("allTransfersTree"), QStringList{"t2"});
+}
+
+// "Click to monitor Transfer" on a page scrolled to an old selection, with the details pane
+// opening under the list: the transfer ends up selected and in sight, and the list keeps room
+// for several rows beside the pane.
+TEST_F(TransfersPage, SelectTransferBringsTheRowIntoSightBesideTheDetails)
+{
+    Rows rows;
+    for (int i = 0; i < 40; ++i) {
+        auto t = outgoing("t" + std::to_string(i));
+        t->startTime = 1700000000000000 + uint64_t(i) * 1000000;
+        rows.push_back(t);
+    }
+    poll(rows);
+    struct Case {
+        const char* what;
+        QSize size;
+        int direction;
+    };
+    const Case cases[] = {
+        {"combined list, first window size", {804, 560}, 2},
+        {"outgoing list, first window size", {804, 560}, 0},
+        {"combined list, large window", {1400, 900}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        direction()->setCurrentIndex(c.direction);
+        mPage->resize(c.size);
+        mPage->show();
+        QCoreApplication::processEvents();
+        TransfersTreeView* shown = view(c.direction == 2 ? "allTransfersTree" : "outgoingTransfersTree");
+        const auto expectInSight = [&](const char* id) {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(detailsStack()->isVisible());
+            ASSERT_EQ(selectedIds(c.direction == 2 ? "allTransfersTree" : "outgoingTransfersTree"), QStringList{id});
+            const QRect row = shown->visualRect(shown->selectionModel()->selectedRows().value(0));
+            EXPECT_TRUE(row.top() >= 0 && row.bottom() < shown->viewport()->height())
+                << id << " at " << row.y() << ", viewport " << shown->viewport()->height();
+            EXPECT_GE(shown->viewport()->height() / std::max(1, row.height()), 4) << "rows in sight beside the details";
+        };
+        // The pane closed and the list at its top: the oldest row is the last one, and the pane
+        // that its selection opens takes room from the bottom of the list.
+        shown->scrollToTop();
+        mPage->selectTransfer("t0");
+        expectInSight("t0");
+        // The pane open and the list at the old selection: the newest row is the first one.
+        mPage->selectTransfer("t39");
+        expectInSight("t39");
+        detailsStack()->hide();
+        shown->clearSelection();
+    }
+}
+
+// The header's search box stays whole from 1300 pixels on; narrower pages scroll the header.
+TEST_F(TransfersPage, SearchBoxStaysWholeInTheHeader)
+{
+    poll({outgoing("t1")});
+    auto* search = mPage->findChild<QLineEdit*>("filter");
+    auto* area = mPage->findChild<QScrollArea*>("headerScrollArea");
+    for (int width : {1300, 1600}) {
+        mPage->resize(width, 600);
+        mPage->show();
+        QCoreApplication::processEvents();
+        const QRect shown(search->mapTo(area->viewport(), QPoint(0, 0)), search->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown)) << width << ": search box at " << shown.x() << "+"
+                                                               << shown.width() << " of " << area->viewport()->width();
+        EXPECT_GE(search->width(), 110) << width;
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << width;
+    }
 }
 
 // The direction combo is never narrower than its longest item needs, even in a large styled

@@ -137,28 +137,56 @@ TEST_F(AutomationDialog, OkWaitsForEveryFieldToBeFit)
     }
 }
 
+// The list offers what the login may do; a note names the right that is missing.
 TEST_F(AutomationDialog, DirectionsFollowTheLoginsPermissions)
 {
     struct Case {
         uint64_t permissions;
         QStringList items;
+        QString note;
     };
     const QString download = QStringLiteral("Download from watch folder to connected folder");
     const QString upload = QStringLiteral("Upload from connected folder to watch folder");
     const QList<Case> cases = {
-        {kDownloadBits | kUploadBit, {download, upload}},
-        {kUploadBit, {upload}},
-        {kUploadBit | (kDownloadBits & ~uint64_t(0x20)), {upload}},
-        {kDownloadBits, {download}},
-        {0, {}},
+        {kDownloadBits | kUploadBit, {download, upload}, QString()},
+        {kUploadBit, {upload}, "Download is not offered: The user %1 on %2 lacks the download rights."},
+        {kUploadBit | (kDownloadBits & ~uint64_t(0x20)), {upload},
+         "Download is not offered: The user %1 on %2 lacks the download rights."},
+        {kDownloadBits, {download}, "Upload is not offered: The user %1 on %2 lacks the upload right."},
+        {0, {}, "The user %1 on %2 has neither the download nor the upload right: no direction can be offered."},
     };
     for (const Case& test : cases) {
-        auto dialog = create(WatchfolderAutomationDialog::Create, addLocation(test.permissions));
+        const QUuid id = addLocation(test.permissions);
+        const Location* location = LocationModel::sSingleton->findById(id);
+        ASSERT_NE(location, nullptr);
+        auto dialog = create(WatchfolderAutomationDialog::Create, id);
         QStringList items;
         for (int i = 0; i < dialog->ui->direction_comboBox->count(); ++i)
             items << dialog->ui->direction_comboBox->itemText(i);
         EXPECT_EQ(items, test.items) << std::hex << test.permissions;
+        auto* note = dialog->findChild<QLabel*>("directionNote");
+        ASSERT_NE(note, nullptr);
+        const QString expected = test.note.isEmpty()
+            ? QString()
+            : test.note.arg(QString::fromStdString(location->mLogin.user()), location->mName);
+        EXPECT_EQ(note->isVisibleTo(dialog.get()), !expected.isEmpty()) << std::hex << test.permissions;
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(note->text(), expected);
+        }
     }
+}
+
+// A link's login keeps its token as the user name: the note never shows it.
+TEST_F(AutomationDialog, DirectionNoteNeverShowsALinksToken)
+{
+    const QUuid id = addLocation(kDownloadBits);
+    Location token = *LocationModel::sSingleton->findById(id);
+    token.mLogin = LoginCredentials(true, "QUAPRT.VINDEL.HOSBRAKUM", "", {});
+    LocationModel::sSingleton->replaceLocation(token);
+    auto dialog = create(WatchfolderAutomationDialog::Create, id);
+    auto* note = dialog->findChild<QLabel*>("directionNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("Upload is not offered: The link's login on Studio lacks the upload right."));
 }
 
 TEST_F(AutomationDialog, CreateBuildsTheEntryAndWaitsForItsOwnPairing)

@@ -39,7 +39,8 @@ bool saveScreenshot(QWidget* window, const QString& path)
     return !shot.isNull() && shot.save(path);
 }
 
-QUuid addLocation(LocationModel& model, const QString& name, const QString& address, bool token)
+QUuid addLocation(LocationModel& model, const QString& name, const QString& address, bool token,
+                  uint64_t permissions = ~uint64_t(0))
 {
     Location location;
     location.mName = name;
@@ -47,7 +48,7 @@ QUuid addLocation(LocationModel& model, const QString& name, const QString& addr
     location.mApiControlPort = 1;
     location.mLogin = token ? LoginCredentials(true, "tok-5f1e0c9a7b2d-4c1aQ7ZX", "", {})
                             : LoginCredentials(false, "alice", "", PrivateString::encryptString("pw"));
-    location.mPermissions = ~uint64_t(0);
+    location.mPermissions = permissions;
     model.appendLocation(location);
     return location.mId;
 }
@@ -130,6 +131,8 @@ int main(int argc, char** argv)
     const QUuid studio = addLocation(model, QStringLiteral("Studio"), QStringLiteral("127.0.4.20"), false);
     const QUuid archive = addLocation(model, QStringLiteral("Archive"), QStringLiteral("archive.example"), false);
     const QUuid shared = addLocation(model, QStringLiteral("Partner drop"), QStringLiteral("127.0.113.7"), true);
+    // Every download right, no upload.
+    const QUuid downloader = addLocation(model, QStringLiteral("Review"), QStringLiteral("127.0.4.21"), false, 0x1801FFE0);
 
     int failures = 0;
     const auto save = [&failures, &outputFolder](QWidget* window, const char* name, const char* variant) {
@@ -163,6 +166,9 @@ int main(int argc, char** argv)
         save(create.get(), "dialog-create", variantName);
         std::unique_ptr<WatchfolderAutomationDialog> edit = editForm(studio);
         save(edit.get(), "dialog-edit", variantName);
+        // A login without the upload right: the note under the direction says so.
+        std::unique_ptr<WatchfolderAutomationDialog> downloadOnly = createForm(downloader);
+        save(downloadOnly.get(), "dialog-create-no-upload", variantName);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "arch/Logger.h"
+#include "ui/common/dialogs/buttonmark.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/gettextdialog.h"
 #include "ui/common/dialogs/messagedialog.h"
@@ -163,6 +164,61 @@ TEST(MessageDialogTest, RenamesYesAndNoOnly)
     EXPECT_EQ(button(dialog, QDialogButtonBox::Yes)->text(), "Delete Items");
     EXPECT_EQ(button(dialog, QDialogButtonBox::No)->text(), "Keep Items");
     EXPECT_EQ(button(dialog, QDialogButtonBox::Cancel), nullptr);
+}
+
+// The dot a button wears, by the hue of its centre: red for destroying, green for keeping.
+QString dotColour(QPushButton* b)
+{
+    if (b->icon().isNull())
+        return QStringLiteral("none");
+    const QColor centre = b->icon().pixmap(16).toImage().pixelColor(8, 8);
+    if (centre.alpha() == 0)
+        return QStringLiteral("none");
+    return centre.red() > centre.green() ? QStringLiteral("red") : QStringLiteral("green");
+}
+
+TEST(MessageDialogTest, DotsFollowWhatTheAnswerDoes)
+{
+    using Kind = DialogBanner::Kind;
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool okOnly;
+        const char* yes;
+        const char* no;
+    };
+    const Case cases[] = {
+        {"deletion question", Kind::Alert, false, "red", "green"},
+        {"fatal question", Kind::Fatal, false, "red", "green"},
+        {"plain question", Kind::Normal, false, "none", "none"},
+        {"alert notice", Kind::Alert, true, "none", "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageDialog dialog("Delete Items", "<p>2 items will be deleted.</p>");
+        dialog.mFrame->mBanner->mKind = c.kind;
+        if (c.okOnly)
+            dialog.setOkOnly();
+        QString yes;
+        QString no;
+        answer(dialog, [&] {
+            yes = dotColour(button(dialog, QDialogButtonBox::Yes));
+            // After setOkOnly, No has left the box.
+            no = c.okOnly ? QStringLiteral("none") : dotColour(button(dialog, QDialogButtonBox::No));
+            dialog.reject();
+        });
+        EXPECT_EQ(yes.toStdString(), c.yes);
+        EXPECT_EQ(no.toStdString(), c.no);
+    }
+}
+
+TEST(OverwriteDialogTest, OverwritingAnswersWearTheDestructiveDot)
+{
+    OverwriteDialog dialog("Overwrite", "clip.mov exists in target folder. Overwrite?");
+    EXPECT_EQ(dotColour(button(dialog, QDialogButtonBox::Yes)), "red");
+    EXPECT_EQ(dotColour(button(dialog, QDialogButtonBox::YesToAll)), "red");
+    EXPECT_EQ(dotColour(button(dialog, QDialogButtonBox::No)), "green");
+    EXPECT_EQ(dotColour(button(dialog, QDialogButtonBox::Cancel)), "green");
 }
 
 TEST(OverwriteDialogTest, Answers)

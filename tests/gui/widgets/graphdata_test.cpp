@@ -278,23 +278,33 @@ TEST(GraphAxisTest, NiceAxis)
     }
 }
 
-// A short transfer's time axis: the labels under the ticks never repeat.
+// A short transfer's time axis: the labels under the ticks never repeat; a span too short for
+// its ticks (or none at all, a single sample) labels only where the time reads differently.
 TEST(GraphAxisTest, TimeLabelsOfShortSpansDoNotRepeat)
 {
     struct Case {
         double min, max;
-        int ticks, digits;
+        int ticks, digits, shown;
     };
-    const Case cases[] = {{0, 3, 10, 2}, {0, 3.2, 5, 2}, {0.5, 1.5, 5, 2}, {0, 9, 10, 0}, {0, 600, 10, 0}, {0, 4, 5, 0}};
+    const Case cases[] = {
+        {0, 3, 10, 2, 10},     {0, 3.2, 5, 2, 5},       {0.5, 1.5, 5, 2, 5},  {0, 9, 10, 0, 10},
+        {0, 600, 10, 0, 10},   {0, 4, 5, 0, 5},         {0.07, 0.1, 5, 3, 5}, {0.07, 0.0705, 5, 3, 1},
+        {0.07, 0.07, 10, 0, 1}, {12.3, 12.3, 5, 0, 1},
+    };
     for (const Case& c : cases) {
-        const int digits = graph::timeLabelDigits(c.min, c.max, c.ticks);
-        EXPECT_EQ(digits, c.digits) << c.min << " " << c.max << " " << c.ticks;
-        QSet<QString> labels;
-        for (int i = 0; i < c.ticks; ++i) {
-            const double seconds = c.min + i * (c.max - c.min) / (c.ticks - 1);
-            labels.insert(formatDuration(int64_t(seconds * 1000.0), digits, QString()));
+        const std::string what = std::to_string(c.min) + " " + std::to_string(c.max) + " " + std::to_string(c.ticks);
+        EXPECT_EQ(graph::timeLabelDigits(c.min, c.max, c.ticks), c.digits) << what;
+        const std::vector<QString> labels = graph::timeLabels(c.min, c.max, c.ticks);
+        ASSERT_EQ(int(labels.size()), c.ticks) << what;
+        EXPECT_FALSE(labels.front().isEmpty()) << what;
+        QSet<QString> shown;
+        for (const QString& label : labels) {
+            if (label.isEmpty())
+                continue;
+            EXPECT_FALSE(shown.contains(label)) << what << " repeats " << label.toStdString();
+            shown.insert(label);
         }
-        EXPECT_EQ(labels.size(), c.ticks) << c.min << " " << c.max << " " << c.ticks;
+        EXPECT_EQ(int(shown.size()), c.shown) << what;
     }
 }
 

@@ -75,3 +75,19 @@ QVariant EventLogModel::data(const QModelIndex& index, int role) const
         return {};
     }
 }
+
+QVariant EventLogModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractItemModel::headerData(section, orientation, role);
+    switch (section) {
+    case 0:
+        return tr("Time");
+    case 1:
+        return tr("Event");
+    case 2:
+        return tr("Details");
+    default:
+        return {};
+    }
+}

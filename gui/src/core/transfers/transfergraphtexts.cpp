@@ -228,4 +228,12 @@ std::pair<double, double> shownXRange(const monitor::EventLog& log, std::pair<do
     return {xmin, xmax};
 }
 
+std::pair<double, double> withMinimumSpan(std::pair<double, double> range, double span)
+{
+    auto [xmin, xmax] = range;
+    if (std::isfinite(xmin) && std::isfinite(xmax) && xmax - xmin < span)
+        xmax = xmin + span;
+    return {xmin, xmax};
+}
+
 } // namespace transfergraph

@@ -70,4 +70,9 @@ bool urgencyRaised(const std::string& from, const std::string& to);
 // The x range to show: the data's, stretched to the snapshot while the last state span is open.
 std::pair<double, double> shownXRange(const monitor::EventLog& log, std::pair<double, double> dataRange);
 
+// The shortest time span a transfer graph shows, in seconds: the first samples fill the chart
+// from the left instead of a fraction of a second stretched across it.
+constexpr double kMinimumShownSpan = 10.0;
+std::pair<double, double> withMinimumSpan(std::pair<double, double> range, double span = kMinimumShownSpan);
+
 } // namespace transfergraph

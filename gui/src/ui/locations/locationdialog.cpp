@@ -137,6 +137,10 @@ LocationDialog::~LocationDialog() = default;
 void LocationDialog::buildFrame()
 {
     ui->setupUi(new QWidget(this));
+    // The section bands keep their height: a short form (Local has no server fields) leaves its
+    // spare room below the fields, not in an empty band.
+    for (QWidget* band : {ui->serverBanner, ui->administrationBanner})
+        band->setMaximumHeight(band->minimumHeight());
     mFrame = new ScrollablePropertyWidget(tr("Location"), this);
     mFrame->mContentLayout->addWidget(ui->ServerSection);
     mFrame->mContentLayout->addWidget(ui->AdministrationSection);

@@ -9,6 +9,7 @@
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/locations/locationdialog.h"
 #include "widgets/src/application.h"
+#include "widgets/src/itemdelegate.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -46,6 +47,11 @@ LocationEditorListView::LocationEditorListView(QWidget* parent)
     setUniformRowHeights(true);
     setWordWrap(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // The model greys out read-only values with the palette's mid colour; the delegate draws
+    // them in a shade of it that still reads.
+    auto* delegate = new zx::ItemDelegate(this);
+    delegate->elideModeFromRole = false;
+    setItemDelegate(delegate);
 
     connect(header(), &QHeaderView::sectionCountChanged, this, &LocationEditorListView::setupHeader);
     setModel(LocationProxyModel::sSingleton);

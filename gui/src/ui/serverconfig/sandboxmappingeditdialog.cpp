@@ -18,6 +18,7 @@
 #include "ui_sandboxmappingeditdialog.h"
 #include "widgets/src/apptheme.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 using zx::velmorant::SandboxMapping;
@@ -136,6 +137,14 @@ void SandboxMappingEditDialog::setUpForm()
     setWindowTitle(form->windowTitle());
     mUi->mapNameEdit->lineEdit()->setPlaceholderText(QStringLiteral("/"));
     mUi->shareNameEdit->lineEdit()->setPlaceholderText(tr(R"(UNC share name, e.g., \\machine\share)"));
+
+    mReplacementNote = new QLabel(mUi->userBody);
+    mReplacementNote->setObjectName(QStringLiteral("replacementNote"));
+    mReplacementNote->setTextFormat(Qt::RichText);
+    mReplacementNote->setWordWrap(true);
+    mReplacementNote->setContentsMargins(0, 6, 0, 0);
+    mReplacementNote->hide();
+    mUi->userBodyLayout->addWidget(mReplacementNote);
 
     mPropertyWidget = new ScrollablePropertyWidget(tr("Sandbox Mapping Edit"), this);
     mPropertyWidget->mContentLayout->addWidget(mUi->UserSection);
@@ -358,9 +367,24 @@ void SandboxMappingEditDialog::onMappingUpdated(const SandboxMapping* mapping)
         }
     }
     mNameValidator->mMapping = mapping != nullptr ? &mTakenNames : nullptr;
+    updateReplacementNote(mapping);
     QString name = mUi->mapNameEdit->lineEdit()->text();
     int position = 0;
     mNameValidator->validate(name, position);
+}
+
+// The server gives a user with a mapping of their own only that mapping's roots: the first root
+// of a user's own mapping takes the server's default roots from them.
+void SandboxMappingEditDialog::updateReplacementNote(const SandboxMapping* mapping)
+{
+    const QString userName = mUi->userNameEdit->text().simplified();
+    const bool replaces = mapping == nullptr && !userName.isEmpty();
+    if (replaces)
+        mReplacementNote->setText(tr("<p><b>%1</b> has no sandbox mapping of their own yet. Once saved, this mapping "
+                                     "replaces the server's default roots for %1: they see only the roots of "
+                                     "their own mapping.</p>")
+                                      .arg(userName.toHtmlEscaped()));
+    mReplacementNote->setVisible(replaces);
 }
 
 void SandboxMappingEditDialog::onShareNameEdited()

@@ -12,6 +12,7 @@
 namespace Ui {
 class SandboxMappingEditDialog;
 }
+class QLabel;
 class MultiState;
 class SandboxNameValidator;
 class ScrollablePropertyWidget;
@@ -68,6 +69,7 @@ private:
     void saveCloudPage(int code, zx::velmorant::SandboxMapping::Path& path) const;
     void announceUserName();
     void updateSaveButton();
+    void updateReplacementNote(const zx::velmorant::SandboxMapping* mapping);
 
     QModelIndex mParentIndex;
     int mRow;
@@ -89,4 +91,6 @@ private:
     QString mLoadedMapName;
     bool mNetShareOffered = true;
     bool mLoadedShareRoot = false;
+    // Says, before Save, that a user's first root of their own replaces the server's default roots.
+    QLabel* mReplacementNote = nullptr;
 };

@@ -319,10 +319,13 @@ void ServerConfigDialog::apply()
 
 void ServerConfigDialog::onServerStateCommitted(bool success, const QString& message)
 {
-    if (success)
-        accept();
-    else
+    if (!success) {
         showError(message);
+        return;
+    }
+    // The window closes at once: the status line tells that the server took the changes.
+    emit statusMessage(StatusMessage(tr("Saved the server configuration of %1.").arg(mLocation->mName)));
+    accept();
 }
 
 void ServerConfigDialog::onSandboxMappingUpdated()

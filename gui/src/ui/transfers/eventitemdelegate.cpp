@@ -24,6 +24,11 @@ void EventItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     label.setOpenExternalLinks(false);
     label.setTextInteractionFlags(Qt::NoTextInteraction);
     label.setProperty("compactStyle", true);
+    // The label is drawn outside any window, so no window's sheet colours it: it takes the colour
+    // the other cells of the row are drawn in, which the base delegate keeps readable.
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QColor ink = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    label.setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(ink.name()));
     label.setText(safeEventDetails(index.data(Qt::DisplayRole).toString()));
     label.resize(option.rect.size());
     painter->save();

@@ -20,6 +20,7 @@
 #include "ui/transfers/eventitemdelegate.h"
 #include "ui/transfers/transferstatsitemdelegate.h"
 #include "widgets/src/application.h"
+#include "widgets/src/contrast.h"
 #include "widgets/src/throbber.h"
 
 #include "ui_transferdetails.h"
@@ -268,8 +269,15 @@ void TransferDetailsWidget::applyGraphStyle()
     style.flagNames.clear();
     for (int code = 0; code < 10; ++code)
         style.flagNames.push_back(code == 2 ? QString() : bottleneckName(code));
-    style.timeAxis = AppTheme::color("border");
-    style.leftAxis = style.rightAxis = style.grid = AppTheme::color("detail_axis");
+    // The axes' labels are text: drawn in shades of their colours that read on the pane.
+    const auto readable = [](const QColor& colour) {
+        const QPalette& palette = AppTheme::palette;
+        return contrast::readableOn(contrast::readableOn(colour, palette.color(QPalette::Window)),
+                                    palette.color(QPalette::Base));
+    };
+    style.timeAxis = readable(AppTheme::color("border"));
+    style.grid = AppTheme::color("detail_axis");
+    style.leftAxis = style.rightAxis = readable(style.grid);
     style.hoverLine = AppTheme::color("ui_4");
     style.markerLabelBackground = AppTheme::color("sunken");
     style.markerLabelText = AppTheme::color("cell_text");
@@ -291,8 +299,18 @@ void TransferDetailsWidget::applyGraphStyle()
 
 void TransferDetailsWidget::updateGraphEmptyLabel()
 {
-    const QString text = mWaitingForStart ? tr("The chart starts when the transfer starts.")
-                                          : tr("No graph data is available for this transfer.");
+    QString text;
+    switch (mGraphWait) {
+    case GraphWait::Start:
+        text = tr("The chart starts when the transfer starts.");
+        break;
+    case GraphWait::Samples:
+        text = tr("The transfer runs; the chart starts with the server's first progress report.");
+        break;
+    case GraphWait::None:
+        text = tr("No graph data is available for this transfer.");
+        break;
+    }
     ui->graphEmptyLabel->setText(
         QStringLiteral("<span style='color:%1'>%2</span>").arg(AppTheme::color("detail_label").name(), text));
 }
@@ -302,9 +320,13 @@ void TransferDetailsWidget::setWidgetGraph1Data(GraphWidget* graph, const std::s
 {
     const bool empty = log->bytesTransferred.display.empty();
     if (graph == ui->graph1) {
-        const bool waiting = empty && monitoredTransfer(transferId)->endTime == kUnsetTime;
-        if (waiting != mWaitingForStart) {
-            mWaitingForStart = waiting;
+        // A transfer that already runs is not waiting to start, whatever its log holds so far.
+        const std::shared_ptr<monitor::Transfer> t = monitoredTransfer(transferId);
+        GraphWait wait = GraphWait::None;
+        if (empty && t->endTime == kUnsetTime)
+            wait = t->startTime == kUnsetTime && t->bytesAcked == 0 ? GraphWait::Start : GraphWait::Samples;
+        if (wait != mGraphWait) {
+            mGraphWait = wait;
             updateGraphEmptyLabel();
         }
         ui->graphEmptyLabel->setVisible(empty);
@@ -339,7 +361,7 @@ void TransferDetailsWidget::setWidgetGraph1Data(GraphWidget* graph, const std::s
     graph->setAxisLabels(GraphWidget::RightAxis, {0.0, top},
                          [precision](double v) { return transfergraph::axisLabelText(v, precision); }, 1e-6);
 
-    const auto [xmin, xmax] = transfergraph::shownXRange(*log, graph->dataXRange());
+    const auto [xmin, xmax] = transfergraph::withMinimumSpan(transfergraph::shownXRange(*log, graph->dataXRange()));
     graph->setXRange(xmin, xmax);
     setGraph1Markers(*graph, *log);
 }
@@ -386,6 +408,6 @@ void TransferDetailsWidget::setWidgetGraph2Data(GraphWidget* graph, const monito
                          [leftPrecision](double v) { return transfergraph::axisLabelText(v, leftPrecision); }, 1e-6);
     graph->setAxisLabels(GraphWidget::RightAxis, {0.0, rightTop},
                          [rightPrecision](double v) { return transfergraph::axisLabelText(v, rightPrecision); }, 1e-6);
-    const auto [xmin, xmax] = graph->dataXRange();
+    const auto [xmin, xmax] = transfergraph::withMinimumSpan(graph->dataXRange());
     graph->setXRange(xmin, xmax);
 }

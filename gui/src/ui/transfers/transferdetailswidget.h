@@ -68,7 +68,10 @@ private:
     std::unique_ptr<Ui::TransferDetails> ui;
     std::string mTransferId;
     std::shared_ptr<monitor::Transfer> mTransfer = std::make_shared<monitor::Transfer>();
-    bool mWaitingForStart = false;
+    // What the empty chart waits for: the start, the first samples of a running transfer, or
+    // nothing (an ended transfer without samples).
+    enum class GraphWait { Start, Samples, None };
+    GraphWait mGraphWait = GraphWait::None;
     bool mLogColumnsStale = false;
     QButtonGroup* mButtons = nullptr;
     TransferStatsModel* mStatsModel = nullptr;

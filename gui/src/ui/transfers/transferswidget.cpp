@@ -42,6 +42,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,8 +55,11 @@ namespace {
 
 constexpr int kHeaderHeight = 45;
 constexpr int kDirectionMinimumWidth = 90;
+constexpr int kHeaderComboMinimumWidth = 100;
 constexpr int kIncomingDirection = 1;
 constexpr int kAllDirection = 2;
+// The lists keep room for four rows (40 pixels each) and their header beside the details pane.
+constexpr int kListMinimumHeight = 4 * 40 + 40;
 
 enum ListPage { OutgoingList = 0, NoOutgoing, IncomingList, NoIncoming, AllList, NoTransfers };
 
@@ -81,6 +85,9 @@ zx::FlagComboBox* headerCombo(const char* name, QWidget* parent)
 {
     auto* combo = new zx::FlagComboBox(parent);
     combo->setObjectName(name);
+    // A filter may shrink below its longest text (which it elides), so that the search box at the
+    // end of the header stays whole on a page 1300 pixels wide.
+    combo->setMinimumWidth(kHeaderComboMinimumWidth);
     combo->setProperty("headerStyle", true);
     return combo;
 }
@@ -343,6 +350,7 @@ void TransfersWidget::createDetails()
     mDetailsStack->addWidget(mRecvDetails);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    mListStack->setMinimumHeight(kListMinimumHeight);
     splitter->addWidget(mListStack);
     splitter->addWidget(mDetailsStack);
     splitter->setStretchFactor(0, 1);
@@ -765,7 +773,7 @@ void TransfersWidget::selectTransfer(const QString& transferId)
     mOutgoingView->selectionModel()->select(proxyIndex, QItemSelectionModel::ClearAndSelect
                                                             | QItemSelectionModel::Current
                                                             | QItemSelectionModel::Rows);
-    mOutgoingView->scrollTo(proxyIndex);
+    revealRow(mOutgoingView, proxyIndex);
     // The combined list is the one on screen: its row is selected too, so that the user sees the
     // transfer and the actions, which read the shown list, act on it.
     if (mDirection->currentIndex() == kAllDirection && mAllView->model() == mAllProxyModel) {
@@ -775,10 +783,21 @@ void TransfersWidget::selectTransfer(const QString& transferId)
             mAllView->selectionModel()->select(allIndex, QItemSelectionModel::ClearAndSelect
                                                              | QItemSelectionModel::Current
                                                              | QItemSelectionModel::Rows);
-            mAllView->scrollTo(allIndex);
+            revealRow(mAllView, allIndex);
         }
     }
     updateActions();
+}
+
+// The selection may open the details pane, which takes its room from the list only when the page
+// is laid out again: the row is scrolled to now and once more after that.
+void TransfersWidget::revealRow(QTreeView* view, const QModelIndex& index)
+{
+    view->scrollTo(index);
+    QTimer::singleShot(0, view, [view, row = QPersistentModelIndex(index)] {
+        if (row.isValid())
+            view->scrollTo(row);
+    });
 }
 
 void TransfersWidget::readSettings(const QList<QUuid>& defaultLocations)

@@ -101,6 +101,7 @@ private:
     void buildForm();
     void fitHeaderHeight();
     void fitDirectionWidth();
+    void revealRow(QTreeView* view, const QModelIndex& index);
     // The selected rows of the three lists (kind and transfer id of each).
     struct SelectedRows {
         QStringList outgoing;

@@ -24,6 +24,7 @@
 #include "widgets/src/apptheme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -180,11 +181,36 @@ void WatchfolderAutomationDialog::fillDirections()
     if (!mLocation)
         return;
     const uint64_t permissions = mLocation->mPermissions;
+    const bool download = (uint32_t(permissions) & kDownloadPermissions) == kDownloadPermissions;
+    const bool upload = permissions & (uint64_t(1) << kUploadPermissionBit);
     // These two texts are not translated.
-    if ((uint32_t(permissions) & kDownloadPermissions) == kDownloadPermissions)
+    if (download)
         ui->direction_comboBox->addItem(QStringLiteral("Download from watch folder to connected folder"), 0);
-    if (permissions & (uint64_t(1) << kUploadPermissionBit))
+    if (upload)
         ui->direction_comboBox->addItem(QStringLiteral("Upload from connected folder to watch folder"), 1);
+    showMissingDirections(download, upload);
+}
+
+// A direction the login may not use is left out of the list; the note under it says which right
+// the server withholds, so that the user knows whom to ask.
+void WatchfolderAutomationDialog::showMissingDirections(bool download, bool upload)
+{
+    auto* note = new QLabel(this);
+    note->setObjectName(QStringLiteral("directionNote"));
+    note->setWordWrap(true);
+    note->setProperty("compactStyle", true);
+    ui->verticalLayout_7->addWidget(note);
+    // A token login keeps its token as the user name: it is never shown.
+    const QString who = mLocation->mLogin.tokenAuth()
+        ? tr("The link's login on %1").arg(mLocation->mName)
+        : tr("The user %1 on %2").arg(QString::fromStdString(mLocation->mLogin.user()), mLocation->mName);
+    if (!download && !upload)
+        note->setText(tr("%1 has neither the download nor the upload right: no direction can be offered.").arg(who));
+    else if (!upload)
+        note->setText(tr("Upload is not offered: %1 lacks the upload right.").arg(who));
+    else if (!download)
+        note->setText(tr("Download is not offered: %1 lacks the download rights.").arg(who));
+    note->setVisible(!download || !upload);
 }
 
 void WatchfolderAutomationDialog::fillFromParams()

@@ -49,6 +49,7 @@ private:
     void attachValidators();
     void connectControls();
     void fillDirections();
+    void showMissingDirections(bool download, bool upload);
     void fillFromParams();
     void acceptEdit();
     void acceptCreate();

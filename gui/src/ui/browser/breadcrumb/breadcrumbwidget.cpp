@@ -8,9 +8,11 @@
 #include "ui/browser/breadcrumb/breadcrumbedit.h"
 #include "ui/browser/breadcrumb/breadcrumblabel.h"
 #include "widgets/src/apptheme.h"
+#include "widgets/src/contrast.h"
 
 #include <QDropEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QToolButton>
@@ -148,6 +150,12 @@ void BreadCrumbWidget::updateCrumbs()
         return metrics.horizontalAdvance(crumb.name) + (crumb.depth > 0 ? separatorWidth : 0);
     };
 
+    // The crumbs sit on the shadow colour: links and the last crumb in shades that read on it.
+    const QPalette& palette = QGuiApplication::palette();
+    const QColor strip = palette.color(QPalette::Shadow);
+    const QString link = contrast::readableOn(palette.color(QPalette::Link), strip).name();
+    const QString plain = contrast::readableOn(palette.color(QPalette::WindowText), strip).name();
+
     QString text;
     if (!crumbs.empty() && mAvailableWidth != 0) {
         size_t first = crumbs.size() - 1;
@@ -174,14 +182,24 @@ void BreadCrumbWidget::updateCrumbs()
             if (crumb.depth > 0)
                 text += QLatin1Char('/');
             if (i + 1 < crumbs.size())
-                text += QStringLiteral("<a href=\"%1\">%2</a>").arg(crumb.fullPath.toHtmlEscaped(), shown.toHtmlEscaped());
+                text += QStringLiteral("<a href=\"%1\" style=\"color:%3\">%2</a>")
+                            .arg(crumb.fullPath.toHtmlEscaped(), shown.toHtmlEscaped(), link);
             else
                 text += shown.toHtmlEscaped();
         }
     }
-    mLabel->setText(QStringLiteral("<html><body><p>%1</p></body></html>").arg(text));
+    mLabel->setText(QStringLiteral("<html><body><p style=\"color:%2\">%1</p></body></html>").arg(text, plain));
     mScrollLeftButton->setEnabled(mAvailableWidth < 0 || mShownStartDepth > 0);
     mRightmostButton->setEnabled(mStartDepth >= 0);
+}
+
+void BreadCrumbWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The constructor's own palette changes come before the crumbs exist.
+    const bool built = mLabel && mScrollLeftButton && mRightmostButton;
+    if (built && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
+        updateCrumbs();
 }
 
 void BreadCrumbWidget::scrollLeft()

@@ -39,6 +39,8 @@ signals:
     void statusNotification(const StatusMessage& msg);
 
 protected:
+    // Rich text fixes its colours when it is set: a theme switch sets the crumbs again.
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -56,10 +58,10 @@ private:
     QToolButton* mForwardButton;
     QToolButton* mBackButton;
     QToolButton* mRootsButton;
-    QToolButton* mScrollLeftButton;
-    QToolButton* mRightmostButton;
+    QToolButton* mScrollLeftButton = nullptr;
+    QToolButton* mRightmostButton = nullptr;
     BreadCrumbBar* mBar;
-    BreadCrumbLabel* mLabel;
+    BreadCrumbLabel* mLabel = nullptr;
     BreadCrumbEdit* mEdit;
     zx::velmorant::RemotePath mPath; // the folder shown, empty for the list of roots
     int mAvailableWidth = 0;

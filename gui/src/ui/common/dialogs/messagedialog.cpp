@@ -1,6 +1,8 @@
 #include "ui/common/dialogs/messagedialog.h"
 
 #include "arch/Logger.h"
+#include "ui/common/dialogs/buttonmark.h"
+#include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/common/dialogs/smalldialogframe.h"
 #include "ui_messagedialog.h"
@@ -21,9 +23,21 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, QWidget*
     connect(mYesButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(mNoButton, &QPushButton::clicked, this, &QDialog::reject);
     mNoButton->setDefault(true);
+    buttonmark::mark(mYesButton, buttonmark::Meaning::None);
+    buttonmark::mark(mNoButton, buttonmark::Meaning::None);
 }
 
 MessageDialog::~MessageDialog() = default;
+
+// Callers set the banner's kind after construction: the marks are chosen when the dialog shows.
+void MessageDialog::showEvent(QShowEvent* event)
+{
+    const bool question = ui->buttons->buttons().contains(mNoButton);
+    const bool destructive = question && mFrame->mBanner->mKind != DialogBanner::Kind::Normal;
+    buttonmark::mark(mYesButton, destructive ? buttonmark::Meaning::Destructive : buttonmark::Meaning::None);
+    buttonmark::mark(mNoButton, destructive ? buttonmark::Meaning::Safe : buttonmark::Meaning::None);
+    QDialog::showEvent(event);
+}
 
 void MessageDialog::setOkOnly()
 {

@@ -31,6 +31,11 @@ public:
     std::unique_ptr<Ui::MessageDialog> ui;
     ScrollablePropertyWidget* mFrame;
 
+protected:
+    // A question under an alert or fatal banner marks Yes as the destructive answer and No as
+    // the safe one; a plain question and a notice carry no marks.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QPushButton* mYesButton;
     QPushButton* mNoButton;

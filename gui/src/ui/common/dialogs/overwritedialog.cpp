@@ -1,5 +1,6 @@
 #include "ui/common/dialogs/overwritedialog.h"
 
+#include "ui/common/dialogs/buttonmark.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
 #include "ui/common/dialogs/smalldialogframe.h"
@@ -13,6 +14,12 @@ OverwriteDialog::OverwriteDialog(const QString& title, const QString& text, QWid
 {
     prepareSmallDialog(this);
     ui->setupUi(new QWidget(this));
+    // Yes and Yes to All write over the existing item; No and Cancel keep it. Marked before the
+    // frame sizes the dialog, so that the dots take their room.
+    for (const auto button : {QDialogButtonBox::Yes, QDialogButtonBox::YesToAll})
+        buttonmark::mark(ui->buttons->button(button), buttonmark::Meaning::Destructive);
+    for (const auto button : {QDialogButtonBox::No, QDialogButtonBox::Cancel})
+        buttonmark::mark(ui->buttons->button(button), buttonmark::Meaning::Safe);
     mFrame = frameSmallDialog(this, parent, title, text, {ui->message, ui->MessageSection, ui->buttonsGroup});
     mFrame->mBanner->mKind = DialogBanner::Kind::Alert;
     mFrame->mBanner->updateStyle(false);

@@ -1,5 +1,6 @@
 # Shared widgets of the client: dialogs and their parts.
 list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/buttonmark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogbanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialoggeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exportsettingsdialog.cpp

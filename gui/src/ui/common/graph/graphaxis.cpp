@@ -1,5 +1,7 @@
 #include "ui/common/graph/graphaxis.h"
 
+#include "core/values/texts/formatduration.h"
+
 #include <cmath>
 #include <limits>
 
@@ -52,7 +54,25 @@ int timeLabelDigits(double min, double max, int tickCount)
     if (tickCount < 2)
         return 0;
     const double step = (max - min) / double(tickCount - 1);
-    return std::isfinite(step) && std::fabs(step) < 1.0 ? 2 : 0;
+    // A single instant has no ticks apart to tell from each other.
+    if (!std::isfinite(step) || std::fabs(step) >= 1.0 || step == 0.0)
+        return 0;
+    return std::fabs(step) >= 0.01 ? 2 : 3;
+}
+
+std::vector<QString> timeLabels(double min, double max, int tickCount)
+{
+    std::vector<QString> labels;
+    const int digits = timeLabelDigits(min, max, tickCount);
+    QString previous;
+    for (int i = 0; i < tickCount; ++i) {
+        const double seconds = tickCount < 2 ? min : min + i * (max - min) / (tickCount - 1);
+        const double ms = seconds * 1000.0;
+        QString text = formatDuration(std::fabs(ms) < 9.0e18 ? int64_t(ms) : -1, digits, QString());
+        labels.push_back(text == previous ? QString() : text);
+        previous = text;
+    }
+    return labels;
 }
 
 } // namespace graph

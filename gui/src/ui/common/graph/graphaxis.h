@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <vector>
+
 namespace graph {
 
 struct AxisRange {
@@ -17,7 +21,11 @@ double niceNumber(double x, bool nearest);
 AxisRange niceAxis(double min, double max, int tickCount);
 
 // Fraction digits of the time axis' labels (seconds from min to max over tickCount ticks): 0 while
-// neighbouring ticks are a second or more apart, else 2, so that no two labels read the same.
+// neighbouring ticks are a second or more apart, 2 down to a hundredth, else 3.
 int timeLabelDigits(double min, double max, int tickCount);
+
+// The labels under the tickCount ticks from min to max seconds. A label that would read as the
+// one before it stays empty, so a span too short for its ticks never repeats one time.
+std::vector<QString> timeLabels(double min, double max, int tickCount);
 
 } // namespace graph

@@ -419,13 +419,12 @@ void GraphWidget::paintTimeAxis(QPainter& painter)
     const int ticks = mPlotRect.width() < 750.0 ? 5 : 10;
     const QFontMetrics metrics = painter.fontMetrics();
     const double bottom = mPlotRect.bottom();
-    const int digits = graph::timeLabelDigits(mXMin, mXMax, ticks);
+    const std::vector<QString> labels = graph::timeLabels(mXMin, mXMax, ticks);
     painter.setPen(mStyle.timeAxis);
     for (int i = 0; i < ticks; ++i) {
         double x = mPlotRect.left() + i * mPlotRect.width() / (ticks - 1);
         painter.drawLine(QPointF(x, bottom), QPointF(x, bottom + kTickLength));
-        double seconds = mXMin + i * (mXMax - mXMin) / (ticks - 1);
-        QString text = formatDuration(wholeMilliseconds(seconds), digits, QString());
+        const QString& text = labels[size_t(i)];
         double width = metrics.horizontalAdvance(text);
         painter.drawText(QPointF(x - width / 2.0, bottom + kTickLength + metrics.height()), text);
     }

@@ -62,6 +62,8 @@ public:
     void setAxisLabels(Axis axis, Range range, Formatter formatter, double labelScale);
     void setAxisTitle(int axis, const QString& title);
     void setXRange(double min, double max);
+    // The time span the axis shows, as last set.
+    Range xRange() const { return {mXMin, mXMax}; }
     // The union of the x bounds of the series that hold points; (0, 1) when none does.
     Range dataXRange() const;
     void setSeriesStyle(int series, SeriesStyle style);
