@@ -94,6 +94,8 @@ void TransfersMonitor::deleteTransfer(const TransferId& id)
             mTransfers.erase(it);
             mAnnounced.erase(id);
             mTransfersChanged = true;
+            mChangedIds.insert(id);
+            mArrivalCandidates.erase(id);
         }
     }
     if (isActive(status))
@@ -121,6 +123,7 @@ void TransfersMonitor::deleteRecvTransfer(const TransferId& id)
             mArrivals.erase(id);
             mRecvTransfers.erase(it);
             mRecvTransfersChanged = true;
+            mChangedRecvIds.insert(id);
         }
     }
     if (isActive(status))
