@@ -120,9 +120,10 @@ TEST_F(FakeServerFolder, MissingProgramFailsTheLaunch)
     EXPECT_TRUE(log.hasLineStartingWith("Failed to launch embedded server."));
 }
 
-// Writes "ready" to the descriptor after --ready-fd, as the real server does once it serves.
+// Writes "ready" to the descriptor after --ready-fd, as the real server does once it serves (by
+// its /proc name: the shell redirects only descriptors below 10).
 const char kSayReady[] =
-    "while [ $# -gt 0 ]; do [ \"$1\" = --ready-fd ] && ready=$2; shift; done\neval \"echo ready >&$ready\"\n";
+    "while [ $# -gt 0 ]; do [ \"$1\" = --ready-fd ] && ready=$2; shift; done\necho ready > /proc/$$/fd/$ready\n";
 
 TEST_F(FakeServerFolder, ChildEndingBeforeItIsReadyFailsTheLaunch)
 {
