@@ -5,7 +5,8 @@
 //   poll results handed over to the transfers page updated, its views laid out and what changed on
 //   screen painted. The merge runs on the monitor's merge thread meanwhile; the GUI thread's time
 //   is its CPU time over the cycle (it sleeps while it waits for the merge). page_apply_ms: the
-//   page's handling of the row changes, proxies included; forced_repaint_ms: a repaint of the
+//   page's handling of the row changes, proxies included; layout_paint_ms: the views' delayed
+//   layouts and paint after it; forced_repaint_ms: a repaint of the
 //   whole shown list afterwards, not counted (it costs the same whatever the number of transfers,
 //   and a frame pays it whether or not a poll came).
 // - BM_Merge: the merge and publication of the same cycle on one thread, without listeners.
@@ -159,6 +160,7 @@ void BM_GuiThreadPerPoll(benchmark::State& state)
     double wallMs = 0;
     double dispatchMs = 0;
     double paintMs = 0;
+    double settleMs = 0;
     for (auto _ : state) {
         const auto servers = makePass(setup.count, ++setup.pass);
         QCoreApplication::processEvents();
@@ -173,8 +175,10 @@ void BM_GuiThreadPerPoll(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // What the changes left to do: the views' delayed layouts and the repaint of what changed
         // on screen.
+        const double beforeSettle = threadCpuMs();
         QCoreApplication::processEvents();
         const double busyMs = threadCpuMs() - cpuStart;
+        settleMs += threadCpuMs() - beforeSettle;
         const auto wall = Clock::now() - start;
         const double beforePaint = threadCpuMs();
         setup.viewport->repaint();
@@ -194,6 +198,7 @@ void BM_GuiThreadPerPoll(benchmark::State& state)
     state.counters["dispatch_ms"] = dispatchMs / iterations;
     state.counters["forced_repaint_ms"] = paintMs / iterations;
     state.counters["page_apply_ms"] = setup.applyMs / iterations;
+    state.counters["layout_paint_ms"] = settleMs / iterations;
     recordGrowth(state, "gui", totalMs / iterations);
 }
 

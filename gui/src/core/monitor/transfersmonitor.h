@@ -123,8 +123,7 @@ public:
     void onTransfersUpdate(monitor::MonitorId key, monitor::TransfersRef transfers,
                            monitor::RecvTransfersRef recvTransfers);
     // The same, queued from a poll request: merged on the merge thread and published on the GUI
-    // thread afterwards; polls that are merged before the GUI thread comes to them are published
-    // together.
+    // thread afterwards; polls queued together are published together.
     void onPolled(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
     void onServerFinished(monitor::MonitorId key, int exitCode);
     void onManifestFilesAvailable(const std::string& transferId, const std::string& manifestId,
@@ -263,8 +262,11 @@ private:
     // The merge thread and the object its merges run on; stopped by the destructor.
     QThread mMergeThread;
     QObject* mMergeContext = nullptr;
+    static constexpr int64_t kPublishIntervalMs = 250;
     std::atomic<bool> mPublishQueued = false;
     std::atomic<int> mMergesQueued = 0;
+    // When the merge thread last asked the GUI thread to publish (merge thread only).
+    int64_t mPublishQueuedAt = 0;
 };
 
 // Registers the monitor's types for queued signals; the application calls it at start-up.

@@ -58,10 +58,16 @@ void TransfersMonitor::onPolled(monitor::MonitorId key, monitor::TransfersRef tr
     QMetaObject::invokeMethod(
         mMergeContext,
         [this, poll = std::move(poll)] {
-            // The last of the merges queued makes the lists for the getters.
-            mergePoll(poll, --mMergesQueued == 0);
-            if (!mPublishQueued.exchange(true))
+            // The last of the merges queued makes the lists for the getters and has the GUI
+            // thread tell the listeners once for them all; a long stream of polls is told about
+            // at least every kPublishIntervalMs.
+            const bool last = --mMergesQueued == 0;
+            mergePoll(poll, last);
+            const int64_t now = QDateTime::currentMSecsSinceEpoch();
+            if ((last || now - mPublishQueuedAt >= kPublishIntervalMs) && !mPublishQueued.exchange(true)) {
+                mPublishQueuedAt = now;
                 QMetaObject::invokeMethod(this, [this] { publishMerged(); }, Qt::QueuedConnection);
+            }
         },
         Qt::QueuedConnection);
 }
