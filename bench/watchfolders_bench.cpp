@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <map>
@@ -232,6 +233,33 @@ void BM_SyncOutcomeWriterSave(benchmark::State& state)
     state.counters["fileMB"] = double(QFileInfo(QSettings().fileName()).size()) / 1e6;
 }
 BENCHMARK(BM_SyncOutcomeWriterSave)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A read of another key of the same settings file on the GUI thread while the writer saves: the
+// settings library holds the file while it writes it, so such a read waits for the save.
+void BM_GuiSettingsReadDuringWriterSave(benchmark::State& state)
+{
+    Store& s = store();
+    const QString planned = s.entry->watchFolderSnapshot;
+    const QString previous = pass(100000).snapshot;
+    WatchFolderStoreWriter writer;
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        flip = !flip;
+        s.entry->watchFolderSnapshot = flip ? previous : planned;
+        writer.update(s.entry, StoredEntryChange::Update, {});
+        // Into the save's write of the file.
+        QThread::msleep(500);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(QSettings().value(QStringLiteral("theme/variant")));
+        state.PauseTiming();
+        writer.flush();
+        state.ResumeTiming();
+    }
+    s.entry->watchFolderSnapshot = planned;
+    writer.update(s.entry, StoredEntryChange::Update, {});
+}
+BENCHMARK(BM_GuiSettingsReadDuringWriterSave)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same snapshot written atomically as a plain file: the least a save of it can cost.
 void BM_BaselineAtomicFileWrite(benchmark::State& state)

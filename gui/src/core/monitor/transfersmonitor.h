@@ -265,8 +265,8 @@ private:
     static constexpr int64_t kPublishIntervalMs = 250;
     std::atomic<bool> mPublishQueued = false;
     std::atomic<int> mMergesQueued = 0;
-    // When the merge thread last asked the GUI thread to publish (merge thread only).
-    int64_t mPublishQueuedAt = 0;
+    // Since when merges wait to be published; 0 for none (merge thread only).
+    int64_t mUnpublishedSince = 0;
 };
 
 // Registers the monitor's types for queued signals; the application calls it at start-up.

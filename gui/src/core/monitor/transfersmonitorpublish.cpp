@@ -59,13 +59,15 @@ void TransfersMonitor::onPolled(monitor::MonitorId key, monitor::TransfersRef tr
         mMergeContext,
         [this, poll = std::move(poll)] {
             // The last of the merges queued makes the lists for the getters and has the GUI
-            // thread tell the listeners once for them all; a long stream of polls is told about
-            // at least every kPublishIntervalMs.
+            // thread tell the listeners once for them all; in a long stream of polls, what was
+            // merged is told at the latest kPublishIntervalMs later.
             const bool last = --mMergesQueued == 0;
             mergePoll(poll, last);
             const int64_t now = QDateTime::currentMSecsSinceEpoch();
-            if ((last || now - mPublishQueuedAt >= kPublishIntervalMs) && !mPublishQueued.exchange(true)) {
-                mPublishQueuedAt = now;
+            if (mUnpublishedSince == 0)
+                mUnpublishedSince = now;
+            if ((last || now - mUnpublishedSince >= kPublishIntervalMs) && !mPublishQueued.exchange(true)) {
+                mUnpublishedSince = 0;
                 QMetaObject::invokeMethod(this, [this] { publishMerged(); }, Qt::QueuedConnection);
             }
         },
