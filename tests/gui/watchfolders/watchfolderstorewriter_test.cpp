@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ namespace {
 // every snapshot.
 const char kChildFolder[] = "VELMORANT_STORE_WRITER_FOLDER";
 const char kChildMark[] = "VELMORANT_STORE_WRITER_MARK";
+// The descriptor on which the child says that it begins to hand over the store.
+const char kChildSignal[] = "VELMORANT_STORE_WRITER_SIGNAL";
 constexpr int kLocations = 3;
 constexpr int kEntriesPerLocation = 4;
 
@@ -153,7 +156,8 @@ TEST_F(WatchFolderStoreWriterTest, SaveTakesTheOnHoldEntriesAndFlushWaitsForTheF
     EXPECT_EQ(storedMark(), "held");
 }
 
-// A child writes the whole store with a new mark; it is killed at a random point of the write.
+// A child writes the whole store with a new mark; it is killed at a random point of the write
+// (from the moment it hands the store over until it would have ended).
 // Whatever the point, the store holds every entry, all of the old mark or all of the new one.
 TEST_F(WatchFolderStoreWriterTest, KilledMidWriteLeavesTheOldOrTheNewStoreWhole)
 {
@@ -164,6 +168,10 @@ TEST_F(WatchFolderStoreWriterTest, KilledMidWriteLeavesTheOldOrTheNewStoreWhole)
 
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::string filter = "--gtest_filter=WatchFolderStoreWriterTest.ChildWritesTheStore";
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    ::fcntl(said[0], F_SETFD, FD_CLOEXEC);
+    // Starts a child writing the mark; returns once it begins to write, or -1.
     const auto runChild = [&](const QString& mark) {
         // Made before the fork: the child only execs.
         std::vector<std::string> variables;
@@ -171,6 +179,7 @@ TEST_F(WatchFolderStoreWriterTest, KilledMidWriteLeavesTheOldOrTheNewStoreWhole)
             variables.emplace_back(*v);
         variables.push_back(std::string(kChildFolder) + "=" + mFolder.path().toStdString());
         variables.push_back(std::string(kChildMark) + "=" + mark.toStdString());
+        variables.push_back(std::string(kChildSignal) + "=" + std::to_string(said[1]));
         std::vector<char*> environment;
         for (std::string& v : variables)
             environment.push_back(v.data());
@@ -185,21 +194,25 @@ TEST_F(WatchFolderStoreWriterTest, KilledMidWriteLeavesTheOldOrTheNewStoreWhole)
             ::execve(self.c_str(), arguments, environment.data());
             ::_exit(127);
         }
+        pollfd entry{said[0], POLLIN, 0};
+        char byte = 0;
+        if (pid < 0 || ::poll(&entry, 1, 30000) != 1 || ::read(said[0], &byte, 1) != 1)
+            return pid_t(-1);
         return pid;
     };
 
-    // One whole run gives the time a write takes, and shows the child's store is read back.
-    const auto start = std::chrono::steady_clock::now();
+    // One whole run gives the time the write takes, and shows the child's store is read back.
     const pid_t whole = runChild(QStringLiteral("m1"));
     ASSERT_GT(whole, 0);
+    const auto start = std::chrono::steady_clock::now();
     int status = 0;
     ASSERT_EQ(::waitpid(whole, &status, 0), whole);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const auto wholeUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const auto writeUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     ASSERT_EQ(storedMark(), "m1");
 
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int64_t> point(0, wholeUs.count());
+    std::uniform_int_distribution<int64_t> point(0, writeUs.count());
     QString previous = QStringLiteral("m1");
     for (int round = 2; round < 10; ++round) {
         const QString mark = QStringLiteral("m%1").arg(round);
@@ -214,6 +227,8 @@ TEST_F(WatchFolderStoreWriterTest, KilledMidWriteLeavesTheOldOrTheNewStoreWhole)
         if (!found.isEmpty())
             previous = found;
     }
+    ::close(said[0]);
+    ::close(said[1]);
 }
 
 // Runs only as the child of KilledMidWrite.
@@ -224,6 +239,9 @@ TEST_F(WatchFolderStoreWriterTest, ChildWritesTheStore)
         GTEST_SKIP() << "runs only as a child";
     // One save: the new store is one write, which lands whole or not at all.
     WatchFolderStoreWriter writer;
+    if (const char* said = std::getenv(kChildSignal)) {
+        EXPECT_EQ(::write(std::atoi(said), "w", 1), 1);
+    }
     writer.save(allEntries(QString::fromLocal8Bit(mark)), {});
 }
 
