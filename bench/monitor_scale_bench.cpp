@@ -9,6 +9,8 @@
 //   layouts and paint after it; forced_repaint_ms: a repaint of the
 //   whole shown list afterwards, not counted (it costs the same whatever the number of transfers,
 //   and a frame pays it whether or not a poll came).
+// - BM_GetterWaitDuringMerge: the longest wait of a getter on the GUI thread for the monitor's
+//   lock in a cycle, while the merge thread merges.
 // - BM_Merge: the merge and publication of the same cycle on one thread, without listeners.
 //
 // "growth" is the ratio to the figure at a tenth of the transfers.
@@ -29,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -202,6 +205,37 @@ void BM_GuiThreadPerPoll(benchmark::State& state)
     recordGrowth(state, "gui", totalMs / iterations);
 }
 
+// The longest a getter on the GUI thread waits for the monitor's lock while the merge thread
+// merges a poll cycle: the merge of one server's poll holds it.
+void BM_GetterWaitDuringMerge(benchmark::State& state)
+{
+    Setup setup(int(state.range(0)));
+    TransfersMonitor& monitor = Setup::monitor();
+    size_t applied = 0;
+    QObject::connect(&monitor, &TransfersMonitor::transfersChanged,
+                     [&applied](const monitor::TransferChangesRef& changes) { applied += changes->updated.size(); });
+    const size_t changedPerPass = size_t(setup.count / 10);
+    double longestMs = 0;
+    for (auto _ : state) {
+        const auto servers = makePass(setup.count, ++setup.pass);
+        QCoreApplication::processEvents();
+        applied = 0;
+        for (int s = 0; s < kServers; ++s)
+            monitor.onPolled(monitor::MonitorId(s + 1), servers[size_t(s)], std::make_shared<RecvRows>());
+        double cycleLongest = 0;
+        const auto limit = Clock::now() + std::chrono::seconds(60);
+        while (applied < changedPerPass && Clock::now() < limit) {
+            const auto before = Clock::now();
+            benchmark::DoNotOptimize(monitor.hasTransfer("transfer-0"));
+            cycleLongest = std::max(cycleLongest, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+            QCoreApplication::processEvents();
+        }
+        state.SetIterationTime(cycleLongest / 1000);
+        longestMs = std::max(longestMs, cycleLongest);
+    }
+    state.counters["longest_ms"] = longestMs;
+}
+
 void BM_Merge(benchmark::State& state)
 {
     Setup setup(int(state.range(0)));
@@ -231,6 +265,13 @@ BENCHMARK(BM_GuiThreadPerPoll)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+BENCHMARK(BM_GetterWaitDuringMerge)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_Merge)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)

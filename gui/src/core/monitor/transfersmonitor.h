@@ -187,9 +187,10 @@ private:
 
     ServerRanks serverRanks() const;
     Poll preparePoll(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
-    // The merge of one poll (any thread; takes the lock); makeSnapshots also makes the lists
-    // the getters give.
-    void mergePoll(const Poll& poll, bool makeSnapshots);
+    // The merge of one poll (any thread; takes the lock).
+    void mergePoll(const Poll& poll);
+    // Makes the lists the getters give, sorting them without the lock (merge thread).
+    void makeSnapshots();
     // Tells what the merges since the last time changed (GUI thread).
     void publishMerged();
     void mergeServerRows(const Poll& poll);
@@ -263,8 +264,11 @@ private:
     QThread mMergeThread;
     QObject* mMergeContext = nullptr;
     static constexpr int64_t kPublishIntervalMs = 250;
+    static constexpr unsigned long kPauseBetweenMergesUs = 500;
     std::atomic<bool> mPublishQueued = false;
     std::atomic<int> mMergesQueued = 0;
+    // Counts the changes of the published maps (locked).
+    uint64_t mPublishedVersion = 0;
     // Since when merges wait to be published; 0 for none (merge thread only).
     int64_t mUnpublishedSince = 0;
 };

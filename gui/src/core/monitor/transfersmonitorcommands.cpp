@@ -95,6 +95,7 @@ void TransfersMonitor::deleteTransfer(const TransferId& id)
             mAnnounced.erase(id);
             mTransfersChanged = true;
             mChangedIds.insert(id);
+            ++mPublishedVersion;
             mArrivalCandidates.erase(id);
         }
     }
@@ -124,6 +125,7 @@ void TransfersMonitor::deleteRecvTransfer(const TransferId& id)
             mRecvTransfers.erase(it);
             mRecvTransfersChanged = true;
             mChangedRecvIds.insert(id);
+            ++mPublishedVersion;
         }
     }
     if (isActive(status))

@@ -45,7 +45,7 @@ bool isActive(uint32_t status)
 void TransfersMonitor::onTransfersUpdate(monitor::MonitorId key, monitor::TransfersRef transfers,
                                          monitor::RecvTransfersRef recvTransfers)
 {
-    mergePoll(preparePoll(key, std::move(transfers), std::move(recvTransfers)), false);
+    mergePoll(preparePoll(key, std::move(transfers), std::move(recvTransfers)));
     publishMerged();
 }
 
@@ -62,7 +62,13 @@ void TransfersMonitor::onPolled(monitor::MonitorId key, monitor::TransfersRef tr
             // thread tell the listeners once for them all; in a long stream of polls, what was
             // merged is told at the latest kPublishIntervalMs later.
             const bool last = --mMergesQueued == 0;
-            mergePoll(poll, last);
+            mergePoll(poll);
+            if (last)
+                makeSnapshots();
+            // A thread that waits for the lock gets it before the next merge takes it again: the
+            // lock is not handed over in turn.
+            if (!last)
+                QThread::usleep(kPauseBetweenMergesUs);
             const int64_t now = QDateTime::currentMSecsSinceEpoch();
             if (mUnpublishedSince == 0)
                 mUnpublishedSince = now;
@@ -94,7 +100,7 @@ TransfersMonitor::Poll TransfersMonitor::preparePoll(monitor::MonitorId key, mon
     return Poll{key, std::move(transfers), std::move(recvTransfers), serverRanks()};
 }
 
-void TransfersMonitor::mergePoll(const Poll& poll, bool makeSnapshots)
+void TransfersMonitor::mergePoll(const Poll& poll)
 {
     QMutexLocker locker(&mMutex);
     std::unordered_set<TransferId> pending;
@@ -116,9 +122,6 @@ void TransfersMonitor::mergePoll(const Poll& poll, bool makeSnapshots)
     mergeServerRows(poll);
     settlePendingDeletes(poll.key, pending);
     settlePendingRecvDeletes(poll.key, pendingRecv);
-    // Made here, so that the getters on the GUI thread find the lists ready.
-    if (makeSnapshots)
-        refreshSnapshots();
 }
 
 void TransfersMonitor::publishMerged()
@@ -285,12 +288,16 @@ void TransfersMonitor::publishTransfers(const std::vector<TransferId>& touched,
             mArrivalCandidates.erase(id);
     };
     if (updatePublished(mTransfers, mServerRows, mPendingDeletes, touched, choose, [](const TransferId&) {},
-                        changedOut))
+                        changedOut)) {
         mTransfersChanged = true;
+        ++mPublishedVersion;
+    }
     if (updatePublished(mRecvTransfers, mRecvServerRows, mPendingRecvDeletes, touchedRecv, choose,
                         [this](const TransferId& id) { mPrunedRecv.push_back(id); },
-                        [this](const TransferId& id, bool) { mChangedRecvIds.insert(id); }))
+                        [this](const TransferId& id, bool) { mChangedRecvIds.insert(id); })) {
         mRecvTransfersChanged = true;
+        ++mPublishedVersion;
+    }
 }
 
 void TransfersMonitor::noteWatchedTransfers()
@@ -471,6 +478,45 @@ void TransfersMonitor::refreshSnapshots()
             snapshot->push_back(record);
         std::sort(snapshot->begin(), snapshot->end());
         mRecvTransfersCache = std::move(snapshot);
+        mRecvTransfersChanged = false;
+    }
+}
+
+void TransfersMonitor::makeSnapshots()
+{
+    monitor::TransfersRef out;
+    monitor::RecvTransfersRef in;
+    uint64_t version;
+    {
+        QMutexLocker locker(&mMutex);
+        if (mTransfersChanged) {
+            out = std::make_shared<std::vector<std::shared_ptr<monitor::Transfer>>>();
+            out->reserve(mTransfers.size());
+            for (const auto& [id, record] : mTransfers)
+                out->push_back(record);
+        }
+        if (mRecvTransfersChanged) {
+            in = std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>();
+            in->reserve(mRecvTransfers.size());
+            for (const auto& [id, record] : mRecvTransfers)
+                in->push_back(record);
+        }
+        version = mPublishedVersion;
+    }
+    // Sorted without the lock: the GUI thread may want it meanwhile.
+    if (out)
+        std::sort(out->begin(), out->end());
+    if (in)
+        std::sort(in->begin(), in->end());
+    QMutexLocker locker(&mMutex);
+    if (version != mPublishedVersion)
+        return; // changed meanwhile: made again when asked
+    if (out) {
+        mTransfersCache = std::move(out);
+        mTransfersChanged = false;
+    }
+    if (in) {
+        mRecvTransfersCache = std::move(in);
         mRecvTransfersChanged = false;
     }
 }
