@@ -1,7 +1,8 @@
-// The transfers page's whole update for one monitor pass over 10,000 outgoing transfers on 10
-// servers in which 1,000 changed: row synchronisation into the model, the proxies and the
-// combined list, the header filters' value lists, and a forced repaint of the shown list. Against
-// the same data applied as a model reset of a second page, in the same run.
+// The monitor's merge of one pass over 10,000 outgoing transfers on 10 servers in which 1,000
+// changed, with the transfers page's whole update for it, both on one thread: row changes into the
+// model, the proxies and the combined list, the header filters' value lists, and a forced repaint
+// of the shown list. Against the same data applied as a model reset of a second page, in the same
+// run. monitor_scale_bench splits the two threads' shares.
 #include "app/allocatorsettings.h"
 #include "arch/Time.h"
 #include "bench/benchmachine.h"
@@ -122,21 +123,17 @@ struct Pages {
             shown->resize(1400, 800);
             shown->show();
         }
-        pollServers(makePass(0), true);
+        pollServers(makePass(0));
         QCoreApplication::processEvents();
     }
 
-    // Feeds every server's poll to the monitor; the page hears of it only with announce.
-    static void pollServers(const std::vector<Rows>& servers, bool announce)
+    // Feeds every server's poll to the monitor, which merges it and tells the page, on this thread.
+    static void pollServers(const std::vector<Rows>& servers)
     {
         TransfersMonitor& monitor = *TransfersMonitor::sSingleton;
-        monitor.blockSignals(true);
         for (size_t s = 0; s < servers.size(); ++s)
             monitor.onTransfersUpdate(monitor::MonitorId(s + 1), std::make_shared<Rows>(servers[s]),
                                       std::make_shared<RecvRows>());
-        monitor.blockSignals(false);
-        if (announce)
-            emit monitor.transfersUpdate();
     }
 
     static QWidget* shownList(TransfersWidget& page)
@@ -164,10 +161,10 @@ void BM_PageUpdate(benchmark::State& state)
                                                               [&changeSignals] { ++changeSignals; });
     for (auto _ : state) {
         state.PauseTiming();
-        Pages::pollServers(makePass(++gPass), false);
+        const std::vector<Rows> servers = makePass(++gPass);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        emit TransfersMonitor::sSingleton->transfersUpdate();
+        Pages::pollServers(servers);
         QCoreApplication::processEvents();
         viewport->repaint();
     }

@@ -2,6 +2,8 @@
 // least any plan must do), and storing the entry that carries the new snapshot (against writing
 // the snapshot text as one plain settings value): saved again unchanged, saved with a new
 // snapshot each time, and as a sync outcome does it, reading the store and writing what changed.
+// The sync outcome is also shown as the window meets it: handed to the store's writer thread, whose
+// own time for the write is shown beside a plain atomic write of the same snapshot.
 // "faults" counts the fresh memory pages a plan touches: on a loaded virtual machine they cost
 // more than the planning itself.
 #include "arch/JsonReader.h"
@@ -10,11 +12,15 @@
 #include "bench/benchmachine.h"
 #include "core/watchfolders/syncplanner.h"
 #include "core/watchfolders/watchfolderstore.h"
+#include "core/watchfolders/watchfolderstorewriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <map>
@@ -184,6 +190,91 @@ void BM_SyncOutcomeRewritesTheStore(benchmark::State& state)
         updateStoredEntry(s.entry, StoredEntryChange::Update, {});
 }
 BENCHMARK(BM_SyncOutcomeRewritesTheStore)->Unit(benchmark::kMillisecond);
+
+// What the GUI thread spends on a sync outcome that carries a new snapshot: the entry handed to the
+// store's writer. The writer's own write of it is waited for outside the timing.
+void BM_SyncOutcomeOnGuiThread(benchmark::State& state)
+{
+    Store& s = store();
+    const QString planned = s.entry->watchFolderSnapshot;
+    const QString previous = pass(100000).snapshot;
+    WatchFolderStoreWriter writer;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        s.entry->watchFolderSnapshot = flip ? previous : planned;
+        writer.update(s.entry, StoredEntryChange::Update, {});
+        state.PauseTiming();
+        writer.flush();
+        state.ResumeTiming();
+    }
+    s.entry->watchFolderSnapshot = planned;
+    writer.update(s.entry, StoredEntryChange::Update, {});
+}
+BENCHMARK(BM_SyncOutcomeOnGuiThread)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The writer's own time for the same save, on its thread: read, compare and write the settings
+// file with both forms.
+void BM_SyncOutcomeWriterSave(benchmark::State& state)
+{
+    Store& s = store();
+    const QString planned = s.entry->watchFolderSnapshot;
+    const QString previous = pass(100000).snapshot;
+    WatchFolderStoreWriter writer;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        s.entry->watchFolderSnapshot = flip ? previous : planned;
+        writer.update(s.entry, StoredEntryChange::Update, {});
+        writer.flush();
+    }
+    s.entry->watchFolderSnapshot = planned;
+    writer.update(s.entry, StoredEntryChange::Update, {});
+    state.counters["fileMB"] = double(QFileInfo(QSettings().fileName()).size()) / 1e6;
+}
+BENCHMARK(BM_SyncOutcomeWriterSave)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A read of another key of the same settings file on the GUI thread while the writer saves: the
+// settings library holds the file while it writes it, so such a read waits for the save.
+void BM_GuiSettingsReadDuringWriterSave(benchmark::State& state)
+{
+    Store& s = store();
+    const QString planned = s.entry->watchFolderSnapshot;
+    const QString previous = pass(100000).snapshot;
+    WatchFolderStoreWriter writer;
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        flip = !flip;
+        s.entry->watchFolderSnapshot = flip ? previous : planned;
+        writer.update(s.entry, StoredEntryChange::Update, {});
+        // Into the save's write of the file.
+        QThread::msleep(500);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(QSettings().value(QStringLiteral("theme/variant")));
+        state.PauseTiming();
+        writer.flush();
+        state.ResumeTiming();
+    }
+    s.entry->watchFolderSnapshot = planned;
+    writer.update(s.entry, StoredEntryChange::Update, {});
+}
+BENCHMARK(BM_GuiSettingsReadDuringWriterSave)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same snapshot written atomically as a plain file: the least a save of it can cost.
+void BM_BaselineAtomicFileWrite(benchmark::State& state)
+{
+    Store& s = store();
+    const QString path = s.folder.filePath(QStringLiteral("snapshot.json"));
+    for (auto _ : state) {
+        QSaveFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(s.entry->watchFolderSnapshot.toUtf8());
+        file.commit();
+    }
+    state.counters["fileMB"] = double(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_BaselineAtomicFileWrite)->Unit(benchmark::kMillisecond);
 
 void BM_BaselinePlainSettingsValue(benchmark::State& state)
 {

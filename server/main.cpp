@@ -86,6 +86,35 @@ bool adoptInherited(int fd, const char* option, std::string* error)
     return true;
 }
 
+bool adoptReadyPipe(int fd, std::string* error)
+{
+    struct stat info {};
+    if (fd < 0)
+        return true;
+    if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+        *error = "--ready-fd " + std::to_string(fd) + " is not an open pipe";
+        return false;
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+// Tells the launching client that requests are served from now on; a server that ends before
+// this closes the pipe unsaid, which the client reads as a failed start.
+void announceReady(int fd)
+{
+    if (fd < 0)
+        return;
+    static const char kLine[] = "ready\n";
+    ssize_t n;
+    do {
+        n = ::write(fd, kLine, sizeof kLine - 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != ssize_t(sizeof kLine - 1))
+        LOG_WARNING("Cannot tell the client that the server is ready: %s", std::strerror(errno));
+    ::close(fd);
+}
+
 std::string localUserName()
 {
     struct passwd entry {};
@@ -205,6 +234,7 @@ int serve(const ServerOptions& options)
         return kExitFailure;
     }
     writePortFile(options, server.port());
+    announceReady(options.readyFd);
     waitForStop(state, server);
     server.stop();
     transfers.stop();
@@ -226,7 +256,8 @@ int main(int argc, char** argv)
     const ServerOptions& options = parsed.options;
     std::string error;
     if (!adoptInherited(options.preEstablishedListener, "--pre-established-listener", &error)
-        || !adoptInherited(options.preEstablishedConnection, "--pre-established-connection", &error))
+        || !adoptInherited(options.preEstablishedConnection, "--pre-established-connection", &error)
+        || !adoptReadyPipe(options.readyFd, &error))
         return refuseArguments(argc, argv, error);
 
     // Rolled by size, so that no flood of lines fills the disk.

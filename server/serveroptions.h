@@ -10,6 +10,8 @@
 struct ServerOptions {
     int preEstablishedListener = -1;
     int preEstablishedConnection = -1;
+    // An inherited pipe's write end: "ready" goes there once the server serves, then it closes.
+    int readyFd = -1;
     uint16_t recvPort = 0;
     std::string defaultFileDriver = "mem_map";
     uint64_t maxFileWriteCacheSize = 0;

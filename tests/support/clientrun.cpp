@@ -102,7 +102,12 @@ pid_t ClientRun::start(const std::vector<std::string>& arguments, const std::str
     env.push_back("XDG_CONFIG_HOME=" + configFolder());
     env.push_back("XDG_DATA_HOME=" + (dataFolder.empty() ? this->dataFolder() : dataFolder));
     env.push_back("XDG_RUNTIME_DIR=" + runtimeFolder());
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    if (mDisplay.empty()) {
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    } else {
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("DISPLAY=" + mDisplay);
+    }
     std::vector<char*> envp;
     for (std::string& entry : env)
         envp.push_back(entry.data());

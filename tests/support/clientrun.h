@@ -7,8 +7,9 @@
 namespace test_support {
 
 // Runs the real client (build/bin/velmorant) in folders of its own: HOME, XDG config, data and
-// run-time folders under one temporary folder, offscreen, so that runs never meet each other or
-// the user's settings. The destructor kills whatever is left and removes the folder.
+// run-time folders under one temporary folder, offscreen (or on a display of the caller's), so
+// that runs never meet each other or the user's settings. The destructor kills whatever is left
+// and removes the folder.
 class ClientRun {
 public:
     ClientRun();
@@ -20,6 +21,9 @@ public:
     // client; dataFolder, when given, replaces XDG_DATA_HOME (a second data folder).
     pid_t start(const std::vector<std::string>& arguments, const std::string& program = std::string(),
                 const std::string& dataFolder = std::string());
+
+    // Later starts show their windows on this X display (":N") instead of offscreen.
+    void setDisplay(const std::string& display) { mDisplay = display; }
 
     // Waits up to timeoutMs for the process to end; its exit code, 128 + signal, or -1.
     static int waitForExit(pid_t pid, int timeoutMs);
@@ -44,6 +48,7 @@ public:
 
 private:
     std::string mRoot;
+    std::string mDisplay;
     std::vector<pid_t> mStarted;
 };
 

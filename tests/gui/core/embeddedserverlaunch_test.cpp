@@ -120,11 +120,28 @@ TEST_F(FakeServerFolder, MissingProgramFailsTheLaunch)
     EXPECT_TRUE(log.hasLineStartingWith("Failed to launch embedded server."));
 }
 
+// Writes "ready" to the descriptor after --ready-fd, as the real server does once it serves (by
+// its /proc name: the shell redirects only descriptors below 10).
+const char kSayReady[] =
+    "while [ $# -gt 0 ]; do [ \"$1\" = --ready-fd ] && ready=$2; shift; done\necho ready > /proc/$$/fd/$ready\n";
+
+TEST_F(FakeServerFolder, ChildEndingBeforeItIsReadyFailsTheLaunch)
+{
+    // Ends well after the first moments, without ever saying it serves.
+    writeProgram("#!/bin/sh\nsleep 0.4\nexit 3\n");
+    LogCapture log;
+    Process process;
+    Socket clientEnd;
+    EXPECT_FALSE(launchEmbeddedServer(process, folder(), clientEnd, settingsWith(0, "", -1, true)));
+    EXPECT_FALSE(clientEnd.isValid());
+    EXPECT_TRUE(log.hasLineStartingWith("Embedded server exited immediately (code 3). It was launched as:"));
+}
+
 TEST_F(FakeServerFolder, RunningChildGetsExactlyTheTwoSockets)
 {
-    // The child lists its open descriptors and keeps running until killed.
+    // The child lists its open descriptors, says it is ready and keeps running until killed.
     const fs::path listing = folder() / "fds.txt";
-    writeProgram("#!/bin/sh\nls -l /proc/$$/fd > " + listing.string() + "\nexec sleep 30\n");
+    writeProgram("#!/bin/sh\nls -l /proc/$$/fd > " + listing.string() + "\n" + kSayReady + "exec sleep 30\n");
     Process process;
     Socket clientEnd;
     ASSERT_TRUE(launchEmbeddedServer(process, folder(), clientEnd, settingsWith(0, "", -1, true)));

@@ -5,6 +5,8 @@
 #include "core/common/embeddedserverlaunch.h"
 #include "core/values/privatestring.h"
 
+#include "support/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -49,11 +51,19 @@ protected:
             mProcess.kill();
     }
 
+    LogCapture mLog;
     QTemporaryDir mDataDir;
     Process mProcess;
     Socket mClientEnd;
     int mDescriptorsBefore = 0;
 };
+
+TEST_F(EmbeddedServer, TheLaunchGoesOnOnceTheServerSaysItIsReady)
+{
+    EXPECT_TRUE(mLog.hasLineStartingWith("Launching server: "));
+    EXPECT_FALSE(mLog.hasLineStartingWith("Embedded server has not said it is ready"));
+    EXPECT_TRUE(mProcess.isRunning());
+}
 
 TEST_F(EmbeddedServer, HandleReadsTheServerAndTerminatesIt)
 {

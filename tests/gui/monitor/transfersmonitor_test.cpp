@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QSignalSpy>
+#include <QTest>
+#include <QThread>
 #include <QTemporaryDir>
 
 namespace {
@@ -138,6 +144,100 @@ TEST_F(MonitorMerge, PendingArrivalsAreAnnouncedOnce)
     old->metrics = monitor::computeTransferMetrics(*old);
     poll(1, {started, old});
     EXPECT_EQ(arrivals.count(), 1) << "started before the monitor: never announced";
+}
+
+// The rows of every change the monitor told its lists, as "+id" (came or shows other values)
+// and "-id" (went), sorted.
+std::vector<std::string> told(const QSignalSpy& spy)
+{
+    std::vector<std::string> texts;
+    for (const QList<QVariant>& signal : spy) {
+        const auto changes = signal[0].value<monitor::TransferChangesRef>();
+        for (const auto& t : changes->updated)
+            texts.push_back("+" + t->transferId);
+        for (const std::string& id : changes->removed)
+            texts.push_back("-" + id);
+        for (const auto& t : changes->recvUpdated)
+            texts.push_back("+in:" + t->transferId);
+        for (const std::string& id : changes->recvRemoved)
+            texts.push_back("-in:" + id);
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+TEST_F(MonitorMerge, ListsHearOnlyOfRowsThatCameWentOrShowOtherValues)
+{
+    QSignalSpy changes(monitor.get(), &TransfersMonitor::transfersChanged);
+    poll(1, {row("a", 1), row("b", 1)}, {recvRow("r", 1)});
+    EXPECT_EQ(told(changes), (std::vector<std::string>{"+a", "+b", "+in:r"}));
+
+    changes.clear();
+    // New objects with the same values: published, but no row changes.
+    poll(1, {row("a", 1), row("b", 1)}, {recvRow("r", 1)});
+    EXPECT_TRUE(told(changes).empty());
+    EXPECT_EQ(monitor->transfers()->size(), 2u);
+
+    poll(1, {row("a", 1, monitor::Complete)}, {});
+    EXPECT_EQ(told(changes), (std::vector<std::string>{"+a", "-b", "-in:r"}));
+    EXPECT_EQ(monitor->transfer("a")->status, monitor::Complete);
+}
+
+// Poll results from the poll requests are merged on the merge thread; the lists hear of them on
+// the monitor's own thread, once for the polls that were queued together.
+TEST_F(MonitorMerge, PolledResultsAreMergedOffThisThreadAndToldOnIt)
+{
+    std::vector<QThread*> threads;
+    std::vector<std::string> ids;
+    QObject::connect(monitor.get(), &TransfersMonitor::transfersChanged, [&](const monitor::TransferChangesRef& c) {
+        threads.push_back(QThread::currentThread());
+        for (const auto& t : c->updated)
+            ids.push_back(t->transferId);
+    });
+    monitor->onPolled(1, std::make_shared<Rows>(Rows{row("a", 1)}), std::make_shared<RecvRows>());
+    monitor->onPolled(2, std::make_shared<Rows>(Rows{row("b", 2)}), std::make_shared<RecvRows>());
+    EXPECT_TRUE(ids.empty()) << "nothing is merged on the caller's thread";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ids.size() == 2; }, 5000));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b"}));
+    for (QThread* thread : threads)
+        EXPECT_EQ(thread, monitor->thread());
+    EXPECT_EQ(monitor->transfers()->size(), 2u);
+}
+
+// Arrivals are looked for among the rows a poll changed: a transfer that starts is announced once,
+// however often it is polled again as a new object with the same values.
+TEST_F(MonitorMerge, ArrivalsComeFromWhatChanged)
+{
+    QSignalSpy arrivals(monitor.get(), &TransfersMonitor::newTransferArrival);
+    const uint64_t start = uint64_t(QDateTime::currentMSecsSinceEpoch() + 60000) * 1000;
+    const auto started = [start](const std::string& id) {
+        auto t = row(id, 1);
+        t->startTime = start;
+        t->metrics = monitor::computeTransferMetrics(*t);
+        return t;
+    };
+    poll(1, {started("one")});
+    poll(1, {started("one")});
+    poll(1, {started("one"), row("quiet", 1)});
+    ASSERT_EQ(arrivals.count(), 1);
+    EXPECT_EQ(arrivals[0][0].value<std::string>(), "one");
+}
+
+// A monitor goes with merges still queued: its merge thread stops, and nothing is told after.
+TEST(MonitorThread, StopsWithMergesStillQueued)
+{
+    Rows many;
+    for (int i = 0; i < 20000; ++i)
+        many.push_back(row("t" + std::to_string(i), 1));
+    auto monitor = std::make_shared<TransfersMonitor>();
+    int told = 0;
+    QObject::connect(monitor.get(), &TransfersMonitor::transfersChanged, [&told] { ++told; });
+    for (monitor::MonitorId key = 1; key <= 5; ++key)
+        monitor->onPolled(key, std::make_shared<Rows>(many), std::make_shared<RecvRows>());
+    monitor.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 0);
 }
 
 TEST_F(MonitorMerge, ManifestResultsAreEmittedWithoutTheLock)

@@ -44,8 +44,9 @@ WatchFolderEntryPtr makeEntry(const QUuid& location, const QString& folder, cons
     return entry;
 }
 
-QStringList storedEntries()
+QStringList storedEntries(WatchFoldersWidget& page)
 {
+    page.flushStore();
     WatchFolderLocations stored;
     readCurrentWatchFoldersSettings(stored);
     QStringList texts;

@@ -31,7 +31,8 @@ public:
 WatchFolderEntryPtr makeEntry(const QUuid& location, const QString& folder, const QString& localFolder,
                               int direction = 0);
 
-// The entries the store holds now, as "watchFolder>localFolder" texts in store order.
-QStringList storedEntries();
+// The entries the store holds once the page's writes are done, as "watchFolder>localFolder" texts
+// in store order.
+QStringList storedEntries(WatchFoldersWidget& page);
 
 } // namespace page_test

@@ -5,4 +5,5 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/syncplanner_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderentry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderstore_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfolderstorewriter_test.cpp
 )

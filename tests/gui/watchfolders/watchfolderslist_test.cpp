@@ -366,6 +366,7 @@ TEST_F(WatchFoldersList, SyncOutcomesShowInTheRowAndTheStore)
     EXPECT_EQ(entry->failureCount, 0);
     EXPECT_EQ(entry->localFolderSnapshot, "{\"fileMappings\":[]}");
     EXPECT_TRUE(entry->watchFolderSnapshot.isEmpty());
+    mPage->flushStore();
     WatchFolderLocations stored;
     readCurrentWatchFoldersSettings(stored);
     EXPECT_EQ(stored.value(mAlpha).first()->localFolderSnapshot, "{\"fileMappings\":[]}");

@@ -168,7 +168,7 @@ TEST_F(WatchFoldersPage, CreatingFromTheDialogPairsStoresAndLists)
     EXPECT_EQ(entry->description, "Watching Remote /data/w");
     EXPECT_EQ(entry->duration, 14u * 24 * 3600);
     EXPECT_TRUE(entry->syncTimer->isActive());
-    EXPECT_EQ(storedEntries(), QStringList{"/data/w>/data/l"});
+    EXPECT_EQ(storedEntries(*mPage), QStringList{"/data/w>/data/l"});
     EXPECT_EQ(countOf(commandsOn(mSetup.environment().remote(), "registerSyncFolder")), 1);
     EXPECT_TRUE(mPage->findEntryIndex(entry).isValid());
 }
@@ -208,14 +208,14 @@ TEST_F(WatchFoldersPage, AFailedPairingKeepsTheDialogOpen)
     EXPECT_TRUE(cancelledAfterFailure);
     EXPECT_FALSE(shownText.isEmpty());
     EXPECT_TRUE(mPage->mActiveEntries.isEmpty());
-    EXPECT_TRUE(storedEntries().isEmpty());
+    EXPECT_TRUE(storedEntries(*mPage).isEmpty());
 }
 
 TEST_F(WatchFoldersPage, DeletingAsksDecouplesAndForgets)
 {
     makePage();
     const WatchFolderEntryPtr entry = pairThroughPage();
-    ASSERT_EQ(storedEntries().size(), 1);
+    ASSERT_EQ(storedEntries(*mPage).size(), 1);
     mPage->refreshView();
     mPage->mView->expandAll();
     const QModelIndex row = mPage->findEntryIndex(entry);
@@ -237,7 +237,7 @@ TEST_F(WatchFoldersPage, DeletingAsksDecouplesAndForgets)
     mPage->deleteSelected();
     ASSERT_TRUE(waitFor([this] { return mPage->mActiveEntries.isEmpty(); }));
     EXPECT_EQ(mPage->mModel->rowCount(), 0); // rebuilt at once: the page is shown
-    EXPECT_TRUE(storedEntries().isEmpty());
+    EXPECT_TRUE(storedEntries(*mPage).isEmpty());
     EXPECT_FALSE(entry->syncTimer->isActive());
     EXPECT_EQ(mHost.refreshed, QList<QUuid>{mSetup.environment().remoteId()});
     EXPECT_EQ(countOf(commandsOn(mSetup.environment().remote(), "unregisterSyncFolder")), 1);
@@ -257,7 +257,7 @@ TEST_F(WatchFoldersPage, DeletingALocationRemovesItsEntriesLocally)
 
     EXPECT_TRUE(mPage->mActiveEntries.isEmpty());
     EXPECT_FALSE(entry->syncTimer->isActive());
-    EXPECT_TRUE(storedEntries().isEmpty());
+    EXPECT_TRUE(storedEntries(*mPage).isEmpty());
     ASSERT_TRUE(waitFor([this] {
         return countOf(commandsOn(mSetup.environment().local(), "unregisterSyncFolder")) == 1;
     }));
@@ -308,7 +308,7 @@ TEST(WatchFoldersPageOnHold, ALocalServerThatIsDownPutsEntriesOnHoldAndRetriesTe
     EXPECT_TRUE(page->mActiveEntries.isEmpty());
     // Saving keeps the on-hold entry in the store.
     page->saveWatchFoldersSettings();
-    EXPECT_EQ(storedEntries(), QStringList{"/w>/l"});
+    EXPECT_EQ(storedEntries(*page), QStringList{"/w>/l"});
 }
 
 } // namespace

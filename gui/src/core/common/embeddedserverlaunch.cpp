@@ -13,13 +13,18 @@
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kExchangeLimit = std::chrono::milliseconds(100);
+// A server that neither serves nor ends within this long is let be: the connection tells later.
+constexpr int kReadyLimitMs = 10000;
 
 bool sameEndpoint(const zx::NetAddress& a, const zx::NetAddress& b)
 {
@@ -99,6 +104,35 @@ bool acceptAndVerify(SocketTriple& triple)
     serverEnd.setNonBlocking(false);
     triple.serverEnd = std::move(serverEnd);
     return true;
+}
+
+enum class Readiness { Ready, Ended, Silent };
+
+// Waits for the server's "ready" line on the pipe. The pipe closing without it means the server
+// ended (or is ending); Silent: nothing came in time.
+Readiness awaitReadyLine(int readFd)
+{
+    const auto limit = Clock::now() + std::chrono::milliseconds(kReadyLimitMs);
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+        if (left <= 0)
+            return Readiness::Silent;
+        pollfd entry{readFd, POLLIN, 0};
+        const int polled = ::poll(&entry, 1, int(left));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return Readiness::Silent;
+        char buffer[64];
+        const ssize_t n = ::read(readFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Readiness::Ended;
+        text.append(buffer, size_t(n));
+    }
+    return text.rfind("ready\n", 0) == 0 ? Readiness::Ready : Readiness::Ended;
 }
 
 std::string joinArguments(const std::vector<std::string>& arguments)
@@ -213,18 +247,33 @@ bool launchEmbeddedServer(Process& process, const boost::filesystem::path& execu
         LOG_ERROR("Failed to create embedded server sockets: %s", systemErrorText(0).c_str());
         return false;
     }
+    int readyPipe[2];
+    if (::pipe2(readyPipe, O_CLOEXEC) != 0) {
+        LOG_ERROR("Failed to create the embedded server's ready pipe: %s", systemErrorText(0).c_str());
+        return false;
+    }
     const std::string program = embeddedServerProgram(executableFolder).string();
     LOG_INFO("Launching server: %s", program.c_str());
-    const std::vector<std::string> arguments =
+    std::vector<std::string> arguments =
         embeddedServerArguments(executableFolder, settings, triple.listener.handle(), triple.serverEnd.handle());
+    arguments.push_back("--ready-fd");
+    arguments.push_back(std::to_string(readyPipe[1]));
 
     // If the client dies without its shutdown, the server ends too instead of running on alone.
     process.setParentDeathSignal(SIGTERM);
-    if (!process.start(arguments, {triple.listener.handle(), triple.serverEnd.handle()})) {
+    const bool started =
+        process.start(arguments, {triple.listener.handle(), triple.serverEnd.handle(), readyPipe[1]});
+    ::close(readyPipe[1]);
+    const Readiness readiness = started ? awaitReadyLine(readyPipe[0]) : Readiness::Ended;
+    ::close(readyPipe[0]);
+    if (!started) {
         LOG_ERROR("Failed to launch embedded server.");
         return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (readiness == Readiness::Silent)
+        LOG_WARNING("Embedded server has not said it is ready in %d ms; going on.", kReadyLimitMs);
+    else if (readiness == Readiness::Ended)
+        process.waitFor(1000); // the pipe closes as it exits: collect its exit code
     if (process.isRunning()) {
         clientEnd = std::move(triple.clientEnd);
         return true;

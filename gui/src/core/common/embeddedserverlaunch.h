@@ -41,8 +41,9 @@ std::vector<std::string> embeddedServerArguments(const boost::filesystem::path& 
 bool makeServerSocketTriple(SocketTriple& triple);
 bool verifySocketPair(const Socket& clientEnd, const Socket& serverEnd);
 
-// Starts the embedded server with exactly the listener and the server end inherited; true when
-// it still runs 250 ms later, and then clientEnd owns the client's end of the connection.
+// Starts the embedded server with exactly the listener, the server end and a ready pipe
+// inherited, and waits for its "ready" line; true when it runs, and then clientEnd owns the
+// client's end of the connection. A server that ends first is a failed launch.
 bool launchEmbeddedServer(Process& process, const boost::filesystem::path& executableFolder, Socket& clientEnd,
                           const EmbeddedServerSettings& settings);
 

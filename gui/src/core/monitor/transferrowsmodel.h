@@ -64,6 +64,18 @@ public:
         endInsertRows();
     }
 
+    // Appends the records as one block of rows.
+    void appendRows(std::vector<RecordPtr> records)
+    {
+        if (records.empty())
+            return;
+        const int first = rowCount();
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(records.size()) - 1);
+        for (RecordPtr& record : records)
+            mRows.push_back(std::move(record));
+        endInsertRows();
+    }
+
     // Replaces the row's record; repaints it only when the row's values changed.
     bool updateRow(int row, RecordPtr record)
     {

@@ -29,6 +29,7 @@ void registerMonitorMetaTypes()
     qRegisterMetaType<monitor::ManifestFilesRef>("monitor::ManifestFilesRef");
     qRegisterMetaType<monitor::Status>("monitor::Status");
     qRegisterMetaType<monitor::EventLogRef>("monitor::EventLogRef");
+    qRegisterMetaType<monitor::TransferChangesRef>("monitor::TransferChangesRef");
 }
 
 TransfersMonitor::Server::~Server()
@@ -57,6 +58,10 @@ TransfersMonitor::TransfersMonitor()
     , mRecvTransfersCache(std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>())
 {
     registerMonitorMetaTypes();
+    mMergeContext = new QObject;
+    mMergeContext->moveToThread(&mMergeThread);
+    mMergeThread.setObjectName(QStringLiteral("TransfersMonitor merge"));
+    mMergeThread.start();
     mArrivalWatermark = QDateTime::currentDateTimeUtc();
     mStartTime = QDateTime::currentDateTimeUtc();
     StatusHub::relay(this);
@@ -78,6 +83,10 @@ TransfersMonitor::TransfersMonitor()
 
 TransfersMonitor::~TransfersMonitor()
 {
+    // Merges not yet begun are dropped with their context; one under way finishes first.
+    mMergeThread.quit();
+    mMergeThread.wait();
+    delete mMergeContext;
     mLocationServers.clear();
     for (auto& [key, server] : mServers) {
         for (QObject* request : {static_cast<QObject*>(server->transfersRequest.get()),
@@ -159,8 +168,8 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
     server->connection = connection;
     mServers[key] = server;
 
-    connect(server->transfersRequest.get(), &TransfersRequest::transfersUpdate, this,
-            &TransfersMonitor::onTransfersUpdate, Qt::QueuedConnection);
+    connect(server->transfersRequest.get(), &TransfersRequest::transfersUpdate, this, &TransfersMonitor::onPolled,
+            Qt::QueuedConnection);
     connect(server->transfersRequest.get(), &TransfersRequest::finished, this, &TransfersMonitor::onServerFinished,
             Qt::QueuedConnection);
     connect(server->manifestFilesRequest.get(), &ManifestFilesRequest::manifestFilesAvailable, this,
@@ -253,9 +262,10 @@ void TransfersMonitor::purgeServerRows(monitor::MonitorId key)
     }
     reportPrunedRecvTransfers();
     reportVanishedTransfers();
-    if (mTransfersChanged)
+    const monitor::TransferChangesRef changes = emitChanges();
+    if (!changes->updated.empty() || !changes->removed.empty())
         emit transfersUpdate();
-    if (mRecvTransfersChanged)
+    if (!changes->recvUpdated.empty() || !changes->recvRemoved.empty())
         emit recvTransfersUpdate();
 }
 
@@ -273,6 +283,7 @@ void TransfersMonitor::onServerFinished(monitor::MonitorId key, int exitCode)
         reportPrunedRecvTransfers();
         reportVanishedTransfers();
         emit statusError(StatusMessage(tr("Could not monitor server: %1").arg(host)));
+        emitChanges();
         emit transfersUpdate();
     }
     forgetServerLocations(key);

@@ -4,6 +4,7 @@
 #include "core/monitor/eventlogrequest.h"
 #include "core/monitor/manifestfilesrequest.h"
 #include "core/monitor/monitorid.h"
+#include "core/monitor/transferchanges.h"
 #include "core/monitor/recvtransfer.h"
 #include "core/monitor/transfer.h"
 #include "core/monitor/transfercommandrequest.h"
@@ -14,8 +15,10 @@
 #include <QMutex>
 #include <QObject>
 #include <QSettings>
+#include <QThread>
 #include <QUuid>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -27,7 +30,9 @@
 // The one store of transfer state: polls every monitored server connection, merges what the
 // sending and receiving servers report into one published record per transfer, announces
 // arrivals and the end of watched transfers, keeps the arrival history and queues commands.
-// Lives on the GUI thread; worker threads use only the locking getters.
+// Lives on the GUI thread. The poll results are merged on a merge thread of its own, under the
+// monitor's lock; the GUI thread then takes the finished row changes and tells its listeners.
+// Other worker threads use only the locking getters.
 class TransfersMonitor : public QObject, public std::enable_shared_from_this<TransfersMonitor> {
     Q_OBJECT
 public:
@@ -115,15 +120,20 @@ public:
     void resumeRecvTransfer(const TransferId& id);
     void deleteRecvTransfer(const TransferId& id);
 
-    // A poll result of one connection (queued from its poll request; GUI thread).
+    // A poll result of one connection, merged and published before it returns (GUI thread).
     void onTransfersUpdate(monitor::MonitorId key, monitor::TransfersRef transfers,
                            monitor::RecvTransfersRef recvTransfers);
+    // The same, queued from a poll request: merged on the merge thread and published on the GUI
+    // thread afterwards; polls queued together are published together.
+    void onPolled(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
     void onServerFinished(monitor::MonitorId key, int exitCode);
     void onManifestFilesAvailable(const std::string& transferId, const std::string& manifestId,
                                   monitor::ManifestFilesRef files, bool filesObtained, bool completeFlagsObtained);
     void onTransportChanged(const QUuid& id);
 
 signals:
+    // The rows that changed since the last one; emitted just before transfersUpdate.
+    void transfersChanged(monitor::TransferChangesRef changes);
     void transfersUpdate();
     void recvTransfersUpdate();
     void newPendingTransferArrival(zx::velmorant::TransferId id);
@@ -150,6 +160,19 @@ private:
         QUuid sendLocationId;
         QUuid recvLocationId;
     };
+    // What the merge needs to know of a connection, taken on the GUI thread when its poll came.
+    struct ServerRank {
+        bool live = false;
+        bool elevated = false;
+        monitor::MonitorId key = 0;
+    };
+    using ServerRanks = std::unordered_map<monitor::MonitorId, ServerRank>;
+    struct Poll {
+        monitor::MonitorId key = 0;
+        monitor::TransfersRef transfers;
+        monitor::RecvTransfersRef recvTransfers;
+        ServerRanks ranks;
+    };
     using TransferMap = std::unordered_map<TransferId, std::shared_ptr<monitor::Transfer>>;
     using RecvTransferMap = std::unordered_map<TransferId, std::shared_ptr<monitor::RecvTransfer>>;
 
@@ -163,13 +186,28 @@ private:
     bool isSpokenForElsewhere(monitor::MonitorId key) const;
     void applyYield(monitor::MonitorId key);
 
-    void mergeServerRows(monitor::MonitorId key, const monitor::TransfersRef& transfers,
-                         const monitor::RecvTransfersRef& recvTransfers);
+    ServerRanks serverRanks() const;
+    Poll preparePoll(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
+    // The merge of one poll (any thread; takes the lock).
+    void mergePoll(const Poll& poll);
+    // Makes the lists the getters give, sorting them without the lock (merge thread).
+    void makeSnapshots();
+    // Tells what the merges since the last time changed (GUI thread).
+    void publishMerged();
+    void mergeServerRows(const Poll& poll);
     void dropServerRows(monitor::MonitorId key, bool purgeWatched);
     // Brings the published maps up to date for the ids one connection's poll touched.
-    void publishTransfers(const std::vector<TransferId>& touched, const std::vector<TransferId>& touchedRecv);
+    void publishTransfers(const std::vector<TransferId>& touched, const std::vector<TransferId>& touchedRecv,
+                          const ServerRanks& ranks);
+    // Watched transfers that left every list are reported as vanished (GUI thread, locked).
+    void noteWatchedTransfers();
+    void forgetGoneArrivals();
     template <typename Row>
-    monitor::MonitorId chooseReportingServer(const std::map<monitor::MonitorId, std::shared_ptr<Row>>& rows) const;
+    static monitor::MonitorId chooseReportingServer(const std::map<monitor::MonitorId, std::shared_ptr<Row>>& rows,
+                                                    const ServerRanks& ranks);
+    // Makes the lists the getters give anew when the published maps changed (locked).
+    void refreshSnapshots();
+    monitor::TransferChangesRef takeChanges();
     void settlePendingDeletes(monitor::MonitorId key, const std::unordered_set<TransferId>& ids);
     void settlePendingRecvDeletes(monitor::MonitorId key, const std::unordered_set<TransferId>& ids);
     void sendPendingDeletes();
@@ -178,7 +216,8 @@ private:
     void announceArrivals();
     void reportWatchedEnds();
     LocationPair computeTransferLocations(const TransferId& id) const;
-    void emitChanges();
+    // Emits transfersChanged with what changed since the last time, when anything did; gives it.
+    monitor::TransferChangesRef emitChanges();
 
     QMutex mMutex;
     std::unordered_map<monitor::MonitorId, std::shared_ptr<Server>> mServers;
@@ -215,6 +254,24 @@ private:
     QDateTime mArrivalWatermark;
     QDateTime mStartTime;
     std::unordered_set<TransferId> mAnnounced;
+    // Ids whose published record came, went or shows other values since the lists last heard
+    // (locked). A new record that shows the same is published without telling the lists.
+    std::unordered_set<TransferId> mChangedIds;
+    std::unordered_set<TransferId> mChangedRecvIds;
+    // Ids whose published outgoing record came or shows other values since arrivals were last
+    // looked for.
+    std::unordered_set<TransferId> mArrivalCandidates;
+    // The merge thread and the object its merges run on; stopped by the destructor.
+    QThread mMergeThread;
+    QObject* mMergeContext = nullptr;
+    static constexpr int64_t kPublishIntervalMs = 250;
+    static constexpr unsigned long kPauseBetweenMergesUs = 500;
+    std::atomic<bool> mPublishQueued = false;
+    std::atomic<int> mMergesQueued = 0;
+    // Counts the changes of the published maps (locked).
+    uint64_t mPublishedVersion = 0;
+    // Since when merges wait to be published; 0 for none (merge thread only).
+    int64_t mUnpublishedSince = 0;
 };
 
 // Registers the monitor's types for queued signals; the application calls it at start-up.

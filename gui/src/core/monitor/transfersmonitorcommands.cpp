@@ -94,6 +94,9 @@ void TransfersMonitor::deleteTransfer(const TransferId& id)
             mTransfers.erase(it);
             mAnnounced.erase(id);
             mTransfersChanged = true;
+            mChangedIds.insert(id);
+            ++mPublishedVersion;
+            mArrivalCandidates.erase(id);
         }
     }
     if (isActive(status))
@@ -121,6 +124,8 @@ void TransfersMonitor::deleteRecvTransfer(const TransferId& id)
             mArrivals.erase(id);
             mRecvTransfers.erase(it);
             mRecvTransfersChanged = true;
+            mChangedRecvIds.insert(id);
+            ++mPublishedVersion;
         }
     }
     if (isActive(status))

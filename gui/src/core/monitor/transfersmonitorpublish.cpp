@@ -45,46 +45,108 @@ bool isActive(uint32_t status)
 void TransfersMonitor::onTransfersUpdate(monitor::MonitorId key, monitor::TransfersRef transfers,
                                          monitor::RecvTransfersRef recvTransfers)
 {
+    mergePoll(preparePoll(key, std::move(transfers), std::move(recvTransfers)));
+    publishMerged();
+}
+
+void TransfersMonitor::onPolled(monitor::MonitorId key, monitor::TransfersRef transfers,
+                                monitor::RecvTransfersRef recvTransfers)
+{
+    Poll poll = preparePoll(key, std::move(transfers), std::move(recvTransfers));
+    ++mMergesQueued;
+    // The merge thread is stopped before this object goes, and its queued merges with it.
+    QMetaObject::invokeMethod(
+        mMergeContext,
+        [this, poll = std::move(poll)] {
+            // The last of the merges queued makes the lists for the getters and has the GUI
+            // thread tell the listeners once for them all; in a long stream of polls, what was
+            // merged is told at the latest kPublishIntervalMs later.
+            const bool last = --mMergesQueued == 0;
+            mergePoll(poll);
+            if (last)
+                makeSnapshots();
+            // A thread that waits for the lock gets it before the next merge takes it again: the
+            // lock is not handed over in turn.
+            if (!last)
+                QThread::usleep(kPauseBetweenMergesUs);
+            const int64_t now = QDateTime::currentMSecsSinceEpoch();
+            if (mUnpublishedSince == 0)
+                mUnpublishedSince = now;
+            if ((last || now - mUnpublishedSince >= kPublishIntervalMs) && !mPublishQueued.exchange(true)) {
+                mUnpublishedSince = 0;
+                QMetaObject::invokeMethod(this, [this] { publishMerged(); }, Qt::QueuedConnection);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+TransfersMonitor::ServerRanks TransfersMonitor::serverRanks() const
+{
+    ServerRanks ranks;
+    for (const auto& [key, server] : mServers)
+        ranks[key] = ServerRank{server->isLive(), server->elevated, server->key};
+    return ranks;
+}
+
+TransfersMonitor::Poll TransfersMonitor::preparePoll(monitor::MonitorId key, monitor::TransfersRef transfers,
+                                                     monitor::RecvTransfersRef recvTransfers)
+{
     if (!transfers)
         transfers = std::make_shared<std::vector<std::shared_ptr<monitor::Transfer>>>();
     if (!recvTransfers)
         recvTransfers = std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>();
     noteServerIdentity(key, transfers, recvTransfers);
     applyYield(key);
+    return Poll{key, std::move(transfers), std::move(recvTransfers), serverRanks()};
+}
+
+void TransfersMonitor::mergePoll(const Poll& poll)
+{
+    QMutexLocker locker(&mMutex);
+    std::unordered_set<TransferId> pending;
+    for (const auto& row : *poll.transfers) {
+        if (const auto it = mPendingDeletes.find(row->transferId); it != mPendingDeletes.end()) {
+            it->second = row;
+            pending.insert(row->transferId);
+        }
+    }
+    std::unordered_set<TransferId> pendingRecv;
+    for (const auto& row : *poll.recvTransfers) {
+        if (row->transferId.empty())
+            continue;
+        if (const auto it = mPendingRecvDeletes.find(row->transferId); it != mPendingRecvDeletes.end()) {
+            it->second = row;
+            pendingRecv.insert(row->transferId);
+        }
+    }
+    mergeServerRows(poll);
+    settlePendingDeletes(poll.key, pending);
+    settlePendingRecvDeletes(poll.key, pendingRecv);
+}
+
+void TransfersMonitor::publishMerged()
+{
+    mPublishQueued = false;
     {
         QMutexLocker locker(&mMutex);
-        std::unordered_set<TransferId> pending;
-        for (const auto& row : *transfers) {
-            if (const auto it = mPendingDeletes.find(row->transferId); it != mPendingDeletes.end()) {
-                it->second = row;
-                pending.insert(row->transferId);
-            }
-        }
-        std::unordered_set<TransferId> pendingRecv;
-        for (const auto& row : *recvTransfers) {
-            if (row->transferId.empty())
-                continue;
-            if (const auto it = mPendingRecvDeletes.find(row->transferId); it != mPendingRecvDeletes.end()) {
-                it->second = row;
-                pendingRecv.insert(row->transferId);
-            }
-        }
-        mergeServerRows(key, transfers, recvTransfers);
-        settlePendingDeletes(key, pending);
-        settlePendingRecvDeletes(key, pendingRecv);
+        noteWatchedTransfers();
+        forgetGoneArrivals();
     }
     reportPrunedRecvTransfers();
     reportVanishedTransfers();
     sendPendingDeletes();
+    emitChanges();
     emit transfersUpdate();
     emit recvTransfersUpdate();
     announceArrivals();
     reportWatchedEnds();
 }
 
-void TransfersMonitor::mergeServerRows(monitor::MonitorId key, const monitor::TransfersRef& transfers,
-                                       const monitor::RecvTransfersRef& recvTransfers)
+void TransfersMonitor::mergeServerRows(const Poll& poll)
 {
+    const monitor::MonitorId key = poll.key;
+    const monitor::TransfersRef& transfers = poll.transfers;
+    const monitor::RecvTransfersRef& recvTransfers = poll.recvTransfers;
     std::unordered_set<TransferId> seenOut;
     std::unordered_set<TransferId> seenIn;
     for (const auto& row : *transfers) {
@@ -116,7 +178,7 @@ void TransfersMonitor::mergeServerRows(monitor::MonitorId key, const monitor::Tr
     touchedRecv.insert(touchedRecv.end(), seenIn.begin(), seenIn.end());
     mConnectionIds[key] = std::move(seenOut);
     mRecvConnectionIds[key] = std::move(seenIn);
-    publishTransfers(touched, touchedRecv);
+    publishTransfers(touched, touchedRecv, poll.ranks);
 }
 
 void TransfersMonitor::dropServerRows(monitor::MonitorId key, bool purgeWatched)
@@ -136,14 +198,16 @@ void TransfersMonitor::dropServerRows(monitor::MonitorId key, bool purgeWatched)
             mSeenWatched.erase(id);
     });
     removeRowsOf(mRecvServerRows, key, touchedRecv, [](const TransferId&) {});
-    publishTransfers(touched, touchedRecv);
+    publishTransfers(touched, touchedRecv, serverRanks());
+    noteWatchedTransfers();
+    forgetGoneArrivals();
 }
 
 // A live connection beats one that is not, an elevated login an ordinary one, and otherwise
 // the smallest key wins.
 template <typename Row>
-monitor::MonitorId
-TransfersMonitor::chooseReportingServer(const std::map<monitor::MonitorId, std::shared_ptr<Row>>& rows) const
+monitor::MonitorId TransfersMonitor::chooseReportingServer(const std::map<monitor::MonitorId, std::shared_ptr<Row>>& rows,
+                                                           const ServerRanks& ranks)
 {
     struct Candidate {
         monitor::MonitorId key;
@@ -153,8 +217,9 @@ TransfersMonitor::chooseReportingServer(const std::map<monitor::MonitorId, std::
     };
     std::optional<Candidate> best;
     for (const auto& [key, row] : rows) {
-        const Server* server = serverOf(key);
-        const Candidate c{key, server && server->isLive(), server && server->elevated, server ? server->key : 0};
+        const auto rank = ranks.find(key);
+        const ServerRank server = rank != ranks.end() ? rank->second : ServerRank{};
+        const Candidate c{key, server.live, server.elevated, server.key};
         if (!best || (c.live != best->live && c.live)
             || (c.live == best->live && c.elevated != best->elevated && c.elevated)
             || (c.live == best->live && c.elevated == best->elevated && c.k < best->k))
@@ -163,11 +228,25 @@ TransfersMonitor::chooseReportingServer(const std::map<monitor::MonitorId, std::
     return best ? best->key : 0;
 }
 
+// True when the lists show the two records alike.
+bool showsSame(const monitor::Transfer& a, const monitor::Transfer& b)
+{
+    return a.rowTie() == b.rowTie();
+}
+
+bool showsSame(const monitor::RecvTransfer& a, const monitor::RecvTransfer& b)
+{
+    return monitor::RecvTransfer::sameRow(a, b);
+}
+
 // Brings the published entry of each touched id up to date in place: a record that is still the
-// chosen one stays, so a poll that brings nothing new marks no snapshot for rebuilding.
-template <typename Published, typename RowsById, typename Pending, typename Choose, typename OnRemoved>
+// chosen one stays, so a poll that brings nothing new marks no snapshot for rebuilding. Each id
+// whose entry came, went or now shows other values goes to onChanged, with whether it is
+// published now.
+template <typename Published, typename RowsById, typename Pending, typename Choose, typename OnRemoved,
+          typename OnChanged>
 bool updatePublished(Published& published, const RowsById& rowsById, const Pending& pending,
-                     const std::vector<std::string>& touched, Choose choose, OnRemoved onRemoved)
+                     const std::vector<std::string>& touched, Choose choose, OnRemoved onRemoved, OnChanged onChanged)
 {
     bool changed = false;
     for (const std::string& id : touched) {
@@ -177,6 +256,7 @@ bool updatePublished(Published& published, const RowsById& rowsById, const Pendi
             if (entry != published.end()) {
                 onRemoved(id);
                 published.erase(entry);
+                onChanged(id, false);
                 changed = true;
             }
             continue;
@@ -184,8 +264,11 @@ bool updatePublished(Published& published, const RowsById& rowsById, const Pendi
         const auto& chosen = rows->second.at(choose(rows->second));
         if (entry == published.end()) {
             published.emplace(id, chosen);
+            onChanged(id, true);
             changed = true;
         } else if (entry->second != chosen) {
+            if (!showsSame(*entry->second, *chosen))
+                onChanged(id, true);
             entry->second = chosen;
             changed = true;
         }
@@ -194,15 +277,31 @@ bool updatePublished(Published& published, const RowsById& rowsById, const Pendi
 }
 
 void TransfersMonitor::publishTransfers(const std::vector<TransferId>& touched,
-                                        const std::vector<TransferId>& touchedRecv)
+                                        const std::vector<TransferId>& touchedRecv, const ServerRanks& ranks)
 {
-    const auto choose = [this](const auto& rows) { return chooseReportingServer(rows); };
-    if (updatePublished(mTransfers, mServerRows, mPendingDeletes, touched, choose, [](const TransferId&) {}))
+    const auto choose = [&ranks](const auto& rows) { return chooseReportingServer(rows, ranks); };
+    const auto changedOut = [this](const TransferId& id, bool published) {
+        mChangedIds.insert(id);
+        if (published)
+            mArrivalCandidates.insert(id);
+        else
+            mArrivalCandidates.erase(id);
+    };
+    if (updatePublished(mTransfers, mServerRows, mPendingDeletes, touched, choose, [](const TransferId&) {},
+                        changedOut)) {
         mTransfersChanged = true;
+        ++mPublishedVersion;
+    }
     if (updatePublished(mRecvTransfers, mRecvServerRows, mPendingRecvDeletes, touchedRecv, choose,
-                        [this](const TransferId& id) { mPrunedRecv.push_back(id); }))
+                        [this](const TransferId& id) { mPrunedRecv.push_back(id); },
+                        [this](const TransferId& id, bool) { mChangedRecvIds.insert(id); })) {
         mRecvTransfersChanged = true;
+        ++mPublishedVersion;
+    }
+}
 
+void TransfersMonitor::noteWatchedTransfers()
+{
     for (auto it = mWatched.begin(); it != mWatched.end();) {
         if (mTransfers.count(it->id)) {
             mSeenWatched.insert(it->id);
@@ -216,6 +315,10 @@ void TransfersMonitor::publishTransfers(const std::vector<TransferId>& touched,
         }
         ++it;
     }
+}
+
+void TransfersMonitor::forgetGoneArrivals()
+{
     std::erase_if(mAnnounced, [&](const TransferId& id) { return !mTransfers.count(id); });
     std::erase_if(mArrivals, [&](const auto& entry) {
         return !mTransfers.count(entry.first) && !mRecvTransfers.count(entry.first)
@@ -239,26 +342,36 @@ void TransfersMonitor::settlePendingRecvDeletes(monitor::MonitorId key, const st
 
 void TransfersMonitor::sendPendingDeletes()
 {
-    for (auto it = mPendingDeletes.begin(); it != mPendingDeletes.end();) {
-        TransferCommandRequest* queue = commandQueue(it->second->reportingServer.monitorId);
-        if (!queue) {
-            it = mPendingDeletes.erase(it);
-            continue;
+    // Queued after unlocking: a queue may call the getters.
+    std::vector<std::pair<TransferCommandRequest*, TransferId>> deletes;
+    std::vector<std::pair<TransferCommandRequest*, TransferId>> recvDeletes;
+    {
+        QMutexLocker locker(&mMutex);
+        for (auto it = mPendingDeletes.begin(); it != mPendingDeletes.end();) {
+            TransferCommandRequest* queue = commandQueue(it->second->reportingServer.monitorId);
+            if (!queue) {
+                it = mPendingDeletes.erase(it);
+                continue;
+            }
+            if (!isActive(it->second->status))
+                deletes.emplace_back(queue, it->first);
+            ++it;
         }
-        if (!isActive(it->second->status))
-            queue->deleteTransfer(it->first);
-        ++it;
-    }
-    for (auto it = mPendingRecvDeletes.begin(); it != mPendingRecvDeletes.end();) {
-        TransferCommandRequest* queue = commandQueue(it->second->reportingServer.monitorId);
-        if (!queue) {
-            it = mPendingRecvDeletes.erase(it);
-            continue;
+        for (auto it = mPendingRecvDeletes.begin(); it != mPendingRecvDeletes.end();) {
+            TransferCommandRequest* queue = commandQueue(it->second->reportingServer.monitorId);
+            if (!queue) {
+                it = mPendingRecvDeletes.erase(it);
+                continue;
+            }
+            if (!isActive(it->second->status))
+                recvDeletes.emplace_back(queue, it->first);
+            ++it;
         }
-        if (!isActive(it->second->status))
-            queue->deleteRecvTransfer(it->first);
-        ++it;
     }
+    for (const auto& [queue, id] : deletes)
+        queue->deleteTransfer(id);
+    for (const auto& [queue, id] : recvDeletes)
+        queue->deleteRecvTransfer(id);
 }
 
 void TransfersMonitor::reportPrunedRecvTransfers()
@@ -290,15 +403,24 @@ void TransfersMonitor::reportVanishedTransfers()
 void TransfersMonitor::announceArrivals()
 {
     const QDateTime watermark = mArrivalWatermark;
-    // Only this thread changes the published map; the few candidates are taken out before any
-    // signal goes, since a receiver may give a command that changes it.
-    // Raw times for the walk over every record: the same tests as on the date-times, cheaper.
+    // Only the records that came or show other values since the last look can be new arrivals:
+    // the test below reads only shown values. They are
+    // taken out before any signal goes, since a receiver may give a command that changes them.
+    // Raw times for the test: the same as on the date-times, cheaper.
     const uint64_t watermarkMs = static_cast<uint64_t>(watermark.toMSecsSinceEpoch());
     std::vector<std::shared_ptr<monitor::Transfer>> candidates;
-    for (const auto& [id, t] : mTransfers) {
-        const bool started = t->startTime != kUnsetTime;
-        if ((!started && !mAnnounced.count(id)) || (started && t->startTime / 1000 > watermarkMs))
-            candidates.push_back(t);
+    {
+        QMutexLocker locker(&mMutex);
+        for (const TransferId& id : mArrivalCandidates) {
+            const auto it = mTransfers.find(id);
+            if (it == mTransfers.end())
+                continue;
+            const std::shared_ptr<monitor::Transfer>& t = it->second;
+            const bool started = t->startTime != kUnsetTime;
+            if ((!started && !mAnnounced.count(id)) || (started && t->startTime / 1000 > watermarkMs))
+                candidates.push_back(t);
+        }
+        mArrivalCandidates.clear();
     }
     for (const auto& t : candidates) {
         const TransferId& id = t->transferId;
@@ -338,9 +460,8 @@ void TransfersMonitor::reportWatchedEnds()
     }
 }
 
-monitor::TransfersRef TransfersMonitor::transfers()
+void TransfersMonitor::refreshSnapshots()
 {
-    QMutexLocker locker(&mMutex);
     if (mTransfersChanged) {
         auto snapshot = std::make_shared<std::vector<std::shared_ptr<monitor::Transfer>>>();
         snapshot->reserve(mTransfers.size());
@@ -350,12 +471,6 @@ monitor::TransfersRef TransfersMonitor::transfers()
         mTransfersCache = std::move(snapshot);
         mTransfersChanged = false;
     }
-    return mTransfersCache;
-}
-
-monitor::RecvTransfersRef TransfersMonitor::recvTransfers()
-{
-    QMutexLocker locker(&mMutex);
     if (mRecvTransfersChanged) {
         auto snapshot = std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>();
         snapshot->reserve(mRecvTransfers.size());
@@ -365,7 +480,88 @@ monitor::RecvTransfersRef TransfersMonitor::recvTransfers()
         mRecvTransfersCache = std::move(snapshot);
         mRecvTransfersChanged = false;
     }
+}
+
+void TransfersMonitor::makeSnapshots()
+{
+    monitor::TransfersRef out;
+    monitor::RecvTransfersRef in;
+    uint64_t version;
+    {
+        QMutexLocker locker(&mMutex);
+        if (mTransfersChanged) {
+            out = std::make_shared<std::vector<std::shared_ptr<monitor::Transfer>>>();
+            out->reserve(mTransfers.size());
+            for (const auto& [id, record] : mTransfers)
+                out->push_back(record);
+        }
+        if (mRecvTransfersChanged) {
+            in = std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>();
+            in->reserve(mRecvTransfers.size());
+            for (const auto& [id, record] : mRecvTransfers)
+                in->push_back(record);
+        }
+        version = mPublishedVersion;
+    }
+    // Sorted without the lock: the GUI thread may want it meanwhile.
+    if (out)
+        std::sort(out->begin(), out->end());
+    if (in)
+        std::sort(in->begin(), in->end());
+    QMutexLocker locker(&mMutex);
+    if (version != mPublishedVersion)
+        return; // changed meanwhile: made again when asked
+    if (out) {
+        mTransfersCache = std::move(out);
+        mTransfersChanged = false;
+    }
+    if (in) {
+        mRecvTransfersCache = std::move(in);
+        mRecvTransfersChanged = false;
+    }
+}
+
+monitor::TransfersRef TransfersMonitor::transfers()
+{
+    QMutexLocker locker(&mMutex);
+    refreshSnapshots();
+    return mTransfersCache;
+}
+
+monitor::RecvTransfersRef TransfersMonitor::recvTransfers()
+{
+    QMutexLocker locker(&mMutex);
+    refreshSnapshots();
     return mRecvTransfersCache;
+}
+
+monitor::TransferChangesRef TransfersMonitor::takeChanges()
+{
+    auto changes = std::make_shared<monitor::TransferChanges>();
+    QMutexLocker locker(&mMutex);
+    for (const TransferId& id : mChangedIds) {
+        if (const auto it = mTransfers.find(id); it != mTransfers.end())
+            changes->updated.push_back(it->second);
+        else
+            changes->removed.push_back(id);
+    }
+    for (const TransferId& id : mChangedRecvIds) {
+        if (const auto it = mRecvTransfers.find(id); it != mRecvTransfers.end())
+            changes->recvUpdated.push_back(it->second);
+        else
+            changes->recvRemoved.push_back(id);
+    }
+    mChangedIds.clear();
+    mChangedRecvIds.clear();
+    return changes;
+}
+
+monitor::TransferChangesRef TransfersMonitor::emitChanges()
+{
+    monitor::TransferChangesRef changes = takeChanges();
+    if (!changes->empty())
+        emit transfersChanged(changes);
+    return changes;
 }
 
 std::shared_ptr<monitor::Transfer> TransfersMonitor::transfer(const TransferId& id)

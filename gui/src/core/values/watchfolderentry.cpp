@@ -45,6 +45,45 @@ bool WatchFolderEntry::isExpiredAt(const QDateTime& nowUtc) const
     return createTime.addMSecs(static_cast<qint64>(duration) * 1000) <= nowUtc;
 }
 
+std::shared_ptr<WatchFolderEntry> WatchFolderEntry::storedCopy() const
+{
+    auto copy = std::make_shared<WatchFolderEntry>();
+    copy->watchLocationId = watchLocationId;
+    copy->localLocationId = localLocationId;
+    copy->watchUid = watchUid;
+    copy->localUid = localUid;
+    copy->watchUserId = watchUserId;
+    copy->localUserId = localUserId;
+    copy->watchApiVersion = watchApiVersion;
+    copy->localApiVersion = localApiVersion;
+    copy->watchUserName = watchUserName;
+    copy->localUserName = localUserName;
+    copy->watchFolder = watchFolder;
+    copy->localFolder = localFolder;
+    copy->includePattern = includePattern;
+    copy->excludePattern = excludePattern;
+    copy->description = description;
+    copy->watchSentHistory = watchSentHistory;
+    copy->localSentHistory = localSentHistory;
+    copy->watchSuspendFiles = watchSuspendFiles;
+    copy->localSuspendFiles = localSuspendFiles;
+    copy->watchFolderSnapshot = watchFolderSnapshot;
+    copy->localFolderSnapshot = localFolderSnapshot;
+    copy->createTime = createTime;
+    copy->direction = direction;
+    copy->duration = duration;
+    copy->durationStr = durationStr;
+    copy->interval = interval;
+    copy->intervalStr = intervalStr;
+    copy->enabled = enabled;
+    copy->ignoreSentFiles = ignoreSentFiles;
+    copy->propagateSrcDeletion = propagateSrcDeletion;
+    copy->watchFolderVersion = watchFolderVersion;
+    copy->urgency = urgency;
+    copy->transferFilesIndividually = transferFilesIndividually;
+    return copy;
+}
+
 QVariantMap WatchFolderEntry::toVariantMap() const
 {
     QVariantMap map;

@@ -36,6 +36,9 @@ struct WatchFolderEntry {
     bool isExpiredAt(const QDateTime& nowUtc) const;
     // The 33 stored keys and their values.
     QVariantMap toVariantMap() const;
+    // A new entry with the 33 stored fields of this one (texts and histories shared until one
+    // side changes them), for a thread that stores it while this one goes on changing.
+    std::shared_ptr<WatchFolderEntry> storedCopy() const;
 
     QUuid watchLocationId;
     QUuid localLocationId;

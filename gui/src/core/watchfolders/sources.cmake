@@ -11,5 +11,6 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/watchfoldersfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfoldersmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderstore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfolderstorewriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfoldertiming.cpp
 )

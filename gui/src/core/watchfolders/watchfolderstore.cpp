@@ -433,6 +433,13 @@ void readPresentEntries(QSettings& settings, WatchFolderLocations& locations)
     }
 }
 
+// Stored histories name their type; it must be known before the first read, or the values read
+// back are empty and the store looks damaged.
+void registerStoredTypes()
+{
+    qRegisterMetaType<WatchFolderEntry::FileTimes>("QHash<QString,qulonglong>");
+}
+
 // Never writes over a store, or its current group, that was not read whole: what the reader left
 // out would be lost for good.
 bool mayRewrite(QSettings& settings)
@@ -504,6 +511,13 @@ void writeWatchFoldersSettings(const WatchFolderLocations& active, const WatchFo
 void saveWatchFoldersSettings(const WatchFolderLocations& active, const WatchFolderLocations& onHold)
 {
     QSettings settings;
+    saveWatchFoldersSettings(settings, active, onHold);
+}
+
+void saveWatchFoldersSettings(QSettings& settings, const WatchFolderLocations& active,
+                              const WatchFolderLocations& onHold)
+{
+    registerStoredTypes();
     // Compared with the file that is written, never with values of the fallback files.
     settings.setFallbacksEnabled(false);
     if (!mayRewrite(settings))
@@ -518,9 +532,13 @@ void saveWatchFoldersSettings(const WatchFolderLocations& active, const WatchFol
 
 bool readWatchFoldersArrays(WatchFolderLocations& locations)
 {
-    // Stored histories name their type; it must be known before the first read.
-    qRegisterMetaType<WatchFolderEntry::FileTimes>("QHash<QString,qulonglong>");
     QSettings settings;
+    return readWatchFoldersArrays(settings, locations);
+}
+
+bool readWatchFoldersArrays(QSettings& settings, WatchFolderLocations& locations)
+{
+    registerStoredTypes();
     // Read as the writer sees it: the file alone.
     settings.setFallbacksEnabled(false);
     settings.beginGroup(kGroup);
@@ -535,11 +553,15 @@ bool readWatchFoldersArrays(WatchFolderLocations& locations)
 
 bool readCurrentWatchFoldersSettings(WatchFolderLocations& locations)
 {
-    const bool whole = readWatchFoldersArrays(locations);
+    QSettings settings;
+    return readCurrentWatchFoldersSettings(settings, locations);
+}
+
+bool readCurrentWatchFoldersSettings(QSettings& settings, WatchFolderLocations& locations)
+{
+    const bool whole = readWatchFoldersArrays(settings, locations);
     if (!locations.isEmpty())
         return whole;
-    QSettings settings;
-    settings.setFallbacksEnabled(false);
     return readLegacyForm(settings, locations) && whole;
 }
 
@@ -571,10 +593,17 @@ QString keepDamagedWatchFolderStore()
 
 void updateStoredEntry(const WatchFolderEntryPtr& entry, StoredEntryChange change, const WatchFolderLocations& onHold)
 {
+    QSettings settings;
+    updateStoredEntry(settings, entry, change, onHold);
+}
+
+void updateStoredEntry(QSettings& settings, const WatchFolderEntryPtr& entry, StoredEntryChange change,
+                       const WatchFolderLocations& onHold)
+{
     if (!entry)
         return;
     WatchFolderLocations stored;
-    readCurrentWatchFoldersSettings(stored);
+    readCurrentWatchFoldersSettings(settings, stored);
     WatchFolderLocations held = onHold;
     const QUuid& id = entry->watchLocationId;
     const uint64_t identity = entry->identityHash();
@@ -597,5 +626,5 @@ void updateStoredEntry(const WatchFolderEntryPtr& entry, StoredEntryChange chang
         removeIdentity(stored, id, entry->watchFolder, identity);
         removeIdentity(held, id, entry->watchFolder, identity);
     }
-    saveWatchFoldersSettings(stored, held);
+    saveWatchFoldersSettings(settings, stored, held);
 }

@@ -365,8 +365,7 @@ void TransfersWidget::connectMonitor()
     TransfersMonitor* monitor = TransfersMonitor::sSingleton.get();
     if (!monitor)
         return;
-    connect(monitor, &TransfersMonitor::transfersUpdate, this, &TransfersWidget::syncTransferRows);
-    connect(monitor, &TransfersMonitor::recvTransfersUpdate, this, &TransfersWidget::syncRecvTransferRows);
+    connect(monitor, &TransfersMonitor::transfersChanged, this, &TransfersWidget::applyTransferChanges);
     connect(monitor, &TransfersMonitor::newTransferArrival, this,
             [this](const zx::velmorant::TransferId& id) { onTransferArrival(id); });
     connect(monitor, &TransfersMonitor::newPendingTransferArrival, this,
@@ -436,6 +435,13 @@ void TransfersWidget::setModels(TransfersModel* model, RecvTransfersModel* recvM
     connect(mAllView, &QTreeView::clicked, this, &TransfersWidget::onRowClicked);
     connect(mAllView->header(), &QHeaderView::sortIndicatorChanged, this, &TransfersWidget::onAllSortIndicatorChanged);
     hookDefaultLayout(mAllView->header(), kAllWidths, true);
+    // From here on the monitor tells only what changes: what it lists already is taken now.
+    if (TransfersMonitor* monitor = TransfersMonitor::sSingleton.get()) {
+        if (!monitor->transfers()->empty())
+            syncTransferRows();
+        if (!monitor->recvTransfers()->empty())
+            syncRecvTransferRows();
+    }
 }
 
 void TransfersWidget::onOutgoingSortIndicatorChanged(int logicalIndex, Qt::SortOrder order)
@@ -509,15 +515,17 @@ void TransfersWidget::syncTransferRows()
     const monitor::TransfersRef transfers = monitor->transfers();
     if (transfers) {
         std::vector<std::pair<int, std::shared_ptr<monitor::Transfer>>> updates;
+        std::vector<std::shared_ptr<monitor::Transfer>> added;
         updates.reserve(transfers->size());
         for (const auto& transfer : *transfers) {
             const QPersistentModelIndex index = rowIndex(QString::fromStdString(transfer->transferId));
             if (index.isValid())
                 updates.emplace_back(index.row(), transfer);
             else
-                addTransferRow(transfer);
+                added.push_back(transfer);
         }
         mModel->updateRows(std::move(updates));
+        addTransferRows(std::move(added));
     }
     // The list's ids are distinct and each has a row now: as many rows as ids means none is gone.
     const qsizetype listed = transfers ? qsizetype(transfers->size()) : 0;
@@ -549,15 +557,17 @@ void TransfersWidget::syncRecvTransferRows()
     const SelectedRows kept = selectedRows();
     if (const monitor::RecvTransfersRef transfers = monitor->recvTransfers()) {
         std::vector<std::pair<int, std::shared_ptr<monitor::RecvTransfer>>> updates;
+        std::vector<std::shared_ptr<monitor::RecvTransfer>> added;
         updates.reserve(transfers->size());
         for (const auto& transfer : *transfers) {
             const QPersistentModelIndex index = recvRowIndex(QString::fromStdString(transfer->transferId));
             if (index.isValid())
                 updates.emplace_back(index.row(), transfer);
             else
-                addRecvTransferRow(transfer);
+                added.push_back(transfer);
         }
         mRecvModel->updateRows(std::move(updates));
+        addRecvTransferRows(std::move(added));
     }
     const QList<QString> ids = mRecvRowIndex.keys();
     for (const QString& id : ids) {
@@ -574,34 +584,109 @@ void TransfersWidget::syncRecvTransferRows()
     updateActions();
 }
 
-void TransfersWidget::addTransferRow(const std::shared_ptr<monitor::Transfer>& transfer)
+void TransfersWidget::applyTransferChanges(const monitor::TransferChangesRef& changes)
+{
+    if (!mModel || !mRecvModel || !changes)
+        return;
+    const SelectedRows kept = selectedRows();
+    applyTransferRows(*changes);
+    applyRecvTransferRows(*changes);
+    refreshFilterCombos();
+    reselect(kept);
+    updateListPage();
+    updateActions();
+    emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
+}
+
+void TransfersWidget::applyTransferRows(const monitor::TransferChanges& changes)
+{
+    std::vector<std::pair<int, std::shared_ptr<monitor::Transfer>>> updates;
+    std::vector<std::shared_ptr<monitor::Transfer>> added;
+    updates.reserve(changes.updated.size());
+    for (const auto& transfer : changes.updated) {
+        const QPersistentModelIndex index = rowIndex(QString::fromStdString(transfer->transferId));
+        if (index.isValid())
+            updates.emplace_back(index.row(), transfer);
+        else
+            added.push_back(transfer);
+    }
+    mModel->updateRows(std::move(updates));
+    addTransferRows(std::move(added));
+    for (const std::string& removed : changes.removed) {
+        const QString id = QString::fromStdString(removed);
+        const QPersistentModelIndex index = mRowIndex.value(id);
+        if (index.isValid())
+            mModel->removeRows(index.row(), 1);
+        mRowIndex.remove(id);
+    }
+}
+
+void TransfersWidget::applyRecvTransferRows(const monitor::TransferChanges& changes)
+{
+    std::vector<std::pair<int, std::shared_ptr<monitor::RecvTransfer>>> updates;
+    std::vector<std::shared_ptr<monitor::RecvTransfer>> added;
+    updates.reserve(changes.recvUpdated.size());
+    for (const auto& transfer : changes.recvUpdated) {
+        const QPersistentModelIndex index = recvRowIndex(QString::fromStdString(transfer->transferId));
+        if (index.isValid())
+            updates.emplace_back(index.row(), transfer);
+        else
+            added.push_back(transfer);
+    }
+    mRecvModel->updateRows(std::move(updates));
+    addRecvTransferRows(std::move(added));
+    for (const std::string& removed : changes.recvRemoved) {
+        const QString id = QString::fromStdString(removed);
+        const QPersistentModelIndex index = mRecvRowIndex.value(id);
+        if (index.isValid())
+            mRecvModel->removeRows(index.row(), 1);
+        mRecvRowIndex.remove(id);
+    }
+}
+
+void TransfersWidget::addTransferRows(std::vector<std::shared_ptr<monitor::Transfer>> transfers)
 {
     if (!mModel) {
         ZX_ASSERT_TEXT(mModel, "TransferWidget has no model");
         return;
     }
-    const QString id = QString::fromStdString(transfer->transferId);
-    if (rowIndex(id).isValid())
-        LOG_ASSERT_MSG("Adding a row for transfer ID %s when that row already exists.", transfer->transferId.c_str());
-    mModel->appendRow(transfer);
-    const int row = mModel->rowCount() - 1;
-    mRowIndex.insert(id, QPersistentModelIndex(mModel->index(row, 1)));
-    mModel->updateRow(row, transfer);
+    // In the order the monitor's lists keep, as rows always came.
+    std::sort(transfers.begin(), transfers.end());
+    const int first = mModel->rowCount();
+    std::vector<QString> ids;
+    ids.reserve(transfers.size());
+    for (const auto& transfer : transfers) {
+        ids.push_back(QString::fromStdString(transfer->transferId));
+        if (rowIndex(ids.back()).isValid())
+            LOG_ASSERT_MSG("Adding a row for transfer ID %s when that row already exists.",
+                           transfer->transferId.c_str());
+    }
+    // One block: the proxies and views above take one insertion, not one per row.
+    mModel->appendRows(std::move(transfers));
+    for (size_t i = 0; i < ids.size(); ++i)
+        mRowIndex.insert(ids[i], QPersistentModelIndex(mModel->index(first + int(i), 1)));
 }
 
-void TransfersWidget::addRecvTransferRow(const std::shared_ptr<monitor::RecvTransfer>& transfer)
+void TransfersWidget::addRecvTransferRows(std::vector<std::shared_ptr<monitor::RecvTransfer>> transfers)
 {
     if (!mRecvModel) {
         ZX_ASSERT_TEXT(mRecvModel, "TransferWidget has no model");
         return;
     }
-    const QString id = QString::fromStdString(transfer->transferId);
-    if (recvRowIndex(id).isValid())
-        LOG_ASSERT_MSG("Adding a row for transfer ID %s when that row already exists.", transfer->transferId.c_str());
-    mRecvModel->appendRow(transfer);
-    const int row = mRecvModel->rowCount() - 1;
-    mRecvRowIndex.insert(id, QPersistentModelIndex(mRecvModel->index(row, 0)));
-    mRecvModel->updateRow(row, transfer);
+    // In the order the monitor's lists keep, as rows always came.
+    std::sort(transfers.begin(), transfers.end());
+    const int first = mRecvModel->rowCount();
+    std::vector<QString> ids;
+    ids.reserve(transfers.size());
+    for (const auto& transfer : transfers) {
+        ids.push_back(QString::fromStdString(transfer->transferId));
+        if (recvRowIndex(ids.back()).isValid())
+            LOG_ASSERT_MSG("Adding a row for transfer ID %s when that row already exists.",
+                           transfer->transferId.c_str());
+    }
+    mRecvModel->appendRows(std::move(transfers));
+    for (size_t i = 0; i < ids.size(); ++i)
+        mRecvRowIndex.insert(ids[i], QPersistentModelIndex(mRecvModel->index(first + int(i), 0)));
 }
 
 // A row whose status (or another filtered value) changes to a value the filters do not offer yet

@@ -38,6 +38,8 @@ class TransfersTreeView;
 namespace monitor {
 struct Transfer;
 struct RecvTransfer;
+struct TransferChanges;
+using TransferChangesRef = std::shared_ptr<const TransferChanges>;
 } // namespace monitor
 
 namespace zx {
@@ -127,10 +129,15 @@ private:
     int currentListKind() const;
     void refreshFilterCombos();
 
+    // Every row from the monitor's lists: when the models are set.
     void syncTransferRows();
     void syncRecvTransferRows();
-    void addTransferRow(const std::shared_ptr<monitor::Transfer>& transfer);
-    void addRecvTransferRow(const std::shared_ptr<monitor::RecvTransfer>& transfer);
+    // The rows one publication of the monitor changed, in one pass.
+    void applyTransferChanges(const monitor::TransferChangesRef& changes);
+    void applyTransferRows(const monitor::TransferChanges& changes);
+    void applyRecvTransferRows(const monitor::TransferChanges& changes);
+    void addTransferRows(std::vector<std::shared_ptr<monitor::Transfer>> transfers);
+    void addRecvTransferRows(std::vector<std::shared_ptr<monitor::RecvTransfer>> transfers);
     QPersistentModelIndex rowIndex(const QString& id) const;
     QPersistentModelIndex recvRowIndex(const QString& id) const;
 

@@ -11,6 +11,7 @@
 #include "core/watchfolders/watchfoldersfilter.h"
 #include "core/watchfolders/watchfoldersmodel.h"
 #include "core/watchfolders/watchfolderstore.h"
+#include "core/watchfolders/watchfolderstorewriter.h"
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/common/dialogs/dialogbanner.h"
 #include "ui/common/dialogs/messagedialog.h"
@@ -111,6 +112,7 @@ bool alreadyUnregistered(const QString& message)
 WatchFoldersWidget::WatchFoldersWidget(QWidget* parent)
     : QWidget(parent)
     , mUi(std::make_unique<Ui::WatchFoldersWidget>())
+    , mStoreWriter(std::make_unique<WatchFolderStoreWriter>())
     , mHost(PageHost::of(this))
 {
     buildForm();
@@ -227,7 +229,13 @@ void WatchFoldersWidget::showEvent(QShowEvent* event)
 
 void WatchFoldersWidget::saveWatchFoldersSettings()
 {
-    ::saveWatchFoldersSettings(mActiveEntries, mOnHoldEntries);
+    mStoreWriter->save(mActiveEntries, mOnHoldEntries);
+    flushStore();
+}
+
+void WatchFoldersWidget::flushStore()
+{
+    mStoreWriter->flush();
 }
 
 void WatchFoldersWidget::warn(const QString& text)
@@ -378,7 +386,7 @@ void WatchFoldersWidget::onWatchFolderPaired(bool success, const QString& messag
         return;
     }
     onWatchFolderAdded(1, QString(), entry);
-    updateStoredEntry(entry, StoredEntryChange::Add, mOnHoldEntries);
+    mStoreWriter->update(entry, StoredEntryChange::Add, mOnHoldEntries);
 }
 
 void WatchFoldersWidget::syncWatchFolder(const WatchFolderEntryPtr& entry)
@@ -442,7 +450,7 @@ void WatchFoldersWidget::recordSyncOutcome(const WatchFolderEntryPtr& entry, boo
     }
     entry->lastSync = QDateTime::currentDateTimeUtc();
     showStatus(entry);
-    updateStoredEntry(entry, StoredEntryChange::Update, mOnHoldEntries);
+    mStoreWriter->update(entry, StoredEntryChange::Update, mOnHoldEntries);
 }
 
 void WatchFoldersWidget::showStatus(const WatchFolderEntryPtr& entry)
@@ -567,7 +575,7 @@ void WatchFoldersWidget::onWatchFolderUpdated(bool success, const QString& messa
         syncWatchFolder(entry);
     if (entry->enabled != old.enabled || entry->interval != old.interval)
         startSyncTimer(entry);
-    updateStoredEntry(entry, StoredEntryChange::Update, mOnHoldEntries);
+    mStoreWriter->update(entry, StoredEntryChange::Update, mOnHoldEntries);
 }
 
 void WatchFoldersWidget::writeChangedCells(const WatchFolderEntryPtr& e, const WatchFolderMutableProperties& old)
@@ -638,7 +646,7 @@ void WatchFoldersWidget::onWatchFolderDecoupled(bool success, const QString& mes
     onWatchFolderDeleted(true, QString(), entry);
     if (mHost)
         mHost->refreshLocationViews(entry->watchLocationId, true);
-    updateStoredEntry(entry, StoredEntryChange::Delete, mOnHoldEntries);
+    mStoreWriter->update(entry, StoredEntryChange::Delete, mOnHoldEntries);
 }
 
 void WatchFoldersWidget::onWatchFolderDeleted(bool success, const QString& message, const WatchFolderEntryPtr& entry)
@@ -668,7 +676,7 @@ void WatchFoldersWidget::onLocationDeleted(const Location::ID& id)
     const WatchFolderEntries active = mActiveEntries.take(id);
     for (const WatchFolderEntryPtr& entry : active) {
         entry->syncTimer->stop();
-        updateStoredEntry(entry, StoredEntryChange::Delete, mOnHoldEntries);
+        mStoreWriter->update(entry, StoredEntryChange::Delete, mOnHoldEntries);
         if (mServerConfigRequest) {
             ServerConfigRequest::Command command(ServerConfigRequest::UnregisterSyncFolder);
             command.entry = entry;
@@ -679,7 +687,7 @@ void WatchFoldersWidget::onLocationDeleted(const Location::ID& id)
     for (const WatchFolderEntryPtr& entry : held)
         entry->retryTimer.reset();
     for (const WatchFolderEntryPtr& entry : held)
-        updateStoredEntry(entry, StoredEntryChange::Delete, mOnHoldEntries);
+        mStoreWriter->update(entry, StoredEntryChange::Delete, mOnHoldEntries);
     mRefreshNeeded = true;
 }
 

@@ -24,6 +24,7 @@ class QStandardItem;
 class ServerConfigRequest;
 class WatchFoldersFilter;
 class WatchFoldersModel;
+class WatchFolderStoreWriter;
 
 // The watch-folders page: lists the watch folders and keeps them running. It registers the
 // stored entries with the embedded server at start, gives each registered entry a sync timer,
@@ -43,8 +44,10 @@ public:
 
     // A new entry from the automation dialog: queued for pairing.
     void pairWatchFolder(const WatchFolderEntryPtr& entry);
-    // Writes the active and on-hold entries to the store.
+    // Writes the active and on-hold entries to the store; returns once they are written.
     void saveWatchFoldersSettings();
+    // Returns once every change handed to the store's writer is written.
+    void flushStore();
     PageHost* host() const { return mHost; }
 
     // Results of the request queue, the scheduler and the send side.
@@ -84,6 +87,8 @@ public:
     WatchFolderLocations mActiveEntries;
     WatchFolderLocations mOnHoldEntries;
     ServerConfigRequest* mServerConfigRequest = nullptr;
+    // Writes the store off the GUI thread; made before the entries are loaded.
+    std::unique_ptr<WatchFolderStoreWriter> mStoreWriter;
     bool mRefreshNeeded = true;
     std::map<QString, bool> mExpandedLocations;
     std::map<QString, bool> mExpandedFolders;
