@@ -94,6 +94,19 @@ TEST_F(EmptyStore, LoadsLocalAndFirstWriteCreatesAPrivateStore)
     EXPECT_EQ(modeOf(QFileInfo(reread->fileName()).absolutePath()), 0700);
 }
 
+// A list left empty is stored as its size alone; the next start reads it as empty, not as damaged.
+TEST_F(EmptyStore, AStoredEmptyListIsReadAsEmptyAndTakesNewLocations)
+{
+    ASSERT_TRUE(makeModel().writeSettings(*store()));
+    LogCapture log;
+    LocationModel& model = makeModel();
+    EXPECT_FALSE(model.keepsStoredList());
+    EXPECT_FALSE(logged(log, "PRESERVED"));
+    model.appendLocation(remote("server", "127.0.0.7"));
+    ASSERT_TRUE(model.writeSettings(*store()));
+    EXPECT_EQ(makeModel().rowCount(), 2);
+}
+
 using StoreRoundTrip = LocationModelFixture;
 
 TEST_F(StoreRoundTrip, EveryStoredFieldComesBack)

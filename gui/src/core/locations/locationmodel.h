@@ -180,6 +180,7 @@ private:
     std::vector<Location> mLocations;
     std::map<Location::ID, int> mRowById;
     int mStoredKeys = 0;
+    int mStoredEntryKeys = 0;
     int mLoadedEntries = 0;
     bool mHiddenEntries = false;
     bool mSizeMissing = false;

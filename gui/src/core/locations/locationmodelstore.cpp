@@ -132,7 +132,7 @@ int LocationModel::countNamedBackupEntries(const QSettings& settings)
 
 bool LocationModel::keepsStoredList() const
 {
-    return mHiddenEntries || (mStoredKeys > 0 && mLoadedEntries == 0);
+    return mHiddenEntries || (mStoredEntryKeys > 0 && mLoadedEntries == 0);
 }
 
 void LocationModel::readSettings(QSettings* settings)
@@ -351,6 +351,8 @@ void LocationModel::reportStoreRead(const QSettings& settings, int entriesRead, 
                                     bool capped)
 {
     mStoredKeys = countKeysUnder(settings, kLocations);
+    // A list written empty holds its size key alone: an empty list, not one that could not be read.
+    mStoredEntryKeys = mStoredKeys - (settings.contains(kLocations + QStringLiteral("/size")) ? 1 : 0);
     mLoadedEntries = loaded;
     // Entries beyond the cap were not read either; a write must not delete them.
     mHiddenEntries = size < highest || capped;
