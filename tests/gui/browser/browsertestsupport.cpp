@@ -12,8 +12,9 @@ namespace browser_test {
 
 const test_support::StandInUser& browserUser()
 {
-    // mkdir, list, rename, delete
-    static const test_support::StandInUser sUser{"browser", "browser-Pa55word", false, false, false, 0x1b};
+    // mkdir, list, rename, delete, and pairing this machine with the server
+    static const test_support::StandInUser sUser{"browser", "browser-Pa55word", false, false, false,
+                                                 0x1b | (uint64_t(1) << 58)};
     return sUser;
 }
 

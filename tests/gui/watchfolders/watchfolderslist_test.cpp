@@ -503,6 +503,7 @@ TEST_F(WatchFoldersList, AnUpdateThatTurnsTheDirectionForgetsHistoriesAndSnapsho
         EXPECT_EQ(!entry->watchFolderSnapshot.isEmpty(), test.snapshotsKept);
         EXPECT_EQ(!entry->localFolderSnapshot.isEmpty(), test.snapshotsKept);
         EXPECT_EQ(entry->failureCount, 0);
+        mPage->flushStore();
         WatchFolderLocations stored;
         readCurrentWatchFoldersSettings(stored);
         ASSERT_EQ(stored.value(mAlpha).size(), 1);
