@@ -68,6 +68,8 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("test-data-buffer", po::value(&o.dataBufferBytes),
          "test knob: data connections ask for socket buffers of this many bytes, and the server reports "
          "that size as granted")
+        ("test-kept-transfers", po::value(&o.keptTransfers),
+         "test knob: keep the records of this many ended transfers across a restart (default 300)")
         ("test-log-limit", po::value(&o.logLimitBytes), "test knob: begin the log file afresh at this many bytes")
         ("command-log", po::value(&o.commandLogPath), "file that gets one line per command received (secrets masked)")
         ("test-fail", po::value(&failures)->composing(),

@@ -63,6 +63,8 @@ struct ServerOptions {
     // Test knob: this many made-up web downloads for callers that see every user's transfers;
     // others are refused for their permissions. Zero: an empty list for everyone.
     uint32_t webDownloads = 0;
+    // Ended outgoing transfers whose records outlive a restart.
+    uint32_t keptTransfers = 300;
     // Test knob: data connections ask for socket buffers of this many bytes, as a kernel that
     // grants less than asked would give them. Zero: the usual size.
     uint32_t dataBufferBytes = 0;

@@ -18,6 +18,7 @@ constexpr auto kTickInterval = std::chrono::milliseconds(250);
 constexpr uint64_t kUpdateIntervalMicros = 1000000;
 const char kShuttingDown[] = "The server is shutting down.";
 const char kNoSuchTransfer[] = "No such transfer.";
+const char kServerStopped[] = "The server stopped while the transfer ran.";
 const char kLinkEnded[] = "The link this transfer was started through was deleted or has expired.";
 
 uint64_t nowMicros()
@@ -63,6 +64,7 @@ std::string receiverKey(const Destination& destination)
 TransferManager::TransferManager(ServerState& server)
     : mServer(server)
     , mServerId("VM-" + server.identity().serverUid().substr(0, 12))
+    , mRecords(server.options().durableStateDir + "/transfers", server.options().keptTransfers)
     , mReverseReceivers(server.config())
     , mReceiver(receiveContext())
     , mRegistrations(server, receiveContext())
@@ -97,6 +99,7 @@ bool TransferManager::start(std::string* error)
         *error = "No TLS for the receive port: " + tlsError;
         return false;
     }
+    restoreTransfers();
     // Files a crash left half-received are removed before anything new arrives.
     PartialFiles::removeLeftovers(options.durableStateDir + "/partial");
     // A receive port that is taken leaves this server able to send, not dead: the reason goes to
@@ -138,6 +141,19 @@ void TransferManager::stop()
     mChanged.notify_all();
     for (std::thread& job : jobs)
         job.join();
+}
+
+// The transfers of the last run are listed again, each ended, and their manifests can be sent
+// again.
+void TransferManager::restoreTransfers()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const std::shared_ptr<SendTransfer>& transfer : mRecords.load(kServerStopped)) {
+        mTransfers[transfer->transferId] = transfer;
+        mNextSequence = std::max(mNextSequence, transfer->sequence + 1);
+        if (!transfer->manifest->entries.empty() && !transfer->manifest->owner.empty())
+            mManifests.emplace(transfer->manifest->manifestId, transfer->manifest);
+    }
 }
 
 // Destinations
@@ -240,6 +256,7 @@ void TransferManager::addTransfer(const std::shared_ptr<SendTransfer>& transfer)
         transfer->limiter.setRate(bytesPerSecond(transfer->state().sendRateMax));
         mTransfers[transfer->transferId] = transfer;
     }
+    mRecords.save(*transfer);
     const TransferState state = transfer->state();
     recordEvent(*transfer, "transferCreated",
                 {{"destinationId", transfer->destination.destinationId},
@@ -382,6 +399,7 @@ bool TransferManager::remove(const std::string& id, std::string* error)
     mChanged.notify_all();
     if (job.joinable())
         job.join();
+    mRecords.remove(id);
     return true;
 }
 
@@ -680,6 +698,7 @@ void TransferManager::recordUpdate(SendTransfer& transfer, const Sample& previou
         details.emplace_back("rateCapSource", std::string(cap > 0 && (serverCap <= 0 || cap <= serverCap) ? "transfer" : "server bandwidth limit"));
     }
     recordEvent(transfer, "transferUpdated", std::move(details));
+    mRecords.save(transfer);
 }
 
 void TransferManager::recordEnd(const SendTransfer& transfer)
@@ -697,6 +716,7 @@ void TransferManager::recordEnd(const SendTransfer& transfer)
     if (!state.errorMessage.empty())
         details.emplace_back("errorMessage", state.errorMessage);
     recordEvent(transfer, "transferUpdated", std::move(details));
+    mRecords.save(transfer);
 }
 
 void TransferManager::recordEvent(const SendTransfer& transfer, const char* name,

@@ -9,6 +9,7 @@
 #include "server/transfer/recvtransfer.h"
 #include "server/transfer/reversereceivers.h"
 #include "server/transfer/sendtransfer.h"
+#include "server/transfer/transferrecords.h"
 #include "server/transfer/transferreceiver.h"
 
 #include <condition_variable>
@@ -31,7 +32,8 @@ public:
     TransferManager(const TransferManager&) = delete;
     TransferManager& operator=(const TransferManager&) = delete;
 
-    // Opens the receive port (a failure there is logged, not fatal) and starts the scheduler.
+    // Reads back the transfers kept from the last run, opens the receive port (a failure there is
+    // logged, not fatal) and starts the scheduler.
     bool start(std::string* error);
     void stop();
     uint16_t receiverPort() const { return mReceiver.port(); }
@@ -100,6 +102,7 @@ private:
     void recordEnd(const SendTransfer& transfer);
     void recordEvent(const SendTransfer& transfer, const char* name,
                      std::vector<std::pair<std::string, TransferEvent::Value>> details);
+    void restoreTransfers();
     std::shared_ptr<RecvTransfer> registerIncoming(const RecvTransferInfo& info);
     std::shared_ptr<SendTransfer> find(const std::string& id) const;
     ReceiveContext receiveContext();
@@ -107,6 +110,7 @@ private:
     ServerState& mServer;
     std::string mServerId;
     EventLog mEvents;
+    TransferRecords mRecords;
     RateLimiter mOutgoingLimiter;
     RateLimiter mIncomingLimiter;
     ReverseReceivers mReverseReceivers;

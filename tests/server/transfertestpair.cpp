@@ -24,10 +24,13 @@ namespace {
 
 std::unique_ptr<StandInServer> startInstance(const std::string& address, const std::string& root,
                                              const std::vector<std::string>& arguments, int logLevel = 3,
-                                             bool inheritsConnection = false)
+                                             bool inheritsConnection = false, const std::string& stateDir = {},
+                                             uint16_t apiPort = 0)
 {
     StandInOptions options;
     options.address = address;
+    options.stateDir = stateDir;
+    options.apiPort = apiPort;
     options.extraArguments = {"--root", "data=" + root};
     options.extraArguments.insert(options.extraArguments.end(), arguments.begin(), arguments.end());
     options.logLevel = logLevel;
@@ -82,7 +85,8 @@ TempFolder::~TempFolder()
         boost::filesystem::remove_all(mPath, ignored);
 }
 
-TransferPair::TransferPair(const PairOptions& options) : mReverseDial(options.reverseDial)
+TransferPair::TransferPair(const PairOptions& options)
+    : mSenderArguments(options.senderArguments), mReverseDial(options.reverseDial)
 {
     mSender = startInstance(mReverseDial ? "127.0.0.2" : "127.0.0.1", mSenderRoot.path(), options.senderArguments,
                             options.senderLogLevel, options.senderInheritsConnection);
@@ -113,6 +117,20 @@ bool TransferPair::reconnectSender()
 {
     mSenderApi = logIn(*mSender);
     return mSenderApi != nullptr;
+}
+
+bool TransferPair::restartSender(const std::vector<std::string>& arguments)
+{
+    mSender->stop();
+    std::vector<std::string> all = mSenderArguments;
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    auto again = startInstance(mSender->address(), mSenderRoot.path(), all, 3, false, mSender->stateDir(),
+                               mSender->port());
+    if (!again)
+        return false;
+    mEarlierSenders.push_back(std::move(mSender));
+    mSender = std::move(again);
+    return reconnectSender();
 }
 
 bool TransferPair::authorizeReceiver()
@@ -216,13 +234,14 @@ std::string TransferPair::start(const TransferRequest& request, std::string* err
     }
     if (destinationId.empty())
         return std::string();
+    std::string manifestId = request.manifestId;
     const CopyLinksFlags links = 1;
-    if (!mSenderApi->sendCreateManifest(request.mappings, &links, &response)) {
+    if (manifestId.empty() && !mSenderApi->sendCreateManifest(request.mappings, &links, &response)) {
         *error = "Failed to create manifest: " + response.message;
         return std::string();
     }
-    std::string manifestId;
-    response.returnValue.get("manifestId", manifestId);
+    if (manifestId.empty())
+        response.returnValue.get("manifestId", manifestId);
     if (!mSenderApi->sendWaitForManifest(manifestId, &response)) {
         *error = "Failed to process source files: " + response.message;
         return std::string();
@@ -230,7 +249,8 @@ std::string TransferPair::start(const TransferRequest& request, std::string* err
     const std::string urgency = "medium";
     const std::string user = adminUser().name;
     const std::string password = request.password.empty() ? adminUser().password : request.password;
-    const std::map<std::string, std::string> userData = {{"name", "test transfer"}, {"transferOrigin", "1"}};
+    std::map<std::string, std::string> userData = {{"name", "test transfer"}, {"transferOrigin", "1"}};
+    userData.insert(request.userData.begin(), request.userData.end());
     const std::string* destinationPath = request.destinationPath ? &*request.destinationPath : nullptr;
     const uint32_t* flags = request.flags ? &*request.flags : nullptr;
     if (!mSenderApi->sendCreateTransfer(destinationId, manifestId, destinationPath, &urgency, flags, nullptr, &user,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct TransferRequest {
     // Where the destination points instead of the receiver's data port (a relay), when set.
     std::string destinationAddress;
     uint16_t destinationPort = 0;
+    // Sends this manifest again instead of making one from the mappings, as a re-send does.
+    std::string manifestId;
+    // Added to the user data the client's start sends.
+    std::map<std::string, std::string> userData;
 };
 
 // What a test changes on the two instances.
@@ -74,6 +79,9 @@ public:
 
     // A new login on the sender, after its connections were dropped.
     bool reconnectSender();
+    // Starts the sender again on its state folder and port (after it was stopped or killed) with
+    // arguments added, and logs in to it.
+    bool restartSender(const std::vector<std::string>& arguments = {});
     // Pairing as the client does it: the sender authorises the receiver's key, the receiver
     // registers with the sender's address.
     bool authorizeReceiver();
@@ -104,8 +112,11 @@ public:
 private:
     TempFolder mSenderRoot;
     TempFolder mReceiverRoot;
+    // Earlier runs of a restarted sender; they go last, as they remove the shared state folder.
+    std::vector<std::unique_ptr<test_support::StandInServer>> mEarlierSenders;
     std::unique_ptr<test_support::StandInServer> mSender;
     std::unique_ptr<test_support::StandInServer> mReceiver;
+    std::vector<std::string> mSenderArguments;
     zx::velmorant::SharedApi mSenderApi;
     zx::velmorant::SharedApi mReceiverApi;
     std::string mReceiverKey;

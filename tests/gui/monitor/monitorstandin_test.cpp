@@ -3,12 +3,18 @@
 #include "server/transfertestpair.h"
 
 #include "core/common/asyncapirequest.h"
+#include "core/common/seam.h"
 #include "core/monitor/transfersmonitor.h"
+#include "core/sendreceive/starttransferrequest.h"
+#include "core/transfers/transferactions.h"
+#include "core/transfers/transferresender.h"
 #include "support/waitfor.h"
+#include "ui/transfers/transferssummarywidget.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -174,6 +180,117 @@ TEST_F(MonitorStandIn, AKilledSenderLeavesEarlierFailuresFailed)
     EXPECT_EQ(monitor->transfer(failed)->errorMessage, reason);
     EXPECT_TRUE(waitFor([&] { return monitor->recvTransferStatus(running) == monitor::Error; }));
     EXPECT_EQ(monitor->recvTransfer(running)->lastErrorMsg, "Lost the connection to the sender.");
+}
+
+// Sends a transfer again as the send and receive page does: a start over the record's manifest.
+class RealResender : public TransferResender {
+public:
+    RealResender(const Location& sender, const Location& receiver) : mSender(sender), mReceiver(receiver) {}
+
+    void resendTransfer(const std::shared_ptr<monitor::Transfer>& transfer) override
+    {
+        mRequest = makeStartTransferRequest(mSender);
+        mRequest->setResend(transfer, mSender.mId, mReceiver.mId);
+        QObject::connect(mRequest.get(), &AsyncAPIRequest::completed, &mContext, [this](int code) { mResult = code; });
+        mRequest->startOnce();
+    }
+    bool downloadSharedFiles() override { return false; }
+
+    int result() const { return mResult; }
+    std::string startedId() const
+    {
+        std::string id;
+        if (mRequest)
+            mRequest->result(id);
+        return id;
+    }
+    QString errorText() const { return mRequest ? mRequest->errorText() : QString(); }
+
+private:
+    Location mSender;
+    Location mReceiver;
+    StartTransferRequestPtr mRequest;
+    QObject mContext;
+    int mResult = -1;
+};
+
+// The sender killed and started again on its state folder: its earlier failure and the transfer
+// it was running are listed as failed with their reasons, counted under Errors, and the cut-off
+// one is offered again and arrives.
+TEST_F(MonitorStandIn, ARestartedSenderListsItsFailuresAndRetrySendsTheCutOffOneAgain)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location sender = locationOf(pair.sender(), "Sender");
+    const Location receiver = locationOf(pair.receiver(), "Receiver");
+    monitor = std::make_shared<TransfersMonitor>();
+    TransfersMonitor::sSingleton = monitor;
+    ASSERT_TRUE(monitor->monitorLocation(sender.mId));
+    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
+    const std::map<std::string, std::string> userData = {
+        {"recvLocationId", receiver.mId.toString().toStdString()}};
+
+    TransferRequest missing;
+    FileSrcData source;
+    source.src = RemotePath("/data/no-such-file.bin");
+    source.flags = FileSrcData::File;
+    source.size = 1000;
+    (*missing.mappings)[RemotePath("/data/copy.bin")] = source;
+    missing.userData = userData;
+    std::string error;
+    const std::string failed = pair.start(missing, &error);
+    ASSERT_FALSE(failed.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(failed) == monitor::Error; }));
+    const std::string reason = monitor->transfer(failed)->errorMessage;
+
+    // A real file: a re-send reads its source as a client's start does.
+    transfer_test::writeFile(pair.senderRoot() + "/big.bin", 20 * 1000 * 1000, 7);
+    TransferRequest slow;
+    FileSrcData file;
+    file.src = RemotePath("/data/big.bin");
+    (*slow.mappings)[RemotePath("/data/big-copy.bin")] = file;
+    slow.destinationRateKbps = 8000;
+    slow.userData = userData;
+    const std::string running = pair.start(slow, &error);
+    ASSERT_FALSE(running.empty()) << error;
+    ASSERT_TRUE(waitFor([&] {
+        return monitor->transferStatus(running) == monitor::Sending && monitor->hasRecvTransfer(running);
+    }));
+
+    ASSERT_EQ(::kill(pair.sender().pid(), SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(running) == monitor::NotResponding; }));
+    ASSERT_TRUE(pair.restartSender());
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(running) == monitor::Error; }, 30000))
+        << monitor->transferStatus(running);
+    EXPECT_EQ(monitor->transfer(running)->errorMessage, "The server stopped while the transfer ran.");
+    EXPECT_EQ(monitor->transferStatus(failed), monitor::Error);
+    EXPECT_EQ(monitor->transfer(failed)->errorMessage, reason);
+    QTest::qWait(2500); // more polls: they stay listed
+    EXPECT_TRUE(monitor->hasTransfer(failed));
+    EXPECT_TRUE(monitor->hasTransfer(running));
+
+    TransfersSummaryWidget summary;
+    summary.refresh();
+    EXPECT_EQ(summary.findChild<QLabel*>("errors")->text(), "2");
+    EXPECT_EQ(summary.findChild<QLabel*>("active")->text(), "0");
+
+    EXPECT_TRUE(transferActionAvailability({running}, OutgoingKind).canRetry);
+    EXPECT_TRUE(transferActionAvailability({failed}, OutgoingKind).canRetry);
+    RealResender resender(sender, receiver);
+    TransferResender* previous = Seam<TransferResender>::get();
+    Seam<TransferResender>::install(&resender);
+    retryTransfers({running});
+    Seam<TransferResender>::install(previous);
+    ASSERT_TRUE(waitFor([&] { return resender.result() >= 0; }, 60000));
+    ASSERT_EQ(resender.result(), AsyncAPIRequest::Success) << resender.errorText().toStdString();
+    const std::string again = resender.startedId();
+    ASSERT_FALSE(again.empty());
+    EXPECT_NE(again, running);
+    monitor->watchTransfer(sender.mId, again);
+    EXPECT_EQ(pair.waitForEnd(again, 60000), "complete");
+    EXPECT_TRUE(waitFor([&] { return monitor->transferStatus(again) == monitor::Complete; }));
+    TransfersMonitor::sSingleton.reset();
 }
 
 TEST_F(MonitorStandIn, LocationsWithOneLoginShareAConnection)

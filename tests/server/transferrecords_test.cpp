@@ -1,0 +1,149 @@
+// Outgoing transfers kept across a restart of the sending instance.
+#include "transfertestpair.h"
+
+#include "apiclient/API.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using namespace zx::velmorant;
+using transfer_test::number;
+using transfer_test::TransferPair;
+using transfer_test::TransferRequest;
+
+namespace {
+
+TransferRequest generated(const std::string& destination, uint64_t size, double rateKbps)
+{
+    TransferRequest request;
+    FileSrcData source;
+    source.src = RemotePath("/data/veltest.tmp");
+    source.flags = FileSrcData::File;
+    source.size = size;
+    (*request.mappings)[RemotePath(destination)] = source;
+    request.flags = 2; // generated on the sender, written on the receiver
+    request.destinationRateKbps = rateKbps;
+    return request;
+}
+
+// A source that is not there: the manifest takes it as described and the transfer fails reading it.
+TransferRequest missingSource()
+{
+    TransferRequest request;
+    FileSrcData source;
+    source.src = RemotePath("/data/no-such-file.bin");
+    source.flags = FileSrcData::File;
+    source.size = 1000;
+    (*request.mappings)[RemotePath("/data/copy.bin")] = source;
+    return request;
+}
+
+std::string text(const APIResponse& item, const char* key)
+{
+    std::string value;
+    item.returnValue.get(key, value);
+    return value;
+}
+
+std::vector<std::string> listedIds(API& api)
+{
+    std::vector<std::string> ids;
+    APIResponse response;
+    EXPECT_TRUE(api.sendGetTransfers(&response)) << response.message;
+    for (const qv::JsonNode* item : response.returnValue.sequence()) {
+        std::string id;
+        item->get("transferId", id);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+size_t filesIn(const std::string& folder, const std::string& suffix)
+{
+    size_t count = 0;
+    boost::system::error_code ignored;
+    for (boost::filesystem::directory_iterator it(folder, ignored), end; it != end; it.increment(ignored)) {
+        const std::string name = it->path().filename().string();
+        count += name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+    return count;
+}
+
+TEST(TransferRecords, AKilledSenderListsItsTransfersAfterARestartAndSendsThemAgain)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    std::string error;
+    const std::string failed = pair.start(missingSource(), &error);
+    ASSERT_FALSE(failed.empty()) << error;
+    const std::string failure = pair.waitForEnd(failed, 20000);
+    ASSERT_EQ(failure.rfind("error: ", 0), 0u) << failure;
+
+    const std::string running = pair.start(generated("/data/big.bin", 40 * 1000 * 1000, 8000), &error);
+    ASSERT_FALSE(running.empty()) << error;
+    for (int i = 0; i < 500 && number(pair.sendItem(running), "bytesAcked") < 1500 * 1000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string manifestId = text(pair.sendItem(running), "manifestId");
+
+    ASSERT_EQ(::kill(pair.sender().pid(), SIGKILL), 0);
+    ASSERT_TRUE(pair.restartSender());
+
+    EXPECT_EQ(listedIds(pair.senderApi()), (std::vector<std::string> {failed, running})) << "in their order";
+    EXPECT_EQ(pair.waitForEnd(failed, 1000), failure) << "kept as it ended";
+    EXPECT_EQ(pair.waitForEnd(running, 1000), "error: The server stopped while the transfer ran.");
+    const APIResponse interrupted = pair.sendItem(running);
+    EXPECT_EQ(text(interrupted, "manifestId"), manifestId);
+    EXPECT_EQ(number(interrupted, "totalBytes"), 40u * 1000 * 1000);
+    EXPECT_GT(number(interrupted, "endTime"), number(interrupted, "startTime"));
+    EXPECT_EQ(number(interrupted, "totalFiles"), 1u);
+
+    // Sending it again reuses its manifest, as the client's Retry does.
+    TransferRequest again = generated("/data/big.bin", 0, 0);
+    again.manifestId = manifestId;
+    const std::string resent = pair.start(again, &error);
+    ASSERT_FALSE(resent.empty()) << error;
+    EXPECT_EQ(pair.waitForEnd(resent, 60000), "complete");
+    EXPECT_EQ(boost::filesystem::file_size(pair.receiverRoot() + "/big.bin"), 40u * 1000 * 1000);
+
+    // A deleted transfer stays deleted; no credential reaches the records.
+    ASSERT_TRUE(pair.senderApi().sendDeleteTransfer(failed));
+    ASSERT_TRUE(pair.restartSender());
+    EXPECT_EQ(listedIds(pair.senderApi()), (std::vector<std::string> {running, resent}));
+    EXPECT_EQ(pair.waitForEnd(resent, 1000), "complete");
+    const std::string records = pair.sender().stateDir() + "/durable/transfers";
+    for (boost::filesystem::directory_iterator it(records), end; it != end; ++it) {
+        std::string content;
+        std::ifstream in(it->path().string());
+        content.assign(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(content.find(test_support::adminUser().password), std::string::npos) << it->path();
+    }
+}
+
+TEST(TransferRecords, OnlyTheLastEndedTransfersAreKept)
+{
+    TransferPair pair({.senderArguments = {"--test-kept-transfers", "3"}});
+    ASSERT_TRUE(pair.ready());
+    std::vector<std::string> ids;
+    for (int i = 0; i < 5; ++i) {
+        std::string error;
+        ids.push_back(pair.start(generated("/data/small" + std::to_string(i) + ".bin", 1000, 0), &error));
+        ASSERT_FALSE(ids.back().empty()) << error;
+        ASSERT_EQ(pair.waitForEnd(ids.back(), 20000), "complete");
+    }
+    const std::string records = pair.sender().stateDir() + "/durable/transfers";
+    EXPECT_EQ(filesIn(records, ".transfer.json"), 3u);
+    EXPECT_EQ(filesIn(records, ".manifest.json"), 3u) << "a manifest goes with the last transfer that sends it";
+
+    pair.sender().stop();
+    ASSERT_TRUE(pair.restartSender());
+    EXPECT_EQ(listedIds(pair.senderApi()), (std::vector<std::string> {ids[2], ids[3], ids[4]}));
+}
+
+} // namespace
