@@ -258,6 +258,29 @@ TEST_F(MonitorMerge, ManifestResultsAreEmittedWithoutTheLock)
     EXPECT_TRUE(monitor->transfer("t1")->manifest.filesObtained);
 }
 
+TEST_F(MonitorMerge, OnlyTheLastFileListsAskedForAreKept)
+{
+    poll(1, {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete), row("t3", 1, monitor::Complete)});
+    std::vector<monitor::ManifestFilesRef> lists;
+    for (const std::string id : {"t1", "t2"}) {
+        lists.push_back(std::make_shared<std::vector<monitor::ManifestItem>>(20000));
+        monitor->onManifestFilesAvailable(id, "m", lists.back(), true, true);
+    }
+    // t1 asked for again: now t2 is the older one.
+    QSignalSpy available(monitor.get(), &TransfersMonitor::manifestFilesAvailable);
+    monitor->fetchManifestFiles(monitor->transfer("t1"));
+    ASSERT_EQ(available.count(), 1) << "a kept list is given at once";
+    monitor->onManifestFilesAvailable("t3", "m", std::make_shared<std::vector<monitor::ManifestItem>>(1), true, true);
+
+    EXPECT_EQ(monitor->transfer("t1")->manifest.files, lists[0]);
+    EXPECT_FALSE(monitor->transfer("t2")->manifest.files);
+    EXPECT_FALSE(monitor->transfer("t2")->manifest.filesObtained) << "fetched again when asked for";
+    EXPECT_EQ(lists[1].use_count(), 1) << "nothing else holds the released list";
+    poll(1, {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete), row("t3", 1, monitor::Complete)});
+    EXPECT_FALSE(monitor->transfer("t2")->manifest.filesObtained) << "the next poll does not bring it back";
+    EXPECT_TRUE(monitor->transfer("t3")->manifest.filesObtained);
+}
+
 TEST_F(MonitorMerge, CommandsNeedAPublishedTransferAndItsConnection)
 {
     QSignalSpy suspended(monitor.get(), &TransfersMonitor::transferSuspended);

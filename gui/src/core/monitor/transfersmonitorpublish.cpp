@@ -4,6 +4,9 @@
 
 #include "arch/Logger.h"
 
+#include <algorithm>
+#include <deque>
+
 namespace {
 
 // Removes key's row from each of ids; an id left without rows goes, after onGone.
@@ -703,6 +706,8 @@ void TransfersMonitor::fetchManifestFiles(const std::shared_ptr<monitor::Transfe
         filesObtained = record->manifest.filesObtained;
         needFlags = record->status == monitor::Complete && !record->manifest.completeFlagsObtained;
         files = record->manifest.files;
+        if (filesObtained && !needFlags)
+            keepFileList(record->transferId);
     }
     if (!filesObtained || needFlags) {
         if (const Server* server = serverOf(record->reportingServer.monitorId)) {
@@ -726,7 +731,26 @@ void TransfersMonitor::onManifestFilesAvailable(const std::string& transferId, c
         record->manifest.filesObtained = filesObtained;
         record->manifest.files = files;
         record->manifest.completeFlagsObtained = completeFlagsObtained;
+        if (filesObtained && mTransfers.count(transferId))
+            keepFileList(transferId);
     }
     // After unlocking: a receiver may call the getters.
     emit manifestFilesAvailable(transferId, manifestId, files);
+}
+
+void TransfersMonitor::keepFileList(const TransferId& id)
+{
+    std::erase(mFileListHolders, id);
+    mFileListHolders.push_back(id);
+    while (mFileListHolders.size() > kKeptFileLists) {
+        // A view that shows the list keeps its own reference to it.
+        if (const auto rows = mServerRows.find(mFileListHolders.front()); rows != mServerRows.end()) {
+            for (const auto& [key, row] : rows->second) {
+                row->manifest.files.reset();
+                row->manifest.filesObtained = false;
+                row->manifest.completeFlagsObtained = false;
+            }
+        }
+        mFileListHolders.pop_front();
+    }
 }
