@@ -258,27 +258,26 @@ TEST_F(MonitorMerge, ManifestResultsAreEmittedWithoutTheLock)
     EXPECT_TRUE(monitor->transfer("t1")->manifest.filesObtained);
 }
 
-TEST_F(MonitorMerge, OnlyTheLastFileListsAskedForAreKept)
+TEST_F(MonitorMerge, OnlyTheFileListLastAskedForIsKept)
 {
-    poll(1, {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete), row("t3", 1, monitor::Complete)});
+    const Rows rows = {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete)};
+    poll(1, rows);
     std::vector<monitor::ManifestFilesRef> lists;
     for (const std::string id : {"t1", "t2"}) {
         lists.push_back(std::make_shared<std::vector<monitor::ManifestItem>>(20000));
         monitor->onManifestFilesAvailable(id, "m", lists.back(), true, true);
     }
-    // t1 asked for again: now t2 is the older one.
-    QSignalSpy available(monitor.get(), &TransfersMonitor::manifestFilesAvailable);
-    monitor->fetchManifestFiles(monitor->transfer("t1"));
-    ASSERT_EQ(available.count(), 1) << "a kept list is given at once";
-    monitor->onManifestFilesAvailable("t3", "m", std::make_shared<std::vector<monitor::ManifestItem>>(1), true, true);
+    EXPECT_EQ(monitor->transfer("t2")->manifest.files, lists[1]);
+    EXPECT_FALSE(monitor->transfer("t1")->manifest.files);
+    EXPECT_FALSE(monitor->transfer("t1")->manifest.filesObtained) << "fetched again when asked for";
+    EXPECT_EQ(lists[0].use_count(), 1) << "nothing else holds the released list";
 
-    EXPECT_EQ(monitor->transfer("t1")->manifest.files, lists[0]);
-    EXPECT_FALSE(monitor->transfer("t2")->manifest.files);
-    EXPECT_FALSE(monitor->transfer("t2")->manifest.filesObtained) << "fetched again when asked for";
-    EXPECT_EQ(lists[1].use_count(), 1) << "nothing else holds the released list";
-    poll(1, {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete), row("t3", 1, monitor::Complete)});
-    EXPECT_FALSE(monitor->transfer("t2")->manifest.filesObtained) << "the next poll does not bring it back";
-    EXPECT_TRUE(monitor->transfer("t3")->manifest.filesObtained);
+    QSignalSpy available(monitor.get(), &TransfersMonitor::manifestFilesAvailable);
+    monitor->fetchManifestFiles(monitor->transfer("t2"));
+    ASSERT_EQ(available.count(), 1) << "the kept list is given at once";
+    poll(1, {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete)});
+    EXPECT_FALSE(monitor->transfer("t1")->manifest.filesObtained) << "the next poll does not bring it back";
+    EXPECT_EQ(monitor->transfer("t2")->manifest.files, lists[1]) << "the kept list survives the poll";
 }
 
 TEST_F(MonitorMerge, CommandsNeedAPublishedTransferAndItsConnection)
