@@ -258,9 +258,10 @@ TEST_F(MonitorMerge, ManifestResultsAreEmittedWithoutTheLock)
     EXPECT_TRUE(monitor->transfer("t1")->manifest.filesObtained);
 }
 
-TEST_F(MonitorMerge, OnlyTheFileListLastAskedForIsKept)
+TEST_F(MonitorMerge, LargeFileListsAreKeptOnlyForTheLastAskedFor)
 {
-    const Rows rows = {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete)};
+    const Rows rows = {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete),
+                       row("t3", 1, monitor::Complete)};
     poll(1, rows);
     std::vector<monitor::ManifestFilesRef> lists;
     for (const std::string id : {"t1", "t2"}) {
@@ -275,9 +276,13 @@ TEST_F(MonitorMerge, OnlyTheFileListLastAskedForIsKept)
     QSignalSpy available(monitor.get(), &TransfersMonitor::manifestFilesAvailable);
     monitor->fetchManifestFiles(monitor->transfer("t2"));
     ASSERT_EQ(available.count(), 1) << "the kept list is given at once";
-    poll(1, {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete)});
+    poll(1, {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete), row("t3", 1, monitor::Complete)});
     EXPECT_FALSE(monitor->transfer("t1")->manifest.filesObtained) << "the next poll does not bring it back";
     EXPECT_EQ(monitor->transfer("t2")->manifest.files, lists[1]) << "the kept list survives the poll";
+
+    monitor->onManifestFilesAvailable("t3", "m", std::make_shared<std::vector<monitor::ManifestItem>>(3), true, true);
+    EXPECT_TRUE(monitor->transfer("t2")->manifest.filesObtained) << "a small list beside it lets it stay";
+    EXPECT_TRUE(monitor->transfer("t3")->manifest.filesObtained);
 }
 
 TEST_F(MonitorMerge, CommandsNeedAPublishedTransferAndItsConnection)

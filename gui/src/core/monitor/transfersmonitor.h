@@ -239,10 +239,11 @@ private:
     std::unordered_map<TransferId, LocationPair> mArrivals;
     std::unordered_map<std::string, QUuid> mServerIdLocations;
     std::unordered_map<std::string, QUuid> mAddressLocations;
-    // The transfers whose fetched file lists the records keep. A list runs to one entry per file,
-    // so only the one last asked for is kept (a view that shows a list holds its own reference);
-    // another is fetched again when asked for (locked).
-    static constexpr size_t kKeptFileLists = 1;
+    // The transfers whose fetched file lists the records keep, the latest asked for last. A list
+    // runs to one entry per file: the lists kept hold at most kKeptFileEntries entries in all
+    // (the latest one stays whatever its size; a view that shows a list holds its own
+    // reference). A list let go is fetched again when asked for (locked).
+    static constexpr size_t kKeptFileEntries = 25000;
     std::deque<TransferId> mFileListHolders;
 
 public:

@@ -742,15 +742,26 @@ void TransfersMonitor::keepFileList(const TransferId& id)
 {
     std::erase(mFileListHolders, id);
     mFileListHolders.push_back(id);
-    while (mFileListHolders.size() > kKeptFileLists) {
-        // A view that shows the list keeps its own reference to it.
-        if (const auto rows = mServerRows.find(mFileListHolders.front()); rows != mServerRows.end()) {
-            for (const auto& [key, row] : rows->second) {
-                row->manifest.files.reset();
-                row->manifest.filesObtained = false;
-                row->manifest.completeFlagsObtained = false;
-            }
+    size_t entries = 0;
+    for (auto holder = mFileListHolders.rbegin(); holder != mFileListHolders.rend();) {
+        const auto rows = mServerRows.find(*holder);
+        if (rows == mServerRows.end()) {
+            holder = std::make_reverse_iterator(mFileListHolders.erase(std::next(holder).base()));
+            continue;
         }
-        mFileListHolders.pop_front();
+        size_t size = 0;
+        for (const auto& [key, row] : rows->second)
+            size = std::max(size, row->manifest.files ? row->manifest.files->size() : size_t(0));
+        entries += size;
+        if (holder == mFileListHolders.rbegin() || entries <= kKeptFileEntries) {
+            ++holder;
+            continue;
+        }
+        for (const auto& [key, row] : rows->second) {
+            row->manifest.files.reset();
+            row->manifest.filesObtained = false;
+            row->manifest.completeFlagsObtained = false;
+        }
+        holder = std::make_reverse_iterator(mFileListHolders.erase(std::next(holder).base()));
     }
 }
