@@ -276,7 +276,13 @@ TEST_F(MonitorMerge, LargeFileListsAreKeptOnlyForTheLastAskedFor)
     QSignalSpy available(monitor.get(), &TransfersMonitor::manifestFilesAvailable);
     monitor->fetchManifestFiles(monitor->transfer("t2"));
     ASSERT_EQ(available.count(), 1) << "the kept list is given at once";
+    std::vector<std::string> told;
+    QObject::connect(monitor.get(), &TransfersMonitor::transfersChanged, [&](monitor::TransferChangesRef changes) {
+        for (const auto& record : changes->updated)
+            told.push_back(record->transferId);
+    });
     poll(1, {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete), row("t3", 1, monitor::Complete)});
+    EXPECT_EQ(told, std::vector<std::string>{"t1"}) << "the lists let go of their record that held the list";
     EXPECT_FALSE(monitor->transfer("t1")->manifest.filesObtained) << "the next poll does not bring it back";
     EXPECT_EQ(monitor->transfer("t2")->manifest.files, lists[1]) << "the kept list survives the poll";
 
