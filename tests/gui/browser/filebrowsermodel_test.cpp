@@ -210,6 +210,15 @@ TEST(FileBrowserModel, CacheDropsStaleListingsAndStaysBounded)
     // One listing larger than the bound is still kept: it is the one being shown.
     cache.store(RemotePath("/huge"), std::vector<FileEntry>(ListingCache::kMaxEntries + 1));
     EXPECT_TRUE(cache.lookup(RemotePath("/huge"), read));
+
+    // Left alone, the stale listings go too.
+    now += ListingCache::kLifetimeUs + 1;
+    cache.store(RemotePath("/late"), std::vector<FileEntry>(2));
+    EXPECT_TRUE(cache.dropStale()) << "the fresh one stays";
+    EXPECT_EQ(cache.entryCount(), 2u);
+    now += ListingCache::kLifetimeUs + 1;
+    EXPECT_FALSE(cache.dropStale());
+    EXPECT_EQ(cache.entryCount(), 0u);
 }
 
 TEST(FileBrowserModel, WithoutConnectionLoadingEndsEmpty)

@@ -260,6 +260,34 @@ TEST(MonitorRecords, ReadRecvTransfer)
              });
 }
 
+TEST(MonitorRecords, AFinishedIncomingRecordIsKnownUnchangedWithoutItsPaths)
+{
+    const std::string kept = R"({"status":"complete","progress":1.0,"info":{"transferId":"r","size":9,"endTime":5,
+                                  "filePaths":["a","b"]}})";
+    monitor::RecvTransfer record;
+    withJson(kept, [&](const qv::JsonNode& item) { readRecvTransfer(item, record); });
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {kept, true},
+        {R"({"status":"complete","progress":1.0,"info":{"transferId":"r","size":9,"endTime":5,
+             "filePaths":["c","d"]}})", true},
+        {R"({"status":"complete","progress":1.0,"info":{"transferId":"s","size":9,"endTime":5,
+             "filePaths":["a","b"]}})", false},
+        {R"({"status":"error","progress":1.0,"info":{"transferId":"r","size":9,"endTime":5,
+             "filePaths":["a","b"]}})", false},
+        {R"({"status":"complete","progress":1.0,"info":{"transferId":"r","size":10,"endTime":5,
+             "filePaths":["a","b"]}})", false},
+        {R"({"status":"complete","progress":1.0,"info":{"transferId":"r","size":9,"endTime":6,
+             "filePaths":["a","b"]}})", false},
+        {R"({"status":"complete","progress":1.0,"info":{"transferId":"r","size":9,"endTime":5,
+             "filePaths":["a","b","c"]}})", false},
+        {R"({"status":"complete","progress":1.0,"lastErrorMsg":"e","info":{"transferId":"r","size":9,"endTime":5,
+             "filePaths":["a","b"]}})", false},
+        {R"({"status":"complete","progress":1.0})", false},
+    };
+    for (const auto& [json, same] : cases)
+        withJson(json, [&](const qv::JsonNode& item) { EXPECT_EQ(monitor::reportsUnchanged(item, record), same) << json; });
+}
+
 TEST(MonitorRecords, DestinationAndManifestKeepTheirIds)
 {
     withJson(R"({"destinationId":"new","destinationIP":"1.2.3.4","destinationPort":9,"lastRecvTime":null})",

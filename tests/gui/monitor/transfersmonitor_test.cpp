@@ -258,6 +258,39 @@ TEST_F(MonitorMerge, ManifestResultsAreEmittedWithoutTheLock)
     EXPECT_TRUE(monitor->transfer("t1")->manifest.filesObtained);
 }
 
+TEST_F(MonitorMerge, LargeFileListsAreKeptOnlyForTheLastAskedFor)
+{
+    const Rows rows = {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete),
+                       row("t3", 1, monitor::Complete)};
+    poll(1, rows);
+    std::vector<monitor::ManifestFilesRef> lists;
+    for (const std::string id : {"t1", "t2"}) {
+        lists.push_back(std::make_shared<std::vector<monitor::ManifestItem>>(20000));
+        monitor->onManifestFilesAvailable(id, "m", lists.back(), true, true);
+    }
+    EXPECT_EQ(monitor->transfer("t2")->manifest.files, lists[1]);
+    EXPECT_FALSE(monitor->transfer("t1")->manifest.files);
+    EXPECT_FALSE(monitor->transfer("t1")->manifest.filesObtained) << "fetched again when asked for";
+    EXPECT_EQ(lists[0].use_count(), 1) << "nothing else holds the released list";
+
+    QSignalSpy available(monitor.get(), &TransfersMonitor::manifestFilesAvailable);
+    monitor->fetchManifestFiles(monitor->transfer("t2"));
+    ASSERT_EQ(available.count(), 1) << "the kept list is given at once";
+    std::vector<std::string> told;
+    QObject::connect(monitor.get(), &TransfersMonitor::transfersChanged, [&](monitor::TransferChangesRef changes) {
+        for (const auto& record : changes->updated)
+            told.push_back(record->transferId);
+    });
+    poll(1, {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete), row("t3", 1, monitor::Complete)});
+    EXPECT_EQ(told, std::vector<std::string>{"t1"}) << "the lists let go of their record that held the list";
+    EXPECT_FALSE(monitor->transfer("t1")->manifest.filesObtained) << "the next poll does not bring it back";
+    EXPECT_EQ(monitor->transfer("t2")->manifest.files, lists[1]) << "the kept list survives the poll";
+
+    monitor->onManifestFilesAvailable("t3", "m", std::make_shared<std::vector<monitor::ManifestItem>>(3), true, true);
+    EXPECT_TRUE(monitor->transfer("t2")->manifest.filesObtained) << "a small list beside it lets it stay";
+    EXPECT_TRUE(monitor->transfer("t3")->manifest.filesObtained);
+}
+
 TEST_F(MonitorMerge, CommandsNeedAPublishedTransferAndItsConnection)
 {
     QSignalSpy suspended(monitor.get(), &TransfersMonitor::transferSuspended);

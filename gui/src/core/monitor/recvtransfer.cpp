@@ -90,6 +90,30 @@ void readRecvTransfer(const qv::JsonNode& item, RecvTransfer& transfer)
     item.get("lastErrorMsg", transfer.lastErrorMsg);
 }
 
+bool reportsUnchanged(const qv::JsonNode& item, const RecvTransfer& kept)
+{
+    const qv::JsonNode* info = item.childByKey("info");
+    if (!info || info->kind() != qv::JsonNode::Mapping)
+        return false;
+    std::string id;
+    info->get("transferId", id);
+    uint64_t endTime = kUnsetTime;
+    info->getOr("endTime", endTime, kUnsetTime, kUnsetTime);
+    uint64_t size = 0;
+    info->get("size", size);
+    const qv::JsonNode* paths = info->childByKey("filePaths");
+    const uint64_t fileCount = paths && paths->kind() == qv::JsonNode::Sequence ? paths->size() : 0;
+    std::string status;
+    item.get("status", status);
+    double progress = 0;
+    item.get("progress", progress);
+    std::string lastErrorMsg;
+    item.get("lastErrorMsg", lastErrorMsg);
+    return id == kept.transferId && statusFromString(status) == kept.status && progress == kept.progress
+        && endTime == kept.endTime && size == kept.size && fileCount == kept.filePaths.size()
+        && lastErrorMsg == kept.lastErrorMsg;
+}
+
 TransferMetrics computeRecvTransferMetrics(const RecvTransfer& transfer, const QDateTime& now)
 {
     TransferMetrics m;

@@ -57,6 +57,9 @@ struct RecvTransfer {
 using RecvTransfersRef = std::shared_ptr<std::vector<std::shared_ptr<RecvTransfer>>>;
 
 void readRecvTransfer(const qv::JsonNode& item, RecvTransfer& transfer);
+// Whether a list item reports the finished record kept from an earlier poll unchanged: same id,
+// status, progress, end time, size, error message and number of files. Reads no file path.
+bool reportsUnchanged(const qv::JsonNode& item, const RecvTransfer& kept);
 TransferMetrics computeRecvTransferMetrics(const RecvTransfer& transfer, const QDateTime& now);
 
 } // namespace monitor

@@ -216,6 +216,8 @@ private:
     void announceArrivals();
     void reportWatchedEnds();
     LocationPair computeTransferLocations(const TransferId& id) const;
+    // Marks the id's list as the latest asked for; the lists beyond kKeptFileLists go (locked).
+    void keepFileList(const TransferId& id);
     // Emits transfersChanged with what changed since the last time, when anything did; gives it.
     monitor::TransferChangesRef emitChanges();
 
@@ -237,6 +239,12 @@ private:
     std::unordered_map<TransferId, LocationPair> mArrivals;
     std::unordered_map<std::string, QUuid> mServerIdLocations;
     std::unordered_map<std::string, QUuid> mAddressLocations;
+    // The transfers whose fetched file lists the records keep, the latest asked for last. A list
+    // runs to one entry per file: the lists kept hold at most kKeptFileEntries entries in all
+    // (the latest one stays whatever its size; a view that shows a list holds its own
+    // reference). A list let go is fetched again when asked for (locked).
+    static constexpr size_t kKeptFileEntries = 25000;
+    std::deque<TransferId> mFileListHolders;
 
 public:
     // Filled by the send and receive page on the GUI thread; the transfer views know it by its

@@ -4,6 +4,9 @@
 
 #include "arch/Logger.h"
 
+#include <algorithm>
+#include <deque>
+
 namespace {
 
 // Removes key's row from each of ids; an id left without rows goes, after onGone.
@@ -703,6 +706,8 @@ void TransfersMonitor::fetchManifestFiles(const std::shared_ptr<monitor::Transfe
         filesObtained = record->manifest.filesObtained;
         needFlags = record->status == monitor::Complete && !record->manifest.completeFlagsObtained;
         files = record->manifest.files;
+        if (filesObtained && !needFlags)
+            keepFileList(record->transferId);
     }
     if (!filesObtained || needFlags) {
         if (const Server* server = serverOf(record->reportingServer.monitorId)) {
@@ -726,7 +731,40 @@ void TransfersMonitor::onManifestFilesAvailable(const std::string& transferId, c
         record->manifest.filesObtained = filesObtained;
         record->manifest.files = files;
         record->manifest.completeFlagsObtained = completeFlagsObtained;
+        if (filesObtained && mTransfers.count(transferId))
+            keepFileList(transferId);
     }
     // After unlocking: a receiver may call the getters.
     emit manifestFilesAvailable(transferId, manifestId, files);
+}
+
+void TransfersMonitor::keepFileList(const TransferId& id)
+{
+    std::erase(mFileListHolders, id);
+    mFileListHolders.push_back(id);
+    size_t entries = 0;
+    for (auto holder = mFileListHolders.rbegin(); holder != mFileListHolders.rend();) {
+        const auto rows = mServerRows.find(*holder);
+        if (rows == mServerRows.end()) {
+            holder = std::make_reverse_iterator(mFileListHolders.erase(std::next(holder).base()));
+            continue;
+        }
+        size_t size = 0;
+        for (const auto& [key, row] : rows->second)
+            size = std::max(size, row->manifest.files ? row->manifest.files->size() : size_t(0));
+        entries += size;
+        if (holder == mFileListHolders.rbegin() || entries <= kKeptFileEntries) {
+            ++holder;
+            continue;
+        }
+        for (const auto& [key, row] : rows->second) {
+            row->manifest.files.reset();
+            row->manifest.filesObtained = false;
+            row->manifest.completeFlagsObtained = false;
+        }
+        // The lists hold the record of the poll that last changed what they show, which may
+        // still hold the file list: they take the current one.
+        mChangedIds.insert(*holder);
+        holder = std::make_reverse_iterator(mFileListHolders.erase(std::next(holder).base()));
+    }
 }

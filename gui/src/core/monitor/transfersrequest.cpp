@@ -1,5 +1,6 @@
 #include "core/monitor/transfersrequest.h"
 
+#include "arch/JsonNode.h"
 #include "arch/Logger.h"
 #include "arch/Time.h"
 #include "core/common/localserver.h"
@@ -76,6 +77,7 @@ void TransfersRequest::beforeConnect()
     mSendTransfersDenied = false;
     mRecvTransfersDenied = false;
     mWebDownloadsDenied = false;
+    mFinishedRecv.clear();
 }
 
 bool TransfersRequest::readServerInfo(API& api)
@@ -150,20 +152,41 @@ void TransfersRequest::readRecvTransfers(API& api, monitor::RecvTransfersRef& li
         if (!items)
             return;
         const QDateTime now = QDateTime::currentDateTimeUtc();
+        std::unordered_map<std::string, std::shared_ptr<monitor::RecvTransfer>> finished;
         for (const qv::JsonNode* itemNode : *items) {
             const qv::JsonNode& item = *itemNode;
-            auto row = std::make_shared<monitor::RecvTransfer>();
-            readRecvTransfer(item, *row);
-            fillReportingServer(row->reportingServer);
-            row->metrics = computeRecvTransferMetrics(*row, now);
+            std::shared_ptr<monitor::RecvTransfer> row = keptFinishedRow(item);
+            if (!row) {
+                row = std::make_shared<monitor::RecvTransfer>();
+                readRecvTransfer(item, *row);
+                fillReportingServer(row->reportingServer);
+                row->metrics = computeRecvTransferMetrics(*row, now);
+            }
+            if (row->status <= monitor::Error && !row->transferId.empty())
+                finished[row->transferId] = row;
             list->push_back(std::move(row));
         }
+        mFinishedRecv = std::move(finished);
     } catch (const zx::velmorant::APIError&) {
         throw;
     } catch (const std::exception&) {
         LOG_ASSERT_MSG("recvGetTransfers failed");
         list = std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>();
     }
+}
+
+std::shared_ptr<monitor::RecvTransfer> TransfersRequest::keptFinishedRow(const qv::JsonNode& item) const
+{
+    const qv::JsonNode* info = item.childByKey("info");
+    std::string id;
+    if (!info || !info->get("transferId", id))
+        return nullptr;
+    const auto kept = mFinishedRecv.find(id);
+    if (kept == mFinishedRecv.end() || !monitor::reportsUnchanged(item, *kept->second))
+        return nullptr;
+    monitor::ReportingServer server;
+    fillReportingServer(server);
+    return server == kept->second->reportingServer ? kept->second : nullptr;
 }
 
 void TransfersRequest::request(API& api)

@@ -55,6 +55,8 @@ private:
     bool readServerInfo(zx::velmorant::API& api);
     std::vector<std::shared_ptr<monitor::Transfer>> readWebDownloads(zx::velmorant::API& api);
     void readRecvTransfers(zx::velmorant::API& api, monitor::RecvTransfersRef& list);
+    // The record kept from the last poll when the item reports it finished and unchanged.
+    std::shared_ptr<monitor::RecvTransfer> keptFinishedRow(const qv::JsonNode& item) const;
     void completeOutgoingRows(zx::velmorant::API& api, std::vector<std::shared_ptr<monitor::Transfer>>& rows);
     void watchDestinations(zx::velmorant::API& api, std::vector<std::shared_ptr<monitor::Transfer>>& rows);
     void fillReportingServer(monitor::ReportingServer& server) const;
@@ -72,5 +74,8 @@ private:
     bool mRecvTransfersDenied = false;
     bool mWebDownloadsDenied = false;
     std::unordered_map<std::string, DestinationWatch> mDestinationWatch;
+    // The finished incoming records of the last poll: given again while the server reports them
+    // unchanged, so their file lists are neither read nor merged anew on every poll.
+    std::unordered_map<std::string, std::shared_ptr<monitor::RecvTransfer>> mFinishedRecv;
     const std::weak_ptr<TransfersMonitor> mMonitor;
 };

@@ -17,6 +17,8 @@
 
 #include "ui_transferdetails.h"
 
+#include <algorithm>
+
 namespace {
 
 std::shared_ptr<monitor::RecvTransfer> monitoredRecvTransfer(const std::string& id)
@@ -79,8 +81,20 @@ void RecvTransferDetailsWidget::showTransfer(const std::string& id)
 
 void RecvTransferDetailsWidget::forgetTransfer(const std::string& id)
 {
+    std::erase(mCachedIds, id);
     mFileErrors.erase(id);
     mFileLists.erase(id);
+}
+
+void RecvTransferDetailsWidget::cacheFileList(const std::string& id, const std::vector<uint32_t>& errors,
+                                              monitor::ManifestFilesRef files)
+{
+    std::erase(mCachedIds, id);
+    mCachedIds.push_back(id);
+    mFileErrors[id] = errors;
+    mFileLists[id] = std::move(files);
+    while (mCachedIds.size() > kCachedFileLists)
+        forgetTransfer(mCachedIds.front());
 }
 
 void RecvTransferDetailsWidget::updateUserData(const monitor::RecvTransfer& t)
@@ -146,9 +160,8 @@ void RecvTransferDetailsWidget::updateFileList(const monitor::RecvTransfer& t)
     const auto cached = mFileErrors.find(mTransferId);
     if (cached != mFileErrors.end() && cached->second == t.fileErrors)
         return;
-    mFileErrors[mTransferId] = t.fileErrors;
     const monitor::ManifestFilesRef files = recvFileList(t);
     mFilesModel->setFiles(files);
-    mFileLists[mTransferId] = files;
+    cacheFileList(mTransferId, t.fileErrors, files);
     resizeAllColumns(*ui->filesView);
 }

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,11 @@ private:
     UserDataModel* mUserDataModel = nullptr;
     FilesListModel* mFilesModel = nullptr;
     FilesListFilter* mFilesFilter = nullptr;
+    void cacheFileList(const std::string& id, const std::vector<uint32_t>& errors, monitor::ManifestFilesRef files);
+
+    // A list runs to one entry per file: only the last few shown are cached, the latest last.
+    static constexpr size_t kCachedFileLists = 4;
+    std::deque<std::string> mCachedIds;
     std::map<std::string, std::vector<uint32_t>> mFileErrors;
     std::map<std::string, monitor::ManifestFilesRef> mFileLists;
 };

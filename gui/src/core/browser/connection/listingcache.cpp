@@ -84,6 +84,13 @@ bool ListingCache::contains(const RemotePath& path) const
     return found != mListings.end() && mClock() - found->second.stampUs <= kLifetimeUs;
 }
 
+bool ListingCache::dropStale()
+{
+    const int64_t now = mClock();
+    std::erase_if(mListings, [now](const auto& entry) { return now - entry.second.stampUs > kLifetimeUs; });
+    return !mListings.empty();
+}
+
 void ListingCache::erase(const RemotePath& path)
 {
     mListings.erase(keyOf(path));

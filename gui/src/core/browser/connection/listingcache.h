@@ -30,6 +30,8 @@ public:
     bool contains(const zx::velmorant::RemotePath& path) const;
     void erase(const zx::velmorant::RemotePath& path);
     void clear() { mListings.clear(); }
+    // Drops the listings too old to be used; true when some listing is still kept.
+    bool dropStale();
     // Entries kept, over every listing.
     size_t entryCount() const;
 

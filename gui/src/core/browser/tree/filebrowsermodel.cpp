@@ -80,6 +80,14 @@ FileBrowserModel::FileBrowserModel(QObject* parent, ListingCache::Clock clock)
     mShareFolderIcon = themedIcon(":/zx/svg/share-folder", true);
     mWatchFolderIcon = themedIcon(":/zx/svg/watch-folder", true);
 
+    mListingExpiry = new QTimer(this);
+    mListingExpiry->setSingleShot(true);
+    mListingExpiry->setInterval(int(ListingCache::kLifetimeUs / 1000) + 1000);
+    connect(mListingExpiry, &QTimer::timeout, this, [this] {
+        if (mListingCache.dropStale())
+            mListingExpiry->start();
+    });
+
     StatusHub::relay(this);
     connect(mCommands, &CommandThread::waitingChanged, this, &FileBrowserModel::waitingForServer);
     // After the waiting command's caller has unwound.
@@ -531,6 +539,7 @@ void FileBrowserModel::prefetchListings(const std::vector<RemotePath>& folders)
             if (const qv::JsonNode* listing = response.returnValue.childByKey("ls"))
                 zx::velmorant::parseListing(*listing, entries);
             mListingCache.store(wanted[i], std::move(entries));
+            mListingExpiry->start();
         }
     } catch (const std::exception& error) {
         LOG_WARNING("Unable to read the listings ahead: %s", error.what());
@@ -600,6 +609,7 @@ void FileBrowserModel::cacheChildren(const QModelIndex& index)
         return;
     const FileBrowserItem* item = itemFor(index);
     std::vector<FileEntry>& cached = mListingCache.entryFor(key, item->children.size());
+    mListingExpiry->start();
     for (size_t i = 0; i < cached.size(); ++i) {
         const FileEntry& entry = item->children[i]->entry;
         FileEntry& copy = cached[i];

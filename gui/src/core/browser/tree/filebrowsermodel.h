@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QPersistentModelIndex>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -199,6 +200,8 @@ private:
     std::vector<zx::velmorant::RemotePath> mBackHistory;
     std::vector<zx::velmorant::RemotePath> mForwardHistory;
     ListingCache mListingCache;
+    // Lets a listing go once it is too old to be used, also when no other listing comes.
+    QTimer* mListingExpiry = nullptr;
     int mConnectionState = Disconnected;
     QIcon mFolderIcon;
     QIcon mFileIcon;
