@@ -2,6 +2,6 @@
 # folder (needs the test fixture library).
 if(TARGET test_support)
   add_executable(serverlisting_bench ${CMAKE_CURRENT_LIST_DIR}/serverlisting_bench.cpp)
-  target_link_libraries(serverlisting_bench PRIVATE test_support apiclient benchmark::benchmark)
+  target_link_libraries(serverlisting_bench PRIVATE bench_standin benchmark::benchmark)
   add_dependencies(serverlisting_bench velmorant-embedded-server)
 endif()

@@ -11,6 +11,7 @@
 #include "apiclient/API.h"
 #include "bench/benchmachine.h"
 #include "bench/benchrounds.h"
+#include "bench/benchstandin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,19 +109,8 @@ SharedApi& serverApi()
     static std::unique_ptr<StandInServer> sServer;
     static SharedApi sApi;
     if (!sApi) {
-        StandInOptions options;
-        options.extraArguments = {"--root", "data=" + workspace().root};
-        sServer = std::make_unique<StandInServer>(options);
-        std::string error;
-        if (!sServer->start(&error)) {
-            std::fprintf(stderr, "Cannot start the stand-in server: %s\n", error.c_str());
-            std::exit(1);
-        }
-        sApi = sServer->connect();
-        if (!sApi->login(test_support::adminUser().name, test_support::adminUser().password)) {
-            std::fprintf(stderr, "Cannot log in\n");
-            std::exit(1);
-        }
+        sServer = benchstandin::startInstance("127.0.0.1", workspace().root);
+        sApi = benchstandin::logIn(*sServer);
     }
     return sApi;
 }

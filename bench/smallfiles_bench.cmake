@@ -2,6 +2,6 @@
 # daemon on the same data (needs the test fixture library).
 if(TARGET test_support)
   add_executable(smallfiles_bench ${CMAKE_CURRENT_LIST_DIR}/smallfiles_bench.cpp)
-  target_link_libraries(smallfiles_bench PRIVATE test_support apiclient benchmark::benchmark)
+  target_link_libraries(smallfiles_bench PRIVATE bench_standin benchmark::benchmark)
   add_dependencies(smallfiles_bench velmorant-embedded-server)
 endif()

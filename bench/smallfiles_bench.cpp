@@ -14,6 +14,7 @@
 #include "apiclient/ServerInfo.h"
 #include "bench/benchmachine.h"
 #include "bench/benchrounds.h"
+#include "bench/benchstandin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,10 @@ using benchrounds::median;
 using benchrounds::Pass;
 using benchrounds::registerRounds;
 using benchrounds::Timing;
+using benchstandin::freeLoopbackPort;
+using benchstandin::installed;
+using benchstandin::logIn;
+using benchstandin::startInstance;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kFolders = 100;
@@ -54,11 +59,6 @@ size_t fromEnvironment(const char* name, size_t fallback)
 {
     const char* text = std::getenv(name);
     return text ? static_cast<size_t>(std::strtoull(text, nullptr, 10)) : fallback;
-}
-
-bool installed(const char* program)
-{
-    return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
 }
 
 // The source tree, made once, and the folders every run writes into.
@@ -132,19 +132,6 @@ void tarPipe(benchmark::State& state)
     }
 }
 
-uint16_t freeLoopbackPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 // An rsync daemon on loopback serving the receiving root as module "recv", for the life of the
 // program.
 class RsyncDaemon {
@@ -209,30 +196,6 @@ void rsyncDaemon(benchmark::State& state)
             state.SkipWithError("rsync failed");
         record(state, "RsyncDaemon", start);
     }
-}
-
-std::unique_ptr<StandInServer> startInstance(const std::string& address, const std::string& root)
-{
-    StandInOptions options;
-    options.address = address;
-    options.extraArguments = {"--root", "data=" + root};
-    auto server = std::make_unique<StandInServer>(options);
-    std::string error;
-    if (!server->start(&error)) {
-        std::fprintf(stderr, "Cannot start the stand-in server: %s\n", error.c_str());
-        std::exit(1);
-    }
-    return server;
-}
-
-SharedApi logIn(StandInServer& server)
-{
-    SharedApi api = server.connect();
-    if (!api->login(test_support::adminUser().name, test_support::adminUser().password)) {
-        std::fprintf(stderr, "Cannot log in\n");
-        std::exit(1);
-    }
-    return api;
 }
 
 // One transfer of the tree from a sender on 127.0.0.1 to a receiver on receiverAddress; the

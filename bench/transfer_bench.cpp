@@ -17,6 +17,7 @@
 #include "arch/Socket.h"
 #include "bench/benchmachine.h"
 #include "bench/benchrounds.h"
+#include "bench/benchstandin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +47,10 @@ using benchrounds::median;
 using benchrounds::Pass;
 using benchrounds::registerRounds;
 using benchrounds::Timing;
+using benchstandin::freeLoopbackPort;
+using benchstandin::installed;
+using benchstandin::logIn;
+using benchstandin::startInstance;
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kBlock = 1 << 20;
@@ -190,23 +195,6 @@ void rawLoopbackCopy(benchmark::State& state, bool write)
     Workspace::settle();
 }
 
-bool installed(const char* program)
-{
-    return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-uint16_t freeLoopbackPort()
-{
-    Socket probe = Socket::createTcp();
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe.handle(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe.handle(), reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
 // socat listening on loopback and writing what arrives to a file (or dropping it), and a second
 // socat sending the file there, both with 1 MiB buffers (socat's 8 KiB default is far slower).
 void socatCopy(benchmark::State& state, bool write)
@@ -229,30 +217,6 @@ void socatCopy(benchmark::State& state, bool write)
     }
     ::unlink(target.c_str());
     Workspace::settle();
-}
-
-std::unique_ptr<StandInServer> startInstance(const std::string& address, const std::string& root)
-{
-    StandInOptions options;
-    options.address = address;
-    options.extraArguments = {"--root", "data=" + root};
-    auto server = std::make_unique<StandInServer>(options);
-    std::string error;
-    if (!server->start(&error)) {
-        std::fprintf(stderr, "Cannot start the stand-in server: %s\n", error.c_str());
-        std::exit(1);
-    }
-    return server;
-}
-
-SharedApi logIn(StandInServer& server)
-{
-    SharedApi api = server.connect();
-    if (!api->login(test_support::adminUser().name, test_support::adminUser().password)) {
-        std::fprintf(stderr, "Cannot log in\n");
-        std::exit(1);
-    }
-    return api;
 }
 
 // One transfer of the file from a sender on 127.0.0.1 to a receiver on receiverAddress.

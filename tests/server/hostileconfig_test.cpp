@@ -156,7 +156,7 @@ TEST(HostileConfig, OversizedOrMistypedSettingsAreRefusedAndChangeNothing)
                              + manyRoots(20000, folder) + "}}",
          "at most 256 roots"},
         {"100,000 routes",
-         "{\"request\":\"setTransportRoutes\",\"parameters\":{\"routes\":" + manyRoutes(100000, "10.0.0.0/8") + "}}",
+         "{\"request\":\"setTransportRoutes\",\"parameters\":{\"routes\":" + manyRoutes(100000, "127.0.0.0/8") + "}}",
          "at most 1024 routes"},
         {"route prefix of 1 MB",
          "{\"request\":\"setTransportRoutes\",\"parameters\":{\"routes\":" + manyRoutes(1, huge) + "}}",
