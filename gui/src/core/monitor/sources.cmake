@@ -23,7 +23,9 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transfersmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersmonitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersmonitorcommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfersmonitormerge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersmonitorpublish.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfersmonitorrecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferstatus.cpp

@@ -256,10 +256,7 @@ void TransfersMonitor::forgetServerLocations(monitor::MonitorId key)
 
 void TransfersMonitor::purgeServerRows(monitor::MonitorId key)
 {
-    {
-        QMutexLocker locker(&mMutex);
-        dropServerRows(key, true);
-    }
+    dropServerRows(key, true);
     reportPrunedRecvTransfers();
     reportVanishedTransfers();
     const monitor::TransferChangesRef changes = emitChanges();
@@ -276,10 +273,7 @@ void TransfersMonitor::onServerFinished(monitor::MonitorId key, int exitCode)
         return;
     if (exitCode != AsyncAPIRequest::Success) {
         const QString host = QString::fromStdString(server->transfersRequest->address());
-        {
-            QMutexLocker locker(&mMutex);
-            dropServerRows(key, false);
-        }
+        dropServerRows(key, false);
         reportPrunedRecvTransfers();
         reportVanishedTransfers();
         emit statusError(StatusMessage(tr("Could not monitor server: %1").arg(host)));

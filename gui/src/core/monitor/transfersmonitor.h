@@ -2,6 +2,7 @@
 
 #include "apiclient/TransferIds.h"
 #include "core/monitor/eventlogrequest.h"
+#include "core/monitor/mergedrows.h"
 #include "core/monitor/manifestfilesrequest.h"
 #include "core/monitor/monitorid.h"
 #include "core/monitor/transferchanges.h"
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -30,9 +32,15 @@
 // The one store of transfer state: polls every monitored server connection, merges what the
 // sending and receiving servers report into one published record per transfer, announces
 // arrivals and the end of watched transfers, keeps the arrival history and queues commands.
-// Lives on the GUI thread. The poll results are merged on a merge thread of its own, under the
-// monitor's lock; the GUI thread then takes the finished row changes and tells its listeners.
-// Other worker threads use only the locking getters.
+// Lives on the GUI thread. The poll results are merged on a merge thread of its own; the GUI
+// thread then takes the finished row changes and tells its listeners. Other worker threads use
+// only the locking getters.
+//
+// Two locks: the merge lock guards the rows each connection reported and is held for a whole
+// merge; the monitor's lock guards what is published and is held only to read it or to put a
+// merge's finished results in place, so a getter never waits for a merge. Whoever changes the
+// published maps' entries holds both (merge lock first); the merge thread therefore reads them
+// under the merge lock alone.
 class TransfersMonitor : public QObject, public std::enable_shared_from_this<TransfersMonitor> {
     Q_OBJECT
 public:
@@ -131,6 +139,10 @@ public:
                                   monitor::ManifestFilesRef files, bool filesObtained, bool completeFlagsObtained);
     void onTransportChanged(const QUuid& id);
 
+    // Runs on the merging thread after a poll is merged and before it is published, with the
+    // getters' lock free; tests hold a merge there. Set before any poll comes.
+    void setBeforePublishHook(std::function<void()> hook) { mBeforePublish = std::move(hook); }
+
 signals:
     // The rows that changed since the last one; emitted just before transfersUpdate.
     void transfersChanged(monitor::TransferChangesRef changes);
@@ -164,7 +176,6 @@ private:
     struct ServerRank {
         bool live = false;
         bool elevated = false;
-        monitor::MonitorId key = 0;
     };
     using ServerRanks = std::unordered_map<monitor::MonitorId, ServerRank>;
     struct Poll {
@@ -175,6 +186,26 @@ private:
     };
     using TransferMap = std::unordered_map<TransferId, std::shared_ptr<monitor::Transfer>>;
     using RecvTransferMap = std::unordered_map<TransferId, std::shared_ptr<monitor::RecvTransfer>>;
+    using IdSet = std::unordered_set<TransferId>;
+    // A change of one published entry a merge worked out under the merge lock alone. slot is the
+    // entry's record when the id stays published; record is the one to publish (null when the id
+    // goes) and holds the one it replaced afterwards, so that it is freed without the locks.
+    template <typename Row>
+    struct Publication {
+        const TransferId* id = nullptr;
+        std::shared_ptr<Row>* slot = nullptr;
+        std::shared_ptr<Row> record;
+        bool shown = false; // came, went or shows other values
+    };
+    // One merge's work for one direction; freed after both locks are let go.
+    template <typename Row>
+    struct Batch {
+        std::vector<typename monitor::MergedRows<Row>::Touched> touched;
+        std::vector<std::shared_ptr<Row>> released;
+        // Rows of transfers whose delete waits for them to stop.
+        std::vector<std::shared_ptr<Row>> pendingRows;
+        std::vector<Publication<Row>> publications;
+    };
 
     bool startServer(const QUuid& id, const monitor::ServerConnection& connection);
     bool removeServer(monitor::MonitorId key);
@@ -188,28 +219,27 @@ private:
 
     ServerRanks serverRanks() const;
     Poll preparePoll(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
-    // The merge of one poll (any thread; takes the lock).
+    // The merge of one poll (any thread; takes both locks, the monitor's only to publish).
     void mergePoll(const Poll& poll);
-    // Makes the lists the getters give, sorting them without the lock (merge thread).
+    // Makes the lists the getters give without the monitor's lock (merge thread).
     void makeSnapshots();
     // Tells what the merges since the last time changed (GUI thread).
     void publishMerged();
-    void mergeServerRows(const Poll& poll);
     void dropServerRows(monitor::MonitorId key, bool purgeWatched);
-    // Brings the published maps up to date for the ids one connection's poll touched.
-    void publishTransfers(const std::vector<TransferId>& touched, const std::vector<TransferId>& touchedRecv,
-                          const ServerRanks& ranks);
+    // The ids whose delete waits, for the merge to leave out (takes the monitor's lock).
+    std::pair<IdSet, IdSet> pendingDeleteIds();
+    // Works out, under the merge lock alone, how the published entries of the touched ids change.
+    template <typename Row, typename Published>
+    static void decide(Batch<Row>& batch, Published& published, const IdSet& pending, const ServerRanks& ranks);
+    // Puts the changes worked out in place (merge lock and monitor's lock held).
+    void publish(Batch<monitor::Transfer>& out, Batch<monitor::RecvTransfer>& in);
     // Watched transfers that left every list are reported as vanished (GUI thread, locked).
     void noteWatchedTransfers();
     void forgetGoneArrivals();
     template <typename Row>
-    static monitor::MonitorId chooseReportingServer(const std::map<monitor::MonitorId, std::shared_ptr<Row>>& rows,
-                                                    const ServerRanks& ranks);
-    // Makes the lists the getters give anew when the published maps changed (locked).
-    void refreshSnapshots();
+    static const std::shared_ptr<Row>& chosenRow(const typename monitor::MergedRows<Row>::Entry& entry,
+                                                 const ServerRanks& ranks);
     monitor::TransferChangesRef takeChanges();
-    void settlePendingDeletes(monitor::MonitorId key, const std::unordered_set<TransferId>& ids);
-    void settlePendingRecvDeletes(monitor::MonitorId key, const std::unordered_set<TransferId>& ids);
     void sendPendingDeletes();
     void reportPrunedRecvTransfers();
     void reportVanishedTransfers();
@@ -224,12 +254,11 @@ private:
     QMutex mMutex;
     std::unordered_map<monitor::MonitorId, std::shared_ptr<Server>> mServers;
     std::deque<Arrival> mHistory;
-    std::unordered_map<TransferId, std::map<monitor::MonitorId, std::shared_ptr<monitor::Transfer>>> mServerRows;
-    std::unordered_map<TransferId, std::map<monitor::MonitorId, std::shared_ptr<monitor::RecvTransfer>>>
-        mRecvServerRows;
-    // The ids each connection listed in its last poll result.
-    std::unordered_map<monitor::MonitorId, std::unordered_set<TransferId>> mConnectionIds;
-    std::unordered_map<monitor::MonitorId, std::unordered_set<TransferId>> mRecvConnectionIds;
+    // The rows each connection reported last (merge lock).
+    QMutex mMergeMutex;
+    monitor::MergedRows<monitor::Transfer> mOutRows;
+    monitor::MergedRows<monitor::RecvTransfer> mInRows;
+    std::function<void()> mBeforePublish;
     std::vector<TransferId> mPrunedRecv;
     std::vector<Arrival> mVanished;
     TransferMap mTransfers;
@@ -276,8 +305,6 @@ private:
     static constexpr unsigned long kPauseBetweenMergesUs = 500;
     std::atomic<bool> mPublishQueued = false;
     std::atomic<int> mMergesQueued = 0;
-    // Counts the changes of the published maps (locked).
-    uint64_t mPublishedVersion = 0;
     // Since when merges wait to be published; 0 for none (merge thread only).
     int64_t mUnpublishedSince = 0;
 };

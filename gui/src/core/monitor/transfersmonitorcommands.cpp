@@ -81,6 +81,8 @@ void TransfersMonitor::deleteTransfer(const TransferId& id)
     uint32_t status = monitor::Unknown;
     LocationPair locations;
     {
+        // The published maps change only under the merge lock too; the wait is for one merge at most.
+        QMutexLocker mergeLocker(&mMergeMutex);
         QMutexLocker locker(&mMutex);
         const auto it = mTransfers.find(id);
         if (it == mTransfers.end() || !(queue = commandQueue(it->second->reportingServer.monitorId)))
@@ -95,7 +97,6 @@ void TransfersMonitor::deleteTransfer(const TransferId& id)
             mAnnounced.erase(id);
             mTransfersChanged = true;
             mChangedIds.insert(id);
-            ++mPublishedVersion;
             mArrivalCandidates.erase(id);
         }
     }
@@ -112,6 +113,7 @@ void TransfersMonitor::deleteRecvTransfer(const TransferId& id)
     uint32_t status = monitor::Unknown;
     LocationPair locations;
     {
+        QMutexLocker mergeLocker(&mMergeMutex);
         QMutexLocker locker(&mMutex);
         const auto it = mRecvTransfers.find(id);
         if (it == mRecvTransfers.end() || !(queue = commandQueue(it->second->reportingServer.monitorId)))
@@ -125,7 +127,6 @@ void TransfersMonitor::deleteRecvTransfer(const TransferId& id)
             mRecvTransfers.erase(it);
             mRecvTransfersChanged = true;
             mChangedRecvIds.insert(id);
-            ++mPublishedVersion;
         }
     }
     if (isActive(status))
