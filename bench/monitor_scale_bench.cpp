@@ -9,9 +9,12 @@
 //   layouts and paint after it; forced_repaint_ms: a repaint of the
 //   whole shown list afterwards, not counted (it costs the same whatever the number of transfers,
 //   and a frame pays it whether or not a poll came).
-// - BM_GetterWaitDuringMerge: the longest wait of a getter on the GUI thread for the monitor's
-//   lock in a cycle, while the merge thread merges.
-// - BM_Merge: the merge and publication of the same cycle on one thread, without listeners.
+// - BM_GetterWaitDuringMerge: the longest a getter on the GUI thread waits for the monitor's lock
+//   in a cycle, while the merge thread merges: longest_ms is the getter's whole time, as a clock
+//   on the wall sees it; longest_blocked_ms leaves out its time on a CPU and its time waiting for
+//   one (the scheduler's run delay), which on a loaded machine can be whole time slices.
+// - BM_Merge: the merge and publication of the same cycle on one thread, without listeners, in
+//   that thread's CPU time (wall_ms: on the wall).
 //
 // "growth" is the ratio to the figure at a tenth of the transfers.
 #include "app/allocatorsettings.h"
@@ -34,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <utility>
@@ -99,6 +103,17 @@ double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// How long the calling thread has waited to be run, from the scheduler's statistics; 0 when the
+// kernel does not keep them.
+double threadRunDelayMs()
+{
+    std::ifstream stat("/proc/thread-self/schedstat");
+    double runningNs = 0;
+    double waitingNs = 0;
+    stat >> runningNs >> waitingNs;
+    return waitingNs / 1e6;
 }
 
 // A monitor and a shown transfers page that follows it, holding the transfers of pass 0.
@@ -216,6 +231,7 @@ void BM_GetterWaitDuringMerge(benchmark::State& state)
                      [&applied](const monitor::TransferChangesRef& changes) { applied += changes->updated.size(); });
     const size_t changedPerPass = size_t(setup.count / 10);
     double longestMs = 0;
+    double longestBlockedMs = 0;
     for (auto _ : state) {
         const auto servers = makePass(setup.count, ++setup.pass);
         QCoreApplication::processEvents();
@@ -225,15 +241,21 @@ void BM_GetterWaitDuringMerge(benchmark::State& state)
         double cycleLongest = 0;
         const auto limit = Clock::now() + std::chrono::seconds(60);
         while (applied < changedPerPass && Clock::now() < limit) {
+            const double cpuBefore = threadCpuMs();
+            const double delayBefore = threadRunDelayMs();
             const auto before = Clock::now();
             benchmark::DoNotOptimize(monitor.hasTransfer("transfer-0"));
-            cycleLongest = std::max(cycleLongest, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+            const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+            const double blockedMs = wallMs - (threadCpuMs() - cpuBefore) - (threadRunDelayMs() - delayBefore);
+            longestMs = std::max(longestMs, wallMs);
+            cycleLongest = std::max(cycleLongest, blockedMs);
             QCoreApplication::processEvents();
         }
-        state.SetIterationTime(cycleLongest / 1000);
-        longestMs = std::max(longestMs, cycleLongest);
+        state.SetIterationTime(std::max(cycleLongest, 0.0) / 1000);
+        longestBlockedMs = std::max(longestBlockedMs, cycleLongest);
     }
     state.counters["longest_ms"] = longestMs;
+    state.counters["longest_blocked_ms"] = longestBlockedMs;
 }
 
 void BM_Merge(benchmark::State& state)
@@ -242,17 +264,21 @@ void BM_Merge(benchmark::State& state)
     TransfersMonitor& monitor = Setup::monitor();
     monitor.blockSignals(true);
     double totalMs = 0;
+    double wallMs = 0;
     for (auto _ : state) {
         const auto servers = makePass(setup.count, ++setup.pass);
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
         for (int s = 0; s < kServers; ++s)
             monitor.onTransfersUpdate(monitor::MonitorId(s + 1), servers[size_t(s)], std::make_shared<RecvRows>());
         benchmark::DoNotOptimize(monitor.transfers()->size());
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double ms = threadCpuMs() - cpuStart;
         state.SetIterationTime(ms / 1000);
         totalMs += ms;
+        wallMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
     monitor.blockSignals(false);
+    state.counters["wall_ms"] = wallMs / double(state.iterations());
     recordGrowth(state, "merge", totalMs / double(state.iterations()));
 }
 

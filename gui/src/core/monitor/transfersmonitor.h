@@ -231,7 +231,8 @@ private:
     // Works out, under the merge lock alone, how the published entries of the touched ids change.
     template <typename Row, typename Published>
     static void decide(Batch<Row>& batch, Published& published, const IdSet& pending, const ServerRanks& ranks);
-    // Puts the changes worked out in place (merge lock and monitor's lock held).
+    // Puts the changes worked out in place, kPublishedPerLock at a time under the monitor's lock,
+    // so that a getter waits for one part at most (merge lock held).
     void publish(Batch<monitor::Transfer>& out, Batch<monitor::RecvTransfer>& in);
     // Watched transfers that left every list are reported as vanished (GUI thread, locked).
     void noteWatchedTransfers();
@@ -291,17 +292,19 @@ private:
     QDateTime mArrivalWatermark;
     QDateTime mStartTime;
     std::unordered_set<TransferId> mAnnounced;
-    // Ids whose published record came, went or shows other values since the lists last heard
-    // (locked). A new record that shows the same is published without telling the lists.
-    std::unordered_set<TransferId> mChangedIds;
-    std::unordered_set<TransferId> mChangedRecvIds;
-    // Ids whose published outgoing record came or shows other values since arrivals were last
-    // looked for.
-    std::unordered_set<TransferId> mArrivalCandidates;
+    // Ids whose published record came, went or shows other values since the lists last heard,
+    // with the record to show (null: gone), taken out whole (locked). A new record that shows the
+    // same is published without telling the lists.
+    TransferMap mChanged;
+    RecvTransferMap mChangedRecv;
+    // The published outgoing records that came or show other values since arrivals were last
+    // looked for (locked).
+    TransferMap mArrivalCandidates;
     // The merge thread and the object its merges run on; stopped by the destructor.
     QThread mMergeThread;
     QObject* mMergeContext = nullptr;
     static constexpr int64_t kPublishIntervalMs = 250;
+    static constexpr size_t kPublishedPerLock = 1024;
     static constexpr unsigned long kPauseBetweenMergesUs = 500;
     std::atomic<bool> mPublishQueued = false;
     std::atomic<int> mMergesQueued = 0;

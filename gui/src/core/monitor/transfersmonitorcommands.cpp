@@ -96,7 +96,7 @@ void TransfersMonitor::deleteTransfer(const TransferId& id)
             mTransfers.erase(it);
             mAnnounced.erase(id);
             mTransfersChanged = true;
-            mChangedIds.insert(id);
+            mChanged[id] = nullptr;
             mArrivalCandidates.erase(id);
         }
     }
@@ -126,7 +126,7 @@ void TransfersMonitor::deleteRecvTransfer(const TransferId& id)
             mArrivals.erase(id);
             mRecvTransfers.erase(it);
             mRecvTransfersChanged = true;
-            mChangedRecvIds.insert(id);
+            mChangedRecv[id] = nullptr;
         }
     }
     if (isActive(status))

@@ -1,6 +1,7 @@
 // TransfersMonitor: merging the poll results and putting them in place for the getters.
 #include "core/monitor/transfersmonitor.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -17,16 +18,6 @@ bool showsSame(const monitor::RecvTransfer& a, const monitor::RecvTransfer& b)
 {
     return monitor::RecvTransfer::sameRow(a, b);
 }
-
-// A file list once fetched stays with the transfer's next published record.
-void carryFileList(const monitor::Transfer& from, monitor::Transfer& to)
-{
-    to.manifest.files = from.manifest.files;
-    to.manifest.filesObtained = from.manifest.filesObtained;
-    to.manifest.completeFlagsObtained = from.manifest.completeFlagsObtained;
-}
-
-void carryFileList(const monitor::RecvTransfer&, monitor::RecvTransfer&) {}
 
 // The rows of transfers whose delete waits replace their kept records; a delete whose transfer
 // the connection that reported it no longer lists is done.
@@ -47,30 +38,31 @@ void settlePendingDeletes(Map& pending, const std::vector<std::shared_ptr<Row>>&
     });
 }
 
-// Brings the published entries of one batch up to date; onChanged hears of each id that came,
-// went or shows other values, with whether it is published now.
-template <typename Publications, typename Published, typename OnRemoved, typename OnChanged>
-bool putInPlace(Publications& publications, Published& published,
+// Brings the published entries of publications[first, last) up to date; carry sees each record
+// replaced with its successor, onChanged each id that came, went or shows other values, with the
+// record it shows now (null: gone).
+template <typename Publications, typename Published, typename Carry, typename OnRemoved, typename OnChanged>
+void putInPlace(Publications& publications, size_t first, size_t last, Published& published, Carry carry,
                 OnRemoved onRemoved, OnChanged onChanged)
 {
-    for (auto& p : publications) {
+    for (size_t i = first; i < last; ++i) {
+        auto& p = publications[i];
         if (p.slot) {
-            carryFileList(**p.slot, *p.record);
+            carry(*p.id, **p.slot, *p.record);
             std::swap(*p.slot, p.record);
             if (p.shown)
-                onChanged(*p.id, true);
+                onChanged(*p.id, *p.slot);
         } else if (p.record) {
             published.emplace(*p.id, p.record);
-            onChanged(*p.id, true);
+            onChanged(*p.id, p.record);
         } else {
             const auto entry = published.find(*p.id);
             p.record = std::move(entry->second);
             published.erase(entry);
             onRemoved(*p.id);
-            onChanged(*p.id, false);
+            onChanged(*p.id, nullptr);
         }
     }
-    return !publications.empty();
 }
 
 } // namespace
@@ -180,8 +172,8 @@ void TransfersMonitor::mergePoll(const Poll& poll)
     decide(in, mRecvTransfers, pendingIn, poll.ranks);
     if (mBeforePublish)
         mBeforePublish();
-    QMutexLocker locker(&mMutex);
     publish(out, in);
+    QMutexLocker locker(&mMutex);
     settlePendingDeletes(mPendingDeletes, out.pendingRows, poll.key);
     settlePendingDeletes(mPendingRecvDeletes, in.pendingRows, poll.key);
 }
@@ -197,6 +189,7 @@ void TransfersMonitor::dropServerRows(monitor::MonitorId key, bool purgeWatched)
     const ServerRanks ranks = serverRanks();
     decide(out, mTransfers, pending.first, ranks);
     decide(in, mRecvTransfers, pending.second, ranks);
+    publish(out, in);
     QMutexLocker locker(&mMutex);
     if (purgeWatched) {
         for (const auto& touched : out.touched) {
@@ -204,7 +197,6 @@ void TransfersMonitor::dropServerRows(monitor::MonitorId key, bool purgeWatched)
                 mSeenWatched.erase(*touched.id);
         }
     }
-    publish(out, in);
     noteWatchedTransfers();
     forgetGoneArrivals();
 }
@@ -260,18 +252,44 @@ void TransfersMonitor::decide(Batch<Row>& batch, Published& published, const IdS
 
 void TransfersMonitor::publish(Batch<monitor::Transfer>& out, Batch<monitor::RecvTransfer>& in)
 {
-    const auto changedOut = [this](const TransferId& id, bool published) {
-        mChangedIds.insert(id);
-        if (published)
-            mArrivalCandidates.insert(id);
+    const auto changedOut = [this](const TransferId& id, const std::shared_ptr<monitor::Transfer>& record) {
+        mChanged[id] = record;
+        if (record)
+            mArrivalCandidates[id] = record;
         else
             mArrivalCandidates.erase(id);
     };
-    if (putInPlace(out.publications, mTransfers, [](const TransferId&) {}, changedOut))
-        mTransfersChanged = true;
-    if (putInPlace(in.publications, mRecvTransfers, [this](const TransferId& id) { mPrunedRecv.push_back(id); },
-                   [this](const TransferId& id, bool) { mChangedRecvIds.insert(id); }))
-        mRecvTransfersChanged = true;
+    const auto changedIn = [this](const TransferId& id, const std::shared_ptr<monitor::RecvTransfer>& record) {
+        mChangedRecv[id] = record;
+    };
+    const auto pruned = [this](const TransferId& id) { mPrunedRecv.push_back(id); };
+    const size_t outCount = out.publications.size();
+    const size_t total = outCount + in.publications.size();
+    for (size_t first = 0; first < total; first += kPublishedPerLock) {
+        const size_t last = std::min(total, first + kPublishedPerLock);
+        QMutexLocker locker(&mMutex);
+        if (first < outCount) {
+            // A file list once fetched stays with the transfer's next published record.
+            const IdSet holders(mFileListHolders.begin(), mFileListHolders.end());
+            const auto carry = [&holders](const TransferId& id, const monitor::Transfer& before,
+                                          monitor::Transfer& next) {
+                if (holders.empty() || !holders.count(id))
+                    return;
+                next.manifest.files = before.manifest.files;
+                next.manifest.filesObtained = before.manifest.filesObtained;
+                next.manifest.completeFlagsObtained = before.manifest.completeFlagsObtained;
+            };
+            putInPlace(out.publications, first, std::min(last, outCount), mTransfers, carry,
+                       [](const TransferId&) {}, changedOut);
+            mTransfersChanged = true;
+        }
+        if (last > outCount) {
+            const auto carry = [](const TransferId&, const monitor::RecvTransfer&, monitor::RecvTransfer&) {};
+            putInPlace(in.publications, std::max(first, outCount) - outCount, last - outCount, mRecvTransfers, carry,
+                       pruned, changedIn);
+            mRecvTransfersChanged = true;
+        }
+    }
 }
 
 namespace {

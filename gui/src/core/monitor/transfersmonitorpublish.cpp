@@ -124,26 +124,19 @@ void TransfersMonitor::announceArrivals()
 {
     const QDateTime watermark = mArrivalWatermark;
     // Only the records that came or show other values since the last look can be new arrivals:
-    // the test below reads only shown values. They are
-    // taken out before any signal goes, since a receiver may give a command that changes them.
-    // Raw times for the test: the same as on the date-times, cheaper.
+    // the test below reads only shown values. They are taken out before any signal goes, since a
+    // receiver may give a command that changes them. Raw times for the first test: the same as on
+    // the date-times, cheaper.
     const uint64_t watermarkMs = static_cast<uint64_t>(watermark.toMSecsSinceEpoch());
-    std::vector<std::shared_ptr<monitor::Transfer>> candidates;
+    TransferMap candidates;
     {
         QMutexLocker locker(&mMutex);
-        for (const TransferId& id : mArrivalCandidates) {
-            const auto it = mTransfers.find(id);
-            if (it == mTransfers.end())
-                continue;
-            const std::shared_ptr<monitor::Transfer>& t = it->second;
-            const bool started = t->startTime != kUnsetTime;
-            if ((!started && !mAnnounced.count(id)) || (started && t->startTime / 1000 > watermarkMs))
-                candidates.push_back(t);
-        }
-        mArrivalCandidates.clear();
+        candidates.swap(mArrivalCandidates);
     }
-    for (const auto& t : candidates) {
-        const TransferId& id = t->transferId;
+    for (const auto& [id, t] : candidates) {
+        const bool started = t->startTime != kUnsetTime;
+        if ((started || mAnnounced.count(id)) && (!started || t->startTime / 1000 <= watermarkMs))
+            continue;
         const QDateTime& start = t->metrics.start;
         if (!start.isValid()) {
             const QDateTime requested = microsToDateTime(t->requestTime);
@@ -182,22 +175,27 @@ void TransfersMonitor::reportWatchedEnds()
 
 monitor::TransferChangesRef TransfersMonitor::takeChanges()
 {
+    TransferMap changed;
+    RecvTransferMap changedRecv;
+    {
+        QMutexLocker locker(&mMutex);
+        changed.swap(mChanged);
+        changedRecv.swap(mChangedRecv);
+    }
     auto changes = std::make_shared<monitor::TransferChanges>();
-    QMutexLocker locker(&mMutex);
-    for (const TransferId& id : mChangedIds) {
-        if (const auto it = mTransfers.find(id); it != mTransfers.end())
-            changes->updated.push_back(it->second);
+    changes->updated.reserve(changed.size());
+    for (auto& [id, record] : changed) {
+        if (record)
+            changes->updated.push_back(std::move(record));
         else
             changes->removed.push_back(id);
     }
-    for (const TransferId& id : mChangedRecvIds) {
-        if (const auto it = mRecvTransfers.find(id); it != mRecvTransfers.end())
-            changes->recvUpdated.push_back(it->second);
+    for (auto& [id, record] : changedRecv) {
+        if (record)
+            changes->recvUpdated.push_back(std::move(record));
         else
             changes->recvRemoved.push_back(id);
     }
-    mChangedIds.clear();
-    mChangedRecvIds.clear();
     return changes;
 }
 

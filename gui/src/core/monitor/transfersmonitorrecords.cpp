@@ -197,7 +197,7 @@ void TransfersMonitor::keepFileList(const TransferId& id)
         manifest.completeFlagsObtained = false;
         // The lists hold the record of the poll that last changed what they show, which may
         // still hold the file list: they take the current one.
-        mChangedIds.insert(*holder);
+        mChanged[*holder] = published->second;
         holder = std::make_reverse_iterator(mFileListHolders.erase(std::next(holder).base()));
     }
 }
