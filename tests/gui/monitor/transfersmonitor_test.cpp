@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -222,6 +224,59 @@ TEST_F(MonitorMerge, ArrivalsComeFromWhatChanged)
     poll(1, {started("one"), row("quiet", 1)});
     ASSERT_EQ(arrivals.count(), 1);
     EXPECT_EQ(arrivals[0][0].value<std::string>(), "one");
+}
+
+// A merge under way keeps none of the getters waiting: they answer with what was published
+// before it. The merge is held between its merge and its publication until the getters have
+// answered; had they waited for it, it would be let go only after a long timeout.
+TEST_F(MonitorMerge, GettersAnswerWhileAMergeIsUnderWay)
+{
+    poll(1, {row("a", 1)}, {recvRow("in", 1)});
+    const auto before = monitor->transfer("a");
+    const monitor::TransfersRef list = monitor->transfers();
+    QSemaphore merging;
+    QSemaphore goOn;
+    std::atomic<bool> heldTooLong = false;
+    monitor->setBeforePublishHook([&] {
+        merging.release();
+        heldTooLong = !goOn.tryAcquire(1, 30000);
+    });
+    monitor->onPolled(1, std::make_shared<Rows>(Rows{row("a", 1, monitor::Complete), row("b", 1)}),
+                      std::make_shared<RecvRows>());
+    merging.acquire();
+    EXPECT_EQ(monitor->transfer("a"), before);
+    EXPECT_EQ(monitor->transferStatus("a"), monitor::Sending);
+    EXPECT_FALSE(monitor->hasTransfer("b"));
+    EXPECT_EQ(monitor->transfers(), list);
+    EXPECT_TRUE(monitor->hasRecvTransfer("in"));
+    EXPECT_EQ(monitor->recvTransfers()->size(), 1u);
+    goOn.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->hasTransfer("b"); }, 5000));
+    EXPECT_FALSE(heldTooLong) << "a getter waited for the merge";
+    EXPECT_EQ(monitor->transferStatus("a"), monitor::Complete);
+    EXPECT_FALSE(monitor->hasRecvTransfer("in"));
+    EXPECT_EQ(monitor->transfers()->size(), 2u);
+}
+
+// A poll that lists an id twice counts its last row; the next poll that leaves it out removes it,
+// and a connection's rows go with it while another connection's rows of the same id stay.
+TEST_F(MonitorMerge, RepeatedAndDroppedRows)
+{
+    QSignalSpy changes(monitor.get(), &TransfersMonitor::transfersChanged);
+    poll(1, {row("a", 1), row("a", 1, monitor::Complete), row("b", 1)});
+    EXPECT_EQ(monitor->transfers()->size(), 2u);
+    EXPECT_EQ(monitor->transferStatus("a"), monitor::Complete);
+    EXPECT_EQ(told(changes), (std::vector<std::string>{"+a", "+b"}));
+
+    changes.clear();
+    poll(2, {row("b", 2, monitor::Error)});
+    poll(1, {row("a", 1, monitor::Complete)});
+    EXPECT_EQ(monitor->transferStatus("b"), monitor::Error) << "now listed by the other connection only";
+    poll(1, {});
+    EXPECT_FALSE(monitor->hasTransfer("a"));
+    EXPECT_EQ(told(changes), (std::vector<std::string>{"+b", "-a"}));
+    poll(2, {});
+    EXPECT_TRUE(monitor->transfers()->empty());
 }
 
 // A monitor goes with merges still queued: its merge thread stops, and nothing is told after.

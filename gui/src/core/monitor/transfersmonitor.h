@@ -228,12 +228,15 @@ private:
     void dropServerRows(monitor::MonitorId key, bool purgeWatched);
     // The ids whose delete waits, for the merge to leave out (takes the monitor's lock).
     std::pair<IdSet, IdSet> pendingDeleteIds();
-    // Works out, under the merge lock alone, how the published entries of the touched ids change.
+    // Works out, under the merge lock alone, how the published entries of touched[first, last)
+    // change.
     template <typename Row, typename Published>
-    static void decide(Batch<Row>& batch, Published& published, const IdSet& pending, const ServerRanks& ranks);
-    // Puts the changes worked out in place, kPublishedPerLock at a time under the monitor's lock,
-    // so that a getter waits for one part at most (merge lock held).
-    void publish(Batch<monitor::Transfer>& out, Batch<monitor::RecvTransfer>& in);
+    static void decide(Batch<Row>& batch, size_t first, size_t last, Published& published, const IdSet& pending,
+                       const ServerRanks& ranks);
+    // Works out the changes of the touched ids and puts them in place, kPublishedPerLock ids at a
+    // time under the monitor's lock, so that a getter waits for one part at most (merge lock held).
+    void publish(Batch<monitor::Transfer>& out, Batch<monitor::RecvTransfer>& in, const std::pair<IdSet, IdSet>& pending,
+                 const ServerRanks& ranks);
     // Watched transfers that left every list are reported as vanished (GUI thread, locked).
     void noteWatchedTransfers();
     void forgetGoneArrivals();
@@ -304,7 +307,7 @@ private:
     QThread mMergeThread;
     QObject* mMergeContext = nullptr;
     static constexpr int64_t kPublishIntervalMs = 250;
-    static constexpr size_t kPublishedPerLock = 1024;
+    static constexpr size_t kPublishedPerLock = 256;
     static constexpr unsigned long kPauseBetweenMergesUs = 500;
     std::atomic<bool> mPublishQueued = false;
     std::atomic<int> mMergesQueued = 0;

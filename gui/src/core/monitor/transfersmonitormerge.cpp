@@ -168,11 +168,9 @@ void TransfersMonitor::mergePoll(const Poll& poll)
             return !row->isConnectionTest();
         },
         in.touched, in.released);
-    decide(out, mTransfers, pendingOut, poll.ranks);
-    decide(in, mRecvTransfers, pendingIn, poll.ranks);
     if (mBeforePublish)
         mBeforePublish();
-    publish(out, in);
+    publish(out, in, pending, poll.ranks);
     QMutexLocker locker(&mMutex);
     settlePendingDeletes(mPendingDeletes, out.pendingRows, poll.key);
     settlePendingDeletes(mPendingRecvDeletes, in.pendingRows, poll.key);
@@ -187,9 +185,7 @@ void TransfersMonitor::dropServerRows(monitor::MonitorId key, bool purgeWatched)
     mInRows.drop(key, in.touched, in.released);
     const std::pair<IdSet, IdSet> pending = pendingDeleteIds();
     const ServerRanks ranks = serverRanks();
-    decide(out, mTransfers, pending.first, ranks);
-    decide(in, mRecvTransfers, pending.second, ranks);
-    publish(out, in);
+    publish(out, in, pending, ranks);
     QMutexLocker locker(&mMutex);
     if (purgeWatched) {
         for (const auto& touched : out.touched) {
@@ -232,10 +228,11 @@ const std::shared_ptr<Row>& TransfersMonitor::chosenRow(const typename monitor::
 // holds the merge lock too. The records compared are read only in what the lists show, which
 // nothing changes once they are published.
 template <typename Row, typename Published>
-void TransfersMonitor::decide(Batch<Row>& batch, Published& published, const IdSet& pending, const ServerRanks& ranks)
+void TransfersMonitor::decide(Batch<Row>& batch, size_t first, size_t last, Published& published,
+                              const IdSet& pending, const ServerRanks& ranks)
 {
-    batch.publications.reserve(batch.touched.size());
-    for (const auto& touched : batch.touched) {
+    for (size_t i = first; i < last; ++i) {
+        const auto& touched = batch.touched[i];
         const bool listed = touched.entry && (pending.empty() || !pending.count(*touched.id));
         const std::shared_ptr<Row>* chosen = listed ? &chosenRow<Row>(*touched.entry, ranks) : nullptr;
         const auto entry = published.find(*touched.id);
@@ -250,7 +247,9 @@ void TransfersMonitor::decide(Batch<Row>& batch, Published& published, const IdS
     }
 }
 
-void TransfersMonitor::publish(Batch<monitor::Transfer>& out, Batch<monitor::RecvTransfer>& in)
+// Each part is worked out just before it is put in place, while what it reads is still at hand.
+void TransfersMonitor::publish(Batch<monitor::Transfer>& out, Batch<monitor::RecvTransfer>& in,
+                               const std::pair<IdSet, IdSet>& pending, const ServerRanks& ranks)
 {
     const auto changedOut = [this](const TransferId& id, const std::shared_ptr<monitor::Transfer>& record) {
         mChanged[id] = record;
@@ -263,32 +262,37 @@ void TransfersMonitor::publish(Batch<monitor::Transfer>& out, Batch<monitor::Rec
         mChangedRecv[id] = record;
     };
     const auto pruned = [this](const TransferId& id) { mPrunedRecv.push_back(id); };
-    const size_t outCount = out.publications.size();
-    const size_t total = outCount + in.publications.size();
-    for (size_t first = 0; first < total; first += kPublishedPerLock) {
-        const size_t last = std::min(total, first + kPublishedPerLock);
+    out.publications.reserve(out.touched.size());
+    for (size_t first = 0; first < out.touched.size(); first += kPublishedPerLock) {
+        const size_t from = out.publications.size();
+        decide(out, first, std::min(first + kPublishedPerLock, out.touched.size()), mTransfers, pending.first, ranks);
+        if (from == out.publications.size())
+            continue;
         QMutexLocker locker(&mMutex);
-        if (first < outCount) {
-            // A file list once fetched stays with the transfer's next published record.
-            const IdSet holders(mFileListHolders.begin(), mFileListHolders.end());
-            const auto carry = [&holders](const TransferId& id, const monitor::Transfer& before,
-                                          monitor::Transfer& next) {
-                if (holders.empty() || !holders.count(id))
-                    return;
-                next.manifest.files = before.manifest.files;
-                next.manifest.filesObtained = before.manifest.filesObtained;
-                next.manifest.completeFlagsObtained = before.manifest.completeFlagsObtained;
-            };
-            putInPlace(out.publications, first, std::min(last, outCount), mTransfers, carry,
-                       [](const TransferId&) {}, changedOut);
-            mTransfersChanged = true;
-        }
-        if (last > outCount) {
-            const auto carry = [](const TransferId&, const monitor::RecvTransfer&, monitor::RecvTransfer&) {};
-            putInPlace(in.publications, std::max(first, outCount) - outCount, last - outCount, mRecvTransfers, carry,
-                       pruned, changedIn);
-            mRecvTransfersChanged = true;
-        }
+        // A file list once fetched stays with the transfer's next published record.
+        const IdSet holders(mFileListHolders.begin(), mFileListHolders.end());
+        const auto carry = [&holders](const TransferId& id, const monitor::Transfer& before, monitor::Transfer& next) {
+            if (holders.empty() || !holders.count(id))
+                return;
+            next.manifest.files = before.manifest.files;
+            next.manifest.filesObtained = before.manifest.filesObtained;
+            next.manifest.completeFlagsObtained = before.manifest.completeFlagsObtained;
+        };
+        putInPlace(out.publications, from, out.publications.size(), mTransfers, carry, [](const TransferId&) {},
+                   changedOut);
+        mTransfersChanged = true;
+    }
+    in.publications.reserve(in.touched.size());
+    for (size_t first = 0; first < in.touched.size(); first += kPublishedPerLock) {
+        const size_t from = in.publications.size();
+        decide(in, first, std::min(first + kPublishedPerLock, in.touched.size()), mRecvTransfers, pending.second,
+               ranks);
+        if (from == in.publications.size())
+            continue;
+        QMutexLocker locker(&mMutex);
+        const auto carry = [](const TransferId&, const monitor::RecvTransfer&, monitor::RecvTransfer&) {};
+        putInPlace(in.publications, from, in.publications.size(), mRecvTransfers, carry, pruned, changedIn);
+        mRecvTransfersChanged = true;
     }
 }
 
