@@ -43,8 +43,8 @@ public:
                std::vector<std::shared_ptr<Row>>& released)
     {
         const uint64_t poll = ++mPolls;
-        std::vector<Entry*> previous = std::move(mListed[key]);
         std::vector<Entry*>& listed = mListed[key];
+        const std::vector<Entry*> previous = std::exchange(listed, {});
         listed.reserve(rows.size());
         touched.reserve(touched.size() + rows.size());
         for (const std::shared_ptr<Row>& row : rows) {

@@ -2,8 +2,8 @@
 
 #include "apiclient/TransferIds.h"
 #include "core/monitor/eventlogrequest.h"
-#include "core/monitor/mergedrows.h"
 #include "core/monitor/manifestfilesrequest.h"
+#include "core/monitor/mergedrows.h"
 #include "core/monitor/monitorid.h"
 #include "core/monitor/transferchanges.h"
 #include "core/monitor/recvtransfer.h"
