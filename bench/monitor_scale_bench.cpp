@@ -221,7 +221,7 @@ void BM_GuiThreadPerPoll(benchmark::State& state)
 }
 
 // The longest a getter on the GUI thread waits for the monitor's lock while the merge thread
-// merges a poll cycle: the merge of one server's poll holds it.
+// merges a poll cycle: the merge holds it only to put its results in place, a part at a time.
 void BM_GetterWaitDuringMerge(benchmark::State& state)
 {
     Setup setup(int(state.range(0)));
@@ -241,12 +241,13 @@ void BM_GetterWaitDuringMerge(benchmark::State& state)
         double cycleLongest = 0;
         const auto limit = Clock::now() + std::chrono::seconds(60);
         while (applied < changedPerPass && Clock::now() < limit) {
-            const double cpuBefore = threadCpuMs();
             const double delayBefore = threadRunDelayMs();
+            const double cpuBefore = threadCpuMs();
             const auto before = Clock::now();
             benchmark::DoNotOptimize(monitor.hasTransfer("transfer-0"));
             const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
-            const double blockedMs = wallMs - (threadCpuMs() - cpuBefore) - (threadRunDelayMs() - delayBefore);
+            const double cpuMs = threadCpuMs() - cpuBefore;
+            const double blockedMs = wallMs - cpuMs - (threadRunDelayMs() - delayBefore);
             longestMs = std::max(longestMs, wallMs);
             cycleLongest = std::max(cycleLongest, blockedMs);
             QCoreApplication::processEvents();
