@@ -313,6 +313,23 @@ TEST_F(MonitorMerge, ManifestResultsAreEmittedWithoutTheLock)
     EXPECT_TRUE(monitor->transfer("t1")->manifest.filesObtained);
 }
 
+// When another connection's row, published once before, speaks for the transfer again, the
+// kept file list goes with it, on a copy: that row may be in other hands and stays as it was.
+TEST_F(MonitorMerge, AFileListFollowsTheTransferToAnotherConnectionsRow)
+{
+    const auto other = row("t1", 3);
+    poll(3, {other});
+    poll(1, {row("t1", 1)});
+    auto files = std::make_shared<std::vector<monitor::ManifestItem>>(2);
+    monitor->onManifestFilesAvailable("t1", "m1", files, true, false);
+    poll(1, {});
+    const auto published = monitor->transfer("t1");
+    EXPECT_EQ(published->reportingServer.monitorId, 3u);
+    EXPECT_EQ(published->manifest.files, files);
+    EXPECT_TRUE(published->manifest.filesObtained);
+    EXPECT_FALSE(other->manifest.files) << "the row once published is not written";
+}
+
 TEST_F(MonitorMerge, LargeFileListsAreKeptOnlyForTheLastAskedFor)
 {
     const Rows rows = {row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete),

@@ -39,8 +39,8 @@ void settlePendingDeletes(Map& pending, const std::vector<std::shared_ptr<Row>>&
 }
 
 // Brings the published entries of publications[first, last) up to date; carry sees each record
-// replaced with its successor, onChanged each id that came, went or shows other values, with the
-// record it shows now (null: gone).
+// replaced with its successor (and may put another in the successor's place), onChanged each id
+// that came, went or shows other values, with the record it shows now (null: gone).
 template <typename Publications, typename Published, typename Carry, typename OnRemoved, typename OnChanged>
 void putInPlace(Publications& publications, size_t first, size_t last, Published& published, Carry carry,
                 OnRemoved onRemoved, OnChanged onChanged)
@@ -48,7 +48,7 @@ void putInPlace(Publications& publications, size_t first, size_t last, Published
     for (size_t i = first; i < last; ++i) {
         auto& p = publications[i];
         if (p.slot) {
-            carry(*p.id, **p.slot, *p.record);
+            carry(*p.id, **p.slot, p.record);
             std::swap(*p.slot, p.record);
             if (p.shown)
                 onChanged(*p.id, *p.slot);
@@ -269,14 +269,17 @@ void TransfersMonitor::publish(Batch<monitor::Transfer>& out, Batch<monitor::Rec
         if (from == out.publications.size())
             continue;
         QMutexLocker locker(&mMutex);
-        // A file list once fetched stays with the transfer's next published record.
+        // A file list once fetched stays with the transfer's next published record. That record
+        // may have been published before and be in other hands: a copy of it takes the list.
         const IdSet holders(mFileListHolders.begin(), mFileListHolders.end());
-        const auto carry = [&holders](const TransferId& id, const monitor::Transfer& before, monitor::Transfer& next) {
+        const auto carry = [&holders](const TransferId& id, const monitor::Transfer& before,
+                                      std::shared_ptr<monitor::Transfer>& next) {
             if (holders.empty() || !holders.count(id))
                 return;
-            next.manifest.files = before.manifest.files;
-            next.manifest.filesObtained = before.manifest.filesObtained;
-            next.manifest.completeFlagsObtained = before.manifest.completeFlagsObtained;
+            next = std::make_shared<monitor::Transfer>(*next);
+            next->manifest.files = before.manifest.files;
+            next->manifest.filesObtained = before.manifest.filesObtained;
+            next->manifest.completeFlagsObtained = before.manifest.completeFlagsObtained;
         };
         putInPlace(out.publications, from, out.publications.size(), mTransfers, carry, [](const TransferId&) {},
                    changedOut);
@@ -290,7 +293,7 @@ void TransfersMonitor::publish(Batch<monitor::Transfer>& out, Batch<monitor::Rec
         if (from == in.publications.size())
             continue;
         QMutexLocker locker(&mMutex);
-        const auto carry = [](const TransferId&, const monitor::RecvTransfer&, monitor::RecvTransfer&) {};
+        const auto carry = [](const TransferId&, const monitor::RecvTransfer&, std::shared_ptr<monitor::RecvTransfer>&) {};
         putInPlace(in.publications, from, in.publications.size(), mRecvTransfers, carry, pruned, changedIn);
         mRecvTransfersChanged = true;
     }
