@@ -167,6 +167,24 @@ protected:
         return {residentBytes(), (cpuSeconds() - before) / 10.0};
     }
 
+    // The pages the rounds use, once and without data: what a first visit costs (page widgets,
+    // styles, fonts, icons) and keeps, measured apart from what the rounds' data leaves behind.
+    void visitThePages()
+    {
+        navBar().showTransfersPanel();
+        transfers().setDetailsVisible(true);
+        if (auto* details = transfers().findChild<TransferDetailsWidget*>()) {
+            if (auto* tabs = details->findChild<QTabWidget*>()) {
+                for (int tab = 0; tab < tabs->count(); ++tab) {
+                    tabs->setCurrentIndex(tab);
+                    QTest::qWait(500);
+                }
+            }
+        }
+        transfers().setDetailsVisible(false);
+        navBar().showSendReceivePanel();
+    }
+
     void browseTheBigFolder()
     {
         navBar().showSendReceivePanel();
@@ -262,6 +280,9 @@ TEST_F(Soak, ADaysWorkLeavesNoGrowthOnceTheWindowsClose)
         : 3;
     const auto [idleBytes, idleCpu] = idleFigures();
     printFigures("idle start", idleBytes, idleCpu);
+    visitThePages();
+    const auto [visitedBytes, visitedCpu] = idleFigures();
+    printFigures("idle after a first visit of the pages", visitedBytes, visitedCpu);
     uint64_t lastBytes = idleBytes;
     double lastCpu = idleCpu;
     for (int round = 1; round <= rounds; ++round) {
