@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+class JsonReader;
+
 namespace zx::velmorant {
 
 // Whether a TLS connection checks the server's certificate against the pinned ones. Skipping is
@@ -79,6 +81,14 @@ public:
     bool callAsync(const std::string& request, uint64_t& requestId, APIResponse* response = nullptr);
     bool getRequestResult(uint64_t requestId, APIResponse* response = nullptr);
     bool getRequestStatus(uint64_t requestId, APIResponse* response = nullptr);
+    // getRequestResult for a large answer asked for again and again (a list polled every
+    // second). The answer is parsed into document and its "return" is read there, not copied:
+    // response gets the other fields. previous keeps the last answer's compressed bytes: an
+    // answer that repeats them is neither inflated nor parsed, and document and response are
+    // left alone.
+    enum class PolledAnswer { Failed, Answered, Repeated };
+    PolledAnswer getPolledRequestResult(uint64_t requestId, std::string& previous, JsonReader& document,
+                                        APIResponse& response);
 
     // Each given value is sent; absent ones (null) are left out.
     bool authAsync(const std::string* userName, const std::string* password, const std::string* token,
@@ -246,6 +256,9 @@ private:
     void throwIfInterrupted();
     // Sends a request and waits for its response text, skipping heartbeats; throws APIError.
     std::string exchange(const std::string& request);
+    // The same, with the socket's repeat check against previous (ApiSocket::receiveMessage):
+    // sets repeated and returns nothing when the answer repeats it.
+    std::string exchange(const std::string& request, std::string* previous, bool* repeated);
 
     const char* mPlainMagic;
     const char* mCompressedMagic;

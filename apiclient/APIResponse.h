@@ -22,5 +22,7 @@ struct APIResponse {
 // Fills response from a parsed response envelope. "success" and "message" are required (a
 // missing one is logged); "return" is deep-copied, an empty node when absent.
 void readResponseEnvelope(const qv::JsonNode& node, APIResponse& response);
+// The same without "return", which the caller reads from node itself.
+void readResponseStatus(const qv::JsonNode& node, APIResponse& response);
 
 } // namespace zx::velmorant

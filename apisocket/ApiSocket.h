@@ -30,6 +30,8 @@ public:
             ClosedByControlFrame = 6,
             SwitchedToWebSocket = 7,
             PingAnswered = 8,
+            // The compressed frame repeats the one kept by the caller: nothing was inflated.
+            Repeated = 9,
         };
     };
 
@@ -72,6 +74,10 @@ public:
 
     int sendMessage(const std::string& message, bool compress, int type);
     int receiveMessage(std::string* message);
+    // For an answer asked for again and again: a compressed native frame whose bytes equal
+    // *previous is not inflated, the result is Repeated and message is not filled. Any other
+    // compressed frame's bytes replace *previous once inflated; a plain frame empties it.
+    int receiveMessage(std::string* message, std::string* previous);
 
     bool sendAll(const void* data, size_t length);
     bool receiveExact(void* buffer, size_t length);
@@ -117,8 +123,8 @@ public:
 
 private:
     int sendNative(const std::string& message, bool compress);
-    int receiveNative(std::string* message);
-    int receiveNativeFrame(std::string* message);
+    int receiveNative(std::string* message, std::string* previous);
+    int receiveNativeFrame(std::string* message, std::string* previous);
     // Makes target exactly length received bytes: what it held is overwritten, beyond that it
     // grows as bytes arrive. A Result.
     int receiveGrowing(std::string* target, size_t length);

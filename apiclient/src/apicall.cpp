@@ -41,6 +41,12 @@ bool API::call(const std::string& request, APIResponse* response)
 
 std::string API::exchange(const std::string& request)
 {
+    bool repeated = false;
+    return exchange(request, nullptr, &repeated);
+}
+
+std::string API::exchange(const std::string& request, std::string* previous, bool* repeated)
+{
     std::string message;
     const char* error = nullptr;
     {
@@ -51,8 +57,14 @@ std::string API::exchange(const std::string& request)
         if (mSocket.sendMessage(request, mCompress, 0) != ApiSocket::Result::Done) {
             error = "Failed to send command.";
         } else {
+            // Heartbeats come in plain frames, so a repeated frame is always the answer.
             do {
-                if (mSocket.receiveMessage(&message) != ApiSocket::Result::Done) {
+                const int received = mSocket.receiveMessage(&message, previous);
+                if (received == ApiSocket::Result::Repeated) {
+                    *repeated = true;
+                    break;
+                }
+                if (received != ApiSocket::Result::Done) {
                     error = "Failed to receive response.";
                     break;
                 }
@@ -95,6 +107,19 @@ bool API::getRequestResult(uint64_t requestId, APIResponse* response)
         mSocket.setMessageLimit(ApiSocket::kDefaultMessageLimit);
     }
     return success;
+}
+
+API::PolledAnswer API::getPolledRequestResult(uint64_t requestId, std::string& previous, JsonReader& document,
+                                              APIResponse& response)
+{
+    bool repeated = false;
+    const std::string message =
+        exchange(requestIdRequest("getRequestResult", requestId, mCompress), &previous, &repeated);
+    if (repeated)
+        return PolledAnswer::Repeated;
+    document.parse(message);
+    readResponseStatus(*document.root(), response);
+    return response.success ? PolledAnswer::Answered : PolledAnswer::Failed;
 }
 
 bool API::getRequestStatus(uint64_t requestId, APIResponse* response)

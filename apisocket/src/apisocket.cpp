@@ -192,9 +192,14 @@ int ApiSocket::sendMessage(const std::string& message, bool compress, int type)
 
 int ApiSocket::receiveMessage(std::string* message)
 {
+    return receiveMessage(message, nullptr);
+}
+
+int ApiSocket::receiveMessage(std::string* message, std::string* previous)
+{
     if (mMode == Mode::WebSocket)
         return receiveWebSocket(message);
-    return receiveNative(message);
+    return receiveNative(message, previous);
 }
 
 int ApiSocket::sendNative(const std::string& message, bool compress)
@@ -243,9 +248,9 @@ int ApiSocket::sendNative(const std::string& message, bool compress)
     return Result::Done;
 }
 
-int ApiSocket::receiveNative(std::string* message)
+int ApiSocket::receiveNative(std::string* message, std::string* previous)
 {
-    const int result = receiveNativeFrame(message);
+    const int result = receiveNativeFrame(message, previous);
     releaseBudget();
     if (mStallArmed) {
         mHandle.setReceiveTimeout(0);
@@ -274,7 +279,7 @@ void ApiSocket::releaseBudget()
     mBudgetAsked = 0;
 }
 
-int ApiSocket::receiveNativeFrame(std::string* message)
+int ApiSocket::receiveNativeFrame(std::string* message, std::string* previous)
 {
     char magic[2];
     if (!receiveExact(magic, 2))
@@ -313,8 +318,15 @@ int ApiSocket::receiveNativeFrame(std::string* message)
         payload.clear();
         return received;
     }
-    if (!compressed)
+    if (!compressed) {
+        if (previous)
+            previous->clear();
         return Result::Done;
+    }
+    if (previous && payload == *previous)
+        return Result::Repeated;
+    if (previous)
+        previous->clear();
 
     uint32_t inflatedLength = 0;
     if (length < kLengthDigits || !parseLength(payload.data(), &inflatedLength))
@@ -327,6 +339,8 @@ int ApiSocket::receiveNativeFrame(std::string* message)
     std::string inflated;
     if (!inflateBounded(payload.data() + kLengthDigits, streamLength, inflatedLength, &inflated))
         return Result::ProtocolError;
+    if (previous)
+        *previous = std::move(payload);
     if (message)
         *message = std::move(inflated);
     return Result::Done;

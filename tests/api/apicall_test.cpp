@@ -4,6 +4,7 @@
 
 #include "apiclient/API.h"
 #include "apiclient/ApiRequest.h"
+#include "arch/JsonReader.h"
 #include "arch/JsonWriter.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,9 @@ private:
                 std::lock_guard<std::mutex> lock(mMutex);
                 mRequests.push_back(request);
             }
+            // Compressed from 2048 bytes on, as a server answers a request that asks for it.
             for (const std::string& answer : answers)
-                socket.sendMessage(answer, false, 0);
+                socket.sendMessage(answer, true, 0);
         }
         std::string ignored;
         socket.receiveMessage(&ignored);
@@ -156,6 +158,60 @@ TEST(ApiCall, CallAsyncTakesOnlyAValidRequestId)
             EXPECT_FALSE(response.message.empty());
         }
     }
+}
+
+// A large answer asked for again and again: one that repeats the last compressed answer is
+// neither inflated nor parsed. A plain frame in between (a heartbeat, a small answer) makes the
+// next one count as new.
+TEST(ApiCall, APolledAnswerThatRepeatsTheLastIsNotReadAgain)
+{
+    const auto listAnswer = [](const std::string& name) {
+        std::string items;
+        for (int i = 0; i < 400; ++i)
+            items += (i ? ",\"" : "\"") + name + std::to_string(i) + "\"";
+        return "{\"success\": true, \"message\": \"\", \"return\": {\"transfers\": [" + items + "]}}";
+    };
+    const std::string first = listAnswer("a");
+    const std::string second = listAnswer("b");
+    ASSERT_GE(first.size(), 2048u) << "large enough to be compressed";
+    using Polled = API::PolledAnswer;
+    struct Step {
+        const char* name;
+        std::vector<std::string> answers;
+        Polled result;
+        std::string firstItem;
+    };
+    const Step steps[] = {
+        {"first", {first}, Polled::Answered, "a0"},
+        {"the same", {first}, Polled::Repeated, ""},
+        {"the same once more", {first}, Polled::Repeated, ""},
+        {"another", {second}, Polled::Answered, "b0"},
+        {"the same after a heartbeat", {heartbeatMessage, second}, Polled::Answered, "b0"},
+        {"the same again", {second}, Polled::Repeated, ""},
+        {"small plain answer", {kOk}, Polled::Answered, ""},
+        {"the earlier one after it", {second}, Polled::Answered, "b0"},
+        {"refused", {"{\"success\": false, \"message\": \"No.\", \"errorType\": \"InsufficientPermissions\"}"},
+         Polled::Failed, ""},
+    };
+    std::vector<std::vector<std::string>> script;
+    for (const Step& step : steps)
+        script.push_back(step.answers);
+    ScriptedServer server(script);
+    std::string previous;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        JsonReader document;
+        APIResponse response;
+        EXPECT_EQ(server.api().getPolledRequestResult(7, previous, document, response), step.result);
+        const qv::JsonNode* items = document.root()->childByPath("return/transfers");
+        EXPECT_EQ(items ? std::string(items->childAt(0).asString()) : std::string(), step.firstItem);
+        if (step.result == Polled::Failed) {
+            EXPECT_EQ(response.errorType, "InsufficientPermissions");
+        }
+    }
+    const std::vector<std::string> requests = server.finish();
+    ASSERT_EQ(requests.size(), std::size(steps));
+    EXPECT_EQ(parametersOf(requests[1]), "{\n  \"requestId\": 7\n }\n");
 }
 
 TEST(SessionRequests, ParametersAreWrittenOnlyWhenGiven)

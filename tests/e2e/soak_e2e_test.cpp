@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,6 +77,29 @@ uint64_t heapBytes()
 {
     const struct mallinfo2 info = mallinfo2();
     return uint64_t(info.uordblks) + uint64_t(info.hblkhd);
+}
+
+// Resident bytes of the heap's own mapping: what is in use there, and what the allocator keeps
+// free but has not given back.
+uint64_t heapResidentBytes()
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inHeap = false;
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos)
+            inHeap = line.ends_with("[heap]");
+        else if (inHeap && line.starts_with("Rss:"))
+            return std::stoull(line.substr(4)) * 1024;
+    }
+    return 0;
+}
+
+void printFigures(const char* when, uint64_t resident, double cpu)
+{
+    std::printf("%s: RSS %.1f MB (heap in use %.1f MB, heap resident %.1f MB), CPU %.2f%%\n", when,
+                double(resident) / 1e6, double(heapBytes()) / 1e6, double(heapResidentBytes()) / 1e6, cpu * 100);
+    std::fflush(stdout);
 }
 
 // CPU time of this process (user and system) in seconds.
@@ -141,6 +165,24 @@ protected:
         const double before = cpuSeconds();
         QTest::qWait(10000);
         return {residentBytes(), (cpuSeconds() - before) / 10.0};
+    }
+
+    // The pages the rounds use, once and without data: what a first visit costs (page widgets,
+    // styles, fonts, icons) and keeps, measured apart from what the rounds' data leaves behind.
+    void visitThePages()
+    {
+        navBar().showTransfersPanel();
+        transfers().setDetailsVisible(true);
+        if (auto* details = transfers().findChild<TransferDetailsWidget*>()) {
+            if (auto* tabs = details->findChild<QTabWidget*>()) {
+                for (int tab = 0; tab < tabs->count(); ++tab) {
+                    tabs->setCurrentIndex(tab);
+                    QTest::qWait(500);
+                }
+            }
+        }
+        transfers().setDetailsVisible(false);
+        navBar().showSendReceivePanel();
     }
 
     void browseTheBigFolder()
@@ -237,8 +279,10 @@ TEST_F(Soak, ADaysWorkLeavesNoGrowthOnceTheWindowsClose)
         ? qEnvironmentVariableIntValue("VELMORANT_SOAK_ROUNDS")
         : 3;
     const auto [idleBytes, idleCpu] = idleFigures();
-    std::printf("idle start: RSS %.1f MB (heap in use %.1f MB), CPU %.2f%%\n", double(idleBytes) / 1e6,
-                double(heapBytes()) / 1e6, idleCpu * 100);
+    printFigures("idle start", idleBytes, idleCpu);
+    visitThePages();
+    const auto [visitedBytes, visitedCpu] = idleFigures();
+    printFigures("idle after a first visit of the pages", visitedBytes, visitedCpu);
     uint64_t lastBytes = idleBytes;
     double lastCpu = idleCpu;
     for (int round = 1; round <= rounds; ++round) {
@@ -246,9 +290,7 @@ TEST_F(Soak, ADaysWorkLeavesNoGrowthOnceTheWindowsClose)
         ASSERT_NO_FATAL_FAILURE(sendTheManyFiles(round));
         ASSERT_NO_FATAL_FAILURE(followAndCheckIntegrity());
         std::tie(lastBytes, lastCpu) = idleFigures();
-        std::printf("after round %d: RSS %.1f MB (heap in use %.1f MB), CPU %.2f%%\n", round, double(lastBytes) / 1e6,
-                    double(heapBytes()) / 1e6, lastCpu * 100);
-        std::fflush(stdout);
+        printFigures(("after round " + std::to_string(round)).c_str(), lastBytes, lastCpu);
         // A while to look at the idle client from outside (perf, heaptrack) after the rounds.
         if (round == rounds && qEnvironmentVariableIntValue("VELMORANT_SOAK_HOLD_S") > 0) {
             std::printf("holding, pid %d\n", int(::getpid()));

@@ -118,6 +118,39 @@ TEST_F(MonitorStandIn, AWatchedTransferIsPublishedOnceAndEndsOnce)
     EXPECT_FALSE(log->bytesTransferred.raw.points.empty());
 }
 
+// A finished incoming list large enough to come compressed is answered the same on every poll,
+// and those repeats are not read again: the rows stay the same, and what changes next (a new
+// arrival, a deletion) still shows.
+TEST_F(MonitorStandIn, AnIncomingListPolledUnchangedStillShowsWhatComesNext)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location receiver = locationOf(pair.receiver(), "Receiver");
+    monitor = std::make_shared<TransfersMonitor>();
+    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
+
+    TransferRequest many = generated(1000, 0);
+    for (int i = 0; i < 100; ++i)
+        (*many.mappings)[RemotePath("/data/many/file" + std::to_string(i) + ".bin")] = many.mappings->begin()->second;
+    std::string error;
+    const std::string first = pair.start(many, &error);
+    ASSERT_FALSE(first.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return monitor->recvTransferStatus(first) == monitor::Complete; }, 60000));
+    const auto record = monitor->recvTransfer(first);
+    EXPECT_EQ(record->filePaths.size(), 101u);
+    QTest::qWait(3000); // a few repeated polls
+    EXPECT_EQ(monitor->recvTransfer(first), record) << "the same record, not read again";
+
+    const std::string second = pair.start(generated(1000, 0), &error);
+    ASSERT_FALSE(second.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return monitor->recvTransferStatus(second) == monitor::Complete; }, 60000));
+    EXPECT_EQ(monitor->recvTransfer(first), record);
+    ASSERT_TRUE(pair.receiverApi().recvDeleteTransfer(first));
+    EXPECT_TRUE(waitFor([&] { return !monitor->hasRecvTransfer(first); }));
+    EXPECT_TRUE(monitor->hasRecvTransfer(second));
+}
+
 TEST_F(MonitorStandIn, ALostPollConnectionMarksExactlyItsRowsNotResponding)
 {
     TransferPair pair;

@@ -188,6 +188,23 @@ TEST_F(DetailsPanes, ShowingTheSameTransferAgainChangesNothing)
     EXPECT_EQ(pane.findChild<GraphWidget*>("graph1")->dataXRange(), GraphWidget::Range(0.0, 1.0)) << "cleared";
 }
 
+// The pane holds the record the monitor has now, also when nothing it shows changed: an earlier
+// record would keep alive a file list that the monitor has since replaced.
+TEST_F(DetailsPanes, OutgoingPaneLetsGoOfAReplacedFileList)
+{
+    TransferDetailsWidget pane;
+    pane.show();
+    const auto list = [] { return std::make_shared<std::vector<monitor::ManifestItem>>(3); };
+    poll({outgoing("t1")});
+    pane.showTransfer("t1");
+    auto earlier = list();
+    const std::weak_ptr<std::vector<monitor::ManifestItem>> watched = earlier;
+    monitor().onManifestFilesAvailable("t1", "m", std::move(earlier), true, false);
+    poll({outgoing("t1")}); // the same values in a new record, which takes the list over
+    monitor().onManifestFilesAvailable("t1", "m", list(), true, true);
+    EXPECT_TRUE(watched.expired());
+}
+
 // The empty chart says what it waits for: a transfer opened while it already runs is not
 // "waiting to start".
 TEST_F(DetailsPanes, GraphPlaceholderTexts)

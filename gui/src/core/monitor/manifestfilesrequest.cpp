@@ -70,6 +70,7 @@ void ManifestFilesRequest::fetch(API& api, const Job& job)
     // An empty manifest is a manifest with no files, reported like any other.
     const qv::JsonNode* mappings = response.returnValue.childByKey("fileMappings");
     if (mappings && mappings->kind() == qv::JsonNode::Sequence) {
+        files->reserve(mappings->size());
         for (const qv::JsonNode* entry : mappings->sequence()) {
             monitor::ManifestItem item;
             entry->getOr("modificationTime", item.modificationTime, UINT64_MAX, UINT64_MAX);

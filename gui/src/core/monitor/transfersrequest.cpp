@@ -1,6 +1,7 @@
 #include "core/monitor/transfersrequest.h"
 
 #include "arch/JsonNode.h"
+#include "arch/JsonReader.h"
 #include "arch/Logger.h"
 #include "arch/Time.h"
 #include "core/common/localserver.h"
@@ -8,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -78,6 +80,9 @@ void TransfersRequest::beforeConnect()
     mRecvTransfersDenied = false;
     mWebDownloadsDenied = false;
     mFinishedRecv.clear();
+    mRecvAnswer.clear();
+    mRecvRows.clear();
+    mRecvRowsRepeatable = false;
 }
 
 bool TransfersRequest::readServerInfo(API& api)
@@ -142,37 +147,64 @@ void TransfersRequest::readRecvTransfers(API& api, monitor::RecvTransfersRef& li
         const bool withInfo = true;
         uint64_t requestId = 0;
         APIResponse response;
-        if (!api.recvGetTransfersAsync(&withInfo, requestId, &response) || !api.getRequestResult(requestId, &response)) {
+        monitor::ReportingServer server;
+        fillReportingServer(server);
+        // A repeated answer stands for the last list only while every row of it was finished
+        // (nothing in it depends on the time) and the rows name this server as it is now.
+        if (!mRecvRowsRepeatable || !(server == mRecvRowsServer))
+            mRecvAnswer.clear();
+        mRecvRowsRepeatable = false;
+        JsonReader answer;
+        const API::PolledAnswer polled = api.recvGetTransfersAsync(&withInfo, requestId, &response)
+            ? api.getPolledRequestResult(requestId, mRecvAnswer, answer, response)
+            : API::PolledAnswer::Failed;
+        if (polled == API::PolledAnswer::Repeated) {
+            *list = mRecvRows;
+            mRecvRowsRepeatable = true;
+            return;
+        }
+        mRecvRows.clear();
+        if (polled == API::PolledAnswer::Failed) {
             if (response.errorType == kDenied)
                 mRecvTransfersDenied = true;
             return;
         }
-        const qv::JsonNode* transfers = response.returnValue.childByKey("transfers");
-        const auto items = transfers ? listItems(*transfers) : std::nullopt;
-        if (!items)
-            return;
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        std::unordered_map<std::string, std::shared_ptr<monitor::RecvTransfer>> finished;
-        for (const qv::JsonNode* itemNode : *items) {
-            const qv::JsonNode& item = *itemNode;
-            std::shared_ptr<monitor::RecvTransfer> row = keptFinishedRow(item);
-            if (!row) {
-                row = std::make_shared<monitor::RecvTransfer>();
-                readRecvTransfer(item, *row);
-                fillReportingServer(row->reportingServer);
-                row->metrics = computeRecvTransferMetrics(*row, now);
-            }
-            if (row->status <= monitor::Error && !row->transferId.empty())
-                finished[row->transferId] = row;
-            list->push_back(std::move(row));
-        }
-        mFinishedRecv = std::move(finished);
+        readRecvItems(answer.root()->childByPath("return/transfers"), *list);
+        mRecvRows = *list;
+        mRecvRowsServer = server;
+        mRecvRowsRepeatable = std::all_of(list->begin(), list->end(), [](const auto& row) {
+            return row->status <= monitor::Error;
+        });
     } catch (const zx::velmorant::APIError&) {
         throw;
     } catch (const std::exception&) {
         LOG_ASSERT_MSG("recvGetTransfers failed");
         list = std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>();
     }
+}
+
+void TransfersRequest::readRecvItems(const qv::JsonNode* transfers,
+                                     std::vector<std::shared_ptr<monitor::RecvTransfer>>& list)
+{
+    const auto items = transfers ? listItems(*transfers) : std::nullopt;
+    if (!items)
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::unordered_map<std::string, std::shared_ptr<monitor::RecvTransfer>> finished;
+    for (const qv::JsonNode* itemNode : *items) {
+        const qv::JsonNode& item = *itemNode;
+        std::shared_ptr<monitor::RecvTransfer> row = keptFinishedRow(item);
+        if (!row) {
+            row = std::make_shared<monitor::RecvTransfer>();
+            readRecvTransfer(item, *row);
+            fillReportingServer(row->reportingServer);
+            row->metrics = computeRecvTransferMetrics(*row, now);
+        }
+        if (row->status <= monitor::Error && !row->transferId.empty())
+            finished[row->transferId] = row;
+        list.push_back(std::move(row));
+    }
+    mFinishedRecv = std::move(finished);
 }
 
 std::shared_ptr<monitor::RecvTransfer> TransfersRequest::keptFinishedRow(const qv::JsonNode& item) const

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class TransfersMonitor;
 
@@ -55,6 +56,7 @@ private:
     bool readServerInfo(zx::velmorant::API& api);
     std::vector<std::shared_ptr<monitor::Transfer>> readWebDownloads(zx::velmorant::API& api);
     void readRecvTransfers(zx::velmorant::API& api, monitor::RecvTransfersRef& list);
+    void readRecvItems(const qv::JsonNode* transfers, std::vector<std::shared_ptr<monitor::RecvTransfer>>& list);
     // The record kept from the last poll when the item reports it finished and unchanged.
     std::shared_ptr<monitor::RecvTransfer> keptFinishedRow(const qv::JsonNode& item) const;
     void completeOutgoingRows(zx::velmorant::API& api, std::vector<std::shared_ptr<monitor::Transfer>>& rows);
@@ -77,5 +79,11 @@ private:
     // The finished incoming records of the last poll: given again while the server reports them
     // unchanged, so their file lists are neither read nor merged anew on every poll.
     std::unordered_map<std::string, std::shared_ptr<monitor::RecvTransfer>> mFinishedRecv;
+    // The incoming list is large and polled every second: the last answer's compressed bytes,
+    // so that an answer repeating them is neither inflated nor read, and the rows it gave.
+    std::string mRecvAnswer;
+    std::vector<std::shared_ptr<monitor::RecvTransfer>> mRecvRows;
+    monitor::ReportingServer mRecvRowsServer;
+    bool mRecvRowsRepeatable = false;
     const std::weak_ptr<TransfersMonitor> mMonitor;
 };

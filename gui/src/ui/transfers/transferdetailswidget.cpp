@@ -144,10 +144,13 @@ void TransferDetailsWidget::updateSummary()
     const std::shared_ptr<monitor::Transfer> t = monitoredTransfer(mTransferId);
     if (t->transferId.empty())
         return;
-    if (*t == *mTransfer && t->metrics.elapsedMs == mTransfer->metrics.elapsedMs)
-        return;
+    const bool unchanged = *t == *mTransfer && t->metrics.elapsedMs == mTransfer->metrics.elapsedMs;
     const bool idChanged = t->transferId != mTransfer->transferId;
+    // The current record even when nothing shown changed: an older one may still hold a file
+    // list that the monitor has replaced or let go.
     mTransfer = t;
+    if (unchanged)
+        return;
 
     if (idChanged) {
         mStatsModel->setValue(TransferStatsModel::TransferIdRow, QString::fromStdString(t->transferId));
