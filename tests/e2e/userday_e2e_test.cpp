@@ -41,6 +41,7 @@
 #include "ui/transfers/transferswidget.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
 #include "ui/watchfolders/watchfolderautomationdialog.h"
+#include "ui/watchfolders/list/watchfolderslist.h"
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "core/watchfolders/watchfoldersmodel.h"
 #include "ui_createtransferfromlinkdialog.h"
@@ -620,7 +621,7 @@ protected:
     // The entry row of the watch folders page that keeps this local folder; invalid when none.
     QModelIndex watchFolderRow(const QString& localFolder, const QModelIndex& parent = {})
     {
-        const QAbstractItemModel& model = *navBar().watchFoldersWidget()->mView->model();
+        const QAbstractItemModel& model = *navBar().watchFoldersWidget()->mList->view()->model();
         for (int row = 0; row < model.rowCount(parent); ++row) {
             const QModelIndex local = model.index(row, WatchFoldersModel::LocalFolderColumn, parent);
             if (local.data(Qt::EditRole).toString() == localFolder)
