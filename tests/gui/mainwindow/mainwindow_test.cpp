@@ -355,6 +355,32 @@ TEST(MainWindow, MenusHoldTheirActionsInOrder)
     EXPECT_FALSE(window.mActionDownloadSharedFiles->isEnabled());
 }
 
+// What the menu bar shows, menu by menu: each entry's text and shortcut, separators as "-".
+TEST(MainWindow, MenuBarShowsItsEntriesInTheirOrder)
+{
+    clearTestSettings();
+    MainWindow window;
+    QStringList shown;
+    for (QAction* menuAction : window.menuBar()->actions()) {
+        shown << QStringLiteral("[%1]").arg(menuAction->text());
+        for (QAction* action : menuAction->menu()->actions()) {
+            const QString shortcut = action->shortcut().toString();
+            shown << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->text() + (shortcut.isEmpty() ? QString() : " " + shortcut));
+        }
+    }
+    const QString quit = QKeySequence(QKeySequence::Quit).toString();
+    const QStringList expected{
+        "[&File]", "&Quit Velmorant" + (quit.isEmpty() ? QString() : " " + quit),
+        "[&Locations]", "&New Location", "&Import Location", "&Discover Locations", "-", "Location &Manager Ctrl+L", "-",
+        "[&Transfers]", "&Send && Receive", "-", "&Transfer Manager Ctrl+T", "-", "&Download Shared Files ...",
+        "Connect to Shared &Folder ...", "Shared &Links Manager", "-", "&Watch Folders Manager",
+        "[&View]", "&Log Ctrl+G",
+        "[&Help]", "&Settings", "-", "&Documentation", "D&ownloads", "S&upport", "&Welcome Page ", "-",
+        "About &Velmorant"};
+    EXPECT_EQ(shown.join(u'|'), expected.join(u'|'));
+}
+
 namespace {
 
 // Takes the addresses the program asks the desktop to open.
