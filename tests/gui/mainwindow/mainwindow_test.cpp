@@ -340,16 +340,16 @@ TEST(MainWindow, MenusHoldTheirActionsInOrder)
     EXPECT_EQ(entries(window.mHelpMenu),
               (QStringList{"actionSettings", "-", "actionDocumentation", "actionDownloads", "actionSupport",
                            "actionWelcomePage", "-", "actionAbout"}));
-    EXPECT_EQ(window.mActionLocationManager->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
-    EXPECT_EQ(window.mActionTransferMonitor->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
-    EXPECT_EQ(window.mActionShowLog->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
-    EXPECT_EQ(window.mActionWelcomePage->text(), QStringLiteral("&Welcome Page "));
+    EXPECT_EQ(window.action(u"actionLocationManager")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    EXPECT_EQ(window.action(u"actionTransferMonitor")->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+    EXPECT_EQ(window.action(u"actionShowLog")->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    EXPECT_EQ(window.action(u"actionWelcomePage")->text(), QStringLiteral("&Welcome Page "));
     EXPECT_TRUE(window.mActionTransferDetails->isCheckable());
     EXPECT_FALSE(window.mActionTransferDetails->isEnabled());
 
-    window.mActionShowLog->trigger();
+    window.action(u"actionShowLog")->trigger();
     EXPECT_EQ(window.navBar()->currentPage(), NavBarWidget::LogPage);
-    window.mActionWelcomePage->trigger();
+    window.action(u"actionWelcomePage")->trigger();
     EXPECT_EQ(window.navBar()->currentPage(), NavBarWidget::WelcomePageIndex);
     window.enableDownloadSharedFiles(false);
     EXPECT_FALSE(window.mActionDownloadSharedFiles->isEnabled());

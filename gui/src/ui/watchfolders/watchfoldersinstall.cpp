@@ -38,6 +38,9 @@ void installWatchFoldersPage(PageRegistry& registry)
         watchFolders->saveWatchFoldersSettings();
     };
     registry.addPage(std::move(page));
+    registry.addMenuAction(PageRegistry::menuAction(MenuPlace::WatchFoldersManager, u"actionWatchFoldersManager",
+                                                    QT_TRANSLATE_NOOP("MainWindow", "&Watch Folders Manager"),
+                                                    [](PageHost& host) { host.showWatchFoldersPanel(); }));
 
     registry.addMetaTypes([] {
         qRegisterMetaType<WatchFolderEntryPtr>("WatchFoldersWidget::WatchFolderEntryPtr");
