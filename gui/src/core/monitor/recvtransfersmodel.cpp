@@ -34,7 +34,7 @@ QString tr(const char* text)
     return RecvTransfersModel::tr(text);
 }
 
-const QMap<int, QString>& headerTexts()
+const QMap<int, QString>& columnTitles()
 {
     static const QMap<int, QString> texts = {
         {NameColumn, tr("Name")},
@@ -77,54 +77,37 @@ QString durationText(int64_t ms)
 } // namespace
 
 RecvTransfersModel::RecvTransfersModel(QObject* parent)
-    : TransferRowsModel(ColumnCount, 0, parent)
+    : TransferListModel(ColumnCount, 0, parent)
 {
 }
 
 RecvTransfersModel::~RecvTransfersModel() = default;
 
-QVariant RecvTransfersModel::headerData(int section, Qt::Orientation, int role) const
+const QMap<int, QString>& RecvTransfersModel::headerTexts() const
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    return headerTexts().value(section);
+    return columnTitles();
 }
 
-QVariant RecvTransfersModel::data(const QModelIndex& index, int role) const
+QVariant RecvTransfersModel::toolTip(const monitor::RecvTransfer& t, int column) const
 {
-    const monitor::RecvTransfer* t = index.isValid() ? recordAt(index.row()) : nullptr;
-    if (!t)
+    if (column != ProgressColumn)
         return {};
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        return hasDisplayText(column) ? QVariant(displayText(*t, column)) : QVariant();
-    case Qt::ToolTipRole:
-        if (column == ProgressColumn)
-            return QStringLiteral("%1%; owner:%2; destination: %3")
-                .arg(t->metrics.progress * 100, 0, 'f', 0)
-                .arg(srcUserText(*t), destinationText(*t));
-        return {};
-    case TransferListRole::Sort:
-        return sortValue(*t, column);
-    case TransferListRole::Status:
-        if (column == StatusColumn || column == ProgressColumn)
-            return static_cast<int>(statusWithCancellation(t->status, t->lastErrorMsg));
-        return {};
-    case TransferListRole::TransferId:
-        return qs(t->transferId);
-    default:
-        return {};
-    }
+    return QStringLiteral("%1%; owner:%2; destination: %3")
+        .arg(t.metrics.progress * 100, 0, 'f', 0)
+        .arg(srcUserText(t), destinationText(t));
 }
 
-QString RecvTransfersModel::displayString(int row, int column) const
+bool RecvTransfersModel::isStatusCell(int column) const
 {
-    const monitor::RecvTransfer* t = recordAt(row);
-    return t && hasDisplayText(column) ? displayText(*t, column) : QString();
+    return column == StatusColumn || column == ProgressColumn;
 }
 
-bool RecvTransfersModel::hasDisplayText(int column)
+int RecvTransfersModel::rowStatus(const monitor::RecvTransfer& t) const
+{
+    return static_cast<int>(statusWithCancellation(t.status, t.lastErrorMsg));
+}
+
+bool RecvTransfersModel::hasDisplayText(int column) const
 {
     return column >= 0 && column < ColumnCount && column != ProgressColumn;
 }

@@ -39,7 +39,7 @@ QString tr(const char* text)
     return TransfersModel::tr(text);
 }
 
-const QMap<int, QString>& headerTexts()
+const QMap<int, QString>& columnTitles()
 {
     static const QMap<int, QString> texts = {
         {0, QString()},
@@ -209,52 +209,28 @@ QVariant connectionIcon(const monitor::Transfer& t)
 } // namespace
 
 TransfersModel::TransfersModel(QObject* parent)
-    : TransferRowsModel(ColumnCount, 1, parent)
+    : TransferListModel(ColumnCount, 1, parent)
 {
 }
 
 TransfersModel::~TransfersModel() = default;
 
-QVariant TransfersModel::headerData(int section, Qt::Orientation, int role) const
+const QMap<int, QString>& TransfersModel::headerTexts() const
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    return headerTexts().value(section);
+    return columnTitles();
 }
 
-QVariant TransfersModel::data(const QModelIndex& index, int role) const
+bool TransfersModel::isStatusCell(int column) const
 {
-    const monitor::Transfer* t = index.isValid() ? recordAt(index.row()) : nullptr;
-    if (!t)
-        return {};
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        return hasDisplayText(column) ? QVariant(displayText(*t, column)) : QVariant();
-    case Qt::DecorationRole:
-        return decoration(*t, column);
-    case Qt::ToolTipRole:
-        return toolTip(*t, column);
-    case TransferListRole::Sort:
-        return sortValue(*t, column);
-    case TransferListRole::Status:
-        if (column == StatusColumn || column == ProgressColumn)
-            return static_cast<int>(effectiveStatus(t->status, t->errorMessage, t->isUnreachable()));
-        return {};
-    case TransferListRole::TransferId:
-        return qs(t->transferId);
-    default:
-        return {};
-    }
+    return column == StatusColumn || column == ProgressColumn;
 }
 
-QString TransfersModel::displayString(int row, int column) const
+int TransfersModel::rowStatus(const monitor::Transfer& t) const
 {
-    const monitor::Transfer* t = recordAt(row);
-    return t && hasDisplayText(column) ? displayText(*t, column) : QString();
+    return static_cast<int>(effectiveStatus(t.status, t.errorMessage, t.isUnreachable()));
 }
 
-bool TransfersModel::hasDisplayText(int column)
+bool TransfersModel::hasDisplayText(int column) const
 {
     return column > 0 && column < ColumnCount && column != ProgressColumn && column != IntegrityColumn;
 }

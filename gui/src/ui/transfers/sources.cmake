@@ -17,6 +17,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transferactiondialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfercontrols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferdetailswidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferrowdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferrowstyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfershortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferssummarywidget.cpp
