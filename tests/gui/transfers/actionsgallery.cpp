@@ -22,6 +22,7 @@
 #include "ui/transfers/transferssummarywidget.h"
 #include "ui/transfers/transferstraywidget.h"
 #include "ui/transfers/transferstreeview.h"
+#include "ui/transfers/actions/transferpageactions.h"
 #include "ui/transfers/transferswidget.h"
 #include "ui/transfers/transfertraytreeview.h"
 #include "widgets/src/application.h"
@@ -161,7 +162,7 @@ private:
         ok = save(summary, "summary", theme) && ok;
 
         QMenu menu(&page);
-        page.fillOutgoingMenu(menu);
+        page.actions()->fillOutgoingMenu(menu);
         menu.popup(page.mapToGlobal(QPoint(300, 140)));
         runFor(300);
         ok = save(menu, "outgoing-menu", theme) && ok;
@@ -203,7 +204,7 @@ private:
         for (const Step& step : steps) {
             page.selectTransfer(QString::fromStdString(id));
             QMenu menu(&page);
-            page.fillOutgoingMenu(menu);
+            page.actions()->fillOutgoingMenu(menu);
             QAction* action = entry(menu, step.entry);
             if (!action || !action->isEnabled()) {
                 std::fprintf(stderr, "%s is not offered\n", step.entry);

@@ -1,5 +1,6 @@
 # The transfer details panes with their views, delegates and graphs.
 list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/actions/transferpageactions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/allitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buttonhoverstate.cpp
@@ -7,11 +8,13 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/detailstreeviewbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eventitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filtercombo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/header/transfersheader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/itemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progressgroove.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvtransferdetailswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvtransferstatsitemdelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/selection/transferselection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serversfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusitemcolour.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferactiondialogs.cpp
