@@ -43,6 +43,7 @@
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
 #include "ui/watchfolders/watchfolderautomationdialog.h"
 #include "ui/watchfolders/list/watchfolderslist.h"
+#include "ui/watchfolders/watchfolderstreeview.h"
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "core/watchfolders/watchfoldersmodel.h"
 #include "ui_createtransferfromlinkdialog.h"

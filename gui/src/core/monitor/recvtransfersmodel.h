@@ -11,7 +11,6 @@ public:
     static constexpr int ColumnCount = 15;
 
     explicit RecvTransfersModel(QObject* parent = nullptr);
-    ~RecvTransfersModel() override;
 
     static QString sourceText(const monitor::RecvTransfer& transfer);
     static QString destinationText(const monitor::RecvTransfer& transfer);
@@ -23,6 +22,5 @@ protected:
     QString displayText(const monitor::RecvTransfer& transfer, int column) const override;
     QVariant sortValue(const monitor::RecvTransfer& transfer, int column) const override;
     QVariant toolTip(const monitor::RecvTransfer& transfer, int column) const override;
-    bool isStatusCell(int column) const override;
     int rowStatus(const monitor::RecvTransfer& transfer) const override;
 };

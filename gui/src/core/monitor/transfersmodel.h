@@ -11,7 +11,6 @@ public:
     static constexpr int ColumnCount = 19;
 
     explicit TransfersModel(QObject* parent = nullptr);
-    ~TransfersModel() override;
 
     static QString sourceText(const monitor::Transfer& transfer);
     static QString destinationText(const monitor::Transfer& transfer);
@@ -27,6 +26,5 @@ protected:
     QVariant sortValue(const monitor::Transfer& transfer, int column) const override;
     QVariant toolTip(const monitor::Transfer& transfer, int column) const override;
     QVariant decoration(const monitor::Transfer& transfer, int column) const override;
-    bool isStatusCell(int column) const override;
     int rowStatus(const monitor::Transfer& transfer) const override;
 };
