@@ -14,8 +14,6 @@
 
 using zx::velmorant::API;
 using zx::velmorant::APIResponse;
-using zx::velmorant::FileDestMapping;
-using zx::velmorant::FileDestMappingRef;
 using zx::velmorant::FileSrcData;
 using zx::velmorant::ManifestId;
 using zx::velmorant::RemotePath;
@@ -40,9 +38,9 @@ std::string lowerCaseKey(const std::string& path)
 
 } // namespace
 
-FileDestMappingRef StartTransferRequest::buildFileSet() const
+zx::velmorant::FileDestMappingRef StartTransferRequest::buildFileSet() const
 {
-    auto set = std::make_shared<FileDestMapping>();
+    auto set = std::make_shared<zx::velmorant::FileDestMapping>();
     for (const FilesData& file : mFiles) {
         const RemotePath key = zx::velmorant::normalizePath(RemotePath(file.logicalPath.generic_string()), file.type);
         FileSrcData source;

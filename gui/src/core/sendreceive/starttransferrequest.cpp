@@ -17,9 +17,7 @@
 
 using zx::velmorant::API;
 using zx::velmorant::APIResponse;
-using zx::velmorant::FileDestMapping;
 using zx::velmorant::FileDestMappingRef;
-using zx::velmorant::FileSrcData;
 using zx::velmorant::ManifestId;
 using zx::velmorant::RemotePath;
 
