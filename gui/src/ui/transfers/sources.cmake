@@ -5,6 +5,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/allitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buttonhoverstate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detailspanesetup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/details/transferdetailspane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detailstreeviewbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eventitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filtercombo.cpp

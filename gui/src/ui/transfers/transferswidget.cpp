@@ -15,6 +15,7 @@
 #include "ui/common/emptylistpage.h"
 #include "ui/transfers/actions/transferpageactions.h"
 #include "ui/transfers/allitemdelegate.h"
+#include "ui/transfers/details/transferdetailspane.h"
 #include "ui/transfers/header/transfersheader.h"
 #include "ui/transfers/itemdelegate.h"
 #include "ui/transfers/recvitemdelegate.h"
@@ -97,7 +98,7 @@ TransfersWidget::TransfersWidget(QWidget* parent)
     createLists();
     createModels();
     createDetails();
-    mActions = new TransferPageActions(mSelection.get(), mDetails, this);
+    mActions = new TransferPageActions(mSelection.get(), mDetailsPane->details(), this);
     connectMonitor();
     connectActions();
     StatusHub::relay(this);
@@ -181,20 +182,11 @@ void TransfersWidget::createModels()
 
 void TransfersWidget::createDetails()
 {
-    mDetailsStack = new QStackedWidget(this);
-    mDetailsStack->setObjectName(QStringLiteral("detailsStack"));
-    mDetailsStack->hide();
-    mDetails = new TransferDetailsWidget(this);
-    mRecvDetails = new RecvTransferDetailsWidget(this);
-    connect(mDetails, &TransferDetailsWidget::closeBtnClicked, mDetailsStack, &QWidget::hide);
-    connect(mRecvDetails, &RecvTransferDetailsWidget::closeBtnClicked, mDetailsStack, &QWidget::hide);
-    mDetailsStack->addWidget(mDetails);
-    mDetailsStack->addWidget(mRecvDetails);
-
+    mDetailsPane = new TransferDetailsPane(mSelection.get(), this);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     mListStack->setMinimumHeight(kListMinimumHeight);
     splitter->addWidget(mListStack);
-    splitter->addWidget(mDetailsStack);
+    splitter->addWidget(mDetailsPane);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setCollapsible(0, false);
@@ -219,18 +211,22 @@ void TransfersWidget::connectMonitor()
 // A list's signals reach the page and its actions; a list that had a model drops them first.
 void TransfersWidget::disconnectList(TransfersTreeView* view)
 {
-    for (QObject* receiver : {static_cast<QObject*>(this), static_cast<QObject*>(mActions)}) {
+    for (QObject* receiver : {static_cast<QObject*>(this), static_cast<QObject*>(mActions),
+                              static_cast<QObject*>(mDetailsPane)}) {
         view->disconnect(receiver);
         view->header()->disconnect(receiver);
         view->selectionModel()->disconnect(receiver);
     }
 }
 
-void TransfersWidget::connectList(TransfersTreeView* view, void (TransfersWidget::*onSelectionChanged)())
+// The actions follow a list's selection first, then the details pane.
+void TransfersWidget::connectList(TransfersTreeView* view, void (TransferDetailsPane::*followSelection)())
 {
-    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, onSelectionChanged);
-    connect(view, &QTreeView::doubleClicked, this, &TransfersWidget::onRowDoubleClicked);
-    connect(view, &QTreeView::clicked, this, &TransfersWidget::onRowClicked);
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, mActions,
+            &TransferPageActions::updateActions);
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, mDetailsPane, followSelection);
+    connect(view, &QTreeView::doubleClicked, mDetailsPane, &TransferDetailsPane::onRowDoubleClicked);
+    connect(view, &QTreeView::clicked, mDetailsPane, &TransferDetailsPane::onRowClicked);
 }
 
 void TransfersWidget::setModels(TransfersModel* model, RecvTransfersModel* recvModel)
@@ -248,7 +244,7 @@ void TransfersWidget::setModels(TransfersModel* model, RecvTransfersModel* recvM
     mProxyModel->setSourceModel(mModel);
     mOutgoingView->setModel(mProxyModel);
     mOutgoingView->sortByColumn(17, Qt::DescendingOrder);
-    connectList(mOutgoingView, &TransfersWidget::onOutgoingSelectionChanged);
+    connectList(mOutgoingView, &TransferDetailsPane::followOutgoingSelection);
     keepFirstColumnUnsorted(mOutgoingView->header(), this);
     connect(mOutgoingView, &TransfersTreeView::buttonClicked, mActions, &TransferPageActions::onOutgoingButtonClicked);
 
@@ -261,7 +257,7 @@ void TransfersWidget::setModels(TransfersModel* model, RecvTransfersModel* recvM
     mRecvProxyModel->setSourceModel(mRecvModel);
     mIncomingView->setModel(mRecvProxyModel);
     mIncomingView->sortByColumn(13, Qt::DescendingOrder);
-    connectList(mIncomingView, &TransfersWidget::onIncomingSelectionChanged);
+    connectList(mIncomingView, &TransferDetailsPane::followIncomingSelection);
 
     if (mAllProxyModel->sourceModel())
         disconnectList(mAllView);
@@ -273,7 +269,7 @@ void TransfersWidget::setModels(TransfersModel* model, RecvTransfersModel* recvM
     mAllProxyModel->setSourceModel(mConcatModel);
     mAllView->setModel(mAllProxyModel);
     mAllView->sortByColumn(16, Qt::DescendingOrder);
-    connectList(mAllView, &TransfersWidget::onAllSelectionChanged);
+    connectList(mAllView, &TransferDetailsPane::followAllSelection);
     connect(mAllView, &TransfersTreeView::buttonClicked, mActions, &TransferPageActions::onAllButtonClicked);
     keepFirstColumnUnsorted(mAllView->header(), this);
     hookDefaultLayout(mAllView->header(), kAllWidths, true);
@@ -290,7 +286,7 @@ void TransfersWidget::onDirectionChanged(int)
         return;
     refreshFilterCombos();
     updateListPage();
-    refreshDetails();
+    mDetailsPane->refresh();
 }
 
 void TransfersWidget::refreshFilterCombos()
@@ -352,129 +348,24 @@ void TransfersWidget::afterRowsChanged(const TransferSelection::Rows& kept)
     emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
 }
 
-void TransfersWidget::showOutgoingDetails(const std::string& id)
-{
-    mDetailsStack->setCurrentIndex(0);
-    mDetails->showTransfer(id);
-    mDetailsStack->show();
-}
-
-void TransfersWidget::showIncomingDetails(const std::string& id)
-{
-    mDetailsStack->setCurrentIndex(1);
-    mRecvDetails->showTransfer(id);
-    mDetailsStack->show();
-}
-
-void TransfersWidget::onOutgoingSelectionChanged()
-{
-    mActions->updateActions();
-    if (mSelection->hasSelectedRow(mOutgoingView))
-        showOutgoingDetails(mSelection->lastSelectedId(mOutgoingView));
-    else
-        mDetailsStack->hide();
-}
-
-void TransfersWidget::onIncomingSelectionChanged()
-{
-    mActions->updateActions();
-    if (mSelection->hasSelectedRow(mIncomingView))
-        showIncomingDetails(mSelection->lastSelectedId(mIncomingView));
-    else
-        mDetailsStack->hide();
-}
-
-void TransfersWidget::onAllSelectionChanged()
-{
-    mActions->updateActions();
-    const QModelIndex last = TransferSelection::lastSelectedRow(mAllView);
-    const std::string id = last.data(TransferListRole::TransferId).toString().toStdString();
-    if (!last.isValid() || id.empty()) {
-        mDetailsStack->hide();
-        return;
-    }
-    if (TransferSelection::isIncomingRow(last))
-        showIncomingDetails(id);
-    else
-        showOutgoingDetails(id);
-}
-
-void TransfersWidget::showDetails()
-{
-    const int direction = mSelection->direction();
-    if (direction == AllDirection) {
-        onAllSelectionChanged();
-        return;
-    }
-    TransfersTreeView* view = direction == IncomingDirection ? mIncomingView : mOutgoingView;
-    const std::string id = mSelection->lastSelectedId(view);
-    if (id.empty())
-        return;
-    if (direction == IncomingDirection)
-        showIncomingDetails(id);
-    else
-        showOutgoingDetails(id);
-}
-
-void TransfersWidget::refreshDetails()
-{
-    const int direction = mSelection->direction();
-    TransfersTreeView* view = direction == IncomingDirection ? mIncomingView
-                              : direction == AllDirection    ? mAllView
-                                                             : mOutgoingView;
-    if (view->model() && mSelection->hasSelectedRow(view))
-        showDetails();
-    else
-        mDetailsStack->hide();
-}
-
-void TransfersWidget::onRowDoubleClicked()
-{
-    if (mDetailsStack->isHidden())
-        showDetails();
-}
-
-void TransfersWidget::onRowClicked(const QModelIndex& index)
-{
-    if (index.isValid() && !mDetailsStack->isVisible())
-        showDetails();
-}
-
 void TransfersWidget::setDetailsVisible(bool show)
 {
-    if (!show) {
-        mDetailsStack->hide();
-        return;
-    }
-    if (mSelection->currentListKind() == 1) {
-        const std::string id = mSelection->lastSelectedId(mIncomingView);
-        if (!id.empty()) {
-            mDetailsStack->setCurrentIndex(1);
-            mRecvDetails->showTransfer(id);
-        }
-    } else {
-        const std::string id = mSelection->lastSelectedId(mOutgoingView);
-        if (!id.empty()) {
-            mDetailsStack->setCurrentIndex(0);
-            mDetails->showTransfer(id);
-        }
-    }
-    mDetailsStack->show();
+    mDetailsPane->setShown(show);
 }
 
 void TransfersWidget::onTransferArrival(const std::string& id)
 {
     if (mSelection->hasSelectedRow(mOutgoingView))
         return;
-    mDetails->showTransfer(id);
+    mDetailsPane->details()->showTransfer(id);
     selectTransfer(QString::fromStdString(id));
-    mDetailsStack->setCurrentIndex(0);
-    mDetailsStack->show();
+    mDetailsPane->setCurrentIndex(0);
+    mDetailsPane->show();
 }
 
 void TransfersWidget::onRecvTransferPruned(const std::string& id)
 {
-    mRecvDetails->forgetTransfer(id);
+    mDetailsPane->recvDetails()->forgetTransfer(id);
 }
 
 void TransfersWidget::selectTransfer(const QString& transferId)
@@ -544,21 +435,14 @@ void TransfersWidget::showEvent(QShowEvent* event)
     mHeader->serversFilter()->applyMonitoredLocations(false);
     if (mModel)
         emit transferCounts(mProxyModel->rowCount(), mModel->rowCount());
-    refreshDetails();
+    mDetailsPane->refresh();
 }
 
 void TransfersWidget::connectActions()
 {
     connect(this, &QWidget::customContextMenuRequested, mActions, &TransferPageActions::showContextMenu);
-    connect(mActions, &TransferPageActions::detailsRequested, this, &TransfersWidget::showDetails);
-    connect(mActions, &TransferPageActions::detailsToggled, this, &TransfersWidget::toggleDetails);
+    connect(mActions, &TransferPageActions::detailsRequested, mDetailsPane, &TransferDetailsPane::showSelected);
+    connect(mActions, &TransferPageActions::detailsToggled, mDetailsPane, &TransferDetailsPane::toggle);
     connect(mActions, &TransferPageActions::showSendReceivePanel, this, &TransfersWidget::showSendReceivePanel);
 }
 
-void TransfersWidget::toggleDetails()
-{
-    if (mDetailsStack->isVisible())
-        mDetailsStack->hide();
-    else
-        showDetails();
-}

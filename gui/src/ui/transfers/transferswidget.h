@@ -18,11 +18,10 @@ class AllTransfersProxyModel;
 class QConcatenateTablesProxyModel;
 class QStackedWidget;
 class QTreeView;
-class RecvTransferDetailsWidget;
 class RecvTransfersModel;
 class RecvTransfersProxyModel;
 class TransferControls;
-class TransferDetailsWidget;
+class TransferDetailsPane;
 class TransferPageActions;
 class TransferShortcuts;
 class TransfersHeader;
@@ -50,7 +49,6 @@ public:
     void writeSettings();
     void selectTransfer(const QString& transferId);
     void setDetailsVisible(bool show);
-    void toggleDetails();
 
     TransferPageActions* actions() const { return mActions; }
     const TransferSelection& selection() const { return *mSelection; }
@@ -76,7 +74,7 @@ private:
     void createDetails();
     void connectMonitor();
     void connectActions();
-    void connectList(TransfersTreeView* view, void (TransfersWidget::*onSelectionChanged)());
+    void connectList(TransfersTreeView* view, void (TransferDetailsPane::*followSelection)());
     void disconnectList(TransfersTreeView* view);
     void revealRow(QTreeView* view, const QModelIndex& index);
 
@@ -91,24 +89,12 @@ private:
     // After the rows changed: the filters, the selection, the list page and the actions.
     void afterRowsChanged(const TransferSelection::Rows& kept);
 
-    void onOutgoingSelectionChanged();
-    void onIncomingSelectionChanged();
-    void onAllSelectionChanged();
-    void onRowDoubleClicked();
-    void onRowClicked(const QModelIndex& index);
     void onTransferArrival(const std::string& id);
     void onRecvTransferPruned(const std::string& id);
 
-    void showDetails();
-    void refreshDetails();
-    void showOutgoingDetails(const std::string& id);
-    void showIncomingDetails(const std::string& id);
-
     TransfersHeader* mHeader = nullptr;
     QStackedWidget* mListStack = nullptr;
-    QStackedWidget* mDetailsStack = nullptr;
-    TransferDetailsWidget* mDetails = nullptr;
-    RecvTransferDetailsWidget* mRecvDetails = nullptr;
+    TransferDetailsPane* mDetailsPane = nullptr;
     TransfersTreeView* mOutgoingView = nullptr;
     TransfersTreeView* mIncomingView = nullptr;
     TransfersTreeView* mAllView = nullptr;
