@@ -13,6 +13,7 @@
 #include "ui/watchfolders/watchfolderstreeview.h"
 #include "ui/watchfolders/edit/watchfolderedits.h"
 #include "ui/watchfolders/list/watchfolderslist.h"
+#include "ui/watchfolders/registration/watchfolderregistration.h"
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "ui_watchfolderswidget.h"
 #include "widgets/theme/themecolors.h"
@@ -450,7 +451,7 @@ TEST_F(WatchFoldersList, ARefusedRegistrationStaysOnHoldWithoutRetry)
 {
     WatchFolderEntryPtr entry = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/a"));
     QSignalSpy warned(mPage, &WatchFoldersWidget::statusWarning);
-    mPage->onWatchFolderAdded(0, QStringLiteral("Not <allowed>."), entry);
+    mPage->mRegistration->onAdded(0, QStringLiteral("Not <allowed>."), entry);
     EXPECT_TRUE(mPage->mOnHoldEntries.value(mAlpha).contains(QStringLiteral("/w/a")));
     EXPECT_EQ(entry->status, "On hold: Not <allowed>.");
     EXPECT_FALSE(entry->retryTimer);

@@ -13,6 +13,7 @@
 #include "ui/watchfolders/watchfolderautomationdialog.h"
 #include "ui/watchfolders/watchfolderstreeview.h"
 #include "ui/watchfolders/list/watchfolderslist.h"
+#include "ui/watchfolders/registration/watchfolderregistration.h"
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "ui_watchfolderautomationdialog.h"
 
@@ -288,7 +289,7 @@ TEST(WatchFoldersPageOnHold, ALocalServerThatIsDownPutsEntriesOnHoldAndRetriesTe
 
     page_test::TestHost host;
     WatchFoldersWidget* page = host.makePage();
-    page->mRegistrationRetryMs = 10;
+    page->mRegistration->setRetryDelay(10);
     QSignalSpy warned(page, &WatchFoldersWidget::statusWarning);
     ASSERT_TRUE(waitFor([&warned] {
         return !warned.isEmpty() && warningTexts(warned).last().contains("Retries stopped");

@@ -9,6 +9,7 @@
 #include "core/watchfolders/watchfolderedit.h"
 #include "core/watchfolders/watchfoldersfilter.h"
 #include "core/watchfolders/watchfoldersmodel.h"
+#include "core/watchfolders/watchfoldertiming.h"
 #include "core/watchfolders/watchfolderstore.h"
 #include "core/watchfolders/watchfolderstorewriter.h"
 #include "ui/browser/panel/locationpanel.h"
@@ -20,6 +21,7 @@
 #include "ui/sendreceive/sendreceivewidget.h"
 #include "ui/watchfolders/edit/watchfolderedits.h"
 #include "ui/watchfolders/list/watchfolderslist.h"
+#include "ui/watchfolders/registration/watchfolderregistration.h"
 #include "ui/watchfolders/watchfolderautomationdialog.h"
 #include "ui/watchfolders/watchfolderstreeview.h"
 #include "ui_watchfolderswidget.h"
@@ -93,6 +95,7 @@ void WatchFoldersWidget::createList()
     mUi->typeComboBox->addItem(tr("Upload"), 1);
     mUi->typeComboBox->setCurrentIndex(0);
     mEdits = new WatchFolderEdits(mList, mHost, this);
+    mRegistration = new WatchFolderRegistration(mActiveEntries, mOnHoldEntries, mList, this);
 }
 
 void WatchFoldersWidget::startServerConfigRequest()
@@ -100,10 +103,14 @@ void WatchFoldersWidget::startServerConfigRequest()
     const Location local = localLocation();
     mServerConfigRequest = new ServerConfigRequest(local.mAddress.toStdString(), local.mApiControlPort, local.mLogin,
                                                    local.hostIdentityForCheck(), local.certificateCheck());
-    connect(mServerConfigRequest, &ServerConfigRequest::watchFolderAdded, this, &WatchFoldersWidget::onWatchFolderAdded,
-            Qt::QueuedConnection);
+    mRegistration->setRequest(mServerConfigRequest);
+    connect(mServerConfigRequest, &ServerConfigRequest::watchFolderAdded, mRegistration,
+            &WatchFolderRegistration::onAdded, Qt::QueuedConnection);
     // Cleared when the request deletes itself after its thread ended.
-    connect(mServerConfigRequest, &QObject::destroyed, this, [this] { mServerConfigRequest = nullptr; });
+    connect(mServerConfigRequest, &QObject::destroyed, this, [this] {
+        mServerConfigRequest = nullptr;
+        mRegistration->setRequest(nullptr);
+    });
     mServerConfigRequest->start(QThread::InheritPriority);
 }
 
@@ -124,6 +131,9 @@ void WatchFoldersWidget::connectSignals()
     connect(view, &WatchFoldersTreeView::requestRefresh, this, &WatchFoldersWidget::refreshView);
     connect(mEdits, &WatchFolderEdits::editReady, this, &WatchFoldersWidget::editWatchFolder);
     connect(mEdits, &WatchFolderEdits::failed, this, &WatchFoldersWidget::warn);
+    connect(mRegistration, &WatchFolderRegistration::syncDue, this, &WatchFoldersWidget::syncWatchFolder);
+    connect(mRegistration, &WatchFolderRegistration::entriesChanged, this, &WatchFoldersWidget::refreshWhenShown);
+    connect(mRegistration, &WatchFolderRegistration::warning, this, &WatchFoldersWidget::warn);
     connect(mUi->refreshButton, &QToolButton::clicked, this, &WatchFoldersWidget::refreshView);
     connect(mUi->filter, &QLineEdit::textChanged, this, &WatchFoldersWidget::onFilterChanged);
     connect(mUi->typeComboBox, &QComboBox::currentIndexChanged, this, &WatchFoldersWidget::onFilterChanged);
@@ -197,87 +207,7 @@ void WatchFoldersWidget::loadWatchFolders()
         LOG_INFO("No WatchFolders found in WatchFolders or in %s", "WatchFolderV1");
         return;
     }
-    for (const WatchFolderEntries& entries : std::as_const(stored)) {
-        for (const WatchFolderEntryPtr& entry : entries) {
-            if (!entry)
-                continue;
-            if (entry->isExpired()) {
-                entry->status = tr("Expired");
-                mActiveEntries[entry->watchLocationId].insert(entry->watchFolder, entry);
-                startSyncTimer(entry);
-                continue;
-            }
-            mServerConfigRequest->addWatchFolder(entry);
-        }
-    }
-}
-
-void WatchFoldersWidget::startSyncTimer(const WatchFolderEntryPtr& entry)
-{
-    QTimer* timer = entry->syncTimer.get();
-    timer->disconnect(this);
-    const std::weak_ptr<WatchFolderEntry> weak = entry;
-    connect(timer, &QTimer::timeout, this, [this, weak] {
-        if (const WatchFolderEntryPtr alive = weak.lock())
-            syncWatchFolder(alive);
-    });
-    timer->setSingleShot(false);
-    timer->start(watchfoldertiming::syncTimerPeriodMs(entry->interval));
-}
-
-void WatchFoldersWidget::startRetryTimer(const WatchFolderEntryPtr& entry)
-{
-    entry->retryTimer.reset(new QTimer);
-    QTimer* timer = entry->retryTimer.get();
-    timer->setSingleShot(true);
-    const std::weak_ptr<WatchFolderEntry> weak = entry;
-    connect(timer, &QTimer::timeout, this, [this, weak] {
-        if (const WatchFolderEntryPtr alive = weak.lock())
-            retryRegistration(alive);
-    });
-    timer->start(mRegistrationRetryMs);
-}
-
-void WatchFoldersWidget::onWatchFolderAdded(uint8_t success, const QString& message, const WatchFolderEntryPtr& entry)
-{
-    if (!entry)
-        return;
-    const QString failed = tr("Failed to add watch folder. ") + message;
-    if (success == 1) {
-        mActiveEntries[entry->watchLocationId].insert(entry->watchFolder, entry);
-        refreshWhenShown();
-        if (entry->startImmediately)
-            syncWatchFolder(entry);
-        startSyncTimer(entry);
-        return;
-    }
-    mOnHoldEntries[entry->watchLocationId].insert(entry->watchFolder, entry);
-    if (success == 2) {
-        if (watchfoldertiming::holdForRetry(*entry)) {
-            startRetryTimer(entry);
-            warn(failed);
-        } else {
-            warn(failed + tr(" Retries stopped after 10 attempts. The entry stays on hold."));
-        }
-        refreshWhenShown();
-        return;
-    }
-    entry->status = tr("On hold: %1").arg(message);
-    mList->setCell(entry, WatchFoldersModel::StatusColumn, entry->status);
-    refreshWhenShown();
-    warn(failed + tr(" Automatic retry is off."));
-}
-
-void WatchFoldersWidget::retryRegistration(const WatchFolderEntryPtr& entry)
-{
-    auto location = mOnHoldEntries.find(entry->watchLocationId);
-    if (location == mOnHoldEntries.end())
-        return;
-    watchfolderedit::removeEntry(mOnHoldEntries, entry);
-    entry->enabled = entry->enabledBeforeHold;
-    entry->retryTimer.reset();
-    if (mServerConfigRequest)
-        mServerConfigRequest->addWatchFolder(entry);
+    mRegistration->load(stored);
 }
 
 // ---- Pairing, syncing and their outcomes ---------------------------------------------------
@@ -324,7 +254,7 @@ void WatchFoldersWidget::onWatchFolderPaired(bool success, const QString& messag
         warn(tr("Failed to add watch folder. ") + message);
         return;
     }
-    onWatchFolderAdded(1, QString(), entry);
+    mRegistration->onAdded(1, QString(), entry);
     mStoreWriter->update(entry, StoredEntryChange::Add, mOnHoldEntries);
 }
 
@@ -444,7 +374,7 @@ void WatchFoldersWidget::onWatchFolderUpdated(bool success, const QString& messa
     if (entry->startImmediately)
         syncWatchFolder(entry);
     if (entry->enabled != old.enabled || entry->interval != old.interval)
-        startSyncTimer(entry);
+        mRegistration->startSyncTimer(entry);
     mStoreWriter->update(entry, StoredEntryChange::Update, mOnHoldEntries);
 }
 

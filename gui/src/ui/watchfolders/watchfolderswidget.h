@@ -6,7 +6,6 @@
 #include "core/values/statusmessage.h"
 #include "core/values/watchfolderentry.h"
 #include "core/values/watchfoldermutableproperties.h"
-#include "core/watchfolders/watchfoldertiming.h"
 
 #include <QWidget>
 
@@ -19,6 +18,7 @@ class WatchFoldersWidget;
 class PageHost;
 class ServerConfigRequest;
 class WatchFolderEdits;
+class WatchFolderRegistration;
 class WatchFoldersList;
 class WatchFolderStoreWriter;
 
@@ -47,7 +47,6 @@ public:
     PageHost* host() const { return mHost; }
 
     // Results of the request queue, the scheduler and the send side.
-    void onWatchFolderAdded(uint8_t success, const QString& message, const WatchFolderEntryPtr& entry);
     void onWatchFolderDeleted(bool success, const QString& message, const WatchFolderEntryPtr& entry);
     void onWatchFolderPaired(bool success, const QString& message, const WatchFolderEntryPtr& entry);
     void onWatchFolderUpdated(bool success, const QString& message, const WatchFolderEntryPtr& entry,
@@ -62,7 +61,6 @@ public:
 
     // The page's own operations.
     void syncWatchFolder(const WatchFolderEntryPtr& entry);
-    void retryRegistration(const WatchFolderEntryPtr& entry);
     void editWatchFolder(const WatchFolderEntryPtr& entry);
     void deleteSelected();
     void decoupleWatchFolder(const WatchFolderEntryPtr& entry);
@@ -72,6 +70,7 @@ public:
     std::unique_ptr<Ui::WatchFoldersWidget> mUi;
     WatchFoldersList* mList = nullptr;
     WatchFolderEdits* mEdits = nullptr;
+    WatchFolderRegistration* mRegistration = nullptr;
     WatchFolderLocations mActiveEntries;
     WatchFolderLocations mOnHoldEntries;
     ServerConfigRequest* mServerConfigRequest = nullptr;
@@ -79,8 +78,6 @@ public:
     std::unique_ptr<WatchFolderStoreWriter> mStoreWriter;
     bool mRefreshNeeded = true;
     std::set<uint64_t> mPendingDeletions;
-    // How long a registration that failed in transport waits for its retry.
-    int mRegistrationRetryMs = watchfoldertiming::kRegistrationRetryMs;
 
 signals:
     void statusMessage(const StatusMessage& msg);
@@ -101,8 +98,6 @@ private:
     void loadWatchFolders();
     void onFilterChanged();
 
-    void startSyncTimer(const WatchFolderEntryPtr& entry);
-    void startRetryTimer(const WatchFolderEntryPtr& entry);
     // Sleeps while the scheduler works on the entry; false (with a warning) when it stays busy.
     bool waitWhileBusy(const WatchFolderEntry& entry);
     void enqueueJob(int kind, const WatchFolderEntryPtr& entry, const WatchFolderMutableProperties& old = {});
