@@ -19,8 +19,10 @@
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
 #include "ui/sendreceive/sendreceivewidget.h"
-#include "ui/sendreceive/testtransfermenu.h"
-#include "ui/sendreceive/testtransferstartdialog.h"
+#include "ui/sendreceive/testtransfer/testtransfers.h"
+#include "ui/sendreceive/start/transferstarts.h"
+#include "ui/sendreceive/testtransfer/testtransfermenu.h"
+#include "ui/sendreceive/testtransfer/testtransferstartdialog.h"
 #include "ui_createtransferfromlinkdialog.h"
 #include "ui_setlocationidentitydialog.h"
 #include "ui_testtransferstartdialog.h"
@@ -126,12 +128,12 @@ TEST(DiagnosisEndToEnd, ATestTransferFromTheMenuLeavesNoFileOnEitherServer)
     openFolder(page.leftPanel(), alphaId, "/data");
     openFolder(page.rightPanel(), betaId, "/data");
 
-    page.showTestTransferMenu();
-    QAction* leftToRight = page.testTransferMenu()->action(true);
-    ASSERT_TRUE(waitFor([&] { return page.testTransferMenu()->pendingChecks() == 0; }));
+    page.testTransfers()->showMenu();
+    QAction* leftToRight = page.testTransfers()->menu()->action(true);
+    ASSERT_TRUE(waitFor([&] { return page.testTransfers()->menu()->pendingChecks() == 0; }));
     QCoreApplication::processEvents();
     ASSERT_TRUE(leftToRight->isEnabled()) << leftToRight->text().toStdString();
-    page.testMenu()->hide();
+    page.testTransfers()->testMenu()->hide();
 
     QSignalSpy finished(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transferFinished);
     QSignalSpy errors(&page, &SendReceiveWidget::statusError);
@@ -147,7 +149,7 @@ TEST(DiagnosisEndToEnd, ATestTransferFromTheMenuLeavesNoFileOnEitherServer)
     ASSERT_TRUE(errors.isEmpty()) << errors.first().at(0).value<StatusMessage>().text.toStdString();
     EXPECT_EQ(finished.first().at(1).value<monitor::Status>(), monitor::Complete);
     ASSERT_TRUE(waitFor([&] {
-        return page.startedTransfers().empty() && page.fileJobs()->runningCount() == 0;
+        return page.starts()->started().empty() && page.testTransfers()->fileJobs()->runningCount() == 0;
     }));
     EXPECT_TRUE(testFiles(alpha.data()).isEmpty()) << testFiles(alpha.data()).join(',').toStdString();
     EXPECT_TRUE(testFiles(beta.data()).isEmpty()) << testFiles(beta.data()).join(',').toStdString();

@@ -7,7 +7,7 @@
 #include "ui/common/validatedlineedit.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
-#include "ui/sendreceive/testtransferstartdialog.h"
+#include "ui/sendreceive/testtransfer/testtransferstartdialog.h"
 #include "ui_createtransferfromlinkdialog.h"
 #include "ui_testtransferstartdialog.h"
 

@@ -19,6 +19,7 @@
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/sendreceivewidget.h"
 #include "ui/transfers/transferdetailswidget.h"
+#include "ui/transfers/actions/transferpageactions.h"
 #include "ui/transfers/transferswidget.h"
 #include "ui/transfers/transferstreeview.h"
 
@@ -256,7 +257,7 @@ protected:
             reported = result && waitFor([&] { return result->currentIndex() == 1; }, 300000);
             qobject_cast<QDialog*>(dialog)->reject();
         }});
-        transfers().checkIntegrityOfSelected();
+        transfers().actions()->checkIntegrityOfSelected();
         EXPECT_EQ(check.done(), 1);
         EXPECT_TRUE(reported);
         transfers().setDetailsVisible(false);

@@ -38,9 +38,12 @@
 #include "ui/transfers/transferdetailswidget.h"
 #include "ui/transfers/transferstraywidget.h"
 #include "ui/transfers/transferstreeview.h"
+#include "ui/transfers/actions/transferpageactions.h"
 #include "ui/transfers/transferswidget.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
 #include "ui/watchfolders/watchfolderautomationdialog.h"
+#include "ui/watchfolders/list/watchfolderslist.h"
+#include "ui/watchfolders/watchfolderstreeview.h"
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "core/watchfolders/watchfoldersmodel.h"
 #include "ui_createtransferfromlinkdialog.h"
@@ -368,7 +371,7 @@ protected:
         window().handleLinkAction(mStartedLink);
         ASSERT_EQ(navBar().currentPage(), NavBarWidget::TransfersPage);
         ASSERT_TRUE(listedRow(transfers(), mTransferId).first != nullptr);
-        EXPECT_EQ(transfers().selectedOutgoingIds(), std::vector<std::string>{mTransferId});
+        EXPECT_EQ(transfers().selection().selectedOutgoingIds(), std::vector<std::string>{mTransferId});
         const uint64_t first = transfer()->bytesSent;
         ASSERT_TRUE(waitFor([&] { return transfer()->bytesSent > first; }));
         EXPECT_LT(transfer()->bytesSent, kReelSize + kNotesSize);
@@ -392,7 +395,7 @@ protected:
     // Archive holds both files as they were sent.
     void suspendAndResume()
     {
-        transfers().suspendSelected();
+        transfers().actions()->suspendSelected();
         ASSERT_TRUE(waitFor([&] { return transfer()->status == monitor::Suspended; })) << transfer()->status;
         EXPECT_NE(mStudio->commandLog().find("\"send.suspendTransferAsync\""), std::string::npos);
         EXPECT_LT(transfer()->bytesSent, kReelSize + kNotesSize);
@@ -400,7 +403,7 @@ protected:
 
         // The row loses its selection when its status changes: the user selects it again.
         ASSERT_NO_FATAL_FAILURE(selectListedRow());
-        transfers().resumeSelected();
+        transfers().actions()->resumeSelected();
         ASSERT_TRUE(waitFor([&] { return transfer()->status != monitor::Suspended; }));
         EXPECT_NE(mStudio->commandLog().find("\"send.resumeTransferAsync\""), std::string::npos);
         ASSERT_TRUE(waitFor([&] { return transfer()->status == monitor::Complete; }, 120000)) << transfer()->status;
@@ -426,7 +429,7 @@ protected:
             qobject_cast<QDialog*>(dialog)->reject();
         }});
         ASSERT_NO_FATAL_FAILURE(selectListedRow());
-        transfers().checkIntegrityOfSelected();
+        transfers().actions()->checkIntegrityOfSelected();
         EXPECT_EQ(check.done(), 1);
         EXPECT_TRUE(passed);
     }
@@ -620,7 +623,7 @@ protected:
     // The entry row of the watch folders page that keeps this local folder; invalid when none.
     QModelIndex watchFolderRow(const QString& localFolder, const QModelIndex& parent = {})
     {
-        const QAbstractItemModel& model = *navBar().watchFoldersWidget()->mView->model();
+        const QAbstractItemModel& model = *navBar().watchFoldersWidget()->mList->view()->model();
         for (int row = 0; row < model.rowCount(parent); ++row) {
             const QModelIndex local = model.index(row, WatchFoldersModel::LocalFolderColumn, parent);
             if (local.data(Qt::EditRole).toString() == localFolder)

@@ -340,19 +340,45 @@ TEST(MainWindow, MenusHoldTheirActionsInOrder)
     EXPECT_EQ(entries(window.mHelpMenu),
               (QStringList{"actionSettings", "-", "actionDocumentation", "actionDownloads", "actionSupport",
                            "actionWelcomePage", "-", "actionAbout"}));
-    EXPECT_EQ(window.mActionLocationManager->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
-    EXPECT_EQ(window.mActionTransferMonitor->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
-    EXPECT_EQ(window.mActionShowLog->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
-    EXPECT_EQ(window.mActionWelcomePage->text(), QStringLiteral("&Welcome Page "));
+    EXPECT_EQ(window.action(u"actionLocationManager")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    EXPECT_EQ(window.action(u"actionTransferMonitor")->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+    EXPECT_EQ(window.action(u"actionShowLog")->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    EXPECT_EQ(window.action(u"actionWelcomePage")->text(), QStringLiteral("&Welcome Page "));
     EXPECT_TRUE(window.mActionTransferDetails->isCheckable());
     EXPECT_FALSE(window.mActionTransferDetails->isEnabled());
 
-    window.mActionShowLog->trigger();
+    window.action(u"actionShowLog")->trigger();
     EXPECT_EQ(window.navBar()->currentPage(), NavBarWidget::LogPage);
-    window.mActionWelcomePage->trigger();
+    window.action(u"actionWelcomePage")->trigger();
     EXPECT_EQ(window.navBar()->currentPage(), NavBarWidget::WelcomePageIndex);
     window.enableDownloadSharedFiles(false);
     EXPECT_FALSE(window.mActionDownloadSharedFiles->isEnabled());
+}
+
+// What the menu bar shows, menu by menu: each entry's text and shortcut, separators as "-".
+TEST(MainWindow, MenuBarShowsItsEntriesInTheirOrder)
+{
+    clearTestSettings();
+    MainWindow window;
+    QStringList shown;
+    for (QAction* menuAction : window.menuBar()->actions()) {
+        shown << QStringLiteral("[%1]").arg(menuAction->text());
+        for (QAction* action : menuAction->menu()->actions()) {
+            const QString shortcut = action->shortcut().toString();
+            shown << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->text() + (shortcut.isEmpty() ? QString() : " " + shortcut));
+        }
+    }
+    const QString quit = QKeySequence(QKeySequence::Quit).toString();
+    const QStringList expected{
+        "[&File]", "&Quit Velmorant" + (quit.isEmpty() ? QString() : " " + quit),
+        "[&Locations]", "&New Location", "&Import Location", "&Discover Locations", "-", "Location &Manager Ctrl+L", "-",
+        "[&Transfers]", "&Send && Receive", "-", "&Transfer Manager Ctrl+T", "-", "&Download Shared Files ...",
+        "Connect to Shared &Folder ...", "Shared &Links Manager", "-", "&Watch Folders Manager",
+        "[&View]", "&Log Ctrl+G",
+        "[&Help]", "&Settings", "-", "&Documentation", "D&ownloads", "S&upport", "&Welcome Page ", "-",
+        "About &Velmorant"};
+    EXPECT_EQ(shown.join(u'|'), expected.join(u'|'));
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
 #include "ui/sendreceive/sendreceivewidget.h"
+#include "ui/sendreceive/start/transferstarts.h"
 #include "ui_setlocationidentitydialog.h"
 
 #include <gtest/gtest.h>
@@ -168,13 +169,13 @@ TEST_F(MainWindowLinksTest, DownloadLinksQueueOnlyOnceTheServerIdentityIsConfirm
     EXPECT_TRUE(asked[0].mVerifyHostIdentity);
     EXPECT_EQ(bar->currentPage(), NavBarWidget::LogPage) << "declined: nothing queued, the page stays";
     SendReceiveWidget* page = bar->sendReceiveWidget();
-    EXPECT_EQ(page->currentParams(), nullptr);
+    EXPECT_EQ(page->starts()->current(), nullptr);
 
     trust = true;
     mWindow->handleUrl(link);
     EXPECT_EQ(bar->currentPage(), NavBarWidget::TransfersPage);
-    ASSERT_NE(page->currentParams(), nullptr);
-    const Location* temporary = mModel->findById(page->currentParams()->sendLocationId);
+    ASSERT_NE(page->starts()->current(), nullptr);
+    const Location* temporary = mModel->findById(page->starts()->current()->sendLocationId);
     ASSERT_NE(temporary, nullptr);
     EXPECT_TRUE(temporary->mTransient);
     EXPECT_EQ(temporary->mHostIdentity, QStringLiteral("PINNED"));

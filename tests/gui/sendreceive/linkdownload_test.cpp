@@ -1,4 +1,6 @@
 #include "ui/sendreceive/sendreceivewidget.h"
+#include "ui/sendreceive/links/sendreceivelinks.h"
+#include "ui/sendreceive/start/transferstarts.h"
 
 #include "core/common/localserver.h"
 #include "core/locations/locationmodel.h"
@@ -144,12 +146,12 @@ TEST_F(LinkDownloadTest, RefusedLinksQueueNothing)
     locations.setIdentityAnswer([](Location&) { return true; });
     Result cancelled = result(QStringLiteral("velmorant://127.0.0.1:1/download?token=QUAPRT.VINDEL.HOSBRAKUM"), "");
     cancelled.exec = 0;
-    EXPECT_FALSE(mPage->startDownloadFromLink(cancelled));
-    EXPECT_FALSE(mPage->startDownloadFromLink(result(QStringLiteral("velmorant://127.0.0.1:1/download?token=ABC"), "")));
-    EXPECT_FALSE(mPage->startDownloadFromLink(
+    EXPECT_FALSE(mPage->links()->startDownloadFromLink(cancelled));
+    EXPECT_FALSE(mPage->links()->startDownloadFromLink(result(QStringLiteral("velmorant://127.0.0.1:1/download?token=ABC"), "")));
+    EXPECT_FALSE(mPage->links()->startDownloadFromLink(
         result(QStringLiteral("velmorant://127.0.0.1:1/open?token=QUAPRT.VINDEL.HOSBRAKUM"), "")));
-    EXPECT_TRUE(mPage->startQueue()->isEmpty());
-    EXPECT_EQ(mPage->pendingCount(), 0);
+    EXPECT_TRUE(mPage->starts()->queue()->isEmpty());
+    EXPECT_EQ(mPage->starts()->pendingCount(), 0);
 }
 
 // Two links in a row give two temporary Locations and two starts; a present but empty "name"
@@ -161,12 +163,12 @@ TEST_F(LinkDownloadTest, EachDownloadGetsItsOwnTemporaryLocation)
     // A loopback server needs no identity; nobody listens there, so the starts fail on their own.
     Result first = result(QStringLiteral("velmorant://127.0.0.1:1/download?token=QUAPRT.VINDEL.HOSBRAKUM"), "");
     first.metadata["name"] = QString();
-    ASSERT_TRUE(mPage->startDownloadFromLink(first));
-    const TransferRequestParamsPtr one = mPage->currentParams();
+    ASSERT_TRUE(mPage->links()->startDownloadFromLink(first));
+    const TransferRequestParamsPtr one = mPage->starts()->current();
     EXPECT_EQ(one->requestName, "");
     first.metadata.erase("name");
-    ASSERT_TRUE(mPage->startDownloadFromLink(first));
-    const TransferRequestParamsPtr two = mPage->currentParams();
+    ASSERT_TRUE(mPage->links()->startDownloadFromLink(first));
+    const TransferRequestParamsPtr two = mPage->starts()->current();
     EXPECT_EQ(two->requestName, LocationModel::sSingleton->findById(two->sendLocationId)->mName)
         << "the Location's name without a \"name\"";
     EXPECT_NE(one->sendLocationId, two->sendLocationId);
@@ -180,7 +182,7 @@ TEST_F(LinkDownloadTest, EachDownloadGetsItsOwnTemporaryLocation)
         EXPECT_FALSE(entry->keepAfterArrival);
         EXPECT_EQ(entry->destinationFolder.generic_string(), mTarget.toStdString());
     }
-    EXPECT_EQ(mPage->pendingCount(), 2);
+    EXPECT_EQ(mPage->starts()->pendingCount(), 2);
 }
 
 // The link server sees nothing before the user confirmed its identity; then the download lands
@@ -201,16 +203,16 @@ TEST_F(LinkDownloadTest, ADownloadIntoLocalAfterTheServerIdentityIsConfirmed)
             location.mHostIdentity = QString::fromStdString(sLinkServer->server().certificatePem());
         return trust;
     });
-    EXPECT_FALSE(mPage->startDownloadFromLink(result(link, "pass-phrase-1")));
+    EXPECT_FALSE(mPage->links()->startDownloadFromLink(result(link, "pass-phrase-1")));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].mVerifyHostIdentity);
     EXPECT_EQ(linkCommands().size(), before) << "nothing sent to an unconfirmed server";
-    EXPECT_TRUE(mPage->startQueue()->isEmpty());
+    EXPECT_TRUE(mPage->starts()->queue()->isEmpty());
 
     trust = true;
     QSignalSpy errors(mPage.get(), &SendReceiveWidget::statusError);
-    ASSERT_TRUE(mPage->startDownloadFromLink(result(link, "pass-phrase-1")));
-    const Location::ID linkId = mPage->currentParams()->sendLocationId;
+    ASSERT_TRUE(mPage->links()->startDownloadFromLink(result(link, "pass-phrase-1")));
+    const Location::ID linkId = mPage->starts()->current()->sendLocationId;
     const QString landed = mTarget + QStringLiteral("/report.bin");
     ASSERT_TRUE(waitFor([&] { return start_test::readText(landed.toStdString()) == LinkServer::content() || !errors.isEmpty(); }))
         << QDir(sEnvironment->home()).entryList().join(',').toStdString();
@@ -260,21 +262,21 @@ TEST_F(LinkDownloadTest, AnOpenLinkWithAnotherPassphraseAsksBeforeItChangesAnyth
         return PrivateString::decrypt(LocationModel::sSingleton->findById(existing.mId)->mLogin.password());
     };
 
-    EXPECT_TRUE(mPage->connectFromLink(result(link, "old")));
+    EXPECT_TRUE(mPage->links()->connectFromLink(result(link, "old")));
     EXPECT_TRUE(asked.isEmpty()) << "the same passphrase asks nothing";
 
-    EXPECT_FALSE(mPage->connectFromLink(result(link, "new")));
+    EXPECT_FALSE(mPage->links()->connectFromLink(result(link, "new")));
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(edits, 1) << "\"Edit location...\", cancelled";
     EXPECT_EQ(stored(), "old");
 
     answer = 1;
-    EXPECT_TRUE(mPage->connectFromLink(result(link, "new")));
+    EXPECT_TRUE(mPage->links()->connectFromLink(result(link, "new")));
     EXPECT_EQ(stored(), "new") << "replaced";
 
     Result closed = result(link, "x");
     closed.exec = 0;
-    EXPECT_FALSE(mPage->connectFromLink(closed));
+    EXPECT_FALSE(mPage->links()->connectFromLink(closed));
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "ui/sendreceive/sendreceivewidget.h"
+#include "ui/sendreceive/testtransfer/testtransfers.h"
+#include "ui/sendreceive/start/transferstarts.h"
 
 #include "core/browser/tree/filebrowsermodel.h"
 #include "core/common/localserver.h"
@@ -16,8 +18,8 @@
 #include "ui/browser/panel/locationpanel.h"
 #include "ui/browser/tree/filebrowsertreeview.h"
 #include "ui/common/dialogs/messagedialog.h"
-#include "ui/sendreceive/testtransfermenu.h"
-#include "ui/sendreceive/testtransferstartdialog.h"
+#include "ui/sendreceive/testtransfer/testtransfermenu.h"
+#include "ui/sendreceive/testtransfer/testtransferstartdialog.h"
 
 #include "ui_testtransferstartdialog.h"
 
@@ -136,8 +138,8 @@ protected:
 
     bool testOver()
     {
-        return mPage->startedTransfers().empty() && mPage->startQueue()->isEmpty()
-            && mPage->fileJobs()->runningCount() == 0;
+        return mPage->starts()->started().empty() && mPage->starts()->queue()->isEmpty()
+            && mPage->testTransfers()->fileJobs()->runningCount() == 0;
     }
 
     static inline PanelEnvironment* sEnvironment = nullptr;
@@ -148,27 +150,27 @@ protected:
 
 TEST_F(SendReceiveDiagnosisTest, TheMenuSaysWhyATestCannotRunAndWaitsForTheWriteCheck)
 {
-    QAction* leftToRight = mPage->testTransferMenu()->action(true);
-    QAction* rightToLeft = mPage->testTransferMenu()->action(false);
+    QAction* leftToRight = mPage->testTransfers()->menu()->action(true);
+    QAction* rightToLeft = mPage->testTransfers()->menu()->action(false);
     mPage->rightPanel()->showEmptyPage();
-    mPage->showTestTransferMenu();
+    mPage->testTransfers()->showMenu();
     EXPECT_FALSE(leftToRight->isEnabled());
     EXPECT_EQ(leftToRight->text(), "Test transfer (left to &right) - open a folder on both sides first");
     EXPECT_EQ(rightToLeft->text(), "Test transfer (right to &left) - open a folder on both sides first");
-    mPage->testMenu()->hide();
+    mPage->testTransfers()->testMenu()->hide();
 
     openBothSides();
-    mPage->showTestTransferMenu();
+    mPage->testTransfers()->showMenu();
     // The checks run on connections of their own: meanwhile the entries wait with a note.
     EXPECT_FALSE(leftToRight->isEnabled());
     EXPECT_EQ(leftToRight->text(), "Test transfer (left to &right) - checking write access...");
-    ASSERT_TRUE(waitFor([&] { return mPage->testTransferMenu()->pendingChecks() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return mPage->testTransfers()->menu()->pendingChecks() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(leftToRight->isEnabled());
     EXPECT_EQ(leftToRight->text(), "Test transfer (left to &right)");
     EXPECT_EQ(leftToRight->toolTip(), "Launch a test transfer from left panel to right with a temporary file.");
     EXPECT_TRUE(rightToLeft->isEnabled());
-    mPage->testMenu()->hide();
+    mPage->testTransfers()->testMenu()->hide();
 }
 
 TEST(FolderWriteAccess, AnswersTwoWhenItCannotTell)
@@ -195,7 +197,7 @@ TEST_F(SendReceiveDiagnosisTest, ATestFromTheMenuSendsAGeneratedFileAndRemovesIt
     QSignalSpy errors(mPage.get(), &SendReceiveWidget::statusError);
     QSignalSpy warnings(mPage.get(), &SendReceiveWidget::statusWarning);
     ModalScript script({startWith()});
-    mPage->testTransferMenu()->action(true)->trigger();
+    mPage->testTransfers()->menu()->action(true)->trigger();
     ASSERT_EQ(script.done(), 1);
 
     ASSERT_TRUE(waitFor([&] { return !remoteCommands({"send.createTransfer"}).empty() || !errors.isEmpty(); }))
@@ -236,9 +238,9 @@ TEST_F(SendReceiveDiagnosisTest, ASwappedTestWithoutReadsOrWrites)
         dialog.ui->readCheckBox->setChecked(true);
         dialog.ui->writeCheckBox->setChecked(true);
     })});
-    mPage->startTestTransfer(mPage->leftPanel(), mPage->rightPanel(), RemotePath(mLocalFolder.toStdString()));
+    mPage->testTransfers()->startTestTransfer(mPage->leftPanel(), mPage->rightPanel(), RemotePath(mLocalFolder.toStdString()));
     ASSERT_EQ(script.done(), 1);
-    const TransferRequestParamsPtr entry = mPage->currentParams();
+    const TransferRequestParamsPtr entry = mPage->starts()->current();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->sendingPanel.data(), mPage->rightPanel());
     EXPECT_EQ(entry->receivingPanel.data(), mPage->leftPanel());
@@ -257,11 +259,11 @@ TEST_F(SendReceiveDiagnosisTest, ACancelledTestRemovesItsFile)
 {
     openBothSides();
     ModalScript script({startWith([](TestTransferStartDialog& dialog) { dialog.ui->sizeComboBox->setCurrentIndex(2); })});
-    mPage->testTransferMenu()->action(true)->trigger();
+    mPage->testTransfers()->menu()->action(true)->trigger();
     ASSERT_EQ(script.done(), 1);
     std::string id;
     ASSERT_TRUE(waitFor([&] {
-        for (const auto& started : mPage->startedTransfers())
+        for (const auto& started : mPage->starts()->started())
             id = started.first;
         return !id.empty();
     }));
@@ -286,13 +288,13 @@ TEST_F(SendReceiveDiagnosisTest, AFileThatCannotBeMadeIsReportedAndNothingIsQueu
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(sEnvironment->remote().local("gone"))));
     open(mPage->leftPanel(), sEnvironment->remoteId(), QStringLiteral("/data/gone"));
     ASSERT_TRUE(QDir(QString::fromStdString(sEnvironment->remote().local("gone"))).removeRecursively());
-    mPage->startTestTransfer(mPage->leftPanel(), mPage->rightPanel(), RemotePath(mLocalFolder.toStdString()));
+    mPage->testTransfers()->startTestTransfer(mPage->leftPanel(), mPage->rightPanel(), RemotePath(mLocalFolder.toStdString()));
     ASSERT_EQ(script.done(), 1);
     ASSERT_TRUE(waitFor([&] { return !warnings.isEmpty(); }));
     EXPECT_TRUE(texts(warnings).first().startsWith("Cannot create the test file in \"/data/gone\" on \"Remote\": "))
         << texts(warnings).first().toStdString();
-    EXPECT_TRUE(mPage->startQueue()->isEmpty());
-    EXPECT_EQ(mPage->currentParams(), nullptr);
+    EXPECT_TRUE(mPage->starts()->queue()->isEmpty());
+    EXPECT_EQ(mPage->starts()->current(), nullptr);
 }
 
 } // namespace

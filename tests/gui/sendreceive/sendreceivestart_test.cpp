@@ -1,4 +1,6 @@
 #include "ui/sendreceive/sendreceivewidget.h"
+#include "ui/sendreceive/start/dropstarts.h"
+#include "ui/sendreceive/start/transferstarts.h"
 
 #include "core/browser/sendlist/filesmodel.h"
 #include "core/locations/locationmodel.h"
@@ -136,15 +138,15 @@ TEST_F(SendReceiveStartTest, ThePreviewFollowsTheModifiersAndTheSetting)
     for (const Case& c : cases) {
         mPage->setStartImmediately(c.startImmediately);
         QSignalSpy warnings(mPage.get(), &SendReceiveWidget::statusWarning);
-        const int queued = int(mPage->startQueue()->entries().size()) + int(mPage->startedTransfers().size());
+        const int queued = int(mPage->starts()->queue()->entries().size()) + int(mPage->starts()->started().size());
         ModalScript script({endWith(TransferStartDialog::kCancel)});
         drop({item("in/a.txt")}, c.modifiers);
         EXPECT_EQ(script.done(), c.preview ? 1 : 0) << int(c.modifiers);
         if (c.preview) {
             EXPECT_EQ(texts(warnings), QStringList{"Transfer cancelled."});
-            EXPECT_EQ(int(mPage->startQueue()->entries().size()) + int(mPage->startedTransfers().size()), queued);
+            EXPECT_EQ(int(mPage->starts()->queue()->entries().size()) + int(mPage->starts()->started().size()), queued);
         } else {
-            EXPECT_NE(mPage->currentParams(), nullptr);
+            EXPECT_NE(mPage->starts()->current(), nullptr);
             EXPECT_TRUE(pendingItems().isEmpty()) << "the panel's list goes with the start";
         }
     }
@@ -163,11 +165,11 @@ TEST_F(SendReceiveStartTest, KeptItemsStayPendingWithTheirOptionsUntilDiscarded)
         ASSERT_EQ(script.done(), 1);
     }
     EXPECT_EQ(texts(messages).last(), "File list preserved. New drops will add files to the transfer.");
-    EXPECT_TRUE(mPage->keepPending());
+    EXPECT_TRUE(mPage->drops()->keepPending());
     EXPECT_TRUE(mPage->queueButton()->isEnabled());
     EXPECT_EQ(pendingItems().size(), 1);
-    ASSERT_NE(mPage->pendingParams(), nullptr);
-    EXPECT_EQ(mPage->pendingParams()->urgency, "low");
+    ASSERT_NE(mPage->drops()->pendingParams(), nullptr);
+    EXPECT_EQ(mPage->drops()->pendingParams()->urgency, "low");
 
     // The second drop previews both items with the kept options; Escape keeps them pending.
     {
@@ -190,7 +192,7 @@ TEST_F(SendReceiveStartTest, KeptItemsStayPendingWithTheirOptionsUntilDiscarded)
     }
     EXPECT_EQ(texts(messages).last(), "File list preserved. New drops will add files to the transfer.");
     EXPECT_EQ(pendingItems().size(), 2);
-    EXPECT_EQ(mPage->pendingParams()->urgency, "low");
+    EXPECT_EQ(mPage->drops()->pendingParams()->urgency, "low");
 
     // The pending button reopens the preview; discarding ends the keeping.
     {
@@ -199,10 +201,10 @@ TEST_F(SendReceiveStartTest, KeptItemsStayPendingWithTheirOptionsUntilDiscarded)
         ASSERT_EQ(script.done(), 1);
     }
     EXPECT_EQ(texts(warnings).last(), "Transfer cancelled.");
-    EXPECT_FALSE(mPage->keepPending());
+    EXPECT_FALSE(mPage->drops()->keepPending());
     EXPECT_FALSE(mPage->queueButton()->isEnabled());
     EXPECT_TRUE(pendingItems().isEmpty());
-    EXPECT_EQ(mPage->pendingParams(), nullptr);
+    EXPECT_EQ(mPage->drops()->pendingParams(), nullptr);
 }
 
 // A re-send replaces the latest entry while items wait: the pending button still reopens the
@@ -218,13 +220,13 @@ TEST_F(SendReceiveStartTest, ThePendingEntryIsKeptApartFromTheLatestStart)
     finished->reportingServer.locationId = sEnvironment->remoteId();
     finished->userData["recvLocationId"] = Location::sLocalId.toString(QUuid::WithBraces).toStdString();
     mPage->resendTransfer(finished);
-    ASSERT_NE(mPage->currentParams(), mPage->pendingParams());
+    ASSERT_NE(mPage->starts()->current(), mPage->drops()->pendingParams());
 
     int count = 0;
     ModalScript script({endWith(QDialog::Rejected, [&](TransferStartDialog& dialog) {
         count = int(dialog.topLevelItems().size());
     })});
-    mPage->reopenPendingTransfer();
+    mPage->drops()->reopenPendingTransfer();
     ASSERT_EQ(script.done(), 1);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(pendingItems().size(), 1);
@@ -237,15 +239,15 @@ TEST_F(SendReceiveStartTest, AStartWithoutPreviewTakesThePendingItemsAlong)
         ModalScript script({endWith(TransferStartDialog::kAddFiles)});
         drop({item("in/a.txt")}, Qt::NoModifier);
     }
-    ASSERT_TRUE(mPage->keepPending());
+    ASSERT_TRUE(mPage->drops()->keepPending());
     drop({item("x.txt")}, Qt::ControlModifier);
-    ASSERT_NE(mPage->currentParams(), nullptr);
-    EXPECT_EQ(mPage->currentParams()->files.size(), 2);
-    EXPECT_FALSE(mPage->keepPending());
-    EXPECT_EQ(mPage->pendingParams(), nullptr);
+    ASSERT_NE(mPage->starts()->current(), nullptr);
+    EXPECT_EQ(mPage->starts()->current()->files.size(), 2);
+    EXPECT_FALSE(mPage->drops()->keepPending());
+    EXPECT_EQ(mPage->drops()->pendingParams(), nullptr);
     EXPECT_TRUE(pendingItems().isEmpty());
     ModalScript script({endWith(TransferStartDialog::kCancel)});
-    mPage->reopenPendingTransfer();
+    mPage->drops()->reopenPendingTransfer();
     QCoreApplication::processEvents();
     EXPECT_EQ(script.done(), 0) << "nothing to reopen";
 }
@@ -283,9 +285,9 @@ TEST_F(SendReceiveStartTest, EachPanelKeepsItsOwnPendingItems)
         ASSERT_EQ(script.done(), 1);
         EXPECT_EQ(shown, 1) << "the left preview shows only the left drop";
     }
-    EXPECT_TRUE(mPage->keepPending());
-    EXPECT_NE(mPage->pendingOf(mPage->rightPanel()), nullptr);
-    EXPECT_EQ(mPage->pendingOf(mPage->leftPanel()), nullptr);
+    EXPECT_TRUE(mPage->drops()->keepPending());
+    EXPECT_NE(mPage->drops()->pendingOf(mPage->rightPanel()), nullptr);
+    EXPECT_EQ(mPage->drops()->pendingOf(mPage->leftPanel()), nullptr);
     EXPECT_TRUE(mPage->queueButton()->isEnabled());
     EXPECT_EQ(pendingItems().size(), 1);
     EXPECT_TRUE(leftItems().isEmpty());
@@ -296,23 +298,23 @@ TEST_F(SendReceiveStartTest, EachPanelKeepsItsOwnPendingItems)
         dropLeft(Qt::NoModifier);
         ASSERT_EQ(script.done(), 1);
     }
-    EXPECT_EQ(mPage->pendingParams(), mPage->pendingOf(mPage->leftPanel())) << "the button reopens the latest";
+    EXPECT_EQ(mPage->drops()->pendingParams(), mPage->drops()->pendingOf(mPage->leftPanel())) << "the button reopens the latest";
     {
         ModalScript script({endWith(QDialog::Accepted)});
         mPage->queueButton()->click();
         ASSERT_EQ(script.done(), 1);
     }
-    EXPECT_EQ(mPage->pendingOf(mPage->leftPanel()), nullptr);
+    EXPECT_EQ(mPage->drops()->pendingOf(mPage->leftPanel()), nullptr);
     EXPECT_TRUE(leftItems().isEmpty());
-    ASSERT_NE(mPage->pendingParams(), nullptr);
-    EXPECT_EQ(mPage->pendingParams(), mPage->pendingOf(mPage->rightPanel()));
+    ASSERT_NE(mPage->drops()->pendingParams(), nullptr);
+    EXPECT_EQ(mPage->drops()->pendingParams(), mPage->drops()->pendingOf(mPage->rightPanel()));
 
     // The button reopens the right panel's item alone.
     int reopened = 0;
     ModalScript script({endWith(QDialog::Rejected, [&](TransferStartDialog& dialog) {
         reopened = int(dialog.topLevelItems().size());
     })});
-    mPage->reopenPendingTransfer();
+    mPage->drops()->reopenPendingTransfer();
     ASSERT_EQ(script.done(), 1);
     EXPECT_EQ(reopened, 1);
     EXPECT_EQ(pendingItems().size(), 1);
@@ -324,8 +326,8 @@ TEST_F(SendReceiveStartTest, ADropBetweenUnknownLocationsIsIgnoredWithAWarning)
     mPage->startTransfer(mPage->rightPanel(), QUuid::createUuid(), Location::sLocalId, {item("in/a.txt")},
                          mDropFolder, Qt::ControlModifier);
     EXPECT_EQ(texts(warnings), QStringList{"Transfer not started: a Location of the panels is no longer known."});
-    EXPECT_TRUE(mPage->startQueue()->isEmpty());
-    EXPECT_EQ(mPage->pendingCount(), 0);
+    EXPECT_TRUE(mPage->starts()->queue()->isEmpty());
+    EXPECT_EQ(mPage->starts()->pendingCount(), 0);
 }
 
 TEST_F(SendReceiveStartTest, ReSendsThatCannotStartSaySo)
@@ -338,13 +340,13 @@ TEST_F(SendReceiveStartTest, ReSendsThatCannotStartSaySo)
     mPage->resendTransfer(record);
     EXPECT_EQ(texts(warnings), (QStringList{"Cannot start re-transfer: missing receiver data.",
                                             "Cannot re-send a diagnosis test transfer."}));
-    EXPECT_TRUE(mPage->startQueue()->isEmpty());
+    EXPECT_TRUE(mPage->starts()->queue()->isEmpty());
 }
 
 TEST_F(SendReceiveStartTest, ThePendingCountNeverGoesBelowZero)
 {
-    mPage->decreasePendingCount(3);
-    EXPECT_EQ(mPage->pendingCount(), 0);
+    mPage->starts()->decreasePendingCount(3);
+    EXPECT_EQ(mPage->starts()->pendingCount(), 0);
     EXPECT_EQ(mPage->queueButton()->text().contains('-'), false);
 }
 
@@ -355,9 +357,9 @@ TEST_F(SendReceiveStartTest, TwoQuickDropsStartInOrderAndTheFilesArrive)
     const std::string second = sEnvironment->remote().local("in/b.bin");
     browser_test::writeFile(second, std::string(70000, 'b'));
     QStringList order;
-    QObject::connect(mPage->startQueue(), &TransferStartQueue::requestStarted, mPage.get(),
+    QObject::connect(mPage->starts()->queue(), &TransferStartQueue::requestStarted, mPage.get(),
             [&](const TransferRequestParamsPtr& entry) { order << "started " + entry->displayName(); });
-    QObject::connect(mPage->startQueue(), &TransferStartQueue::requestCompleted, mPage.get(),
+    QObject::connect(mPage->starts()->queue(), &TransferStartQueue::requestCompleted, mPage.get(),
             [&](const TransferRequestParamsPtr& entry, int) { order << "completed " + entry->displayName(); });
     QSignalSpy messages(mPage.get(), &SendReceiveWidget::statusMessage);
     QSignalSpy errors(mPage.get(), &SendReceiveWidget::statusError);
@@ -366,9 +368,9 @@ TEST_F(SendReceiveStartTest, TwoQuickDropsStartInOrderAndTheFilesArrive)
 
     drop({item("in/a.txt")}, Qt::ControlModifier);
     drop({item("in/b.bin")}, Qt::ControlModifier);
-    ASSERT_EQ(mPage->startQueue()->entries().size(), 2);
-    EXPECT_EQ(mPage->pendingCount(), 2);
-    EXPECT_FALSE(mPage->startQueue()->entries().at(1)->request->isRunning());
+    ASSERT_EQ(mPage->starts()->queue()->entries().size(), 2);
+    EXPECT_EQ(mPage->starts()->pendingCount(), 2);
+    EXPECT_FALSE(mPage->starts()->queue()->entries().at(1)->request->isRunning());
 
     ASSERT_TRUE(waitFor([&] { return order.size() == 4 || !errors.isEmpty(); })) << order.join(", ").toStdString();
     ASSERT_TRUE(errors.isEmpty()) << texts(errors).join('\n').toStdString();
@@ -400,8 +402,8 @@ TEST_F(SendReceiveStartTest, TwoQuickDropsStartInOrderAndTheFilesArrive)
     EXPECT_TRUE(waitFor([&] { return readFile(mDropFolder + "/b.bin") == std::string(70000, 'b'); }));
     EXPECT_TRUE(waitFor([&] { return readFile(mDropFolder + "/a.txt") == "hello"; }));
     // Arrivals through the monitor lower the count and end the waiting entries.
-    EXPECT_TRUE(waitFor([&] { return mPage->pendingCount() == 0 && mPage->startedTransfers().empty(); }))
-        << mPage->pendingCount();
+    EXPECT_TRUE(waitFor([&] { return mPage->starts()->pendingCount() == 0 && mPage->starts()->started().empty(); }))
+        << mPage->starts()->pendingCount();
 }
 
 // The start of an entry whose sender refuses: the error names the sending Location and offers
@@ -441,8 +443,8 @@ TEST_F(SendReceiveStartTest, StartFromThePreview)
     ASSERT_EQ(script.done(), 1);
     EXPECT_TRUE(mPage->startImmediately());
     EXPECT_TRUE(mPage->findChild<QCheckBox*>("skipCheckBox")->isChecked());
-    ASSERT_NE(mPage->currentParams(), nullptr);
-    EXPECT_EQ(mPage->currentParams()->displayName(), "Dailies");
+    ASSERT_NE(mPage->starts()->current(), nullptr);
+    EXPECT_EQ(mPage->starts()->current()->displayName(), "Dailies");
     ASSERT_TRUE(waitFor([&] { return !texts(messages).filter("Transfer started").isEmpty(); }));
     EXPECT_TRUE(texts(messages).filter("Transfer started").first().startsWith("'Dailies': Transfer started ("));
 }

@@ -1,4 +1,5 @@
 #include "ui/sendreceive/sendreceivewidget.h"
+#include "ui/sendreceive/testtransfer/testtransfers.h"
 
 #include "core/browser/connection/apiselectionmodel.h"
 #include "core/browser/sendlist/filesmodel.h"
@@ -68,8 +69,8 @@ TEST_F(SendReceiveWidgetTest, FormHoldsTheHeaderRowAndBothPanels)
     EXPECT_FALSE(queue->isEnabled());
     EXPECT_EQ(queue->toolTip(), QStringLiteral("View pending files for transfer"));
     EXPECT_NE(mPage->findChild<QToolButton*>(QStringLiteral("diagnosisButton")), nullptr);
-    EXPECT_NE(mPage->testMenu()->findChild<QAction*>(QStringLiteral("testTransferLeftToRight")), nullptr);
-    EXPECT_NE(mPage->testMenu()->findChild<QAction*>(QStringLiteral("testTransferRightToLeft")), nullptr);
+    EXPECT_NE(mPage->testTransfers()->testMenu()->findChild<QAction*>(QStringLiteral("testTransferLeftToRight")), nullptr);
+    EXPECT_NE(mPage->testTransfers()->testMenu()->findChild<QAction*>(QStringLiteral("testTransferRightToLeft")), nullptr);
 
     ASSERT_EQ(mPage->splitter()->count(), 2);
     EXPECT_EQ(mPage->splitter()->widget(0), mPage->leftPanel()->contentWidget());

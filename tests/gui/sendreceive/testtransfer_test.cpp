@@ -2,7 +2,7 @@
 #include "core/sendreceive/testtransferitem.h"
 #include "core/locations/location.h"
 #include "support/modalscript.h"
-#include "ui/sendreceive/testtransferstartdialog.h"
+#include "ui/sendreceive/testtransfer/testtransferstartdialog.h"
 
 #include "ui_testtransferstartdialog.h"
 

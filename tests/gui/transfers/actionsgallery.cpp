@@ -7,6 +7,7 @@
 // Plain Xvfb has no system tray: the popup is shown and its menu filled through the same calls
 // the tray icon and the popup's context menu make.
 #include "server/transfertestpair.h"
+#include "support/waitfor.h"
 
 #include "apisocket/ApiSecurityContext.h"
 #include "core/common/asyncapirequest.h"
@@ -21,19 +22,18 @@
 #include "ui/transfers/transferssummarywidget.h"
 #include "ui/transfers/transferstraywidget.h"
 #include "ui/transfers/transferstreeview.h"
+#include "ui/transfers/actions/transferpageactions.h"
 #include "ui/transfers/transferswidget.h"
 #include "ui/transfers/transfertraytreeview.h"
 #include "widgets/src/application.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -46,21 +46,9 @@ using transfer_test::TransferRequest;
 using zx::velmorant::FileSrcData;
 using zx::velmorant::RemotePath;
 
-bool waitFor(zx::Application& app, const std::function<bool()>& condition, int limitMs)
+void runFor(int ms)
 {
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        app.processEvents();
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-void runFor(zx::Application& app, int ms)
-{
-    waitFor(app, [] { return false; }, ms);
+    waitFor([] { return false; }, ms);
 }
 
 // Every question answered Yes, as the user would to go on.
@@ -134,12 +122,12 @@ public:
         tray.setModel(&model);
         tray.setTransfersPage(&page);
 
-        if (!waitFor(mApp, [&] { return model.rowCount() > 0; }, 30000)) {
+        if (!waitFor([&] { return model.rowCount() > 0; }, 30000)) {
             std::fprintf(stderr, "the page never listed the transfer\n");
             return false;
         }
         page.selectTransfer(QString::fromStdString(id));
-        runFor(mApp, 4000);
+        runFor(4000);
         bool ok = true;
         for (AppTheme::Variant variant : {AppTheme::Dark, AppTheme::Light})
             ok = shoot(variant, page, summary, tray) && ok;
@@ -168,15 +156,15 @@ private:
         for (QWidget* window : {static_cast<QWidget*>(&page), static_cast<QWidget*>(&summary),
                                 static_cast<QWidget*>(&tray)})
             mApp.applyWindowTheme(window);
-        runFor(mApp, 1500);
+        runFor(1500);
         const QString theme = variant == AppTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
         bool ok = save(page, "transfers-page", theme);
         ok = save(summary, "summary", theme) && ok;
 
         QMenu menu(&page);
-        page.fillOutgoingMenu(menu);
+        page.actions()->fillOutgoingMenu(menu);
         menu.popup(page.mapToGlobal(QPoint(300, 140)));
-        runFor(mApp, 300);
+        runFor(300);
         ok = save(menu, "outgoing-menu", theme) && ok;
         menu.close();
 
@@ -185,16 +173,16 @@ private:
         tray.move(page.geometry().topRight() + QPoint(20, 0));
         tray.show();
         tray.view()->selectAll();
-        runFor(mApp, 800);
+        runFor(800);
         ok = save(tray, "tray-popup", theme) && ok;
         QMenu trayMenu(&tray);
         tray.fillContextMenu(trayMenu);
         trayMenu.popup(tray.mapToGlobal(QPoint(120, 120)));
-        runFor(mApp, 300);
+        runFor(300);
         ok = save(trayMenu, "tray-menu", theme) && ok;
         trayMenu.close();
         tray.fadeOut();
-        runFor(mApp, 500);
+        runFor(500);
         return ok;
     }
 
@@ -216,22 +204,20 @@ private:
         for (const Step& step : steps) {
             page.selectTransfer(QString::fromStdString(id));
             QMenu menu(&page);
-            page.fillOutgoingMenu(menu);
+            page.actions()->fillOutgoingMenu(menu);
             QAction* action = entry(menu, step.entry);
             if (!action || !action->isEnabled()) {
                 std::fprintf(stderr, "%s is not offered\n", step.entry);
                 return false;
             }
             action->trigger();
-            const bool followed = waitFor(mApp, step.done, 30000);
-            const bool logged = waitFor(
-                mApp, [&] { return mPair.sender().logText().find(step.command) != std::string::npos; }, 30000);
+            const bool followed = waitFor(step.done, 30000);
+            const bool logged = waitFor([&] { return mPair.sender().logText().find(step.command) != std::string::npos; }, 30000);
             std::printf("  %-8s list followed: %s, stand-in log has %s: %s\n", step.entry, followed ? "yes" : "NO",
                         step.command, logged ? "yes" : "NO");
             ok = ok && followed && logged;
         }
         const bool deletedThere = waitFor(
-            mApp,
             [&] {
                 zx::velmorant::APIResponse response;
                 return !mPair.senderApi().sendGetTransfer(id, nullptr, &response);

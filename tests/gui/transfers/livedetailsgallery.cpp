@@ -3,6 +3,7 @@
 // pane in the dark and the light theme: livedetailsgallery <output folder>
 // (VELMORANT_BIN_DIR names the folder of the built server).
 #include "server/transfertestpair.h"
+#include "support/waitfor.h"
 
 #include "apisocket/ApiSecurityContext.h"
 #include "core/common/asyncapirequest.h"
@@ -12,12 +13,10 @@
 #include "ui/transfers/transferdetailswidget.h"
 #include "widgets/src/application.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -29,21 +28,9 @@ using transfer_test::TransferRequest;
 using zx::velmorant::FileSrcData;
 using zx::velmorant::RemotePath;
 
-bool waitFor(zx::Application& app, const std::function<bool()>& condition, int limitMs)
+void runFor(int ms)
 {
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        app.processEvents();
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-void runFor(zx::Application& app, int ms)
-{
-    waitFor(app, [] { return false; }, ms);
+    waitFor([] { return false; }, ms);
 }
 
 Location locationOf(test_support::StandInServer& server, const QString& name)
@@ -79,7 +66,7 @@ bool shoot(zx::Application& app, AppTheme::Variant variant, QWidget& outgoing, Q
     app.applyTheme(variant);
     app.applyWindowTheme(&outgoing);
     app.applyWindowTheme(&incoming);
-    runFor(app, 1500);
+    runFor(1500);
     const QString theme = variant == AppTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
     bool ok = outgoing.grab().save(folder + "/live-outgoing-" + theme + ".png");
     return incoming.grab().save(folder + "/live-incoming-" + theme + ".png") && ok;
@@ -129,12 +116,12 @@ int main(int argc, char** argv)
             const std::string id = pair.start(cappedFile(), &error);
             if (id.empty()) {
                 std::fprintf(stderr, "start failed: %s\n", error.c_str());
-            } else if (!waitFor(app, [&] { return monitor.hasTransfer(id) && monitor.hasRecvTransfer(id); }, 30000)) {
+            } else if (!waitFor([&] { return monitor.hasTransfer(id) && monitor.hasRecvTransfer(id); }, 30000)) {
                 std::fprintf(stderr, "the monitor never published the transfer\n");
             } else {
                 outgoing.showTransfer(id);
                 incoming.showTransfer(id);
-                runFor(app, 12000);
+                runFor(12000);
                 ok = shoot(app, AppTheme::Dark, outgoing, incoming, folder);
                 ok = shoot(app, AppTheme::Light, outgoing, incoming, folder) && ok;
             }

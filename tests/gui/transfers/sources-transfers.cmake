@@ -6,6 +6,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transferrows_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfercontrols_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferfilters_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferlistrows_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferswidget_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferactions_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferpageactions_test.cpp

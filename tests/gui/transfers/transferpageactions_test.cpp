@@ -12,6 +12,7 @@
 #include "ui/transfers/transferssummarywidget.h"
 #include "ui/transfers/transferstraywidget.h"
 #include "ui/transfers/transferstreeview.h"
+#include "ui/transfers/actions/transferpageactions.h"
 #include "ui/transfers/transferswidget.h"
 #include "ui/transfers/transfertraytreeview.h"
 
@@ -110,7 +111,7 @@ TEST_F(PageActions, OutgoingMenuListsItsEntriesWithTheirKeysAndHidesSomeForWebDo
 
     select("outgoingTransfersTree", {"send"});
     QMenu menu;
-    mPage->fillOutgoingMenu(menu);
+    mPage->actions()->fillOutgoingMenu(menu);
     EXPECT_TRUE(menu.property("contextStyle").toBool());
     const MenuEntries full = entriesOf(menu);
     EXPECT_EQ(full.entries, QStringList({"Details... Space", "-", "Suspend Ctrl+P", "Resume Ctrl+R", "-",
@@ -123,7 +124,7 @@ TEST_F(PageActions, OutgoingMenuListsItsEntriesWithTheirKeysAndHidesSomeForWebDo
 
     select("outgoingTransfersTree", {"web"});
     QMenu webMenu;
-    mPage->fillOutgoingMenu(webMenu);
+    mPage->actions()->fillOutgoingMenu(webMenu);
     EXPECT_EQ(entriesOf(webMenu).entries,
               QStringList({"Details... Space", "-", "Delete Backspace", "Cancel Ctrl+K", "-",
                            "Download Shared Files... Ctrl+G", "-", "Show Send && Receive Ctrl+Left"}));
@@ -143,18 +144,18 @@ TEST_F(PageActions, SuspendResumeAndDeleteFromTheMenusQueueTheirCommands)
     setDirection(0);
     select("outgoingTransfersTree", {"send"});
     QMenu first;
-    mPage->fillOutgoingMenu(first);
+    mPage->actions()->fillOutgoingMenu(first);
     entry(first, "Suspend")->trigger();
     select("outgoingTransfersTree", {"susp"});
     QMenu second;
-    mPage->fillOutgoingMenu(second);
+    mPage->actions()->fillOutgoingMenu(second);
     EXPECT_FALSE(entry(second, "Suspend")->isEnabled());
     entry(second, "Resume")->trigger();
 
     // The combined list asks twice for a mixed selection, the outgoing transfers first.
     setDirection(2);
     select("allTransfersTree", {"send", "in"});
-    mPage->deleteSelected();
+    mPage->actions()->deleteSelected();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[0].startsWith("<p>1 transfer will be deleted.</p>"));
     const Commands expected = {{TransferCommandRequest::SendSuspend, "send"},
@@ -234,7 +235,7 @@ TEST_F(PageActions, KeysFollowTheSelectionAndTheIncomingMenuDeletesIncomingTrans
     EXPECT_TRUE(keys->shortcut(TransferShortcuts::Cancel)->isEnabled()) << "kept from the outgoing selection";
 
     QMenu menu;
-    mPage->fillIncomingMenu(menu);
+    mPage->actions()->fillIncomingMenu(menu);
     EXPECT_EQ(entriesOf(menu).entries,
               QStringList({"Details... Space", "-", "Suspend Ctrl+P", "Resume Ctrl+R", "-", "Delete Backspace", "-",
                            "Show Send && Receive Ctrl+Left"}));
@@ -269,7 +270,7 @@ TEST_F(PageActions, RateAndUrgencyChangesReachOnlyARunningTransfer)
     emit mPage->transferControls()->sendRateChanged(5000);
     emit mPage->transferControls()->urgencyChanged("high");
 
-    mPage->showTransferControls("done", QPoint(10, 10));
+    mPage->actions()->showTransferControls("done", QPoint(10, 10));
     emit mPage->transferControls()->sendRateChanged(100);
     emit mPage->transferControls()->urgencyChanged("low");
     mPage->transferControls()->close();

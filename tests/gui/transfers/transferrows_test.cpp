@@ -81,16 +81,16 @@ TEST(TransferRowStyle, StatusTenIsColouredInBothVariantsCompleteOnlyInLight)
 TEST(TransferRowStyle, ColumnColoursAndNameEliding)
 {
     struct Case {
-        TransferListKind kind;
+        TransferRowKind kind;
         int column;
         const char* colour;
     };
     const Case cases[] = {
-        {TransferListKind::Outgoing, 1, nullptr},       {TransferListKind::Outgoing, 2, "cell_muted"},
-        {TransferListKind::Outgoing, 10, "cell_muted"}, {TransferListKind::Outgoing, 0, "cell_text"},
-        {TransferListKind::Outgoing, 18, "cell_text"},  {TransferListKind::Combined, 16, "cell_text"},
-        {TransferListKind::Incoming, 0, nullptr},       {TransferListKind::Incoming, 2, nullptr},
-        {TransferListKind::Incoming, 9, "cell_muted"},  {TransferListKind::Incoming, 5, "cell_text"},
+        {TransferRowKind::Outgoing, 1, nullptr},       {TransferRowKind::Outgoing, 2, "cell_muted"},
+        {TransferRowKind::Outgoing, 10, "cell_muted"}, {TransferRowKind::Outgoing, 0, "cell_text"},
+        {TransferRowKind::Outgoing, 18, "cell_text"},  {TransferRowKind::Combined, 16, "cell_text"},
+        {TransferRowKind::Incoming, 0, nullptr},       {TransferRowKind::Incoming, 2, nullptr},
+        {TransferRowKind::Incoming, 9, "cell_muted"},  {TransferRowKind::Incoming, 5, "cell_text"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(transferCellColourName(c.kind, c.column), c.colour) << int(c.kind) << " " << c.column;

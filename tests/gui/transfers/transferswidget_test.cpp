@@ -147,7 +147,7 @@ TEST_F(TransfersPage, SelectionAndDetailsSurviveStatusChanges)
             poll({outgoing("t1", status), outgoing("t2")}, {incoming("r3")});
             EXPECT_EQ(selectedIds(list), QStringList{"t1"}) << status;
             EXPECT_TRUE(detailsStack()->isVisible()) << status;
-            EXPECT_EQ(mPage->selectedOutgoingIds(), std::vector<std::string>{"t1"}) << status;
+            EXPECT_EQ(mPage->selection().selectedOutgoingIds(), std::vector<std::string>{"t1"}) << status;
         }
         poll({outgoing("t1"), outgoing("t2")}, {incoming("r3")});
     }
@@ -164,7 +164,7 @@ TEST_F(TransfersPage, SelectTransferSelectsTheShownCombinedRowAndActionsReadIt)
     EXPECT_EQ(selectedIds("outgoingTransfersTree"), QStringList{"t2"});
     EXPECT_EQ(selectedIds("allTransfersTree"), QStringList{"t2"});
     EXPECT_TRUE(detailsStack()->isVisible());
-    EXPECT_EQ(mPage->selectedOutgoingIds(), std::vector<std::string>{"t2"});
+    EXPECT_EQ(mPage->selection().selectedOutgoingIds(), std::vector<std::string>{"t2"});
 
     // In another list only the outgoing list's row is selected.
     direction()->setCurrentIndex(1);

@@ -9,6 +9,7 @@
 #include "ui/common/validatedlineedit.h"
 #include "ui/watchfolders/watchfolderautomationdialog.h"
 #include "ui/watchfolders/watchfolderstreeview.h"
+#include "ui/watchfolders/list/watchfolderslist.h"
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "ui_watchfolderautomationdialog.h"
 #include "widgets/src/application.h"
@@ -85,9 +86,9 @@ void fill(WatchFoldersWidget* page, const QUuid& studio, const QUuid& archive, c
         page->mActiveEntries[entry->watchLocationId].insert(entry->watchFolder, entry);
     page->mOnHoldEntries[held->watchLocationId].insert(held->watchFolder, held);
     page->refreshView();
-    page->mView->expandAll();
+    page->mList->view()->expandAll();
     for (int column = 0; column < 19; ++column)
-        page->mView->resizeColumnToContents(column);
+        page->mList->view()->resizeColumnToContents(column);
 }
 
 std::unique_ptr<WatchfolderAutomationDialog> createForm(const QUuid& location)

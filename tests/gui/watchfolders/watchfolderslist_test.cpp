@@ -11,6 +11,9 @@
 #include "core/watchfolders/watchfoldertiming.h"
 #include "ui/watchfolders/watchfolderitemdelegate.h"
 #include "ui/watchfolders/watchfolderstreeview.h"
+#include "ui/watchfolders/edit/watchfolderedits.h"
+#include "ui/watchfolders/list/watchfolderslist.h"
+#include "ui/watchfolders/registration/watchfolderregistration.h"
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "ui_watchfolderswidget.h"
 #include "widgets/theme/themecolors.h"
@@ -78,12 +81,12 @@ protected:
         for (const WatchFolderEntryPtr& entry : entries)
             mPage->mActiveEntries[entry->watchLocationId].insert(entry->watchFolder, entry);
         mPage->refreshView();
-        mPage->mView->expandAll();
+        mPage->mList->view()->expandAll();
     }
 
     QModelIndex cell(const WatchFolderEntryPtr& entry, int column) const
     {
-        const QModelIndex aux = mPage->findEntryIndex(entry);
+        const QModelIndex aux = mPage->mList->findEntryIndex(entry);
         return aux.sibling(aux.row(), column);
     }
 
@@ -121,7 +124,7 @@ protected:
 
 TEST_F(WatchFoldersList, RowsFormTheThreeLevelsAndFormatTheirCells)
 {
-    QAbstractItemModelTester tester(mPage->mFilter, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(mPage->mList->filter(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     WatchFolderEntryPtr a = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/1"), 0);
     WatchFolderEntryPtr b = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/2"), 1);
     WatchFolderEntryPtr c = makeEntry(mBeta, QStringLiteral("/w/c"), QString(), 2);
@@ -130,15 +133,15 @@ TEST_F(WatchFoldersList, RowsFormTheThreeLevelsAndFormatTheirCells)
     c->duration = 0;
     show({a, b, c});
 
-    ASSERT_EQ(mPage->mFilter->rowCount(), 2);
-    const int alphaRow = mPage->mFilter->index(0, 0).data().toString() == "Alpha" ? 0 : 1;
-    const QModelIndex alpha = mPage->mFilter->index(alphaRow, 0);
+    ASSERT_EQ(mPage->mList->filter()->rowCount(), 2);
+    const int alphaRow = mPage->mList->filter()->index(0, 0).data().toString() == "Alpha" ? 0 : 1;
+    const QModelIndex alpha = mPage->mList->filter()->index(alphaRow, 0);
     EXPECT_EQ(alpha.data().toString(), "Alpha");
     EXPECT_EQ(alpha.data(WatchFoldersModel::RowKeyRole).toString(), mAlpha.toString(QUuid::WithBraces));
-    ASSERT_EQ(mPage->mFilter->rowCount(alpha), 1);
-    EXPECT_EQ(mPage->mFilter->index(0, 1, alpha).data(WatchFoldersModel::RowKeyRole).toString(),
+    ASSERT_EQ(mPage->mList->filter()->rowCount(alpha), 1);
+    EXPECT_EQ(mPage->mList->filter()->index(0, 1, alpha).data(WatchFoldersModel::RowKeyRole).toString(),
               mAlpha.toString(QUuid::WithBraces) + "/w/a");
-    EXPECT_EQ(mPage->mFilter->rowCount(mPage->mFilter->index(0, 0, alpha)), 2);
+    EXPECT_EQ(mPage->mList->filter()->rowCount(mPage->mList->filter()->index(0, 0, alpha)), 2);
 
     struct Case {
         WatchFolderEntryPtr entry;
@@ -172,56 +175,56 @@ TEST_F(WatchFoldersList, TheFilterMatchesNamesFoldersAndDirection)
     Ui::WatchFoldersWidget& ui = *mPage->mUi;
 
     ui.typeComboBox->setCurrentIndex(2); // Upload: the two-way entry goes with the download one
-    EXPECT_EQ(mPage->mFilter->rowCount(), 1);
-    EXPECT_FALSE(mPage->findEntryIndex(both).isValid());
-    EXPECT_TRUE(mPage->findEntryIndex(up).isValid());
+    EXPECT_EQ(mPage->mList->filter()->rowCount(), 1);
+    EXPECT_FALSE(mPage->mList->findEntryIndex(both).isValid());
+    EXPECT_TRUE(mPage->mList->findEntryIndex(up).isValid());
     ui.typeComboBox->setCurrentIndex(0);
-    EXPECT_TRUE(mPage->findEntryIndex(both).isValid());
+    EXPECT_TRUE(mPage->mList->findEntryIndex(both).isValid());
 
     ui.filter->setText(QStringLiteral("alp")); // part of a Location name: all its entries
-    EXPECT_EQ(mPage->mFilter->rowCount(), 1);
-    EXPECT_TRUE(mPage->findEntryIndex(down).isValid());
-    EXPECT_TRUE(mPage->findEntryIndex(both).isValid());
+    EXPECT_EQ(mPage->mList->filter()->rowCount(), 1);
+    EXPECT_TRUE(mPage->mList->findEntryIndex(down).isValid());
+    EXPECT_TRUE(mPage->mList->findEntryIndex(both).isValid());
     ui.filter->setText(QStringLiteral("/L/3")); // a local folder, in any case
-    EXPECT_EQ(mPage->mFilter->rowCount(), 1);
-    EXPECT_TRUE(mPage->findEntryIndex(up).isValid());
+    EXPECT_EQ(mPage->mList->filter()->rowCount(), 1);
+    EXPECT_TRUE(mPage->mList->findEntryIndex(up).isValid());
     ui.filter->setText(QStringLiteral("nothing like it"));
-    EXPECT_EQ(mPage->mFilter->rowCount(), 0);
+    EXPECT_EQ(mPage->mList->filter()->rowCount(), 0);
     ui.filter->clear();
-    EXPECT_EQ(mPage->mFilter->rowCount(), 2);
+    EXPECT_EQ(mPage->mList->filter()->rowCount(), 2);
 }
 
 TEST_F(WatchFoldersList, ExpansionSurvivesFiltering)
 {
     show({makeEntry(mAlpha, QStringLiteral("/w/open"), QStringLiteral("/l/1")),
           makeEntry(mAlpha, QStringLiteral("/w/shut"), QStringLiteral("/l/2"))});
-    WatchFoldersTreeView* view = mPage->mView;
+    WatchFoldersTreeView* view = mPage->mList->view();
     view->collapseAll();
-    const auto folderRow = [this](int row) { return mPage->mFilter->index(row, 0, mPage->mFilter->index(0, 0)); };
-    view->expand(mPage->mFilter->index(0, 0));
+    const auto folderRow = [this](int row) { return mPage->mList->filter()->index(row, 0, mPage->mList->filter()->index(0, 0)); };
+    view->expand(mPage->mList->filter()->index(0, 0));
     view->expand(folderRow(0));
     view->expand(folderRow(1));
     view->collapse(folderRow(1));
 
     mPage->mUi->filter->setText(QStringLiteral("zzz")); // every row goes, and with it the view's state
     mPage->mUi->filter->setText(QStringLiteral("/w/"));
-    EXPECT_TRUE(view->isExpanded(mPage->mFilter->index(0, 0)));
+    EXPECT_TRUE(view->isExpanded(mPage->mList->filter()->index(0, 0)));
     EXPECT_TRUE(view->isExpanded(folderRow(0)));
     EXPECT_FALSE(view->isExpanded(folderRow(1)));
 
     mPage->refreshView(); // a rebuild forgets
-    EXPECT_TRUE(mPage->mExpandedFolders.empty());
-    EXPECT_TRUE(mPage->mExpandedLocations.empty());
+    EXPECT_TRUE(mPage->mList->expandedFolders().empty());
+    EXPECT_TRUE(mPage->mList->expandedLocations().empty());
 }
 
 TEST_F(WatchFoldersList, ShortcutsAndMenusActOnEntryRowsOnly)
 {
     WatchFolderEntryPtr entry = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/1"));
     show({entry});
-    WatchFoldersTreeView* view = mPage->mView;
-    const QModelIndex location = mPage->mFilter->index(0, 0);
-    const QModelIndex folder = mPage->mFilter->index(0, 1, location);
-    const QModelIndex row = mPage->findEntryIndex(entry).siblingAtColumn(WatchFoldersModel::DescriptionColumn);
+    WatchFoldersTreeView* view = mPage->mList->view();
+    const QModelIndex location = mPage->mList->filter()->index(0, 0);
+    const QModelIndex folder = mPage->mList->filter()->index(0, 1, location);
+    const QModelIndex row = mPage->mList->findEntryIndex(entry).siblingAtColumn(WatchFoldersModel::DescriptionColumn);
 
     view->selectionModel()->select(location, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_FALSE(view->mDeleteShortcut->isEnabled());
@@ -251,9 +254,9 @@ TEST_F(WatchFoldersList, DoubleClickLeavesLocationRowsAloneAndEditsEntries)
 {
     WatchFolderEntryPtr entry = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/1"));
     show({entry});
-    WatchFoldersTreeView* view = mPage->mView;
+    WatchFoldersTreeView* view = mPage->mList->view();
     QSignalSpy doubleClicked(view, &QAbstractItemView::doubleClicked);
-    const QModelIndex location = mPage->mFilter->index(0, 0);
+    const QModelIndex location = mPage->mList->filter()->index(0, 0);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(location).center());
     EXPECT_TRUE(view->isExpanded(location));
     EXPECT_EQ(doubleClicked.count(), 0);
@@ -264,7 +267,7 @@ TEST_F(WatchFoldersList, DoubleClickLeavesLocationRowsAloneAndEditsEntries)
         sawEdit = dialog->windowTitle() == "Edit Watch Folder Automation";
         QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->reject(); });
     }});
-    mPage->editEntryAt(mPage->findEntryIndex(entry).siblingAtColumn(WatchFoldersModel::DescriptionColumn));
+    mPage->mEdits->editEntryAt(mPage->mList->findEntryIndex(entry).siblingAtColumn(WatchFoldersModel::DescriptionColumn));
     EXPECT_TRUE(sawEdit);
 }
 
@@ -295,7 +298,7 @@ TEST_F(WatchFoldersList, CellsTakeTheStatusColours)
     EXPECT_EQ(delegate.textColour(cell(missing, WatchFoldersModel::ExpiryColumn)), plain);
 
     // An update writes the new flag as a bool: shown as enabled, in the OK colour.
-    mPage->mFilter->setData(cell(retrying, WatchFoldersModel::EnabledColumn), true, Qt::EditRole);
+    mPage->mList->filter()->setData(cell(retrying, WatchFoldersModel::EnabledColumn), true, Qt::EditRole);
     EXPECT_EQ(cell(retrying, WatchFoldersModel::EnabledColumn).data().toString(), QStringLiteral("\u2713"));
     EXPECT_EQ(delegate.textColour(cell(retrying, WatchFoldersModel::EnabledColumn)), AppTheme::color("status_ok"));
 }
@@ -312,7 +315,7 @@ TEST_F(WatchFoldersList, PaintingDoesNotTouchTheDisk)
     const QColor plain = delegate.textColour(cell(entry, WatchFoldersModel::DescriptionColumn));
 
     QDir(folder).removeRecursively();
-    mPage->mView->viewport()->repaint();
+    mPage->mList->view()->viewport()->repaint();
     EXPECT_EQ(delegate.textColour(cell(entry, WatchFoldersModel::LocalFolderColumn)), plain);
     mPage->refreshView();
     EXPECT_EQ(delegate.textColour(cell(entry, WatchFoldersModel::LocalFolderColumn)), AppTheme::color("status_error"));
@@ -338,8 +341,8 @@ TEST_F(WatchFoldersList, AnUnknownLocationHidesItsEntries)
 {
     WatchFolderEntryPtr orphan = makeEntry(QUuid::createUuid(), QStringLiteral("/w/o"), QStringLiteral("/l/o"));
     show({orphan, makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/a"))});
-    EXPECT_EQ(mPage->mFilter->rowCount(), 1);
-    EXPECT_FALSE(mPage->findEntryIndex(orphan).isValid());
+    EXPECT_EQ(mPage->mList->filter()->rowCount(), 1);
+    EXPECT_FALSE(mPage->mList->findEntryIndex(orphan).isValid());
 }
 
 // ---- Sync outcomes and their cells --------------------------------------------------------------
@@ -448,7 +451,7 @@ TEST_F(WatchFoldersList, ARefusedRegistrationStaysOnHoldWithoutRetry)
 {
     WatchFolderEntryPtr entry = makeEntry(mAlpha, QStringLiteral("/w/a"), QStringLiteral("/l/a"));
     QSignalSpy warned(mPage, &WatchFoldersWidget::statusWarning);
-    mPage->onWatchFolderAdded(0, QStringLiteral("Not <allowed>."), entry);
+    mPage->mRegistration->onAdded(0, QStringLiteral("Not <allowed>."), entry);
     EXPECT_TRUE(mPage->mOnHoldEntries.value(mAlpha).contains(QStringLiteral("/w/a")));
     EXPECT_EQ(entry->status, "On hold: Not <allowed>.");
     EXPECT_FALSE(entry->retryTimer);
@@ -608,11 +611,11 @@ TEST_F(WatchFoldersList, AnEditThatCannotStartSaysWhy)
     QSignalSpy warned(mPage, &WatchFoldersWidget::statusWarning);
 
     // The Location's connection for the edit fails.
-    mPage->mPendingEdits.emplace(mAlpha, entry);
-    mPage->onLocationConnectionChanged(connection_state::Connecting, mAlpha);
-    mPage->onLocationConnectionChanged(connection_state::NotConnected, mAlpha);
-    EXPECT_TRUE(mPage->mPendingEdits.empty());
-    EXPECT_TRUE(mPage->mConnectingLocations.empty());
+    mPage->mEdits->awaitConnection(entry);
+    mPage->mEdits->onLocationConnectionChanged(connection_state::Connecting, mAlpha);
+    mPage->mEdits->onLocationConnectionChanged(connection_state::NotConnected, mAlpha);
+    EXPECT_TRUE(mPage->mEdits->pendingEdits().empty());
+    EXPECT_TRUE(mPage->mEdits->connectingLocations().empty());
 
     // The scheduler holds the entry for longer than the edit waits.
     entry->busy = true;
@@ -633,8 +636,8 @@ TEST_F(WatchFoldersList, HeldEntriesListBeforeActiveOnesOfTheSameFolder)
     WatchFolderEntryPtr other = makeEntry(mAlpha, QStringLiteral("/w/b"), QStringLiteral("/l/other"));
     mPage->mOnHoldEntries[mAlpha].insert(held->watchFolder, held);
     show({active, other});
-    const QModelIndex heldRow = mPage->findEntryIndex(held);
-    const QModelIndex activeRow = mPage->findEntryIndex(active);
+    const QModelIndex heldRow = mPage->mList->findEntryIndex(held);
+    const QModelIndex activeRow = mPage->mList->findEntryIndex(active);
     ASSERT_TRUE(heldRow.isValid() && activeRow.isValid());
     EXPECT_EQ(heldRow.parent(), activeRow.parent());
     EXPECT_LT(heldRow.row(), activeRow.row());

@@ -12,6 +12,8 @@
 #include "ui/common/validatedlineedit.h"
 #include "ui/watchfolders/watchfolderautomationdialog.h"
 #include "ui/watchfolders/watchfolderstreeview.h"
+#include "ui/watchfolders/list/watchfolderslist.h"
+#include "ui/watchfolders/registration/watchfolderregistration.h"
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "ui_watchfolderautomationdialog.h"
 
@@ -117,14 +119,14 @@ TEST_F(WatchFoldersPage, StartUpShowsExpiredEntriesAndRegistersValidOnes)
     EXPECT_EQ(shown->localFolder, "/data/old");
     EXPECT_EQ(shown->status, "Expired");
     EXPECT_TRUE(shown->syncTimer->isActive());
-    EXPECT_TRUE(mPage->findEntryIndex(shown).isValid());
+    EXPECT_TRUE(mPage->mList->findEntryIndex(shown).isValid());
 
     ASSERT_TRUE(waitFor([this, &remote] { return mPage->mActiveEntries.value(remote).size() == 2; }));
     const std::vector<start_test::Command> registered = commandsOn(mSetup.environment().local(), "registerSyncFolder");
     ASSERT_EQ(countOf(registered), 1);
     EXPECT_EQ(registered[0].parameters.value("localPath").toString(), "/data/l");
-    EXPECT_EQ(mPage->mFilter->rowCount(mPage->mFilter->index(0, 0)), 1); // one watch folder, two entries
-    EXPECT_EQ(mPage->mFilter->rowCount(mPage->mFilter->index(0, 0, mPage->mFilter->index(0, 0))), 2);
+    EXPECT_EQ(mPage->mList->filter()->rowCount(mPage->mList->filter()->index(0, 0)), 1); // one watch folder, two entries
+    EXPECT_EQ(mPage->mList->filter()->rowCount(mPage->mList->filter()->index(0, 0, mPage->mList->filter()->index(0, 0))), 2);
 }
 
 // Watch folders that could not be read whole are used as far as they go, and the user is told
@@ -170,7 +172,7 @@ TEST_F(WatchFoldersPage, CreatingFromTheDialogPairsStoresAndLists)
     EXPECT_TRUE(entry->syncTimer->isActive());
     EXPECT_EQ(storedEntries(*mPage), QStringList{"/data/w>/data/l"});
     EXPECT_EQ(countOf(commandsOn(mSetup.environment().remote(), "registerSyncFolder")), 1);
-    EXPECT_TRUE(mPage->findEntryIndex(entry).isValid());
+    EXPECT_TRUE(mPage->mList->findEntryIndex(entry).isValid());
 }
 
 // A pairing the servers refuse leaves the dialog open with the servers' message shown.
@@ -217,9 +219,9 @@ TEST_F(WatchFoldersPage, DeletingAsksDecouplesAndForgets)
     const WatchFolderEntryPtr entry = pairThroughPage();
     ASSERT_EQ(storedEntries(*mPage).size(), 1);
     mPage->refreshView();
-    mPage->mView->expandAll();
-    const QModelIndex row = mPage->findEntryIndex(entry);
-    mPage->mView->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    mPage->mList->view()->expandAll();
+    const QModelIndex row = mPage->mList->findEntryIndex(entry);
+    mPage->mList->view()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
     ScriptedQuestions questions;
     int asked = 0;
@@ -236,7 +238,7 @@ TEST_F(WatchFoldersPage, DeletingAsksDecouplesAndForgets)
     answer = 1;
     mPage->deleteSelected();
     ASSERT_TRUE(waitFor([this] { return mPage->mActiveEntries.isEmpty(); }));
-    EXPECT_EQ(mPage->mModel->rowCount(), 0); // rebuilt at once: the page is shown
+    EXPECT_EQ(mPage->mList->model()->rowCount(), 0); // rebuilt at once: the page is shown
     EXPECT_TRUE(storedEntries(*mPage).isEmpty());
     EXPECT_FALSE(entry->syncTimer->isActive());
     EXPECT_EQ(mHost.refreshed, QList<QUuid>{mSetup.environment().remoteId()});
@@ -287,7 +289,7 @@ TEST(WatchFoldersPageOnHold, ALocalServerThatIsDownPutsEntriesOnHoldAndRetriesTe
 
     page_test::TestHost host;
     WatchFoldersWidget* page = host.makePage();
-    page->mRegistrationRetryMs = 10;
+    page->mRegistration->setRetryDelay(10);
     QSignalSpy warned(page, &WatchFoldersWidget::statusWarning);
     ASSERT_TRUE(waitFor([&warned] {
         return !warned.isEmpty() && warningTexts(warned).last().contains("Retries stopped");

@@ -8,6 +8,8 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/location.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationcount.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationmodeledits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locationmodelexport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationmodelstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationnamevalidatorx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationproxymodel.cpp

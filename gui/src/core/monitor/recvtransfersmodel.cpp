@@ -11,50 +11,9 @@
 
 namespace {
 
-enum Column {
-    NameColumn = 0,
-    DescriptionColumn = 1,
-    StatusColumn = 2,
-    SourceColumn = 3,
-    DestinationColumn = 4,
-    ProgressColumn = 5,
-    PercentColumn = 6,
-    SizeColumn = 7,
-    SrcUserColumn = 8,
-    DstUserColumn = 9,
-    RateColumn = 10,
-    ElapsedColumn = 11,
-    EtaColumn = 12,
-    StartColumn = 13,
-    EndColumn = 14,
-};
-
-QString tr(const char* text)
-{
-    return RecvTransfersModel::tr(text);
-}
-
-const QMap<int, QString>& headerTexts()
-{
-    static const QMap<int, QString> texts = {
-        {NameColumn, tr("Name")},
-        {DescriptionColumn, tr("Description")},
-        {StatusColumn, tr("Status")},
-        {SourceColumn, tr("Source")},
-        {DestinationColumn, tr("Destination")},
-        {ProgressColumn, tr("Progress")},
-        {PercentColumn, tr("%")},
-        {SizeColumn, tr("Size")},
-        {SrcUserColumn, tr("Src. User")},
-        {DstUserColumn, tr("Dst. User")},
-        {RateColumn, tr("Rate")},
-        {ElapsedColumn, tr("Elapsed")},
-        {EtaColumn, tr("ETA")},
-        {StartColumn, tr("Start")},
-        {EndColumn, tr("End")},
-    };
-    return texts;
-}
+// The columns both lists show, then this list's own.
+constexpr TransferListColumns kColumns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+constexpr int EndColumn = 14;
 
 QString qs(const std::string& text)
 {
@@ -69,94 +28,58 @@ QString srcUserText(const monitor::RecvTransfer& t)
     return qs(t.senderUser);
 }
 
-QString durationText(int64_t ms)
-{
-    return formatDuration(ms, 0, QStringLiteral("-"));
-}
-
 } // namespace
 
 RecvTransfersModel::RecvTransfersModel(QObject* parent)
-    : TransferRowsModel(ColumnCount, 0, parent)
+    : TransferListModel(ColumnCount, 0, kColumns, parent)
 {
 }
 
-RecvTransfersModel::~RecvTransfersModel() = default;
-
-QVariant RecvTransfersModel::headerData(int section, Qt::Orientation, int role) const
+const QMap<int, QString>& RecvTransfersModel::headerTexts() const
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    return headerTexts().value(section);
+    static const QMap<int, QString> texts = {
+        {EndColumn, tr("End")},
+    };
+    return texts;
 }
 
-QVariant RecvTransfersModel::data(const QModelIndex& index, int role) const
+QVariant RecvTransfersModel::toolTip(const monitor::RecvTransfer& t, int column) const
 {
-    const monitor::RecvTransfer* t = index.isValid() ? recordAt(index.row()) : nullptr;
-    if (!t)
+    if (column != kColumns.progress)
         return {};
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        return hasDisplayText(column) ? QVariant(displayText(*t, column)) : QVariant();
-    case Qt::ToolTipRole:
-        if (column == ProgressColumn)
-            return QStringLiteral("%1%; owner:%2; destination: %3")
-                .arg(t->metrics.progress * 100, 0, 'f', 0)
-                .arg(srcUserText(*t), destinationText(*t));
-        return {};
-    case TransferListRole::Sort:
-        return sortValue(*t, column);
-    case TransferListRole::Status:
-        if (column == StatusColumn || column == ProgressColumn)
-            return static_cast<int>(statusWithCancellation(t->status, t->lastErrorMsg));
-        return {};
-    case TransferListRole::TransferId:
-        return qs(t->transferId);
-    default:
-        return {};
-    }
+    return QStringLiteral("%1%; owner:%2; destination: %3")
+        .arg(t.metrics.progress * 100, 0, 'f', 0)
+        .arg(srcUserText(t), destinationText(t));
 }
 
-QString RecvTransfersModel::displayString(int row, int column) const
+int RecvTransfersModel::rowStatus(const monitor::RecvTransfer& t) const
 {
-    const monitor::RecvTransfer* t = recordAt(row);
-    return t && hasDisplayText(column) ? displayText(*t, column) : QString();
+    return static_cast<int>(statusWithCancellation(t.status, t.lastErrorMsg));
 }
 
-bool RecvTransfersModel::hasDisplayText(int column)
+bool RecvTransfersModel::hasDisplayText(int column) const
 {
-    return column >= 0 && column < ColumnCount && column != ProgressColumn;
+    return column >= 0 && column < ColumnCount && column != kColumns.progress;
 }
 
 QString RecvTransfersModel::displayText(const monitor::RecvTransfer& t, int column) const
 {
     switch (column) {
-    case NameColumn:
-        return qs(t.name());
-    case DescriptionColumn:
-        return qs(t.description());
-    case StatusColumn:
+    case kColumns.status:
         return qs(statusName(t.status, t.lastErrorMsg, false));
-    case SourceColumn:
+    case kColumns.source:
         return sourceText(t);
-    case DestinationColumn:
+    case kColumns.destination:
         return destinationText(t);
-    case PercentColumn:
-        return QStringLiteral("%1").arg(t.metrics.progress * 100, 0, 'f', 1);
-    case SizeColumn:
+    case kColumns.size:
         return ByteSize{t.size, 1}.toString();
-    case SrcUserColumn:
+    case kColumns.srcUser:
         return srcUserText(t);
-    case DstUserColumn:
+    case kColumns.dstUser:
         return qs(t.user);
-    case RateColumn:
+    case kColumns.rate:
         return formatBandwidth(zx::velmorant::SendRate(t.metrics.averageRate), 1);
-    case ElapsedColumn:
-        return durationText(t.metrics.elapsedMs);
-    case EtaColumn:
-        return durationText(t.metrics.etaMs);
-    case StartColumn:
+    case kColumns.start:
         return formatDateTime(microsToDateTime(t.startTime));
     case EndColumn:
         return formatDateTime(microsToDateTime(t.endTime));
@@ -168,24 +91,16 @@ QString RecvTransfersModel::displayText(const monitor::RecvTransfer& t, int colu
 QVariant RecvTransfersModel::sortValue(const monitor::RecvTransfer& t, int column) const
 {
     switch (column) {
-    case ProgressColumn:
-        return t.metrics.progress;
-    case PercentColumn:
-        return t.metrics.progress * 100;
-    case SizeColumn:
+    case kColumns.size:
         return static_cast<qulonglong>(t.size);
-    case RateColumn:
+    case kColumns.rate:
         return t.metrics.averageRate;
-    case ElapsedColumn:
-        return static_cast<qlonglong>(t.metrics.elapsedMs);
-    case EtaColumn:
-        return static_cast<qlonglong>(t.metrics.etaMs);
-    case StartColumn:
+    case kColumns.start:
         return static_cast<qulonglong>(t.startTime);
     case EndColumn:
         return static_cast<qulonglong>(t.endTime);
     default:
-        return hasDisplayText(column) ? QVariant(displayText(t, column)) : QVariant();
+        return {};
     }
 }
 

@@ -1,37 +1,12 @@
 #pragma once
 
-#include "core/monitor/searchtext.h"
+#include "core/monitor/transferlistproxymodel.h"
 
-#include <QSortFilterProxyModel>
-#include <QString>
-
-#include <set>
-
-// Filters and sorts the incoming transfers by the selections of the transfers page. With the
-// filter on, a row passes only when its texts are in every set (an empty set passes nothing) and
-// its name, source or destination holds the search text.
-class RecvTransfersProxyModel : public QSortFilterProxyModel {
+// The incoming list's filter: the common choices in the incoming list's columns.
+class RecvTransfersProxyModel : public TransferListProxyModel {
 public:
     explicit RecvTransfersProxyModel(QObject* parent = nullptr);
-    ~RecvTransfersProxyModel() override;
-
-    void setFilterEnabled(bool enabled);
-    void setSearchText(const QString& text);
-    void setDestinations(const std::set<QString>& values);
-    void setSources(const std::set<QString>& values);
-    void setStatuses(const std::set<QString>& values);
-    void setUsers(const std::set<QString>& values);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-
-private:
-    void replaceSet(std::set<QString>& stored, const std::set<QString>& values);
-
-    bool mFilterEnabled = false;
-    SearchText mSearch;
-    std::set<QString> mDestinations;
-    std::set<QString> mSources;
-    std::set<QString> mStatuses;
-    std::set<QString> mUsers;
 };

@@ -19,6 +19,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/searchtext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfercommandrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferlistproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfermetrics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersmonitor.cpp

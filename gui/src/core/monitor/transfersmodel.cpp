@@ -13,56 +13,16 @@
 
 namespace {
 
-enum Column {
-    NameColumn = 1,
-    DescriptionColumn = 2,
-    StatusColumn = 3,
-    SourceColumn = 4,
-    DestinationColumn = 5,
-    ProgressColumn = 6,
-    PercentColumn = 7,
-    SizeColumn = 8,
-    SrcUserColumn = 9,
-    DstUserColumn = 10,
-    RateColumn = 11,
-    MaxRateColumn = 12,
-    UrgencyColumn = 13,
-    TransportColumn = 14,
-    ElapsedColumn = 15,
-    EtaColumn = 16,
-    StartColumn = 17,
-    IntegrityColumn = 18,
-};
+// The columns both lists show, then this list's own.
+constexpr TransferListColumns kColumns{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17};
+constexpr int MaxRateColumn = 12;
+constexpr int UrgencyColumn = 13;
+constexpr int TransportColumn = 14;
+constexpr int IntegrityColumn = 18;
 
 QString tr(const char* text)
 {
     return TransfersModel::tr(text);
-}
-
-const QMap<int, QString>& headerTexts()
-{
-    static const QMap<int, QString> texts = {
-        {0, QString()},
-        {NameColumn, tr("Name")},
-        {DescriptionColumn, tr("Description")},
-        {StatusColumn, tr("Status")},
-        {SourceColumn, tr("Source")},
-        {DestinationColumn, tr("Destination")},
-        {ProgressColumn, tr("Progress")},
-        {PercentColumn, tr("%")},
-        {SizeColumn, tr("Size")},
-        {SrcUserColumn, tr("Src. User")},
-        {DstUserColumn, tr("Dst. User")},
-        {RateColumn, tr("Rate")},
-        {MaxRateColumn, tr("Max. Rate")},
-        {UrgencyColumn, tr("Urgency")},
-        {TransportColumn, tr("Transport")},
-        {ElapsedColumn, tr("Elapsed")},
-        {EtaColumn, tr("ETA")},
-        {StartColumn, tr("Start")},
-        {IntegrityColumn, tr("Integrity")},
-    };
-    return texts;
 }
 
 QString qs(const std::string& text)
@@ -91,19 +51,9 @@ QString timeText(uint64_t micros)
     return formatDateTime(microsToDateTime(micros));
 }
 
-QString durationText(int64_t ms)
-{
-    return formatDuration(ms, 0, QStringLiteral("-"));
-}
-
 QString rateText(double kbps)
 {
     return formatBandwidth(zx::velmorant::SendRate(kbps), 1);
-}
-
-QString percentText(double progress)
-{
-    return QStringLiteral("%1").arg(progress * 100, 0, 'f', 1);
 }
 
 // Only these two values are results of a check the user ran.
@@ -209,78 +159,48 @@ QVariant connectionIcon(const monitor::Transfer& t)
 } // namespace
 
 TransfersModel::TransfersModel(QObject* parent)
-    : TransferRowsModel(ColumnCount, 1, parent)
+    : TransferListModel(ColumnCount, 1, kColumns, parent)
 {
 }
 
-TransfersModel::~TransfersModel() = default;
-
-QVariant TransfersModel::headerData(int section, Qt::Orientation, int role) const
+const QMap<int, QString>& TransfersModel::headerTexts() const
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    return headerTexts().value(section);
+    static const QMap<int, QString> texts = {
+        {0, QString()},
+        {MaxRateColumn, tr("Max. Rate")},
+        {UrgencyColumn, tr("Urgency")},
+        {TransportColumn, tr("Transport")},
+        {IntegrityColumn, tr("Integrity")},
+    };
+    return texts;
 }
 
-QVariant TransfersModel::data(const QModelIndex& index, int role) const
+int TransfersModel::rowStatus(const monitor::Transfer& t) const
 {
-    const monitor::Transfer* t = index.isValid() ? recordAt(index.row()) : nullptr;
-    if (!t)
-        return {};
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        return hasDisplayText(column) ? QVariant(displayText(*t, column)) : QVariant();
-    case Qt::DecorationRole:
-        return decoration(*t, column);
-    case Qt::ToolTipRole:
-        return toolTip(*t, column);
-    case TransferListRole::Sort:
-        return sortValue(*t, column);
-    case TransferListRole::Status:
-        if (column == StatusColumn || column == ProgressColumn)
-            return static_cast<int>(effectiveStatus(t->status, t->errorMessage, t->isUnreachable()));
-        return {};
-    case TransferListRole::TransferId:
-        return qs(t->transferId);
-    default:
-        return {};
-    }
+    return static_cast<int>(effectiveStatus(t.status, t.errorMessage, t.isUnreachable()));
 }
 
-QString TransfersModel::displayString(int row, int column) const
+bool TransfersModel::hasDisplayText(int column) const
 {
-    const monitor::Transfer* t = recordAt(row);
-    return t && hasDisplayText(column) ? displayText(*t, column) : QString();
-}
-
-bool TransfersModel::hasDisplayText(int column)
-{
-    return column > 0 && column < ColumnCount && column != ProgressColumn && column != IntegrityColumn;
+    return column > 0 && column < ColumnCount && column != kColumns.progress && column != IntegrityColumn;
 }
 
 QString TransfersModel::displayText(const monitor::Transfer& t, int column) const
 {
     switch (column) {
-    case NameColumn:
-        return qs(t.name());
-    case DescriptionColumn:
-        return qs(t.description());
-    case StatusColumn:
+    case kColumns.status:
         return statusText(t);
-    case SourceColumn:
+    case kColumns.source:
         return sourceText(t);
-    case DestinationColumn:
+    case kColumns.destination:
         return destinationText(t);
-    case PercentColumn:
-        return percentText(t.metrics.progress);
-    case SizeColumn:
+    case kColumns.size:
         return ByteSize{t.totalBytes, 1}.toString();
-    case SrcUserColumn:
+    case kColumns.srcUser:
         return srcUserText(t);
-    case DstUserColumn:
+    case kColumns.dstUser:
         return qs(t.transferOwner);
-    case RateColumn:
+    case kColumns.rate:
         return rateText(t.metrics.currentRate);
     case MaxRateColumn:
         return rateText(t.sendRateMax);
@@ -288,11 +208,7 @@ QString TransfersModel::displayText(const monitor::Transfer& t, int column) cons
         return qs(t.urgency);
     case TransportColumn:
         return qs(upperCaseOrDash(chosenTransport(t)));
-    case ElapsedColumn:
-        return durationText(t.metrics.elapsedMs);
-    case EtaColumn:
-        return durationText(t.metrics.etaMs);
-    case StartColumn:
+    case kColumns.start:
         return timeText(t.requestTime);
     default:
         return {};
@@ -302,43 +218,32 @@ QString TransfersModel::displayText(const monitor::Transfer& t, int column) cons
 QVariant TransfersModel::sortValue(const monitor::Transfer& t, int column) const
 {
     switch (column) {
-    case ProgressColumn:
-        return t.metrics.progress;
-    case PercentColumn:
-        return t.metrics.progress * 100;
-    case SizeColumn:
+    case kColumns.size:
         return static_cast<qulonglong>(t.totalBytes);
-    case RateColumn:
+    case kColumns.rate:
         return t.metrics.currentRate;
     case MaxRateColumn:
         return t.sendRateMax;
     case TransportColumn:
         return qs(chosenTransport(t));
-    case ElapsedColumn:
-        return static_cast<qlonglong>(t.metrics.elapsedMs);
-    case EtaColumn:
-        return static_cast<qlonglong>(t.metrics.etaMs);
-    case StartColumn:
+    case kColumns.start:
         return static_cast<qulonglong>(t.requestTime);
-    case 0:
-    case IntegrityColumn:
-        return {};
     default:
-        return hasDisplayText(column) ? QVariant(displayText(t, column)) : QVariant();
+        return {};
     }
 }
 
 QVariant TransfersModel::toolTip(const monitor::Transfer& t, int column) const
 {
     switch (column) {
-    case NameColumn:
-    case DescriptionColumn:
+    case kColumns.name:
+    case kColumns.description:
         return qs(t.description());
-    case StatusColumn:
+    case kColumns.status:
         return statusToolTip(t);
-    case DestinationColumn:
+    case kColumns.destination:
         return connectionToolTip(t);
-    case ProgressColumn:
+    case kColumns.progress:
         return QStringLiteral("%1%; owner:%2; destination: %3")
             .arg(t.metrics.progress * 100, 0, 'f', 0)
             .arg(qs(t.owner), destinationText(t));
@@ -357,7 +262,7 @@ QVariant TransfersModel::decoration(const monitor::Transfer& t, int column) cons
         const QString path = integrityIconPath(t);
         return path.isEmpty() ? QVariant() : QVariant(AppTheme::icon(path));
     }
-    if (column == DestinationColumn)
+    if (column == kColumns.destination)
         return connectionIcon(t);
     return {};
 }

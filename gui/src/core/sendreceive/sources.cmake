@@ -8,6 +8,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/serverfilerequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startoutcome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/starttransferfilesonebyonerequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/starttransfermanifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/starttransferrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/starttransferrules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/testfilejobs.cpp

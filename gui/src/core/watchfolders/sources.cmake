@@ -7,6 +7,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/syncpass.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncpaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncplanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfolderedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfoldersfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfoldersmodel.cpp

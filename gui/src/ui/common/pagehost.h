@@ -36,6 +36,10 @@ public:
     virtual RecvTransfersModel* recvTransfersModel() const { return nullptr; }
     virtual void showTransfersPanel() {}
     virtual void showLocationsPanel() {}
+    virtual void showSharedLinksPanel() {}
+    virtual void showWelcomePanel() {}
+    virtual void showLogPanel() {}
+    virtual void showWatchFoldersPanel() {}
 
     // What a page asks of the main window; the bar passes each on as its signal of that name.
     virtual void requestUploadToSharedPath() {}

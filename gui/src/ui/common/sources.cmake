@@ -4,6 +4,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/emptylistpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icontoolbutton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listtreeview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menuplace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/multistate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pagehost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pageregistry.cpp

@@ -24,6 +24,9 @@ void installSharedLinksPage(PageRegistry& registry)
         settings.setValue(QStringLiteral("linksView/ulHeader"), links->uploadView()->header()->saveState());
     };
     registry.addPage(std::move(page));
+    registry.addMenuAction(PageRegistry::menuAction(MenuPlace::SharedLinksManager, u"actionSharedLinkManager",
+                                                    QT_TRANSLATE_NOOP("MainWindow", "Shared &Links Manager"),
+                                                    [](PageHost& host) { host.showSharedLinksPanel(); }));
 
     registry.addMetaTypes([] {
         qRegisterMetaType<LinkType>("LinkType");

@@ -25,6 +25,11 @@ void installLocationsPage(PageRegistry& registry)
     };
     page.writeSettings = [](QWidget* widget) { static_cast<LocationEditorWidget*>(widget)->saveHeaderState(); };
     registry.addPage(std::move(page));
+    PageRegistry::MenuAction entry = PageRegistry::menuAction(MenuPlace::LocationManager, u"actionLocationManager",
+                                                              QT_TRANSLATE_NOOP("MainWindow", "Location &Manager"),
+                                                              [](PageHost& host) { host.showLocationsPanel(); });
+    entry.shortcut = QKeySequence(QStringLiteral("Ctrl+L"));
+    registry.addMenuAction(std::move(entry));
 
     registry.addMetaTypes([] {
         qRegisterMetaType<QUuid>("Location::ID");

@@ -13,4 +13,10 @@ void installLogPage(PageRegistry& registry)
                          [&host](const QString& link) { host.requestLinkAction(link); });
     };
     registry.addPage(std::move(page));
+    PageRegistry::MenuAction entry = PageRegistry::menuAction(MenuPlace::Log, u"actionShowLog",
+                                                              QT_TRANSLATE_NOOP("MainWindow", "&Log"),
+                                                              [](PageHost& host) { host.showLogPanel(); });
+    entry.shortcut = QKeySequence(QStringLiteral("Ctrl+G"));
+    entry.autoRepeat = false;
+    registry.addMenuAction(std::move(entry));
 }

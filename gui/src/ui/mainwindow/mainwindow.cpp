@@ -11,7 +11,9 @@
 #include "core/transfers/transferresender.h"
 #include "core/values/makerwebsite.h"
 #include "ui/locations/serverdiscoverydialog.h"
+#include "ui/common/menuplace.h"
 #include "ui/mainwindow/aboutdialog.h"
+#include "ui/mainwindow/applicationpages.h"
 #include "ui/mainwindow/darkeneffect.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/sendreceivewidget.h"
@@ -38,6 +40,10 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -140,25 +146,13 @@ void MainWindow::buildForm()
     mActionNewLocation = makeAction("actionNewLocation", tr("&New Location"));
     mActionImportLocation = makeAction("actionImportLocation", tr("&Import Location"));
     mActionDiscoverLocation = makeAction("actionDiscoverLocation", tr("&Discover Locations"));
-    mActionLocationManager = makeAction("actionLocationManager", tr("Location &Manager"));
-    mActionLocationManager->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
-    mActionSendReceive = makeAction("actionSendReceive", tr("&Send && Receive"));
-    mActionTransferMonitor = makeAction("actionTransferMonitor", tr("&Transfer Manager"));
-    mActionTransferMonitor->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
     mActionDownloadSharedFiles = makeAction("actionDownloadSharedFiles", tr("&Download Shared Files ..."));
     mActionUploadToSharedPath = makeAction("actionUploadToSharedPath", tr("Connect to Shared &Folder ..."));
-    mActionSharedLinkManager = makeAction("actionSharedLinkManager", tr("Shared &Links Manager"));
-    mActionWatchFoldersManager = makeAction("actionWatchFoldersManager", tr("&Watch Folders Manager"));
-    mActionShowLog = makeAction("actionShowLog", tr("&Log"));
-    mActionShowLog->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
-    mActionShowLog->setAutoRepeat(false);
     mActionSettings = makeAction("actionSettings", tr("&Settings"));
     mActionSettings->setMenuRole(QAction::PreferencesRole);
     mActionDocumentation = makeAction("actionDocumentation", tr("&Documentation"));
     mActionDownloads = makeAction("actionDownloads", tr("D&ownloads"));
     mActionSupport = makeAction("actionSupport", tr("S&upport"));
-    mActionWelcomePage = makeAction("actionWelcomePage", tr("&Welcome Page "));
-    mActionWelcomePage->setCheckable(false);
     mActionAbout = makeAction("actionAbout", tr("About &Velmorant"));
     mActionAbout->setMenuRole(QAction::AboutRole);
     mActionTransferDetails = makeAction("actionTransferDetails", tr("Transfer &Details"));
@@ -183,24 +177,50 @@ void MainWindow::buildMenus()
     mViewMenu = addMenu("menuView", tr("&View"));
     mHelpMenu = addMenu("menuHelp", tr("&Help"));
 
-    mFileMenu->addAction(mActionQuit);
-    mLocationsMenu->addActions({mActionNewLocation, mActionImportLocation, mActionDiscoverLocation});
-    mLocationsMenu->addSeparator();
-    mLocationsMenu->addAction(mActionLocationManager);
-    mLocationsMenu->addSeparator();
-    mTransfersMenu->addAction(mActionSendReceive);
-    mTransfersMenu->addSeparator();
-    mTransfersMenu->addAction(mActionTransferMonitor);
-    mTransfersMenu->addSeparator();
-    mTransfersMenu->addActions({mActionDownloadSharedFiles, mActionUploadToSharedPath, mActionSharedLinkManager});
-    mTransfersMenu->addSeparator();
-    mTransfersMenu->addAction(mActionWatchFoldersManager);
-    mViewMenu->addAction(mActionShowLog);
-    mHelpMenu->addAction(mActionSettings);
-    mHelpMenu->addSeparator();
-    mHelpMenu->addActions({mActionDocumentation, mActionDownloads, mActionSupport, mActionWelcomePage});
-    mHelpMenu->addSeparator();
-    mHelpMenu->addAction(mActionAbout);
+    // The window's own entries and the pages' ones, each at its place in the one menu order.
+    std::vector<std::pair<MenuPlace, QAction*>> entries{
+        {MenuPlace::Quit, mActionQuit},
+        {MenuPlace::NewLocation, mActionNewLocation},
+        {MenuPlace::ImportLocation, mActionImportLocation},
+        {MenuPlace::DiscoverLocations, mActionDiscoverLocation},
+        {MenuPlace::DownloadSharedFiles, mActionDownloadSharedFiles},
+        {MenuPlace::ConnectToSharedFolder, mActionUploadToSharedPath},
+        {MenuPlace::Settings, mActionSettings},
+        {MenuPlace::Documentation, mActionDocumentation},
+        {MenuPlace::Downloads, mActionDownloads},
+        {MenuPlace::Support, mActionSupport},
+        {MenuPlace::About, mActionAbout},
+    };
+    for (const PageRegistry::MenuAction& entry : applicationPages().menuActions())
+        entries.emplace_back(entry.place, makePageAction(entry));
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    QMenu* const menus[] = {mFileMenu, mLocationsMenu, mTransfersMenu, mViewMenu, mHelpMenu};
+    for (const auto& [place, action] : entries) {
+        const MenuSlot slot = menuSlot(place);
+        QMenu* menu = menus[slot.menu];
+        if (slot.separatorBefore)
+            menu->addSeparator();
+        menu->addAction(action);
+        if (slot.separatorAfter)
+            menu->addSeparator();
+    }
+}
+
+QAction* MainWindow::makePageAction(const PageRegistry::MenuAction& entry)
+{
+    auto* action = new QAction(entry.text, this);
+    action->setObjectName(entry.objectName.toString());
+    action->setShortcut(entry.shortcut);
+    action->setAutoRepeat(entry.autoRepeat);
+    connect(action, &QAction::triggered, this, [this, triggered = entry.triggered] { triggered(*mNavBar); });
+    return action;
+}
+
+QAction* MainWindow::action(QAnyStringView objectName) const
+{
+    return findChild<QAction*>(objectName.toString(), Qt::FindDirectChildrenOnly);
 }
 
 void MainWindow::connectActions()
@@ -234,18 +254,11 @@ void MainWindow::connectActions()
     });
     connect(popup, &TransfersTrayWidget::quitRequested, this, &MainWindow::quitRequested);
 
-    connect(mActionTransferMonitor, &QAction::triggered, mNavBar, &NavBarWidget::showTransfersPanel);
-    connect(mActionSharedLinkManager, &QAction::triggered, mNavBar, &NavBarWidget::showSharedLinksPanel);
-    connect(mActionSendReceive, &QAction::triggered, mNavBar, &NavBarWidget::showSendReceivePanel);
     connect(mActionDownloadSharedFiles, &QAction::triggered, this, &MainWindow::downloadSharedFiles);
     connect(mActionUploadToSharedPath, &QAction::triggered, this, &MainWindow::uploadToSharedPath);
-    connect(mActionWatchFoldersManager, &QAction::triggered, mNavBar, &NavBarWidget::showWatchFoldersPanel);
-    connect(mActionLocationManager, &QAction::triggered, mNavBar, &NavBarWidget::showLocationsPanel);
     connect(mActionNewLocation, &QAction::triggered, this, &MainWindow::createNewLocation);
     connect(mActionImportLocation, &QAction::triggered, this, &MainWindow::importLocation);
     connect(mActionDiscoverLocation, &QAction::triggered, this, &MainWindow::discoverLocations);
-    connect(mActionWelcomePage, &QAction::triggered, mNavBar, &NavBarWidget::showWelcomePanel);
-    connect(mActionShowLog, &QAction::triggered, mNavBar, &NavBarWidget::showLogPanel);
     connect(mActionDocumentation, &QAction::triggered, this, &MainWindow::openDocumentation);
     connect(mActionSupport, &QAction::triggered, this, &MainWindow::openSupport);
     connect(mActionDownloads, &QAction::triggered, this, &MainWindow::openDownloads);

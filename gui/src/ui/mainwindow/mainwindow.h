@@ -3,7 +3,9 @@
 #include "apiclient/TransferIds.h"
 #include "core/monitor/transferstatus.h"
 #include "core/values/statusmessage.h"
+#include "ui/common/pageregistry.h"
 
+#include <QAnyStringView>
 #include <QMainWindow>
 #include <QStringList>
 #include <QUrl>
@@ -74,6 +76,9 @@ public:
     void onTransferFinished(const zx::velmorant::TransferId& id, monitor::Status status, const QUuid& sendLocationId,
                             const QUuid& recvLocationId);
 
+    // A menu entry by its object name, the pages' entries included.
+    QAction* action(QAnyStringView objectName) const;
+
     QMenu* mFileMenu = nullptr;
     QMenu* mLocationsMenu = nullptr;
     QMenu* mTransfersMenu = nullptr;
@@ -83,19 +88,12 @@ public:
     QAction* mActionNewLocation = nullptr;
     QAction* mActionImportLocation = nullptr;
     QAction* mActionDiscoverLocation = nullptr;
-    QAction* mActionLocationManager = nullptr;
-    QAction* mActionSendReceive = nullptr;
-    QAction* mActionTransferMonitor = nullptr;
     QAction* mActionDownloadSharedFiles = nullptr;
     QAction* mActionUploadToSharedPath = nullptr;
-    QAction* mActionSharedLinkManager = nullptr;
-    QAction* mActionWatchFoldersManager = nullptr;
-    QAction* mActionShowLog = nullptr;
     QAction* mActionSettings = nullptr;
     QAction* mActionDocumentation = nullptr;
     QAction* mActionDownloads = nullptr;
     QAction* mActionSupport = nullptr;
-    QAction* mActionWelcomePage = nullptr;
     QAction* mActionAbout = nullptr;
     QAction* mActionTransferDetails = nullptr;
 
@@ -112,6 +110,7 @@ private:
     void buildForm();
     QAction* makeAction(const char* name, const QString& text);
     void buildMenus();
+    QAction* makePageAction(const PageRegistry::MenuAction& entry);
     void connectActions();
     void connectStatus();
     int activeLocalTransferCount() const;

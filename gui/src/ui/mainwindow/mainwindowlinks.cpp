@@ -13,6 +13,7 @@
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/mainwindow/settingsdialog.h"
 #include "ui/sendreceive/createtransferfromlinkdialog.h"
+#include "ui/sendreceive/links/sendreceivelinks.h"
 #include "ui/sendreceive/sendreceivewidget.h"
 #include "widgets/src/application.h"
 
@@ -61,7 +62,7 @@ void MainWindow::runLinkDialogFor(int kind, const QUrl& url)
     {
         ModalDimmer dimmer;
         connected =
-            page->connectFromLink(CreateTransferFromLinkDialog::getLinkFor(kind, url, zx::Application::mainWindow()));
+            page->links()->connectFromLink(CreateTransferFromLinkDialog::getLinkFor(kind, url, zx::Application::mainWindow()));
     }
     if (connected)
         mNavBar->showSendReceivePanel();
@@ -75,7 +76,7 @@ void MainWindow::downloadFromLink(const QUrl& url)
     bool queued = false;
     {
         ModalDimmer dimmer;
-        queued = page->startDownloadFromLink(CreateTransferFromLinkDialog::getLinkFor(
+        queued = page->links()->startDownloadFromLink(CreateTransferFromLinkDialog::getLinkFor(
             CreateTransferFromLinkDialog::DownloadLink, url, zx::Application::mainWindow()));
     }
     if (queued)
@@ -97,12 +98,12 @@ void MainWindow::openPasteLinkDialog()
         return;
     switch (linkAction(result.link)) {
     case LinkAction::Download:
-        page->startDownloadFromLink(result);
+        page->links()->startDownloadFromLink(result);
         mNavBar->showTransfersPanel();
         break;
     case LinkAction::Open:
     case LinkAction::Connect:
-        page->connectFromLink(result);
+        page->links()->connectFromLink(result);
         mNavBar->showSendReceivePanel();
         break;
     case LinkAction::Unknown:
@@ -125,7 +126,7 @@ void MainWindow::uploadToSharedPath()
     bool connected = false;
     {
         ModalDimmer dimmer;
-        connected = page->connectFromLink(
+        connected = page->links()->connectFromLink(
             CreateTransferFromLinkDialog::getLink(CreateTransferFromLinkDialog::SharedFolderLink, this));
     }
     if (connected)

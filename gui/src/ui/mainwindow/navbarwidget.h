@@ -41,10 +41,10 @@ public:
     void showSendReceivePanel() override;
     void refreshLocationViews(const QUuid& id, bool includeLocal) override;
     void showLocationsPanel() override;
-    void showSharedLinksPanel();
-    void showWelcomePanel();
-    void showLogPanel();
-    void showWatchFoldersPanel();
+    void showSharedLinksPanel() override;
+    void showWelcomePanel() override;
+    void showLogPanel() override;
+    void showWatchFoldersPanel() override;
 
     // Names other parts of the client use for the same switches.
     void showTransfersPage() { showTransfersPanel(); }

@@ -31,4 +31,7 @@ void installWelcomePage(PageRegistry& registry)
         settings.setValue(QStringLiteral("WelcomePage/showAtStartup"), showAtStartup);
     };
     registry.addPage(std::move(page));
+    registry.addMenuAction(PageRegistry::menuAction(MenuPlace::WelcomePage, u"actionWelcomePage",
+                                                    QT_TRANSLATE_NOOP("MainWindow", "&Welcome Page "),
+                                                    [](PageHost& host) { host.showWelcomePanel(); }));
 }

@@ -33,6 +33,9 @@ void installSendReceivePage(PageRegistry& registry)
                           sendReceive->startImmediately());
     };
     registry.addPage(std::move(page));
+    registry.addMenuAction(PageRegistry::menuAction(MenuPlace::SendReceive, u"actionSendReceive",
+                                                    QT_TRANSLATE_NOOP("MainWindow", "&Send && Receive"),
+                                                    [](PageHost& host) { host.showSendReceivePanel(); }));
 
     registry.addMetaTypes(
         [] { qRegisterMetaType<zx::velmorant::FileDestMappingRef>("zx::velmorant::FileDestMappingRef"); });

@@ -2,9 +2,14 @@
 # transfers of the diagnosis menu and the dialog that takes a pasted or received link.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/createtransferfromlinkdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/links/sendreceivelinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sendreceiveinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sendreceivewidget.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/testtransfermenu.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/testtransferstartdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/start/dropstarts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/start/transferstarts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/testtransfer/testtransfers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/testtransfer/testtransfermenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/testtransfer/testtransferstartdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferstartdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchlegs/watchfolderlegs.cpp
 )

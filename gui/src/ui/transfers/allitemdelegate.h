@@ -8,8 +8,6 @@ class AllItemDelegate : public ItemDelegate {
 public:
     explicit AllItemDelegate(QObject* parent = nullptr);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
 protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    bool hasButton(const QModelIndex& index) const override;
 };

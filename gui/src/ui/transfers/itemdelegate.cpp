@@ -1,43 +1,35 @@
 #include "ui/transfers/itemdelegate.h"
 
-#include "ui/transfers/progressgroove.h"
-#include "ui/transfers/transferrowstyle.h"
 #include "widgets/theme/themecolors.h"
 
 #include <QPainter>
 
 namespace {
 
-constexpr int kRowHeight = 40;
 constexpr int kProgressColumn = 6;
 
 } // namespace
 
 ItemDelegate::ItemDelegate(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : ItemDelegate(TransferRowKind::Outgoing, parent)
+{
+}
+
+ItemDelegate::ItemDelegate(TransferRowKind kind, QObject* parent)
+    : TransferRowDelegate(kind, kProgressColumn, parent)
 {
 }
 
 void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (index.column() == 0)
+    TransferRowDelegate::paint(painter, option, index);
+    if (index.column() == 0 && hasButton(index))
         paintButton(painter, option, index);
-    else if (index.column() == kProgressColumn)
-        paintProgressGroove(painter, option.rect, index);
 }
 
-QSize ItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+bool ItemDelegate::hasButton(const QModelIndex&) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(kRowHeight);
-    return size;
-}
-
-void ItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
-{
-    QStyledItemDelegate::initStyleOption(option, index);
-    applyTransferRowStyle(option, index, TransferListKind::Outgoing);
+    return true;
 }
 
 std::pair<const char*, const char*> ItemDelegate::buttonColours(bool rowSelected, bool onButton, bool leftHeld)

@@ -1,20 +1,18 @@
 #pragma once
 
-#include "ui/transfers/buttonhoverstate.h"
+#include "ui/transfers/transferrowdelegate.h"
 
 #include <QRectF>
-#include <QStyledItemDelegate>
 
 #include <utility>
 
 // Rows of the outgoing list: coloured cells, the progress groove and the three-dot button.
-class ItemDelegate : public QStyledItemDelegate, public ButtonHoverState {
+class ItemDelegate : public TransferRowDelegate {
     Q_OBJECT
 public:
     explicit ItemDelegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Outline and dot colour names for a button's look.
     static std::pair<const char*, const char*> buttonColours(bool rowSelected, bool onButton, bool leftHeld);
@@ -22,6 +20,11 @@ public:
     static QRectF buttonRect(const QRect& cell);
 
 protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    ItemDelegate(TransferRowKind kind, QObject* parent);
+
+    // Whether the row has the button: every outgoing row does.
+    virtual bool hasButton(const QModelIndex& index) const;
+
+private:
     void paintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 };

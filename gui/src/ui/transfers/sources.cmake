@@ -1,22 +1,27 @@
 # The transfer details panes with their views, delegates and graphs.
 list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/actions/transferpageactions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfersinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/allitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buttonhoverstate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detailspanesetup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/details/transferdetailspane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detailstreeviewbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eventitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filtercombo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/header/transfersheader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/itemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progressgroove.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvitemdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvtransferdetailswidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvtransferstatsitemdelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/selection/transferselection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serversfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusitemcolour.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferactiondialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfercontrols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferdetailswidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transferrowdelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferrowstyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfershortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transferssummarywidget.cpp

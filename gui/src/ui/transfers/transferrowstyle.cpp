@@ -11,21 +11,21 @@ namespace {
 
 constexpr int kIntegrityColumn = 18;
 
-int statusColumn(TransferListKind kind)
+int statusColumn(TransferRowKind kind)
 {
-    return kind == TransferListKind::Incoming ? 2 : 3;
+    return kind == TransferRowKind::Incoming ? 2 : 3;
 }
 
-int nameColumn(TransferListKind kind)
+int nameColumn(TransferRowKind kind)
 {
-    return kind == TransferListKind::Incoming ? 0 : 1;
+    return kind == TransferRowKind::Incoming ? 0 : 1;
 }
 
 } // namespace
 
-const char* transferCellColourName(TransferListKind kind, int column)
+const char* transferCellColourName(TransferRowKind kind, int column)
 {
-    if (kind == TransferListKind::Incoming) {
+    if (kind == TransferRowKind::Incoming) {
         switch (column) {
         case 0:
         case 2:
@@ -70,7 +70,7 @@ bool statusCellColoured(int status)
     }
 }
 
-void applyTransferRowStyle(QStyleOptionViewItem* option, const QModelIndex& index, TransferListKind kind)
+void applyTransferRowStyle(QStyleOptionViewItem* option, const QModelIndex& index, TransferRowKind kind)
 {
     const int column = index.column();
     if (const char* name = transferCellColourName(kind, column))
@@ -88,7 +88,7 @@ void applyTransferRowStyle(QStyleOptionViewItem* option, const QModelIndex& inde
 
     if (column == nameColumn(kind))
         option->textElideMode = Qt::ElideMiddle;
-    if (kind == TransferListKind::Outgoing && column == kIntegrityColumn) {
+    if (kind == TransferRowKind::Outgoing && column == kIntegrityColumn) {
         option->decorationAlignment = Qt::AlignCenter;
         option->decorationPosition = QStyleOptionViewItem::Top;
     }

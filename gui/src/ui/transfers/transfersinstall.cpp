@@ -25,6 +25,11 @@ void installTransfersPage(PageRegistry& registry)
     };
     page.writeSettings = [](QWidget* widget) { static_cast<TransfersWidget*>(widget)->writeSettings(); };
     registry.addPage(std::move(page));
+    PageRegistry::MenuAction entry = PageRegistry::menuAction(MenuPlace::TransferManager, u"actionTransferMonitor",
+                                                              QT_TRANSLATE_NOOP("MainWindow", "&Transfer Manager"),
+                                                              [](PageHost& host) { host.showTransfersPanel(); });
+    entry.shortcut = QKeySequence(QStringLiteral("Ctrl+T"));
+    registry.addMenuAction(std::move(entry));
 
     registry.addMetaTypes([] {
         qRegisterMetaType<quint64>("monitor::MonitorId");

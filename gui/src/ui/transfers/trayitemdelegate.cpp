@@ -24,7 +24,7 @@ void TrayItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.column() == kStatusColumn)
-        applyTransferRowStyle(option, index, TransferListKind::Outgoing);
+        applyTransferRowStyle(option, index, TransferRowKind::Outgoing);
 }
 
 void TrayItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -4,6 +4,7 @@
 #include "core/values/watchfolderentrystream.h"
 #include "core/values/watchfoldermutableproperties.h"
 #include "ui/watchfolders/watchfolderstreeview.h"
+#include "ui/watchfolders/list/watchfolderslist.h"
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "ui/common/pagehost.h"
 #include "ui/common/pageregistry.h"
@@ -24,7 +25,7 @@ void installWatchFoldersPage(PageRegistry& registry)
     // Last in the stack: its constructor reaches the send-and-receive page through the bar.
     PageRegistry::Page page = PageRegistry::page<WatchFoldersWidget>(PageHost::WatchFoldersPage, u"watchFoldersWidget");
     page.readSettings = [](QWidget* widget, PageHost&) {
-        QHeaderView* header = static_cast<WatchFoldersWidget*>(widget)->mView->header();
+        QHeaderView* header = static_cast<WatchFoldersWidget*>(widget)->mList->view()->header();
         const QVariant headerState = QSettings().value(kHeaderKey);
         if (headerState.isValid())
             header->restoreState(headerState.toByteArray());
@@ -33,10 +34,13 @@ void installWatchFoldersPage(PageRegistry& registry)
     };
     page.writeSettings = [](QWidget* widget) {
         auto* watchFolders = static_cast<WatchFoldersWidget*>(widget);
-        QSettings().setValue(kHeaderKey, watchFolders->mView->header()->saveState());
+        QSettings().setValue(kHeaderKey, watchFolders->mList->view()->header()->saveState());
         watchFolders->saveWatchFoldersSettings();
     };
     registry.addPage(std::move(page));
+    registry.addMenuAction(PageRegistry::menuAction(MenuPlace::WatchFoldersManager, u"actionWatchFoldersManager",
+                                                    QT_TRANSLATE_NOOP("MainWindow", "&Watch Folders Manager"),
+                                                    [](PageHost& host) { host.showWatchFoldersPanel(); }));
 
     registry.addMetaTypes([] {
         qRegisterMetaType<WatchFolderEntryPtr>("WatchFoldersWidget::WatchFolderEntryPtr");

@@ -3,13 +3,13 @@
 #include "arch/Logger.h"
 #include "core/common/seam.h"
 #include "core/common/statushub.h"
-#include "core/values/tokenmask.h"
 #include "core/locations/locationmodel.h"
 #include "core/serverconfig/serverconfigrequest.h"
 #include "core/watchfolders/syncfolderscheduler.h"
-#include "core/watchfolders/watchfolderitem.h"
+#include "core/watchfolders/watchfolderedit.h"
 #include "core/watchfolders/watchfoldersfilter.h"
 #include "core/watchfolders/watchfoldersmodel.h"
+#include "core/watchfolders/watchfoldertiming.h"
 #include "core/watchfolders/watchfolderstore.h"
 #include "core/watchfolders/watchfolderstorewriter.h"
 #include "ui/browser/panel/locationpanel.h"
@@ -19,14 +19,15 @@
 #include "ui/common/pagehost.h"
 #include "ui/common/userquestions.h"
 #include "ui/sendreceive/sendreceivewidget.h"
+#include "ui/watchfolders/edit/watchfolderedits.h"
+#include "ui/watchfolders/list/watchfolderslist.h"
+#include "ui/watchfolders/registration/watchfolderregistration.h"
 #include "ui/watchfolders/watchfolderautomationdialog.h"
-#include "ui/watchfolders/watchfolderitemdelegate.h"
 #include "ui/watchfolders/watchfolderstreeview.h"
 #include "ui_watchfolderswidget.h"
 #include "widgets/src/apptheme.h"
 
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -44,61 +45,6 @@ Location localLocation()
             return *local;
     }
     return Location::makeLocal();
-}
-
-const Location* findLocation(const Location::ID& id)
-{
-    return LocationModel::sSingleton ? LocationModel::sSingleton->findById(id) : nullptr;
-}
-
-QDateTime expiryOf(const WatchFolderEntry& entry)
-{
-    return entry.duration == 0 ? QDateTime() : entry.createTime.addSecs(entry.duration);
-}
-
-int enabledCell(const WatchFolderEntry& entry)
-{
-    if (entry.enabled)
-        return 1;
-    return entry.retryTimer && entry.retryTimer->isActive() ? 2 : 0;
-}
-
-WatchFolderMutableProperties mutableProperties(const WatchFolderEntry& e)
-{
-    WatchFolderMutableProperties p;
-    p.direction = e.direction;
-    p.duration = e.duration;
-    p.description = e.description;
-    p.interval = e.interval;
-    p.enabled = e.enabled;
-    p.ignoreSentFiles = e.ignoreSentFiles;
-    p.propagateSrcDeletion = e.propagateSrcDeletion;
-    p.includePattern = e.includePattern;
-    p.excludePattern = e.excludePattern;
-    p.intervalStr = e.intervalStr;
-    p.durationStr = e.durationStr;
-    p.transferFilesIndividually = e.transferFilesIndividually;
-    p.urgency = e.urgency;
-    p.startImmediately = e.startImmediately;
-    return p;
-}
-
-void restoreProperties(WatchFolderEntry& e, const WatchFolderMutableProperties& p)
-{
-    e.direction = p.direction;
-    e.duration = p.duration;
-    e.description = p.description;
-    e.interval = p.interval;
-    e.enabled = p.enabled;
-    e.ignoreSentFiles = p.ignoreSentFiles;
-    e.propagateSrcDeletion = p.propagateSrcDeletion;
-    e.includePattern = p.includePattern;
-    e.excludePattern = p.excludePattern;
-    e.intervalStr = p.intervalStr;
-    e.durationStr = p.durationStr;
-    e.transferFilesIndividually = p.transferFilesIndividually;
-    e.urgency = p.urgency;
-    e.startImmediately = p.startImmediately;
 }
 
 // A registration the server no longer holds is as good as an unregistered one.
@@ -142,19 +88,14 @@ void WatchFoldersWidget::buildForm()
 
 void WatchFoldersWidget::createList()
 {
-    mModel = new WatchFoldersModel(this);
-    mFilter = new WatchFoldersFilter(this);
-    mFilter->setSourceModel(mModel);
-    mView = new WatchFoldersTreeView(this);
-    mView->setObjectName(QStringLiteral("watchFoldersView"));
-    mView->setItemDelegate(new WatchFolderItemDelegate(mView));
-    mView->setModel(mFilter);
-    mView->updateShortcuts();
-    mUi->verticalLayout->addWidget(mView);
+    mList = new WatchFoldersList(this);
+    mUi->verticalLayout->addWidget(mList->view());
     mUi->typeComboBox->addItem(tr("All"), WatchFoldersFilter::AllDirections);
     mUi->typeComboBox->addItem(tr("Download"), 0);
     mUi->typeComboBox->addItem(tr("Upload"), 1);
     mUi->typeComboBox->setCurrentIndex(0);
+    mEdits = new WatchFolderEdits(mList, mHost, this);
+    mRegistration = new WatchFolderRegistration(mActiveEntries, mOnHoldEntries, mList, this);
 }
 
 void WatchFoldersWidget::startServerConfigRequest()
@@ -162,10 +103,14 @@ void WatchFoldersWidget::startServerConfigRequest()
     const Location local = localLocation();
     mServerConfigRequest = new ServerConfigRequest(local.mAddress.toStdString(), local.mApiControlPort, local.mLogin,
                                                    local.hostIdentityForCheck(), local.certificateCheck());
-    connect(mServerConfigRequest, &ServerConfigRequest::watchFolderAdded, this, &WatchFoldersWidget::onWatchFolderAdded,
-            Qt::QueuedConnection);
+    mRegistration->setRequest(mServerConfigRequest);
+    connect(mServerConfigRequest, &ServerConfigRequest::watchFolderAdded, mRegistration,
+            &WatchFolderRegistration::onAdded, Qt::QueuedConnection);
     // Cleared when the request deletes itself after its thread ended.
-    connect(mServerConfigRequest, &QObject::destroyed, this, [this] { mServerConfigRequest = nullptr; });
+    connect(mServerConfigRequest, &QObject::destroyed, this, [this] {
+        mServerConfigRequest = nullptr;
+        mRegistration->setRequest(nullptr);
+    });
     mServerConfigRequest->start(QThread::InheritPriority);
 }
 
@@ -179,12 +124,16 @@ void WatchFoldersWidget::connectSignals()
         connect(locations, &LocationModel::locationDeleted, this, &WatchFoldersWidget::onLocationDeleted);
         connect(locations, &LocationModel::syncFoldersReset, this, &WatchFoldersWidget::onSyncFoldersReset);
     }
-    connect(mView, &QTreeView::expanded, this, &WatchFoldersWidget::onItemExpanded);
-    connect(mView, &QTreeView::collapsed, this, &WatchFoldersWidget::onItemCollapsed);
-    connect(mView, &QAbstractItemView::doubleClicked, this, &WatchFoldersWidget::editEntryAt);
-    connect(mView, &WatchFoldersTreeView::requestUpdateSelected, this, &WatchFoldersWidget::editSelected);
-    connect(mView, &WatchFoldersTreeView::requestDeleteSelected, this, &WatchFoldersWidget::deleteSelected);
-    connect(mView, &WatchFoldersTreeView::requestRefresh, this, &WatchFoldersWidget::refreshView);
+    WatchFoldersTreeView* view = mList->view();
+    connect(view, &QAbstractItemView::doubleClicked, mEdits, &WatchFolderEdits::editEntryAt);
+    connect(view, &WatchFoldersTreeView::requestUpdateSelected, mEdits, &WatchFolderEdits::editSelected);
+    connect(view, &WatchFoldersTreeView::requestDeleteSelected, this, &WatchFoldersWidget::deleteSelected);
+    connect(view, &WatchFoldersTreeView::requestRefresh, this, &WatchFoldersWidget::refreshView);
+    connect(mEdits, &WatchFolderEdits::editReady, this, &WatchFoldersWidget::editWatchFolder);
+    connect(mEdits, &WatchFolderEdits::failed, this, &WatchFoldersWidget::warn);
+    connect(mRegistration, &WatchFolderRegistration::syncDue, this, &WatchFoldersWidget::syncWatchFolder);
+    connect(mRegistration, &WatchFolderRegistration::entriesChanged, this, &WatchFoldersWidget::refreshWhenShown);
+    connect(mRegistration, &WatchFolderRegistration::warning, this, &WatchFoldersWidget::warn);
     connect(mUi->refreshButton, &QToolButton::clicked, this, &WatchFoldersWidget::refreshView);
     connect(mUi->filter, &QLineEdit::textChanged, this, &WatchFoldersWidget::onFilterChanged);
     connect(mUi->typeComboBox, &QComboBox::currentIndexChanged, this, &WatchFoldersWidget::onFilterChanged);
@@ -214,8 +163,8 @@ void WatchFoldersWidget::connectSendReceive()
         return;
     connect(sendReceive, &SendReceiveWidget::watchfolderTransferFinished, this,
             &WatchFoldersWidget::onWatchfolderTransferFinished);
-    connect(sendReceive, &SendReceiveWidget::locationConnectionChanged, this,
-            &WatchFoldersWidget::onLocationConnectionChanged);
+    connect(sendReceive, &SendReceiveWidget::locationConnectionChanged, mEdits,
+            &WatchFolderEdits::onLocationConnectionChanged);
 }
 
 void WatchFoldersWidget::showEvent(QShowEvent* event)
@@ -258,87 +207,7 @@ void WatchFoldersWidget::loadWatchFolders()
         LOG_INFO("No WatchFolders found in WatchFolders or in %s", "WatchFolderV1");
         return;
     }
-    for (const WatchFolderEntries& entries : std::as_const(stored)) {
-        for (const WatchFolderEntryPtr& entry : entries) {
-            if (!entry)
-                continue;
-            if (entry->isExpired()) {
-                entry->status = tr("Expired");
-                mActiveEntries[entry->watchLocationId].insert(entry->watchFolder, entry);
-                startSyncTimer(entry);
-                continue;
-            }
-            mServerConfigRequest->addWatchFolder(entry);
-        }
-    }
-}
-
-void WatchFoldersWidget::startSyncTimer(const WatchFolderEntryPtr& entry)
-{
-    QTimer* timer = entry->syncTimer.get();
-    timer->disconnect(this);
-    const std::weak_ptr<WatchFolderEntry> weak = entry;
-    connect(timer, &QTimer::timeout, this, [this, weak] {
-        if (const WatchFolderEntryPtr alive = weak.lock())
-            syncWatchFolder(alive);
-    });
-    timer->setSingleShot(false);
-    timer->start(watchfoldertiming::syncTimerPeriodMs(entry->interval));
-}
-
-void WatchFoldersWidget::startRetryTimer(const WatchFolderEntryPtr& entry)
-{
-    entry->retryTimer.reset(new QTimer);
-    QTimer* timer = entry->retryTimer.get();
-    timer->setSingleShot(true);
-    const std::weak_ptr<WatchFolderEntry> weak = entry;
-    connect(timer, &QTimer::timeout, this, [this, weak] {
-        if (const WatchFolderEntryPtr alive = weak.lock())
-            retryRegistration(alive);
-    });
-    timer->start(mRegistrationRetryMs);
-}
-
-void WatchFoldersWidget::onWatchFolderAdded(uint8_t success, const QString& message, const WatchFolderEntryPtr& entry)
-{
-    if (!entry)
-        return;
-    const QString failed = tr("Failed to add watch folder. ") + message;
-    if (success == 1) {
-        mActiveEntries[entry->watchLocationId].insert(entry->watchFolder, entry);
-        refreshWhenShown();
-        if (entry->startImmediately)
-            syncWatchFolder(entry);
-        startSyncTimer(entry);
-        return;
-    }
-    mOnHoldEntries[entry->watchLocationId].insert(entry->watchFolder, entry);
-    if (success == 2) {
-        if (watchfoldertiming::holdForRetry(*entry)) {
-            startRetryTimer(entry);
-            warn(failed);
-        } else {
-            warn(failed + tr(" Retries stopped after 10 attempts. The entry stays on hold."));
-        }
-        refreshWhenShown();
-        return;
-    }
-    entry->status = tr("On hold: %1").arg(message);
-    setCell(entry, WatchFoldersModel::StatusColumn, entry->status);
-    refreshWhenShown();
-    warn(failed + tr(" Automatic retry is off."));
-}
-
-void WatchFoldersWidget::retryRegistration(const WatchFolderEntryPtr& entry)
-{
-    auto location = mOnHoldEntries.find(entry->watchLocationId);
-    if (location == mOnHoldEntries.end())
-        return;
-    removeEntry(mOnHoldEntries, entry);
-    entry->enabled = entry->enabledBeforeHold;
-    entry->retryTimer.reset();
-    if (mServerConfigRequest)
-        mServerConfigRequest->addWatchFolder(entry);
+    mRegistration->load(stored);
 }
 
 // ---- Pairing, syncing and their outcomes ---------------------------------------------------
@@ -385,7 +254,7 @@ void WatchFoldersWidget::onWatchFolderPaired(bool success, const QString& messag
         warn(tr("Failed to add watch folder. ") + message);
         return;
     }
-    onWatchFolderAdded(1, QString(), entry);
+    mRegistration->onAdded(1, QString(), entry);
     mStoreWriter->update(entry, StoredEntryChange::Add, mOnHoldEntries);
 }
 
@@ -395,7 +264,7 @@ void WatchFoldersWidget::syncWatchFolder(const WatchFolderEntryPtr& entry)
         if (entry->status != tr("Expired")) {
             entry->status = tr("Expired");
             entry->lastSync = QDateTime::currentDateTimeUtc();
-            showStatus(entry);
+            mList->showStatus(entry);
         }
         return;
     }
@@ -414,7 +283,7 @@ void WatchFoldersWidget::onWatchFolderSyncFailed(const QString& message, const W
     entry->status = registrationMissing ? tr("Drifted") : tr("Failed: %1").arg(message);
     entry->lastSync = QDateTime::currentDateTimeUtc();
     ++entry->failureCount;
-    showStatus(entry);
+    mList->showStatus(entry);
     warn(message);
 }
 
@@ -449,14 +318,8 @@ void WatchFoldersWidget::recordSyncOutcome(const WatchFolderEntryPtr& entry, boo
         ++entry->failureCount;
     }
     entry->lastSync = QDateTime::currentDateTimeUtc();
-    showStatus(entry);
+    mList->showStatus(entry);
     mStoreWriter->update(entry, StoredEntryChange::Update, mOnHoldEntries);
-}
-
-void WatchFoldersWidget::showStatus(const WatchFolderEntryPtr& entry)
-{
-    setCell(entry, WatchFoldersModel::StatusColumn, entry->status);
-    setCell(entry, WatchFoldersModel::LastSyncColumn, entry->lastSync);
 }
 
 void WatchFoldersWidget::onSyncFoldersReset(const Location::ID& id)
@@ -468,7 +331,7 @@ void WatchFoldersWidget::onSyncFoldersReset(const Location::ID& id)
                 continue;
             entry->status = tr("Drifted");
             entry->lastSync = QDateTime::currentDateTimeUtc();
-            showStatus(entry);
+            mList->showStatus(entry);
             marked = true;
         }
     }
@@ -478,65 +341,18 @@ void WatchFoldersWidget::onSyncFoldersReset(const Location::ID& id)
 
 // ---- Editing ---------------------------------------------------------------------------------
 
-void WatchFoldersWidget::editSelected()
-{
-    const QModelIndexList rows = mView->selectionModel()->selectedRows(WatchFoldersModel::AuxDataColumn);
-    if (!rows.isEmpty() && WatchFoldersModel::isEntryRow(rows.first()))
-        editEntryAt(rows.first());
-}
-
-void WatchFoldersWidget::editEntryAt(const QModelIndex& index)
-{
-    if (!WatchFoldersModel::isEntryRow(index))
-        return;
-    const QModelIndex aux = index.sibling(index.row(), WatchFoldersModel::AuxDataColumn);
-    const WatchFolderEntryPtr entry = aux.data(Qt::EditRole).value<WatchFolderEntryPtr>();
-    if (!entry || mConnectingLocations.count(entry->watchLocationId))
-        return;
-    const Location::ID id = entry->watchLocationId;
-    mPendingEdits.emplace(id, entry);
-    SendReceiveWidget* sendReceive = mHost ? mHost->sendReceiveWidget() : nullptr;
-    if (!sendReceive || sendReceive->rightPanel()->checkConnection(id, true)) {
-        mPendingEdits.erase(id);
-        editWatchFolder(entry);
-    }
-}
-
-void WatchFoldersWidget::onLocationConnectionChanged(Connection connection, const Location::ID& id)
-{
-    if (connection == connection_state::Connecting) {
-        if (mPendingEdits.count(id))
-            mConnectingLocations.insert(id);
-        return;
-    }
-    if (!mConnectingLocations.count(id) || !mPendingEdits.count(id))
-        return;
-    const WatchFolderEntryPtr entry = mPendingEdits[id];
-    mConnectingLocations.erase(id);
-    mPendingEdits.erase(id);
-    if (connection != connection_state::Connected) {
-        warn(tr("Failed to edit watch folder automation. Unable to connect to watch folder."));
-        return;
-    }
-    if (!findEntryIndex(entry).isValid()) {
-        warn(tr("Failed to edit watch folder automation. The watch folder no longer exists."));
-        return;
-    }
-    editWatchFolder(entry);
-}
-
 void WatchFoldersWidget::editWatchFolder(const WatchFolderEntryPtr& entry)
 {
     if (!entry || !waitWhileBusy(*entry))
         return;
-    const WatchFolderMutableProperties old = mutableProperties(*entry);
+    const WatchFolderMutableProperties old = watchfolderedit::propertiesOf(*entry);
     WatchfolderAutomationDialog::Params params;
     params.mode = WatchfolderAutomationDialog::Edit;
     params.entry = entry;
     QString message;
     if (createWatchFolderAutomation(params, message) != 0)
         return;
-    if (entry->description != old.description || entry->duration != old.duration || entry->direction != old.direction) {
+    if (watchfolderedit::needsServerUpdate(*entry, old)) {
         enqueueJob(SyncFolderScheduler::Update, entry, old);
         return;
     }
@@ -549,67 +365,24 @@ void WatchFoldersWidget::onWatchFolderUpdated(bool success, const QString& messa
     if (!entry)
         return;
     if (!success) {
-        restoreProperties(*entry, old);
+        watchfolderedit::restore(*entry, old);
         warn(tr("Failed to update watch folder. ") + message);
         return;
     }
-    writeChangedCells(entry, old);
-    if (entry->direction == old.direction) {
-        if (old.ignoreSentFiles && !entry->ignoreSentFiles) {
-            entry->watchSentHistory.clear();
-            entry->localSentHistory.clear();
-        }
-        if (old.propagateSrcDeletion && !entry->propagateSrcDeletion) {
-            entry->watchFolderSnapshot.clear();
-            entry->localFolderSnapshot.clear();
-        }
-    } else {
-        entry->watchSentHistory.clear();
-        entry->localSentHistory.clear();
-        entry->watchFolderSnapshot.clear();
-        entry->localFolderSnapshot.clear();
-    }
-    entry->failureCount = 0;
-    entry->lastSyncAttemptMs = 0;
+    mList->writeChangedCells(entry, old);
+    watchfolderedit::forgetAfterUpdate(*entry, old);
     if (entry->startImmediately)
         syncWatchFolder(entry);
     if (entry->enabled != old.enabled || entry->interval != old.interval)
-        startSyncTimer(entry);
+        mRegistration->startSyncTimer(entry);
     mStoreWriter->update(entry, StoredEntryChange::Update, mOnHoldEntries);
-}
-
-void WatchFoldersWidget::writeChangedCells(const WatchFolderEntryPtr& e, const WatchFolderMutableProperties& old)
-{
-    if (e->enabled != old.enabled)
-        setCell(e, WatchFoldersModel::EnabledColumn, e->enabled);
-    if (e->interval != old.interval || e->intervalStr != old.intervalStr)
-        setCell(e, WatchFoldersModel::FrequencyColumn, e->intervalStr);
-    if (e->ignoreSentFiles != old.ignoreSentFiles)
-        setCell(e, WatchFoldersModel::NoResendColumn, e->ignoreSentFiles);
-    if (e->propagateSrcDeletion != old.propagateSrcDeletion)
-        setCell(e, WatchFoldersModel::PropagateDeletionColumn, e->propagateSrcDeletion);
-    if (e->excludePattern != old.excludePattern)
-        setCell(e, WatchFoldersModel::ExclusionColumn, e->excludePattern);
-    if (e->includePattern != old.includePattern)
-        setCell(e, WatchFoldersModel::InclusionColumn, e->includePattern);
-    if (e->direction != old.direction)
-        setCell(e, WatchFoldersModel::DirectionColumn, e->direction);
-    if (e->description != old.description)
-        setCell(e, WatchFoldersModel::DescriptionColumn, e->description);
-    if (e->duration != old.duration)
-        setCell(e, WatchFoldersModel::ExpiryColumn, expiryOf(*e));
-    // Shown at once as well, rather than only after the next rebuild.
-    if (e->urgency != old.urgency)
-        setCell(e, WatchFoldersModel::UrgencyColumn, e->urgency);
-    if (e->transferFilesIndividually != old.transferFilesIndividually)
-        setCell(e, WatchFoldersModel::IndividuallyColumn, e->transferFilesIndividually);
 }
 
 // ---- Deleting --------------------------------------------------------------------------------
 
 void WatchFoldersWidget::deleteSelected()
 {
-    const QModelIndexList rows = mView->selectionModel()->selectedRows(WatchFoldersModel::AuxDataColumn);
+    const QModelIndexList rows = mList->view()->selectionModel()->selectedRows(WatchFoldersModel::AuxDataColumn);
     if (rows.isEmpty() || !WatchFoldersModel::isEntryRow(rows.first()))
         return;
     const WatchFolderEntryPtr entry = rows.first().data(Qt::EditRole).value<WatchFolderEntryPtr>();
@@ -656,8 +429,8 @@ void WatchFoldersWidget::onWatchFolderDeleted(bool success, const QString& messa
     const uint64_t hash = entry->identityHash();
     if (success || alreadyUnregistered(message)) {
         entry->syncTimer->stop();
-        removeEntry(mActiveEntries, entry);
-        if (WatchFolderEntryPtr held = takeSameEntry(mOnHoldEntries, *entry))
+        watchfolderedit::removeEntry(mActiveEntries, entry);
+        if (WatchFolderEntryPtr held = watchfolderedit::takeSameEntry(mOnHoldEntries, *entry))
             held->retryTimer.reset();
         if (mPendingDeletions.count(hash))
             refreshWhenShown();
@@ -691,40 +464,6 @@ void WatchFoldersWidget::onLocationDeleted(const Location::ID& id)
     mRefreshNeeded = true;
 }
 
-void WatchFoldersWidget::removeEntry(WatchFolderLocations& map, const WatchFolderEntryPtr& entry)
-{
-    auto location = map.find(entry->watchLocationId);
-    if (location == map.end())
-        return;
-    for (auto it = location->begin(); it != location->end(); ++it) {
-        if (it.value() == entry) {
-            location->erase(it);
-            break;
-        }
-    }
-    if (location->isEmpty())
-        map.erase(location);
-}
-
-WatchFolderEntryPtr WatchFoldersWidget::takeSameEntry(WatchFolderLocations& map, const WatchFolderEntry& entry)
-{
-    auto location = map.find(entry.watchLocationId);
-    if (location == map.end())
-        return nullptr;
-    const uint64_t hash = entry.identityHash();
-    WatchFolderEntryPtr found;
-    for (auto it = location->find(entry.watchFolder); it != location->end() && it.key() == entry.watchFolder; ++it) {
-        if (it.value() && it.value()->identityHash() == hash) {
-            found = it.value();
-            location->erase(it);
-            break;
-        }
-    }
-    if (location->isEmpty())
-        map.erase(location);
-    return found;
-}
-
 // ---- The list ----------------------------------------------------------------------------------
 
 bool WatchFoldersWidget::isShownPage() const
@@ -743,147 +482,11 @@ void WatchFoldersWidget::refreshWhenShown()
 
 void WatchFoldersWidget::refreshView()
 {
-    mExpandedLocations.clear();
-    mExpandedFolders.clear();
-    mModel->removeRows(0, mModel->rowCount());
-    WatchFolderLocations held = mOnHoldEntries;
-    for (auto it = mActiveEntries.cbegin(); it != mActiveEntries.cend(); ++it) {
-        const Location* location = findLocation(it.key());
-        if (!location)
-            continue;
-        WatchFolderEntries entries = held.take(it.key());
-        // Within one watch folder the held entries come first, then the active ones.
-        for (auto active = it.value().cbegin(); active != it.value().cend(); ++active)
-            entries.insert(entries.upperBound(active.key()), active.key(), active.value());
-        appendLocation(*location, entries);
-    }
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (const Location* location = findLocation(it.key()))
-            appendLocation(*location, it.value());
-    }
-}
-
-void WatchFoldersWidget::appendLocation(const Location& location, const WatchFolderEntries& entries)
-{
-    auto* locationItem = new WatchFolderItem(location.mName);
-    const QString locationKey = location.mId.toString(QUuid::WithBraces);
-    locationItem->setData(locationKey, WatchFoldersModel::RowKeyRole);
-    for (const QString& folder : entries.uniqueKeys()) {
-        auto* folderItem = new WatchFolderItem(folder);
-        folderItem->setData(locationKey + folder, WatchFoldersModel::RowKeyRole);
-        auto* folderAnchor = new QStandardItem;
-        locationItem->appendRow({folderAnchor, folderItem});
-        for (auto it = entries.constFind(folder); it != entries.cend() && it.key() == folder; ++it) {
-            if (it.value())
-                folderAnchor->appendRow(entryRow(location, *it.value(), it.value()));
-        }
-    }
-    // Added whole: the filter judges a Location row by its entries when it arrives.
-    mModel->appendRow(locationItem);
-}
-
-QList<QStandardItem*> WatchFoldersWidget::entryRow(const Location& location, const WatchFolderEntry& e,
-                                                   const WatchFolderEntryPtr& pointer) const
-{
-    QList<QStandardItem*> row{new QStandardItem, new QStandardItem};
-    const auto add = [&row](const QVariant& value) {
-        auto* item = new WatchFolderItem(value);
-        row.append(item);
-        return item;
-    };
-    WatchFolderItem* local = add(e.localFolder);
-    // Looked up once per rebuild, never on a paint.
-    local->setData(!e.localFolder.isEmpty() && !QFileInfo::exists(e.localFolder),
-                   WatchFoldersModel::LocalFolderMissingRole);
-    add(enabledCell(e));
-    add(e.description);
-    WatchFolderItem* remoteUser = add(e.watchUserName);
-    // A token login keeps its token as the user name: the list shows it masked.
-    if (location.mLogin.tokenAuth() && location.mLogin.user() == e.watchUserName.toStdString())
-        remoteUser->setData(maskedToken(e.watchUserName.toStdString()), WatchFoldersModel::DisplayOverrideRole);
-    add(e.localUserName);
-    add(e.createTime);
-    add(e.direction);
-    add(e.intervalStr);
-    add(expiryOf(e));
-    add(e.ignoreSentFiles);
-    add(e.propagateSrcDeletion);
-    add(e.excludePattern);
-    add(e.includePattern);
-    add(e.urgency);
-    add(e.transferFilesIndividually);
-    add(e.status);
-    add(e.lastSync);
-    add(QVariant::fromValue(pointer));
-    return row;
-}
-
-QModelIndex WatchFoldersWidget::findEntryIndex(const WatchFolderEntryPtr& entry) const
-{
-    for (int l = 0; l < mFilter->rowCount(); ++l) {
-        const QModelIndex location = mFilter->index(l, 0);
-        for (int f = 0; f < mFilter->rowCount(location); ++f) {
-            const QModelIndex folder = mFilter->index(f, 0, location);
-            for (int e = 0; e < mFilter->rowCount(folder); ++e) {
-                const QModelIndex aux = mFilter->index(e, WatchFoldersModel::AuxDataColumn, folder);
-                if (aux.data(Qt::EditRole).value<WatchFolderEntryPtr>() == entry)
-                    return aux;
-            }
-        }
-    }
-    return {};
-}
-
-void WatchFoldersWidget::setCell(const WatchFolderEntryPtr& entry, int column, const QVariant& value)
-{
-    const QModelIndex aux = findEntryIndex(entry);
-    if (aux.isValid())
-        mFilter->setData(aux.sibling(aux.row(), column), value, Qt::EditRole);
+    mList->rebuild(mActiveEntries, mOnHoldEntries);
 }
 
 void WatchFoldersWidget::onFilterChanged()
 {
-    mFilter->setFilterText(mUi->filter->text());
-    mFilter->setDirection(mUi->typeComboBox->currentData().toInt());
-    restoreExpansion();
+    mList->setFilter(mUi->filter->text(), mUi->typeComboBox->currentData().toInt());
 }
 
-void WatchFoldersWidget::onItemExpanded(const QModelIndex& index)
-{
-    rememberExpansion(index, true);
-}
-
-void WatchFoldersWidget::onItemCollapsed(const QModelIndex& index)
-{
-    rememberExpansion(index, false);
-}
-
-void WatchFoldersWidget::rememberExpansion(const QModelIndex& index, bool expanded)
-{
-    if (!index.parent().isValid()) {
-        mExpandedLocations[index.sibling(index.row(), 0).data(WatchFoldersModel::RowKeyRole).toString()] = expanded;
-        return;
-    }
-    const QString key =
-        index.sibling(index.row(), WatchFoldersModel::WatchFolderColumn).data(WatchFoldersModel::RowKeyRole).toString();
-    mExpandedFolders[key] = expanded;
-}
-
-void WatchFoldersWidget::restoreExpansion()
-{
-    for (int l = 0; l < mFilter->rowCount(); ++l) {
-        const QModelIndex location = mFilter->index(l, 0);
-        for (int f = 0; f < mFilter->rowCount(location); ++f) {
-            const QModelIndex folder = mFilter->index(f, 0, location);
-            const QString key = mFilter->index(f, WatchFoldersModel::WatchFolderColumn, location)
-                                    .data(WatchFoldersModel::RowKeyRole)
-                                    .toString();
-            const auto remembered = mExpandedFolders.find(key);
-            if (remembered != mExpandedFolders.end())
-                mView->setExpanded(folder, remembered->second);
-        }
-        const auto remembered = mExpandedLocations.find(location.data(WatchFoldersModel::RowKeyRole).toString());
-        if (remembered != mExpandedLocations.end())
-            mView->setExpanded(location, remembered->second);
-    }
-}

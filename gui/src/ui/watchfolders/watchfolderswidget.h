@@ -6,13 +6,9 @@
 #include "core/values/statusmessage.h"
 #include "core/values/watchfolderentry.h"
 #include "core/values/watchfoldermutableproperties.h"
-#include "core/watchfolders/watchfoldertiming.h"
-#include "ui/watchfolders/watchfolderstreeview.h"
 
-#include <QModelIndex>
 #include <QWidget>
 
-#include <map>
 #include <memory>
 #include <set>
 
@@ -20,10 +16,10 @@ namespace Ui {
 class WatchFoldersWidget;
 }
 class PageHost;
-class QStandardItem;
 class ServerConfigRequest;
-class WatchFoldersFilter;
-class WatchFoldersModel;
+class WatchFolderEdits;
+class WatchFolderRegistration;
+class WatchFoldersList;
 class WatchFolderStoreWriter;
 
 // The watch-folders page: lists the watch folders and keeps them running. It registers the
@@ -51,7 +47,6 @@ public:
     PageHost* host() const { return mHost; }
 
     // Results of the request queue, the scheduler and the send side.
-    void onWatchFolderAdded(uint8_t success, const QString& message, const WatchFolderEntryPtr& entry);
     void onWatchFolderDeleted(bool success, const QString& message, const WatchFolderEntryPtr& entry);
     void onWatchFolderPaired(bool success, const QString& message, const WatchFolderEntryPtr& entry);
     void onWatchFolderUpdated(bool success, const QString& message, const WatchFolderEntryPtr& entry,
@@ -61,42 +56,28 @@ public:
     void onWatchFolderSyncNotRequired(const WatchFolderEntryPtr& entry, const QString& pendingSnapshotJson,
                                       bool snapshotForWatchFolder);
     void onWatchfolderTransferFinished(const WatchFolderEntryPtr& entry, monitor::Status status);
-    void onLocationConnectionChanged(Connection connection, const Location::ID& id);
     void onLocationDeleted(const Location::ID& id);
     void onSyncFoldersReset(const Location::ID& id);
 
     // The page's own operations.
     void syncWatchFolder(const WatchFolderEntryPtr& entry);
-    void retryRegistration(const WatchFolderEntryPtr& entry);
-    void editSelected();
-    void editEntryAt(const QModelIndex& index);
     void editWatchFolder(const WatchFolderEntryPtr& entry);
     void deleteSelected();
     void decoupleWatchFolder(const WatchFolderEntryPtr& entry);
     void refreshView();
     void refreshWhenShown();
-    void restoreExpansion();
-    // The Aux Data cell (through the filter) of the row that shows this very entry; invalid when
-    // the filter hides it or it has no row.
-    QModelIndex findEntryIndex(const WatchFolderEntryPtr& entry) const;
 
     std::unique_ptr<Ui::WatchFoldersWidget> mUi;
-    WatchFoldersModel* mModel = nullptr;
-    WatchFoldersFilter* mFilter = nullptr;
-    WatchFoldersTreeView* mView = nullptr;
+    WatchFoldersList* mList = nullptr;
+    WatchFolderEdits* mEdits = nullptr;
+    WatchFolderRegistration* mRegistration = nullptr;
     WatchFolderLocations mActiveEntries;
     WatchFolderLocations mOnHoldEntries;
     ServerConfigRequest* mServerConfigRequest = nullptr;
     // Writes the store off the GUI thread; made before the entries are loaded.
     std::unique_ptr<WatchFolderStoreWriter> mStoreWriter;
     bool mRefreshNeeded = true;
-    std::map<QString, bool> mExpandedLocations;
-    std::map<QString, bool> mExpandedFolders;
-    std::map<Location::ID, WatchFolderEntryPtr> mPendingEdits;
-    std::set<Location::ID> mConnectingLocations;
     std::set<uint64_t> mPendingDeletions;
-    // How long a registration that failed in transport waits for its retry.
-    int mRegistrationRetryMs = watchfoldertiming::kRegistrationRetryMs;
 
 signals:
     void statusMessage(const StatusMessage& msg);
@@ -116,29 +97,13 @@ private:
     void connectSendReceive();
     void loadWatchFolders();
     void onFilterChanged();
-    void onItemExpanded(const QModelIndex& index);
-    void onItemCollapsed(const QModelIndex& index);
-    void rememberExpansion(const QModelIndex& index, bool expanded);
 
-    void startSyncTimer(const WatchFolderEntryPtr& entry);
-    void startRetryTimer(const WatchFolderEntryPtr& entry);
     // Sleeps while the scheduler works on the entry; false (with a warning) when it stays busy.
     bool waitWhileBusy(const WatchFolderEntry& entry);
     void enqueueJob(int kind, const WatchFolderEntryPtr& entry, const WatchFolderMutableProperties& old = {});
     void recordSyncOutcome(const WatchFolderEntryPtr& entry, bool complete, const QString& failure);
-    void setCell(const WatchFolderEntryPtr& entry, int column, const QVariant& value);
-    void showStatus(const WatchFolderEntryPtr& entry);
-    void writeChangedCells(const WatchFolderEntryPtr& entry, const WatchFolderMutableProperties& old);
     void warn(const QString& text);
     bool isShownPage() const;
-
-    // Rebuilding the list.
-    void appendLocation(const Location& location, const WatchFolderEntries& entries);
-    QList<QStandardItem*> entryRow(const Location& location, const WatchFolderEntry& entry,
-                                   const WatchFolderEntryPtr& pointer) const;
-
-    static void removeEntry(WatchFolderLocations& map, const WatchFolderEntryPtr& entry);
-    static WatchFolderEntryPtr takeSameEntry(WatchFolderLocations& map, const WatchFolderEntry& entry);
 
     PageHost* mHost = nullptr;
 };

@@ -65,6 +65,8 @@ public:
     // The entry of a valid index of this model, and its name as the name column shows it (UTF-8).
     const zx::velmorant::FileEntry& entryAt(const QModelIndex& index) const { return itemFor(index)->entry; }
     std::string_view shownName(const QModelIndex& index) const;
+    // The last element of an entry's path.
+    static std::string_view nameOf(const zx::velmorant::RemotePath& path);
     // The rows of the index's folder ranked in the name column's order; how many rows that folder
     // holds; and whether an index is a row that the ranks were worked out for.
     FileNameRanks nameRanksBeside(const QModelIndex& index) const;

@@ -2,6 +2,7 @@
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/browserhoverexpander.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowseritem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filebrowserlisting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsermodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowsernavigation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filebrowseroperations.cpp

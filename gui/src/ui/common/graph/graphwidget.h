@@ -93,6 +93,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    static QString defaultSeriesFormat(double value);
+
     struct SeriesView {
         Formatter formatter;
         Range range{0.0, 1.0};

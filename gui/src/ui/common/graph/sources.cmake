@@ -3,4 +3,5 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/graphaxis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphstriprenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphwidgetseries.cpp
 )

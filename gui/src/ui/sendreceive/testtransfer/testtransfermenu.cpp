@@ -1,4 +1,4 @@
-#include "ui/sendreceive/testtransfermenu.h"
+#include "ui/sendreceive/testtransfer/testtransfermenu.h"
 
 #include "core/browser/tree/filebrowsermodel.h"
 #include "core/locations/locationmodel.h"

@@ -1,4 +1,4 @@
-#include "ui/sendreceive/testtransferstartdialog.h"
+#include "ui/sendreceive/testtransfer/testtransferstartdialog.h"
 
 #include "core/locations/location.h"
 #include "ui/common/dialogs/dialogbanner.h"
