@@ -114,6 +114,8 @@ private:
     void buildMenus();
     void connectActions();
     void connectStatus();
+    // What needs the pages, once the bar has made them all.
+    void connectPages();
     int activeLocalTransferCount() const;
     void showLocationsAfterAdding();
     void runLinkDialogFor(int kind, const QUrl& url);

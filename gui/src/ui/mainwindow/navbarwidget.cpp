@@ -24,6 +24,7 @@
 #include "core/values/texts/tooltiptext.h"
 #include "widgets/src/contrast.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,8 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,16 +99,33 @@ NavBarWidget::NavBarWidget(QWidget* parent)
     mPanelStack->setObjectName(QStringLiteral("panelStack"));
     mLogoButton->setToolTip(toolTipText(56));
 
-    createPages();
+    createModels();
     setUpButtons();
 
     StatusHub::relay(this);
 
-    readSettings();
-    if (welcomePage()->mShowAtStartup)
-        switchTo(WelcomePageIndex, false, nullptr);
-    else
+    // When the window opens on the welcome page, the pages it does not show follow once it is
+    // painted (or once anything asks for them).
+    addEarlyPages();
+    if (static_cast<WelcomePage*>(mPages[WelcomePageIndex])->mShowAtStartup) {
+        mPanelStack->setCurrentWidget(mPages[WelcomePageIndex]);
+        mSummaryWidget->setVisible(false);
+        QTimer::singleShot(0, this, [this] {
+            // A window that is not shown is never painted.
+            if (!isVisible())
+                completePages();
+        });
+    } else {
         switchTo(SendReceivePage, true, mSendReceiveButton);
+    }
+}
+
+bool NavBarWidget::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !mPagesComplete)
+        QTimer::singleShot(0, this, &NavBarWidget::completePages);
+    return handled;
 }
 
 NavBarWidget::~NavBarWidget() = default;
@@ -181,16 +201,8 @@ void NavBarWidget::buildForm()
     outer->addWidget(mSummaryWidget);
 }
 
-void NavBarWidget::createPages()
+void NavBarWidget::createModels()
 {
-    const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
-    for (const PageRegistry::Page* entry : entries) {
-        Q_ASSERT(entry->index == int(mPages.size()));
-        QWidget* page = entry->create(this);
-        page->setObjectName(entry->objectName.toString());
-        mPages.push_back(page);
-    }
-
     mTransfersModel = new TransfersModel(this);
     mRecvTransfersModel = new RecvTransfersModel(this);
 
@@ -201,18 +213,67 @@ void NavBarWidget::createPages()
     if (TransfersMonitor::sSingleton)
         connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transfersUpdate, mSummaryWidget,
                 &TransfersSummaryWidget::refresh);
-
-    for (const PageRegistry::Page* entry : entries) {
-        QWidget* page = mPages[entry->index];
-        mPanelStack->addWidget(page);
-        if (entry->attach)
-            entry->attach(page, *this);
-    }
     connect(mSummaryWidget, &TransfersSummaryWidget::clicked, this, &NavBarWidget::showTransfersPanel);
+}
+
+QWidget* NavBarWidget::createPage(const PageRegistry::Page& entry)
+{
+    // Made in the page area, where the stack keeps it: moving a styled page there restyles it.
+    QWidget* page = entry.create(mTabWidget);
+    page->setObjectName(entry.objectName.toString());
+    mPages[entry.index] = page;
+    return page;
+}
+
+// Made before the window shows: the welcome page, which the window may open on, and the log,
+// which records every status line from the start. Their attachments only pass signals on.
+bool NavBarWidget::madeEarly(int index)
+{
+    return index == WelcomePageIndex || index == LogPage;
+}
+
+void NavBarWidget::addEarlyPages()
+{
+    mPages.assign(applicationPages().pagesByIndex().size(), nullptr);
+    for (const PageRegistry::Page* entry : applicationPages().pagesByIndex()) {
+        if (!madeEarly(entry->index))
+            continue;
+        mPanelStack->addWidget(createPage(*entry));
+        if (entry->attach)
+            entry->attach(mPages[entry->index], *this);
+    }
+    for (const PageRegistry::Page& entry : applicationPages().pages()) {
+        if (entry.readSettings && madeEarly(entry.index))
+            entry.readSettings(mPages[entry.index], *this);
+    }
+}
+
+void NavBarWidget::completePages()
+{
+    if (mPagesComplete)
+        return;
+    // Set first: a page's constructor may reach the pages before it through the bar.
+    mPagesComplete = true;
+    const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
+    for (const PageRegistry::Page* entry : entries) {
+        if (!mPages[entry->index])
+            mPanelStack->insertWidget(entry->index, createPage(*entry));
+    }
+    for (const PageRegistry::Page* entry : entries) {
+        if (entry->attach && !madeEarly(entry->index))
+            entry->attach(mPages[entry->index], *this);
+    }
+    for (const PageRegistry::Page& entry : applicationPages().pages()) {
+        if (entry.readSettings && !madeEarly(entry.index))
+            entry.readSettings(mPages[entry.index], *this);
+    }
+    emit pagesCompleted();
 }
 
 QWidget* NavBarWidget::page(int index) const
 {
+    // Whoever asks for a page finds every page made.
+    const_cast<NavBarWidget*>(this)->completePages();
     return index >= 0 && index < int(mPages.size()) ? mPages[index] : nullptr;
 }
 
@@ -345,12 +406,13 @@ void NavBarWidget::popupMenu()
 
 int NavBarWidget::currentPage() const
 {
-    return mPanelStack->currentIndex();
+    const auto current = std::find(mPages.begin(), mPages.end(), mPanelStack->currentWidget());
+    return current == mPages.end() ? -1 : int(current - mPages.begin());
 }
 
 void NavBarWidget::switchTo(int index, bool summaryShown, QToolButton* checkedButton)
 {
-    mPanelStack->setCurrentIndex(index);
+    mPanelStack->setCurrentWidget(page(index));
     mSummaryWidget->setVisible(summaryShown);
     for (QToolButton* button : {static_cast<QToolButton*>(mSendReceiveButton),
                                 static_cast<QToolButton*>(mTransfersButton),
@@ -452,16 +514,9 @@ void NavBarWidget::applyThemeChoice()
         app->applyTheme(pendingLight ? AppTheme::Light : AppTheme::Dark);
 }
 
-void NavBarWidget::readSettings()
-{
-    for (const PageRegistry::Page& entry : applicationPages().pages()) {
-        if (entry.readSettings)
-            entry.readSettings(mPages[entry.index], *this);
-    }
-}
-
 void NavBarWidget::writeSettings()
 {
+    completePages();
     for (const PageRegistry::Page& entry : applicationPages().pages()) {
         if (entry.writeSettings)
             entry.writeSettings(mPages[entry.index]);
