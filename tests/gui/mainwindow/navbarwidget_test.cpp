@@ -103,8 +103,8 @@ TEST(NavBarWidget, PageSwitchesSetStackSummaryAndButtons)
     }
 }
 
-// Opening on the welcome page, the bar makes only it and the log before the window shows; the
-// other pages follow once it is painted, when it is not shown at all, or at once when asked for.
+// Before the window shows, the bar makes only the page it opens on and the log; the other pages
+// follow once it is painted, when it is not shown at all, or at once when asked for.
 TEST(NavBarWidget, PagesTheWindowDoesNotOpenOnFollowItsFirstPaint)
 {
     clearTestSettings();
@@ -131,10 +131,19 @@ TEST(NavBarWidget, PagesTheWindowDoesNotOpenOnFollowItsFirstPaint)
         EXPECT_EQ(completed.count(), 1);
         EXPECT_EQ(asked.watchFoldersWidget()->host(), static_cast<PageHost*>(&asked));
     }
+    // Opening on the send-and-receive page, that page is made at once too.
     QSettings().setValue(QStringLiteral("WelcomePage/showAtStartup"), false);
     NavBarWidget direct;
-    EXPECT_TRUE(direct.pagesComplete());
+    EXPECT_FALSE(direct.pagesComplete());
+    EXPECT_EQ(direct.panelStack()->count(), 3);
     EXPECT_EQ(direct.currentPage(), NavBarWidget::SendReceivePage);
+    EXPECT_TRUE(direct.mSendReceiveButton->isChecked());
+    EXPECT_TRUE(direct.mSummaryWidget->isVisibleTo(&direct));
+    QSignalSpy completed(&direct, &NavBarWidget::pagesCompleted);
+    ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(direct.currentPage(), NavBarWidget::SendReceivePage);
+    for (int index = 0; index < direct.panelStack()->count(); ++index)
+        EXPECT_EQ(direct.page(index), direct.panelStack()->widget(index)) << index;
 }
 
 // The watch folders page reaches the send-and-receive page through the bar that holds it; a

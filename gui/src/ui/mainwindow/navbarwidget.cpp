@@ -104,20 +104,12 @@ NavBarWidget::NavBarWidget(QWidget* parent)
 
     StatusHub::relay(this);
 
-    // When the window opens on the welcome page, the pages it does not show follow once it is
-    // painted (or once anything asks for them).
-    addEarlyPages();
-    if (static_cast<WelcomePage*>(mPages[WelcomePageIndex])->mShowAtStartup) {
-        mPanelStack->setCurrentWidget(mPages[WelcomePageIndex]);
-        mSummaryWidget->setVisible(false);
-        QTimer::singleShot(0, this, [this] {
-            // A window that is not shown is never painted.
-            if (!isVisible())
-                completePages();
-        });
-    } else {
-        switchTo(SendReceivePage, true, mSendReceiveButton);
-    }
+    openFirstPages();
+    QTimer::singleShot(0, this, [this] {
+        // A window that is not shown is never painted.
+        if (!isVisible())
+            completePages();
+    });
 }
 
 bool NavBarWidget::event(QEvent* event)
@@ -216,36 +208,47 @@ void NavBarWidget::createModels()
     connect(mSummaryWidget, &TransfersSummaryWidget::clicked, this, &NavBarWidget::showTransfersPanel);
 }
 
-QWidget* NavBarWidget::createPage(const PageRegistry::Page& entry)
+void NavBarWidget::makePage(const PageRegistry::Page& entry)
 {
     // Made in the page area, where the stack keeps it: moving a styled page there restyles it.
     QWidget* page = entry.create(mTabWidget);
     page->setObjectName(entry.objectName.toString());
+    // The stack keeps the pages in index order, whichever are made first.
+    const int position = int(std::count_if(mPages.begin(), mPages.begin() + entry.index,
+                                           [](const QWidget* made) { return made != nullptr; }));
+    mPanelStack->insertWidget(position, page);
     mPages[entry.index] = page;
-    return page;
 }
 
-// Made before the window shows: the welcome page, which the window may open on, and the log,
-// which records every status line from the start. Their attachments only pass signals on.
-bool NavBarWidget::madeEarly(int index)
+void NavBarWidget::readPageSettings(const PageRegistry::Page& entry)
 {
-    return index == WelcomePageIndex || index == LogPage;
+    if (entry.readSettings && !mSettingsRead[entry.index])
+        entry.readSettings(mPages[entry.index], *this);
+    mSettingsRead[entry.index] = true;
 }
 
-void NavBarWidget::addEarlyPages()
+// Before the window shows, only what it opens on: the welcome page (which says whether it is
+// that), the log (which records every status line from the start) and, when the welcome page is
+// not shown, the send-and-receive page. The welcome page's and the log's attachments only pass
+// signals on; the others wait for every page.
+void NavBarWidget::openFirstPages()
 {
-    mPages.assign(applicationPages().pagesByIndex().size(), nullptr);
-    for (const PageRegistry::Page* entry : applicationPages().pagesByIndex()) {
-        if (!madeEarly(entry->index))
-            continue;
-        mPanelStack->addWidget(createPage(*entry));
-        if (entry->attach)
-            entry->attach(mPages[entry->index], *this);
+    const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
+    mPages.assign(entries.size(), nullptr);
+    mSettingsRead.assign(entries.size(), false);
+    for (int index : {int(WelcomePageIndex), int(LogPage)}) {
+        makePage(*entries[index]);
+        if (entries[index]->attach)
+            entries[index]->attach(mPages[index], *this);
+        readPageSettings(*entries[index]);
     }
-    for (const PageRegistry::Page& entry : applicationPages().pages()) {
-        if (entry.readSettings && madeEarly(entry.index))
-            entry.readSettings(mPages[entry.index], *this);
+    if (static_cast<WelcomePage*>(mPages[WelcomePageIndex])->mShowAtStartup) {
+        showPage(mPages[WelcomePageIndex], false, nullptr);
+        return;
     }
+    makePage(*entries[SendReceivePage]);
+    readPageSettings(*entries[SendReceivePage]);
+    showPage(mPages[SendReceivePage], true, mSendReceiveButton);
 }
 
 void NavBarWidget::completePages()
@@ -257,16 +260,14 @@ void NavBarWidget::completePages()
     const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
     for (const PageRegistry::Page* entry : entries) {
         if (!mPages[entry->index])
-            mPanelStack->insertWidget(entry->index, createPage(*entry));
+            makePage(*entry);
     }
     for (const PageRegistry::Page* entry : entries) {
-        if (entry->attach && !madeEarly(entry->index))
+        if (entry->attach && entry->index != WelcomePageIndex && entry->index != LogPage)
             entry->attach(mPages[entry->index], *this);
     }
-    for (const PageRegistry::Page& entry : applicationPages().pages()) {
-        if (entry.readSettings && !madeEarly(entry.index))
-            entry.readSettings(mPages[entry.index], *this);
-    }
+    for (const PageRegistry::Page& entry : applicationPages().pages())
+        readPageSettings(entry);
     emit pagesCompleted();
 }
 
@@ -412,7 +413,12 @@ int NavBarWidget::currentPage() const
 
 void NavBarWidget::switchTo(int index, bool summaryShown, QToolButton* checkedButton)
 {
-    mPanelStack->setCurrentWidget(page(index));
+    showPage(page(index), summaryShown, checkedButton);
+}
+
+void NavBarWidget::showPage(QWidget* shown, bool summaryShown, QToolButton* checkedButton)
+{
+    mPanelStack->setCurrentWidget(shown);
     mSummaryWidget->setVisible(summaryShown);
     for (QToolButton* button : {static_cast<QToolButton*>(mSendReceiveButton),
                                 static_cast<QToolButton*>(mTransfersButton),

@@ -65,8 +65,8 @@ public:
     QStackedLayout* panelStack() const { return mPanelStack; }
     int currentPage() const;
 
-    // Makes the pages not made yet, attaches every page and reads their settings; the bar does it
-    // once the window is first painted, and anything that asks for a page does it first.
+    // Makes the pages not made yet, attaches them and reads their settings; the bar does it once
+    // the window is first painted, and anything that asks for a page does it first.
     void completePages();
     bool pagesComplete() const { return mPagesComplete; }
     void writeSettings();
@@ -125,18 +125,20 @@ protected:
 private:
     void buildForm();
     void createModels();
-    QWidget* createPage(const PageRegistry::Page& entry);
-    static bool madeEarly(int index);
-    void addEarlyPages();
+    void makePage(const PageRegistry::Page& entry);
+    void readPageSettings(const PageRegistry::Page& entry);
+    void openFirstPages();
     void setUpButtons();
     void buildMenu();
     void updateVersionColour();
     void switchTo(int index, bool summaryShown, QToolButton* checkedButton);
+    void showPage(QWidget* shown, bool summaryShown, QToolButton* checkedButton);
     static int currentThemeVariant();
 
     QStackedLayout* mPanelStack = nullptr;
     // By stack index; null until made.
     std::vector<QWidget*> mPages;
+    std::vector<bool> mSettingsRead;
     bool mPagesComplete = false;
     TransfersModel* mTransfersModel = nullptr;
     RecvTransfersModel* mRecvTransfersModel = nullptr;
