@@ -3,7 +3,8 @@
 // the snapshot text as one plain settings value): saved again unchanged, saved with a new
 // snapshot each time, and as a sync outcome does it, reading the store and writing what changed.
 // The sync outcome is also shown as the window meets it: handed to the store's writer thread, whose
-// own time for the write is shown beside a plain atomic write of the same snapshot.
+// own time for the write is shown beside a plain atomic write of the same snapshot, with the
+// longest wait of a GUI-thread read of another settings key while the writer saves.
 // "faults" counts the fresh memory pages a plan touches: on a loaded virtual machine they cost
 // more than the planning itself.
 #include "arch/JsonReader.h"
@@ -11,21 +12,26 @@
 #include "arch/Logger.h"
 #include "bench/benchmachine.h"
 #include "core/watchfolders/syncplanner.h"
+#include "core/watchfolders/watchfoldersnapshotfiles.h"
 #include "core/watchfolders/watchfolderstore.h"
 #include "core/watchfolders/watchfolderstorewriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
-#include <QThread>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
-#include <sys/resource.h>
 #include <memory>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -130,6 +136,11 @@ void BM_BaselineParseSnapshot(benchmark::State& state)
 }
 BENCHMARK(BM_BaselineParseSnapshot)->Unit(benchmark::kMillisecond);
 
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The entry of a 100,000-file watch folder after a pass, in a store of its own.
 struct Store {
     Store()
@@ -213,8 +224,8 @@ void BM_SyncOutcomeOnGuiThread(benchmark::State& state)
 }
 BENCHMARK(BM_SyncOutcomeOnGuiThread)->Unit(benchmark::kMillisecond)->Iterations(4);
 
-// The writer's own time for the same save, on its thread: read, compare and write the settings
-// file with both forms.
+// The writer's own time for the same save, on its thread: write the new snapshot's file, then
+// read, compare and write the settings file with both forms, which name it.
 void BM_SyncOutcomeWriterSave(benchmark::State& state)
 {
     Store& s = store();
@@ -230,12 +241,20 @@ void BM_SyncOutcomeWriterSave(benchmark::State& state)
     }
     s.entry->watchFolderSnapshot = planned;
     writer.update(s.entry, StoredEntryChange::Update, {});
-    state.counters["fileMB"] = double(QFileInfo(QSettings().fileName()).size()) / 1e6;
+    writer.flush();
+    const QString settingsFile = QSettings().fileName();
+    double snapshotBytes = 0;
+    const QDir snapshots(WatchFolderSnapshotFiles(settingsFile).folder());
+    for (const QFileInfo& file : snapshots.entryInfoList(QDir::Files))
+        snapshotBytes += double(file.size());
+    state.counters["settingsMB"] = double(QFileInfo(settingsFile).size()) / 1e6;
+    state.counters["snapshotFilesMB"] = snapshotBytes / 1e6;
 }
 BENCHMARK(BM_SyncOutcomeWriterSave)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A read of another key of the same settings file on the GUI thread while the writer saves: the
-// settings library holds the file while it writes it, so such a read waits for the save.
+// Reads of another key of the same settings file on the GUI thread, one after another for as long as
+// the writer saves: the settings library holds the file while it writes it, so a read may wait for
+// that write. Timed is the longest single read of each save ("reads" counts them).
 void BM_GuiSettingsReadDuringWriterSave(benchmark::State& state)
 {
     Store& s = store();
@@ -243,23 +262,70 @@ void BM_GuiSettingsReadDuringWriterSave(benchmark::State& state)
     const QString previous = pass(100000).snapshot;
     WatchFolderStoreWriter writer;
     bool flip = false;
+    int64_t reads = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         flip = !flip;
         s.entry->watchFolderSnapshot = flip ? previous : planned;
+        const uint64_t written = writer.writes();
         writer.update(s.entry, StoredEntryChange::Update, {});
-        // Into the save's write of the file.
-        QThread::msleep(500);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(QSettings().value(QStringLiteral("theme/variant")));
-        state.PauseTiming();
-        writer.flush();
-        state.ResumeTiming();
+        double longest = 0;
+        while (writer.writes() == written) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(QSettings().value(QStringLiteral("theme/variant")));
+            longest = std::max(longest, secondsSince(start));
+            ++reads;
+        }
+        state.SetIterationTime(longest);
     }
+    state.counters["reads"] = double(reads) / double(state.iterations());
     s.entry->watchFolderSnapshot = planned;
     writer.update(s.entry, StoredEntryChange::Update, {});
 }
-BENCHMARK(BM_GuiSettingsReadDuringWriterSave)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GuiSettingsReadDuringWriterSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+
+// The same reads for as long as a save takes, with no save running: the longest read the machine
+// gives anyway.
+void BM_BaselineGuiSettingsReadAlone(benchmark::State& state)
+{
+    store();
+    for (auto _ : state) {
+        double longest = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (std::chrono::steady_clock::now() < end) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(QSettings().value(QStringLiteral("theme/variant")));
+            longest = std::max(longest, secondsSince(start));
+        }
+        state.SetIterationTime(longest);
+    }
+}
+BENCHMARK(BM_BaselineGuiSettingsReadAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+
+// The same reads while another thread writes one small value to the same settings file: the wait
+// that any settings write gives a read (the file is flushed to disk while it is held).
+void BM_BaselineGuiSettingsReadDuringSmallWrite(benchmark::State& state)
+{
+    store();
+    int value = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            QSettings settings;
+            settings.setValue(QStringLiteral("bench/value"), ++value);
+            settings.sync();
+            done = true;
+        });
+        double longest = 0;
+        while (!done) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(QSettings().value(QStringLiteral("theme/variant")));
+            longest = std::max(longest, secondsSince(start));
+        }
+        other.join();
+        state.SetIterationTime(longest);
+    }
+}
+BENCHMARK(BM_BaselineGuiSettingsReadDuringSmallWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 // The same snapshot written atomically as a plain file: the least a save of it can cost.
 void BM_BaselineAtomicFileWrite(benchmark::State& state)

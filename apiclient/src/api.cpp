@@ -198,8 +198,12 @@ bool API::connected()
         if (!(ready & PollResult::Readable))
             return true;
         char byte;
-        long rc = ::recv(socket.handle(), &byte, 1, MSG_PEEK);
+        // Never waits: a command thread on the same connection may have taken the bytes that
+        // made it readable, and an open connection with nothing to read is alive.
+        long rc = ::recv(socket.handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
         if (rc == 1)
+            return true;
+        if (rc < 0 && socketErrorCode(errno) == SocketError::WouldBlock)
             return true;
         if (rc == 0 || socketErrorCode(errno) != SocketError::Interrupted)
             return false;

@@ -72,10 +72,13 @@ void makeSettingsPrivate(QSettings& settings)
 } // namespace
 
 
-VelmorantApplication::VelmorantApplication(int& argc, char** argv, const QString& resourceFolder, Socket& clientEnd)
+VelmorantApplication::VelmorantApplication(int& argc, char** argv, const QString& resourceFolder, Socket& clientEnd,
+                                           const std::function<void()>& awaitServer)
     : zx::Application(argc, argv, resourceFolder)
     , mHub(StatusHub::instance())
 {
+    if (awaitServer)
+        awaitServer();
     mQuitSignals = new QuitSignals(this);
     // A logout or Ctrl+C ends the run as Quit does, without its question.
     connect(mQuitSignals, &QuitSignals::quitRequested, this, &VelmorantApplication::endRun);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <string>
 
 class InstanceChannel;
@@ -28,8 +29,11 @@ class VelmorantApplication : public zx::Application {
     Q_OBJECT
 public:
     // clientEnd holds the client's end of the embedded server's connection; empty when the
-    // server could not be launched, and then no singleton is made.
-    VelmorantApplication(int& argc, char** argv, const QString& resourceFolder, Socket& clientEnd);
+    // server could not be launched, and then no singleton is made. awaitServer, when given, is
+    // called first, once the application's own start is done: it waits for the embedded server
+    // started before and fills clientEnd, so that the two start side by side.
+    VelmorantApplication(int& argc, char** argv, const QString& resourceFolder, Socket& clientEnd,
+                         const std::function<void()>& awaitServer = {});
     ~VelmorantApplication() override;
 
     static VelmorantApplication* instance();

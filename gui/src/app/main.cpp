@@ -179,7 +179,11 @@ int main(int argc, char** argv)
 
     Process process;
     Socket clientEnd;
-    const bool launched = launchEmbeddedServer(process, executableFolder, clientEnd, server);
+    // The server starts while the client does; the client waits for it only where it needs it.
+    EmbeddedServerStart serverStart;
+    startEmbeddedServer(process, executableFolder, server, serverStart);
+    bool launched = false;
+    const auto awaitServer = [&] { launched = finishEmbeddedServerLaunch(process, serverStart, clientEnd); };
     ApiSecurityContext::sServerMinimumTls = 2;
     ApiSecurityContext::initialize();
 
@@ -191,7 +195,7 @@ int main(int argc, char** argv)
         AppTheme::loadThemeSettings(startupStore.value("theme/variant", 0), startupStore.value("theme/fontSize"));
         QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
         LOG_WARNING("Starting Velmorant Client");
-        VelmorantApplication app(argc, argv, resourceFolder, clientEnd);
+        VelmorantApplication app(argc, argv, resourceFolder, clientEnd, awaitServer);
         if (launched && app.ready()) {
             if (role == InstanceLock::Role::First)
                 app.setupAuxWindow(QString::fromStdString(InstanceLock::socketPath(instanceLock.folder())));
@@ -214,6 +218,7 @@ int main(int argc, char** argv)
     }
 
     clientEnd.close();
+    serverStart.clientEnd.close(); // when the client ended before it waited for the server
     stopEmbeddedServer(process);
     ApiSecurityContext::shutdown();
     crashLog_shutdown();

@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,30 @@ TEST_F(FakeServerFolder, RunningChildGetsExactlyTheTwoSockets)
     for (std::string line; std::getline(in, line);)
         sockets += line.find("socket:") != std::string::npos;
     EXPECT_EQ(sockets, 2);
+}
+
+// The client goes on with its own start while the server starts: starting returns without the
+// server's ready line (this one says it only once the test lets it), and the finish waits for it.
+TEST_F(FakeServerFolder, StartReturnsAtOnceAndTheFinishWaitsForReady)
+{
+    const fs::path go = folder() / "go";
+    writeProgram("#!/bin/sh\nwhile [ ! -e " + go.string() + " ]; do sleep 0.02; done\n" + kSayReady +
+                 "exec sleep 30\n");
+    Process process;
+    EmbeddedServerStart start;
+    const auto begun = std::chrono::steady_clock::now();
+    startEmbeddedServer(process, folder(), settingsWith(0, "", -1, true), start);
+    // Waiting for the line would have taken the whole ready limit of ten seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+    ASSERT_TRUE(start.started);
+    std::ofstream(go.string()) << "go";
+
+    Socket clientEnd;
+    ASSERT_TRUE(finishEmbeddedServerLaunch(process, start, clientEnd));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+    EXPECT_TRUE(clientEnd.isValid());
+    EXPECT_FALSE(start.clientEnd.isValid());
+    process.kill();
 }
 
 } // namespace

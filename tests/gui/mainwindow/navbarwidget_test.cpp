@@ -103,6 +103,49 @@ TEST(NavBarWidget, PageSwitchesSetStackSummaryAndButtons)
     }
 }
 
+// Before the window shows, the bar makes only the page it opens on and the log; the other pages
+// follow once it is painted, when it is not shown at all, or at once when asked for.
+TEST(NavBarWidget, PagesTheWindowDoesNotOpenOnFollowItsFirstPaint)
+{
+    clearTestSettings();
+    {
+        NavBarWidget bar;
+        EXPECT_FALSE(bar.pagesComplete());
+        EXPECT_EQ(bar.panelStack()->count(), 2);
+        EXPECT_EQ(bar.currentPage(), NavBarWidget::WelcomePageIndex);
+        QSignalSpy completed(&bar, &NavBarWidget::pagesCompleted);
+        bar.show();
+        ASSERT_TRUE(completed.wait(10000));
+        EXPECT_EQ(bar.panelStack()->count(), 7);
+        EXPECT_EQ(bar.currentPage(), NavBarWidget::WelcomePageIndex);
+    }
+    {
+        NavBarWidget hidden;
+        QSignalSpy completed(&hidden, &NavBarWidget::pagesCompleted);
+        EXPECT_TRUE(completed.wait(10000));
+    }
+    {
+        NavBarWidget asked;
+        QSignalSpy completed(&asked, &NavBarWidget::pagesCompleted);
+        ASSERT_NE(asked.watchFoldersWidget(), nullptr);
+        EXPECT_EQ(completed.count(), 1);
+        EXPECT_EQ(asked.watchFoldersWidget()->host(), static_cast<PageHost*>(&asked));
+    }
+    // Opening on the send-and-receive page, that page is made at once too.
+    QSettings().setValue(QStringLiteral("WelcomePage/showAtStartup"), false);
+    NavBarWidget direct;
+    EXPECT_FALSE(direct.pagesComplete());
+    EXPECT_EQ(direct.panelStack()->count(), 3);
+    EXPECT_EQ(direct.currentPage(), NavBarWidget::SendReceivePage);
+    EXPECT_TRUE(direct.mSendReceiveButton->isChecked());
+    EXPECT_TRUE(direct.mSummaryWidget->isVisibleTo(&direct));
+    QSignalSpy completed(&direct, &NavBarWidget::pagesCompleted);
+    ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(direct.currentPage(), NavBarWidget::SendReceivePage);
+    for (int index = 0; index < direct.panelStack()->count(); ++index)
+        EXPECT_EQ(direct.page(index), direct.panelStack()->widget(index)) << index;
+}
+
 // The watch folders page reaches the send-and-receive page through the bar that holds it; a
 // page put anywhere else has no host rather than a wrong one.
 TEST(NavBarWidget, TheWatchFoldersPageFindsItsHost)

@@ -5,6 +5,7 @@ list(APPEND GUI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/syncplanner_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderedit_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderentry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfoldersnapshotfiles_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderstore_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderstorewriter_test.cpp
 )

@@ -1,7 +1,9 @@
+#include "core/watchfolders/watchfoldersnapshotfiles.h"
 #include "core/watchfolders/watchfolderstore.h"
 #include "core/watchfolders/watchfolderstorewriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -41,7 +43,8 @@ QString folderOf(int entry)
     return QStringLiteral("/watch/%1").arg(entry);
 }
 
-// A snapshot big enough that its write takes a while: about a megabyte, marked throughout.
+// A snapshot big enough that its write takes a while and that it is kept in a file of its own:
+// over a hundred kilobytes, marked throughout.
 QString snapshot(const QString& mark, int entry)
 {
     QString text = QStringLiteral("{\"fileMappings\":[");
@@ -227,6 +230,14 @@ TEST_F(WatchFolderStoreWriterTest, KilledMidWriteLeavesTheOldOrTheNewStoreWhole)
         if (!found.isEmpty())
             previous = found;
     }
+    // The next whole write leaves only the snapshot files its store names: one per distinct
+    // snapshot (the Locations share them), none of those the killed writes left behind.
+    const pid_t last = runChild(QStringLiteral("m10"));
+    ASSERT_GT(last, 0);
+    ASSERT_EQ(::waitpid(last, &status, 0), last);
+    EXPECT_EQ(storedMark(), "m10");
+    const QString snapshots = WatchFolderSnapshotFiles(QSettings().fileName()).folder();
+    EXPECT_EQ(QDir(snapshots).entryList(QDir::Files | QDir::Hidden).size(), kEntriesPerLocation);
     ::close(said[0]);
     ::close(said[1]);
 }

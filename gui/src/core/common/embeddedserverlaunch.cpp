@@ -239,54 +239,75 @@ bool makeServerSocketTriple(SocketTriple& triple)
     return false;
 }
 
-bool launchEmbeddedServer(Process& process, const boost::filesystem::path& executableFolder, Socket& clientEnd,
-                          const EmbeddedServerSettings& settings)
+EmbeddedServerStart::~EmbeddedServerStart()
+{
+    if (readyFd >= 0)
+        ::close(readyFd);
+}
+
+void startEmbeddedServer(Process& process, const boost::filesystem::path& executableFolder,
+                         const EmbeddedServerSettings& settings, EmbeddedServerStart& start)
 {
     SocketTriple triple;
     if (!makeServerSocketTriple(triple)) {
         LOG_ERROR("Failed to create embedded server sockets: %s", systemErrorText(0).c_str());
-        return false;
+        return;
     }
     int readyPipe[2];
     if (::pipe2(readyPipe, O_CLOEXEC) != 0) {
         LOG_ERROR("Failed to create the embedded server's ready pipe: %s", systemErrorText(0).c_str());
-        return false;
+        return;
     }
     const std::string program = embeddedServerProgram(executableFolder).string();
     LOG_INFO("Launching server: %s", program.c_str());
-    std::vector<std::string> arguments =
+    start.arguments =
         embeddedServerArguments(executableFolder, settings, triple.listener.handle(), triple.serverEnd.handle());
-    arguments.push_back("--ready-fd");
-    arguments.push_back(std::to_string(readyPipe[1]));
+    start.arguments.push_back("--ready-fd");
+    start.arguments.push_back(std::to_string(readyPipe[1]));
 
     // If the client dies without its shutdown, the server ends too instead of running on alone.
     process.setParentDeathSignal(SIGTERM);
-    const bool started =
-        process.start(arguments, {triple.listener.handle(), triple.serverEnd.handle(), readyPipe[1]});
+    start.started =
+        process.start(start.arguments, {triple.listener.handle(), triple.serverEnd.handle(), readyPipe[1]});
     ::close(readyPipe[1]);
-    const Readiness readiness = started ? awaitReadyLine(readyPipe[0]) : Readiness::Ended;
-    ::close(readyPipe[0]);
-    if (!started) {
+    start.readyFd = readyPipe[0];
+    start.clientEnd = std::move(triple.clientEnd);
+    if (!start.started)
         LOG_ERROR("Failed to launch embedded server.");
+}
+
+bool finishEmbeddedServerLaunch(Process& process, EmbeddedServerStart& start, Socket& clientEnd)
+{
+    if (!start.started)
         return false;
-    }
+    const Readiness readiness = awaitReadyLine(start.readyFd);
+    ::close(start.readyFd);
+    start.readyFd = -1;
     if (readiness == Readiness::Silent)
         LOG_WARNING("Embedded server has not said it is ready in %d ms; going on.", kReadyLimitMs);
     else if (readiness == Readiness::Ended)
         process.waitFor(1000); // the pipe closes as it exits: collect its exit code
     if (process.isRunning()) {
-        clientEnd = std::move(triple.clientEnd);
+        clientEnd = std::move(start.clientEnd);
         return true;
     }
     const int code = process.exitCode();
     LOG_ERROR("Embedded server exited immediately (code %d). It was launched as:", code);
-    LOG_ERROR("  %s", joinArguments(arguments).c_str());
+    LOG_ERROR("  %s", joinArguments(start.arguments).c_str());
     if (code == 64) {
         LOG_ERROR("  Exit code 64 means it rejected an argument. Note the embedded server keeps its OWN option "
                   "list, a subset of `velmorant server`'s -- an option valid there is not automatically valid "
                   "here. The reason was appended to the server log.");
     }
     return false;
+}
+
+bool launchEmbeddedServer(Process& process, const boost::filesystem::path& executableFolder, Socket& clientEnd,
+                          const EmbeddedServerSettings& settings)
+{
+    EmbeddedServerStart start;
+    startEmbeddedServer(process, executableFolder, settings, start);
+    return finishEmbeddedServerLaunch(process, start, clientEnd);
 }
 
 void stopEmbeddedServer(Process& process, int waitMs)

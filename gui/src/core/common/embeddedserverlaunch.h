@@ -41,9 +41,28 @@ std::vector<std::string> embeddedServerArguments(const boost::filesystem::path& 
 bool makeServerSocketTriple(SocketTriple& triple);
 bool verifySocketPair(const Socket& clientEnd, const Socket& serverEnd);
 
+// A launch under way: the server was started (or failed to start) and its "ready" line is still
+// to be read, so that the client can go on with its own start meanwhile.
+struct EmbeddedServerStart {
+    EmbeddedServerStart() = default;
+    EmbeddedServerStart(const EmbeddedServerStart&) = delete;
+    EmbeddedServerStart& operator=(const EmbeddedServerStart&) = delete;
+    ~EmbeddedServerStart();
+
+    bool started = false;
+    int readyFd = -1;
+    Socket clientEnd;
+    std::vector<std::string> arguments;
+};
+
 // Starts the embedded server with exactly the listener, the server end and a ready pipe
-// inherited, and waits for its "ready" line; true when it runs, and then clientEnd owns the
+// inherited; returns without waiting for it.
+void startEmbeddedServer(Process& process, const boost::filesystem::path& executableFolder,
+                         const EmbeddedServerSettings& settings, EmbeddedServerStart& start);
+// Waits for the started server's "ready" line; true when it runs, and then clientEnd owns the
 // client's end of the connection. A server that ends first is a failed launch.
+bool finishEmbeddedServerLaunch(Process& process, EmbeddedServerStart& start, Socket& clientEnd);
+// Both of the above, one after the other.
 bool launchEmbeddedServer(Process& process, const boost::filesystem::path& executableFolder, Socket& clientEnd,
                           const EmbeddedServerSettings& settings);
 

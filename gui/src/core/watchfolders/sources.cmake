@@ -7,10 +7,12 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/syncpass.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncpaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syncplanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfoldercurrentform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfoldersfilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfoldersmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watchfoldersnapshotfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfolderstorewriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchfoldertiming.cpp

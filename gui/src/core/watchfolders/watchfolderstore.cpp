@@ -6,18 +6,19 @@
 #include "core/common/storestatus.h"
 #include "core/common/wholestore.h"
 #include "core/values/watchfolderentrystream.h"
+#include "core/watchfolders/watchfoldercurrentform.h"
+#include "core/watchfolders/watchfoldersnapshotfiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QSettings>
+#include <QStringList>
 
 #include <cstring>
-#include <map>
-#include <set>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,8 @@ namespace {
 
 const QString kGroup = QStringLiteral("WatchFolders");
 const QString kLegacyGroup = QStringLiteral("WatchFolderV1");
-const QString kLocationsArray = QStringLiteral("Locations");
-const QString kEntriesArray = QStringLiteral("WatchFolder");
+const QString& kLocationsArray = kWatchFolderLocationsArray;
+const QString& kEntriesArray = kWatchFolderEntriesArray;
 
 // Locations in the order they are written: the active ones by id, then those only on hold.
 using MergedLocations = std::vector<std::pair<QUuid, WatchFolderEntries>>;
@@ -217,59 +218,6 @@ void writeLegacyForm(QSettings& settings, const MergedLocations& locations)
     settings.endGroup();
 }
 
-WatchFolderEntry::FileTimes readFileTimes(const QSettings& settings, const QString& key)
-{
-    return settings.value(key).value<WatchFolderEntry::FileTimes>();
-}
-
-// Read as a signed number into the unsigned field; through 64 bits, as a text store keeps
-// "4000000000" where a binary one keeps the same bits as a negative int.
-uint32_t storedUnsigned(const QSettings& settings, const QString& key)
-{
-    return static_cast<uint32_t>(settings.value(key).toLongLong());
-}
-
-WatchFolderEntryPtr readEntry(const QSettings& settings)
-{
-    auto entry = std::make_shared<WatchFolderEntry>();
-    entry->watchLocationId = settings.value(QStringLiteral("watchLocationId")).toUuid();
-    entry->localLocationId = settings.value(QStringLiteral("localLocationId")).toUuid();
-    entry->watchUid = settings.value(QStringLiteral("watchUid")).toString();
-    entry->localUid = settings.value(QStringLiteral("localUid")).toString();
-    entry->watchUserId = settings.value(QStringLiteral("watchUserId")).toString();
-    entry->localUserId = settings.value(QStringLiteral("localUserId")).toString();
-    entry->watchApiVersion = settings.value(QStringLiteral("watchApiVersion")).toInt();
-    entry->localApiVersion = settings.value(QStringLiteral("localApiVersion")).toInt();
-    entry->watchUserName = settings.value(QStringLiteral("watchUserName")).toString();
-    entry->localUserName = settings.value(QStringLiteral("localUserName")).toString();
-    entry->watchFolder = settings.value(QStringLiteral("watchFolder")).toString();
-    entry->localFolder = settings.value(QStringLiteral("localFolder")).toString();
-    entry->includePattern = settings.value(QStringLiteral("includePattern")).toString();
-    entry->excludePattern = settings.value(QStringLiteral("excludePattern")).toString();
-    entry->description = settings.value(QStringLiteral("description")).toString();
-    entry->watchSentHistory = readFileTimes(settings, QStringLiteral("watchSentHistory"));
-    entry->localSentHistory = readFileTimes(settings, QStringLiteral("localSentHistory"));
-    entry->watchSuspendFiles = readFileTimes(settings, QStringLiteral("watchSuspendFiles"));
-    entry->localSuspendFiles = readFileTimes(settings, QStringLiteral("localSuspendFiles"));
-    entry->watchFolderSnapshot = settings.value(QStringLiteral("watchFolderSnapshot")).toString();
-    entry->localFolderSnapshot = settings.value(QStringLiteral("localFolderSnapshot")).toString();
-    entry->createTime = settings.value(QStringLiteral("createTime")).toDateTime();
-    entry->direction = settings.value(QStringLiteral("direction")).toInt();
-    entry->duration = storedUnsigned(settings, QStringLiteral("duration"));
-    entry->durationStr = settings.value(QStringLiteral("durationStr")).toString();
-    entry->interval = storedUnsigned(settings, QStringLiteral("interval"));
-    entry->intervalStr = settings.value(QStringLiteral("intervalStr")).toString();
-    entry->enabled = settings.value(QStringLiteral("enabled")).toBool();
-    entry->ignoreSentFiles = settings.value(QStringLiteral("ignoreSentFiles")).toBool();
-    entry->propagateSrcDeletion = settings.value(QStringLiteral("propagateSrcDeletion")).toBool();
-    entry->watchFolderVersion = settings.value(QStringLiteral("watchFolderVersion")).toUInt();
-    const QString urgency = settings.value(QStringLiteral("urgency")).toString();
-    if (!urgency.isEmpty())
-        entry->urgency = urgency;
-    entry->transferFilesIndividually = settings.value(QStringLiteral("transferFilesIndividually")).toBool();
-    return entry;
-}
-
 // A legacy blob's entries; false when its stream could not be read whole.
 bool readLegacyBlob(const QByteArray& blob, WatchFolderEntries& entries)
 {
@@ -306,133 +254,6 @@ bool legacyFormWhole(QSettings& settings)
     return readLegacyForm(settings, ignored);
 }
 
-// The keys of one entry, as the reader takes them in.
-const QSet<QString>& entryKeys()
-{
-    static const QSet<QString> keys = [] {
-        const QStringList names = WatchFolderEntry().toVariantMap().keys();
-        return QSet<QString>(names.begin(), names.end());
-    }();
-    return keys;
-}
-
-// An array element's number as the settings library writes it ("1", never "01"); 0 for anything else.
-int elementNumber(const QString& text)
-{
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    return ok && number > 0 && QString::number(number) == text ? number : 0;
-}
-
-// An array's stored size; -1 when it is missing or not a number.
-int storedSize(const QSettings& settings, const QString& key)
-{
-    bool ok = false;
-    const int size = settings.value(key).toInt(&ok);
-    return ok && size >= 0 ? size : -1;
-}
-
-QString locationPrefix(int location)
-{
-    return kLocationsArray + u'/' + QString::number(location) + u'/' + kEntriesArray + u'/';
-}
-
-// The entry numbers with keys under each "Locations" element, from the keys of the current group.
-// An element with only its size is there, without entries. Keys of any other shape are left out.
-std::map<int, std::set<int>> presentEntries(const QStringList& keys)
-{
-    std::map<int, std::set<int>> present;
-    for (const QString& key : keys) {
-        const QStringList parts = key.split(u'/');
-        if (parts.size() < 4 || parts[0] != kLocationsArray || parts[2] != kEntriesArray)
-            continue;
-        const int location = elementNumber(parts[1]);
-        if (location == 0)
-            continue;
-        std::set<int>& entries = present[location];
-        if (parts.size() == 5 && elementNumber(parts[3]) > 0)
-            entries.insert(elementNumber(parts[3]));
-    }
-    return present;
-}
-
-// A key the reader takes in: an array size, or a known key of an entry, with a readable value.
-bool readableKey(const QSettings& settings, const QString& key)
-{
-    if (key == kLocationsArray + QStringLiteral("/size"))
-        return true;
-    const QStringList parts = key.split(u'/');
-    if (parts.size() == 4 && parts[3] == QLatin1String("size"))
-        return parts[0] == kLocationsArray && elementNumber(parts[1]) > 0 && parts[2] == kEntriesArray;
-    return parts.size() == 5 && parts[0] == kLocationsArray && elementNumber(parts[1]) > 0 &&
-           parts[2] == kEntriesArray && elementNumber(parts[3]) > 0 && entryKeys().contains(parts[4]) &&
-           settings.value(key).isValid();
-}
-
-// True when the reader takes in every key of the current group and each size counts exactly the
-// elements stored: writing back what was read then loses nothing. Called inside the group.
-bool currentFormWhole(const QSettings& settings)
-{
-    const QStringList keys = settings.allKeys();
-    if (keys.isEmpty())
-        return true;
-    for (const QString& key : keys)
-        if (!readableKey(settings, key))
-            return false;
-    const std::map<int, std::set<int>> present = presentEntries(keys);
-    const int locations = storedSize(settings, kLocationsArray + QStringLiteral("/size"));
-    if (locations != int(present.size()) || (!present.empty() && present.rbegin()->first != locations))
-        return false;
-    for (const auto& [location, entries] : present) {
-        const int size = storedSize(settings, locationPrefix(location) + QStringLiteral("size"));
-        if (size != int(entries.size()) || (!entries.empty() && *entries.rbegin() != size))
-            return false;
-    }
-    return true;
-}
-
-// The array walk of the settings library, for a group known to be whole.
-void readWholeForm(QSettings& settings, WatchFolderLocations& locations)
-{
-    const int count = settings.beginReadArray(kLocationsArray);
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        WatchFolderEntries entries;
-        const int entryCount = settings.beginReadArray(kEntriesArray);
-        for (int j = 0; j < entryCount; ++j) {
-            settings.setArrayIndex(j);
-            WatchFolderEntryPtr entry = readEntry(settings);
-            entries.insert(entry->watchFolder, std::move(entry));
-        }
-        settings.setArrayIndex(0);
-        const QUuid id = settings.value(QStringLiteral("watchLocationId")).toUuid();
-        settings.endArray();
-        locations.insert(id, entries);
-    }
-    settings.endArray();
-}
-
-// For a damaged group: every entry that has keys, whatever the sizes say; elements that share an
-// id are merged, so that nothing readable is dropped.
-void readPresentEntries(QSettings& settings, WatchFolderLocations& locations)
-{
-    for (const auto& [location, numbers] : presentEntries(settings.allKeys())) {
-        WatchFolderEntries entries;
-        QUuid id;
-        for (int number : numbers) {
-            settings.beginGroup(locationPrefix(location) + QString::number(number));
-            WatchFolderEntryPtr entry = readEntry(settings);
-            settings.endGroup();
-            if (entries.isEmpty())
-                id = entry->watchLocationId;
-            entries.insert(entry->watchFolder, std::move(entry));
-        }
-        WatchFolderEntries& merged = locations[id];
-        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-            merged.insert(it.key(), it.value());
-    }
-}
-
 // Stored histories name their type; it must be known before the first read, or the values read
 // back are empty and the store looks damaged.
 void registerStoredTypes()
@@ -463,7 +284,7 @@ bool mayRewrite(QSettings& settings)
 // then a blob that could not be read whole is kept as it is.
 bool mayRewriteLegacy(QSettings& settings)
 {
-    return storedSize(settings, kGroup + u'/' + kLocationsArray + QStringLiteral("/size")) > 0 ||
+    return storedArraySize(settings, kGroup + u'/' + kLocationsArray + QStringLiteral("/size")) > 0 ||
            legacyFormWhole(settings);
 }
 
@@ -496,47 +317,40 @@ void updateFirstMatching(WatchFolderEntries& entries, const WatchFolderEntryPtr&
     }
 }
 
-} // namespace
-
-void writeWatchFoldersSettings(const WatchFolderLocations& active, const WatchFolderLocations& onHold)
+// The entries as the settings hold them: each large snapshot as a reference to its file, which is
+// written first. The caller's entries are not changed.
+MergedLocations storedForm(MergedLocations locations, const WatchFolderSnapshotFiles& files)
 {
-    QSettings settings;
-    settings.setFallbacksEnabled(false);
-    if (!mayRewrite(settings))
-        return;
-    protectStore(settings);
-    writeCurrentForm(settings, mergeLocations(active, onHold));
+    for (auto& [id, entries] : locations) {
+        for (WatchFolderEntryPtr& entry : entries) {
+            if (!entry || (entry->watchFolderSnapshot.size() <= WatchFolderSnapshotFiles::kInlineLimit &&
+                           entry->localFolderSnapshot.size() <= WatchFolderSnapshotFiles::kInlineLimit))
+                continue;
+            WatchFolderEntryPtr stored = entry->storedCopy();
+            stored->watchFolderSnapshot = files.stored(entry->watchFolderSnapshot);
+            stored->localFolderSnapshot = files.stored(entry->localFolderSnapshot);
+            entry = std::move(stored);
+        }
+    }
+    return locations;
 }
 
-void saveWatchFoldersSettings(const WatchFolderLocations& active, const WatchFolderLocations& onHold)
+// Puts the snapshots that references stand for into freshly read entries.
+void resolveSnapshots(QSettings& settings, WatchFolderLocations& locations)
 {
-    QSettings settings;
-    saveWatchFoldersSettings(settings, active, onHold);
+    const WatchFolderSnapshotFiles files(settings.fileName());
+    for (WatchFolderEntries& entries : locations) {
+        for (const WatchFolderEntryPtr& entry : std::as_const(entries)) {
+            if (!entry)
+                continue;
+            entry->watchFolderSnapshot = files.resolved(entry->watchFolderSnapshot);
+            entry->localFolderSnapshot = files.resolved(entry->localFolderSnapshot);
+        }
+    }
 }
 
-void saveWatchFoldersSettings(QSettings& settings, const WatchFolderLocations& active,
-                              const WatchFolderLocations& onHold)
-{
-    registerStoredTypes();
-    // Compared with the file that is written, never with values of the fallback files.
-    settings.setFallbacksEnabled(false);
-    if (!mayRewrite(settings))
-        return;
-    const bool legacy = mayRewriteLegacy(settings);
-    protectStore(settings);
-    const MergedLocations merged = mergeLocations(active, onHold);
-    writeCurrentForm(settings, merged);
-    if (legacy)
-        writeLegacyForm(settings, merged);
-}
-
-bool readWatchFoldersArrays(WatchFolderLocations& locations)
-{
-    QSettings settings;
-    return readWatchFoldersArrays(settings, locations);
-}
-
-bool readWatchFoldersArrays(QSettings& settings, WatchFolderLocations& locations)
+// The current form as stored, snapshots as references. False when not read whole.
+bool readStoredArrays(QSettings& settings, WatchFolderLocations& locations)
 {
     registerStoredTypes();
     // Read as the writer sees it: the file alone.
@@ -551,6 +365,93 @@ bool readWatchFoldersArrays(QSettings& settings, WatchFolderLocations& locations
     return whole && !storeReadFailed(settings);
 }
 
+// The current form, or the legacy one when the current holds no Location; snapshots as references.
+bool readStoredForm(QSettings& settings, WatchFolderLocations& locations)
+{
+    const bool whole = readStoredArrays(settings, locations);
+    if (!locations.isEmpty())
+        return whole;
+    return readLegacyForm(settings, locations) && whole;
+}
+
+// What both forms hold for every snapshot; empty when the store was not read whole.
+std::optional<QStringList> storedSnapshots(QSettings& settings)
+{
+    WatchFolderLocations current;
+    WatchFolderLocations legacy;
+    if (!readStoredArrays(settings, current) || !readLegacyForm(settings, legacy))
+        return std::nullopt;
+    QStringList snapshots;
+    for (const WatchFolderLocations* locations : {&current, &legacy})
+        for (const WatchFolderEntries& entries : *locations)
+            for (const WatchFolderEntryPtr& entry : entries)
+                snapshots << entry->watchFolderSnapshot << entry->localFolderSnapshot;
+    return snapshots;
+}
+
+} // namespace
+
+void syncWatchFolderStore(QSettings& settings)
+{
+    settings.sync();
+    if (storeWriteFailed(settings)) {
+        LOG_ERROR("Watch folders: the settings store \"%s\" could not be written.", qPrintable(settings.fileName()));
+        return;
+    }
+    // Only once the settings that referred to them are replaced, and only from a store known whole.
+    if (const std::optional<QStringList> snapshots = storedSnapshots(settings))
+        WatchFolderSnapshotFiles(settings.fileName()).keepOnly(*snapshots);
+}
+
+void writeWatchFoldersSettings(const WatchFolderLocations& active, const WatchFolderLocations& onHold)
+{
+    QSettings settings;
+    settings.setFallbacksEnabled(false);
+    if (!mayRewrite(settings))
+        return;
+    protectStore(settings);
+    const WatchFolderSnapshotFiles files(settings.fileName());
+    writeCurrentForm(settings, storedForm(mergeLocations(active, onHold), files));
+    syncWatchFolderStore(settings);
+}
+
+void saveWatchFoldersSettings(const WatchFolderLocations& active, const WatchFolderLocations& onHold)
+{
+    QSettings settings;
+    saveWatchFoldersSettings(settings, active, onHold);
+    syncWatchFolderStore(settings);
+}
+
+void saveWatchFoldersSettings(QSettings& settings, const WatchFolderLocations& active,
+                              const WatchFolderLocations& onHold)
+{
+    registerStoredTypes();
+    // Compared with the file that is written, never with values of the fallback files.
+    settings.setFallbacksEnabled(false);
+    if (!mayRewrite(settings))
+        return;
+    const bool legacy = mayRewriteLegacy(settings);
+    protectStore(settings);
+    const WatchFolderSnapshotFiles files(settings.fileName());
+    const MergedLocations merged = storedForm(mergeLocations(active, onHold), files);
+    writeCurrentForm(settings, merged);
+    if (legacy)
+        writeLegacyForm(settings, merged);
+}
+
+bool readWatchFoldersArrays(WatchFolderLocations& locations)
+{
+    QSettings settings;
+    return readWatchFoldersArrays(settings, locations);
+}
+
+bool readWatchFoldersArrays(QSettings& settings, WatchFolderLocations& locations)
+{
+    const bool whole = readStoredArrays(settings, locations);
+    resolveSnapshots(settings, locations);
+    return whole;
+}
+
 bool readCurrentWatchFoldersSettings(WatchFolderLocations& locations)
 {
     QSettings settings;
@@ -559,10 +460,9 @@ bool readCurrentWatchFoldersSettings(WatchFolderLocations& locations)
 
 bool readCurrentWatchFoldersSettings(QSettings& settings, WatchFolderLocations& locations)
 {
-    const bool whole = readWatchFoldersArrays(settings, locations);
-    if (!locations.isEmpty())
-        return whole;
-    return readLegacyForm(settings, locations) && whole;
+    const bool whole = readStoredForm(settings, locations);
+    resolveSnapshots(settings, locations);
+    return whole;
 }
 
 QString keepDamagedWatchFolderStore()
@@ -595,6 +495,7 @@ void updateStoredEntry(const WatchFolderEntryPtr& entry, StoredEntryChange chang
 {
     QSettings settings;
     updateStoredEntry(settings, entry, change, onHold);
+    syncWatchFolderStore(settings);
 }
 
 void updateStoredEntry(QSettings& settings, const WatchFolderEntryPtr& entry, StoredEntryChange change,
@@ -602,8 +503,9 @@ void updateStoredEntry(QSettings& settings, const WatchFolderEntryPtr& entry, St
 {
     if (!entry)
         return;
+    // Snapshots stay references: the entries not changed are written back as they are.
     WatchFolderLocations stored;
-    readCurrentWatchFoldersSettings(settings, stored);
+    readStoredForm(settings, stored);
     WatchFolderLocations held = onHold;
     const QUuid& id = entry->watchLocationId;
     const uint64_t identity = entry->identityHash();

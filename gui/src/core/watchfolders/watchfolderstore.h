@@ -13,10 +13,15 @@ class QSettings;
 // stored text changes: a store that would not change is not written. A store whose current group
 // could not be read whole (a damaged line, a file cut short) is never written: what the reader left
 // out would be lost for good. Each call opens the store anew, or works on the settings object it is
-// given (the store writer's own, on its thread).
+// given (the store writer's own, on its thread). Large snapshots are kept in files of their own
+// beside the settings file, the settings naming them (see WatchFolderSnapshotFiles); readers give
+// the snapshots themselves, and read inline snapshots of earlier stores as they are.
 
 enum class StoredEntryChange { Update = 0, Add = 1, Delete = 2 };
 
+// Writes the settings object's changes to the file, then deletes the snapshot files that the store
+// no longer names. The calls without a settings object do this themselves.
+void syncWatchFolderStore(QSettings& settings);
 // Writes the current form of the active entries merged with the on-hold ones.
 void writeWatchFoldersSettings(const WatchFolderLocations& active, const WatchFolderLocations& onHold);
 // Writes the current form, then the legacy form.

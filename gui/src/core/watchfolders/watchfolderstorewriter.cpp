@@ -1,8 +1,5 @@
 #include "core/watchfolders/watchfolderstorewriter.h"
 
-#include "arch/Logger.h"
-#include "core/common/storestatus.h"
-
 #include <QSettings>
 
 #include <utility>
@@ -103,11 +100,9 @@ void WatchFolderStoreWriter::run()
 void WatchFolderStoreWriter::writeBatch(std::vector<Change>& batch)
 {
     // One settings object for the whole batch: each change sees the ones before it, and the file
-    // is written once, atomically, at the end.
+    // is written once, atomically, at the end (the snapshot files it names before it).
     QSettings settings;
     for (Change& change : batch)
         change(settings);
-    settings.sync();
-    if (storeWriteFailed(settings))
-        LOG_ERROR("Watch folders: the settings store \"%s\" could not be written.", qPrintable(settings.fileName()));
+    syncWatchFolderStore(settings);
 }

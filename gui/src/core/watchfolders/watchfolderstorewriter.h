@@ -12,9 +12,9 @@
 class QSettings;
 
 // Writes the watch-folder store on a thread of its own with a settings object of its own, so the
-// window never waits for the settings file (an entry with the snapshot of 100,000 files makes it
-// tens of megabytes). What is handed over is copied first: the caller goes on changing its
-// entries. Changes that arrive while a write runs are applied together and written once, in the
+// window never waits for the store (the snapshot of 100,000 files is tens of megabytes; it goes to
+// a file of its own, the settings file only names it). What is handed over is copied first: the
+// caller goes on changing its entries. Changes that arrive while a write runs are applied together and written once, in the
 // order given. The destructor writes whatever is still pending before it returns.
 class WatchFolderStoreWriter {
 public:

@@ -6,7 +6,10 @@
 
 PageHost* PageHost::of(const QWidget* page)
 {
-    PageHost* host = page ? dynamic_cast<PageHost*>(page->parentWidget()) : nullptr;
+    // The bar holds its pages in a page area of its own.
+    PageHost* host = nullptr;
+    for (QWidget* parent = page ? page->parentWidget() : nullptr; parent && !host; parent = parent->parentWidget())
+        host = dynamic_cast<PageHost*>(parent);
     if (!host && page)
         LOG_ERROR("A %s page is not parented by the navigation bar.", page->metaObject()->className());
     return host;

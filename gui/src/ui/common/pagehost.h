@@ -49,6 +49,7 @@ public:
     virtual void requestDiscoverLocation() {}
     virtual void requestLinkAction(const QString& /*link*/) {}
 
-    // The host that parents page; null, with an error logged, when page is not on a host.
+    // The host that holds page among its descendants; null, with an error logged, when page is not
+    // on a host.
     static PageHost* of(const QWidget* page);
 };

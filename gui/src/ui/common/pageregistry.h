@@ -21,7 +21,8 @@ public:
     struct Page {
         int index = -1;                                 // the page's place in the bar's stack
         QAnyStringView objectName;
-        std::function<QWidget*(QWidget* bar)> create;   // the page, with the bar as parent
+        // The page, with the bar's page area as parent.
+        std::function<QWidget*(QWidget* parent)> create;
         // Once the page is in the stack (every page exists by then): models and connections.
         std::function<void(QWidget* page, PageHost& host)> attach;
         std::function<void(QWidget* page, PageHost& host)> readSettings;
@@ -44,14 +45,14 @@ public:
     static MenuAction menuAction(MenuPlace place, QAnyStringView objectName, const char* text,
                                  std::function<void(PageHost& host)> triggered);
 
-    // A page of class PageClass, made with the bar as parent, at index under objectName.
+    // A page of class PageClass, made in the bar's page area, at index under objectName.
     template <typename PageClass>
     static Page page(int index, QAnyStringView objectName)
     {
         Page entry;
         entry.index = index;
         entry.objectName = objectName;
-        entry.create = [](QWidget* bar) -> QWidget* { return new PageClass(bar); };
+        entry.create = [](QWidget* parent) -> QWidget* { return new PageClass(parent); };
         return entry;
     }
 

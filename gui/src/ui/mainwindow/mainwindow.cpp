@@ -64,7 +64,6 @@ MainWindow::MainWindow()
 
     mTrayIcon = new TrayIcon(this);
     mTrayIcon->popup()->setModel(mNavBar->transfersModel());
-    mTrayIcon->popup()->setTransfersPage(mNavBar->transfersWidget());
 
     mDarkenEffect = new DarkenEffect(this);
     mDarkenEffect->setEnabled(false);
@@ -78,8 +77,10 @@ MainWindow::MainWindow()
 
     connectActions();
     connectStatus();
-    // The transfers page sends a transfer again through the send and receive page.
-    Seam<TransferResender>::install(mNavBar->sendReceiveWidget());
+    // The pages may follow once the window is painted.
+    connect(mNavBar, &NavBarWidget::pagesCompleted, this, &MainWindow::connectPages);
+    if (mNavBar->pagesComplete())
+        connectPages();
     restoreWindowState();
 
     StatusHub::relay(this);
@@ -267,14 +268,20 @@ void MainWindow::connectActions()
         connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transferFinished, this,
                 &MainWindow::onTransferFinished);
 
-    if (TransfersWidget* transfers = mNavBar->transfersWidget()) {
-        connect(transfers, &TransfersWidget::enableDownloadSharedFiles, this, &MainWindow::enableDownloadSharedFiles);
-        mLeftShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Left")), this);
-        mRightShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Right")), this);
-        connect(mLeftShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
-        connect(mRightShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
-        connect(mActionTransferDetails, &QAction::toggled, transfers, &TransfersWidget::setDetailsVisible);
-    }
+    mLeftShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Left")), this);
+    mRightShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Right")), this);
+    connect(mLeftShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
+    connect(mRightShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
+}
+
+void MainWindow::connectPages()
+{
+    TransfersWidget* transfers = mNavBar->transfersWidget();
+    mTrayIcon->popup()->setTransfersPage(transfers);
+    connect(transfers, &TransfersWidget::enableDownloadSharedFiles, this, &MainWindow::enableDownloadSharedFiles);
+    connect(mActionTransferDetails, &QAction::toggled, transfers, &TransfersWidget::setDetailsVisible);
+    // The transfers page sends a transfer again through the send and receive page.
+    Seam<TransferResender>::install(mNavBar->sendReceiveWidget());
 }
 
 void MainWindow::connectStatus()

@@ -113,6 +113,8 @@ private:
     QAction* makePageAction(const PageRegistry::MenuAction& entry);
     void connectActions();
     void connectStatus();
+    // What needs the pages, once the bar has made them all.
+    void connectPages();
     int activeLocalTransferCount() const;
     void showLocationsAfterAdding();
     void runLinkDialogFor(int kind, const QUrl& url);

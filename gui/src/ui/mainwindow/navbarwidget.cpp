@@ -24,6 +24,7 @@
 #include "core/values/texts/tooltiptext.h"
 #include "widgets/src/contrast.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,8 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,16 +99,25 @@ NavBarWidget::NavBarWidget(QWidget* parent)
     mPanelStack->setObjectName(QStringLiteral("panelStack"));
     mLogoButton->setToolTip(toolTipText(56));
 
-    createPages();
+    createModels();
     setUpButtons();
 
     StatusHub::relay(this);
 
-    readSettings();
-    if (welcomePage()->mShowAtStartup)
-        switchTo(WelcomePageIndex, false, nullptr);
-    else
-        switchTo(SendReceivePage, true, mSendReceiveButton);
+    openFirstPages();
+    QTimer::singleShot(0, this, [this] {
+        // A window that is not shown is never painted.
+        if (!isVisible())
+            completePages();
+    });
+}
+
+bool NavBarWidget::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !mPagesComplete)
+        QTimer::singleShot(0, this, &NavBarWidget::completePages);
+    return handled;
 }
 
 NavBarWidget::~NavBarWidget() = default;
@@ -181,16 +193,8 @@ void NavBarWidget::buildForm()
     outer->addWidget(mSummaryWidget);
 }
 
-void NavBarWidget::createPages()
+void NavBarWidget::createModels()
 {
-    const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
-    for (const PageRegistry::Page* entry : entries) {
-        Q_ASSERT(entry->index == int(mPages.size()));
-        QWidget* page = entry->create(this);
-        page->setObjectName(entry->objectName.toString());
-        mPages.push_back(page);
-    }
-
     mTransfersModel = new TransfersModel(this);
     mRecvTransfersModel = new RecvTransfersModel(this);
 
@@ -201,18 +205,76 @@ void NavBarWidget::createPages()
     if (TransfersMonitor::sSingleton)
         connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transfersUpdate, mSummaryWidget,
                 &TransfersSummaryWidget::refresh);
-
-    for (const PageRegistry::Page* entry : entries) {
-        QWidget* page = mPages[entry->index];
-        mPanelStack->addWidget(page);
-        if (entry->attach)
-            entry->attach(page, *this);
-    }
     connect(mSummaryWidget, &TransfersSummaryWidget::clicked, this, &NavBarWidget::showTransfersPanel);
+}
+
+void NavBarWidget::makePage(const PageRegistry::Page& entry)
+{
+    // Made in the page area, where the stack keeps it: moving a styled page there restyles it.
+    QWidget* page = entry.create(mTabWidget);
+    page->setObjectName(entry.objectName.toString());
+    // The stack keeps the pages in index order, whichever are made first.
+    const int position = int(std::count_if(mPages.begin(), mPages.begin() + entry.index,
+                                           [](const QWidget* made) { return made != nullptr; }));
+    mPanelStack->insertWidget(position, page);
+    mPages[entry.index] = page;
+}
+
+void NavBarWidget::readPageSettings(const PageRegistry::Page& entry)
+{
+    if (entry.readSettings && !mSettingsRead[entry.index])
+        entry.readSettings(mPages[entry.index], *this);
+    mSettingsRead[entry.index] = true;
+}
+
+// Before the window shows, only what it opens on: the welcome page (which says whether it is
+// that), the log (which records every status line from the start) and, when the welcome page is
+// not shown, the send-and-receive page. The welcome page's and the log's attachments only pass
+// signals on; the others wait for every page.
+void NavBarWidget::openFirstPages()
+{
+    const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
+    mPages.assign(entries.size(), nullptr);
+    mSettingsRead.assign(entries.size(), false);
+    for (int index : {int(WelcomePageIndex), int(LogPage)}) {
+        makePage(*entries[index]);
+        if (entries[index]->attach)
+            entries[index]->attach(mPages[index], *this);
+        readPageSettings(*entries[index]);
+    }
+    if (static_cast<WelcomePage*>(mPages[WelcomePageIndex])->mShowAtStartup) {
+        showPage(mPages[WelcomePageIndex], false, nullptr);
+        return;
+    }
+    makePage(*entries[SendReceivePage]);
+    readPageSettings(*entries[SendReceivePage]);
+    showPage(mPages[SendReceivePage], true, mSendReceiveButton);
+}
+
+void NavBarWidget::completePages()
+{
+    if (mPagesComplete)
+        return;
+    // Set first: a page's constructor may reach the pages before it through the bar.
+    mPagesComplete = true;
+    const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
+    for (const PageRegistry::Page* entry : entries) {
+        if (!mPages[entry->index])
+            makePage(*entry);
+    }
+    for (const PageRegistry::Page* entry : entries) {
+        if (entry->attach && entry->index != WelcomePageIndex && entry->index != LogPage)
+            entry->attach(mPages[entry->index], *this);
+    }
+    for (const PageRegistry::Page& entry : applicationPages().pages())
+        readPageSettings(entry);
+    emit pagesCompleted();
 }
 
 QWidget* NavBarWidget::page(int index) const
 {
+    // Whoever asks for a page finds every page made.
+    const_cast<NavBarWidget*>(this)->completePages();
     return index >= 0 && index < int(mPages.size()) ? mPages[index] : nullptr;
 }
 
@@ -345,12 +407,18 @@ void NavBarWidget::popupMenu()
 
 int NavBarWidget::currentPage() const
 {
-    return mPanelStack->currentIndex();
+    const auto current = std::find(mPages.begin(), mPages.end(), mPanelStack->currentWidget());
+    return current == mPages.end() ? -1 : int(current - mPages.begin());
 }
 
 void NavBarWidget::switchTo(int index, bool summaryShown, QToolButton* checkedButton)
 {
-    mPanelStack->setCurrentIndex(index);
+    showPage(page(index), summaryShown, checkedButton);
+}
+
+void NavBarWidget::showPage(QWidget* shown, bool summaryShown, QToolButton* checkedButton)
+{
+    mPanelStack->setCurrentWidget(shown);
     mSummaryWidget->setVisible(summaryShown);
     for (QToolButton* button : {static_cast<QToolButton*>(mSendReceiveButton),
                                 static_cast<QToolButton*>(mTransfersButton),
@@ -452,16 +520,9 @@ void NavBarWidget::applyThemeChoice()
         app->applyTheme(pendingLight ? AppTheme::Light : AppTheme::Dark);
 }
 
-void NavBarWidget::readSettings()
-{
-    for (const PageRegistry::Page& entry : applicationPages().pages()) {
-        if (entry.readSettings)
-            entry.readSettings(mPages[entry.index], *this);
-    }
-}
-
 void NavBarWidget::writeSettings()
 {
+    completePages();
     for (const PageRegistry::Page& entry : applicationPages().pages()) {
         if (entry.writeSettings)
             entry.writeSettings(mPages[entry.index]);

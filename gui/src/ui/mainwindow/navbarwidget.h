@@ -2,6 +2,7 @@
 
 #include "core/values/statusmessage.h"
 #include "ui/common/pagehost.h"
+#include "ui/common/pageregistry.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -64,7 +65,10 @@ public:
     QStackedLayout* panelStack() const { return mPanelStack; }
     int currentPage() const;
 
-    void readSettings();
+    // Makes the pages not made yet, attaches them and reads their settings; the bar does it once
+    // the window is first painted, and anything that asks for a page does it first.
+    void completePages();
+    bool pagesComplete() const { return mPagesComplete; }
     void writeSettings();
     void updateThemeButton();
     void syncThemeButton();
@@ -113,19 +117,29 @@ signals:
     void statusWarning(const StatusMessage& msg);
     void statusError(const StatusMessage& msg);
     void statusNotification(const StatusMessage& msg);
+    void pagesCompleted();
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void buildForm();
-    void createPages();
+    void createModels();
+    void makePage(const PageRegistry::Page& entry);
+    void readPageSettings(const PageRegistry::Page& entry);
+    void openFirstPages();
     void setUpButtons();
     void buildMenu();
     void updateVersionColour();
     void switchTo(int index, bool summaryShown, QToolButton* checkedButton);
+    void showPage(QWidget* shown, bool summaryShown, QToolButton* checkedButton);
     static int currentThemeVariant();
 
     QStackedLayout* mPanelStack = nullptr;
-    // By stack index.
+    // By stack index; null until made.
     std::vector<QWidget*> mPages;
+    std::vector<bool> mSettingsRead;
+    bool mPagesComplete = false;
     TransfersModel* mTransfersModel = nullptr;
     RecvTransfersModel* mRecvTransfersModel = nullptr;
 };
