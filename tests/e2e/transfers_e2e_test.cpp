@@ -184,8 +184,9 @@ TEST(TransfersEndToEnd, ATransferOntoAFullDiskFailsWhereTheUserLooks)
         }
         return QModelIndex();
     }();
-    if (percent.isValid())
+    if (percent.isValid()) {
         EXPECT_NE(percent.data().toString(), QStringLiteral("100.0"));
+    }
     EXPECT_FALSE(QFileInfo::exists(receiverFolder.filePath("data/in/reel.bin")));
 }
 

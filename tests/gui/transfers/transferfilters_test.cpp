@@ -234,7 +234,7 @@ protected:
         LocationModelFixture::SetUp();
         TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
         LocationModel& model = makeModel();
-        for (const QString& name : {"Zeta", "Alpha", "Alpha"}) {
+        for (const char* name : {"Zeta", "Alpha", "Alpha"}) {
             Location location = remote(name, "127.0.0.1", 9);
             location.mId = QUuid::createUuid();
             model.appendLocation(location);
