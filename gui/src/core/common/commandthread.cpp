@@ -14,6 +14,7 @@ CommandThread::CommandThread(QObject* parent) : QObject(parent), mWorker(new QOb
     mThread.setObjectName(QStringLiteral("commands"));
     mWorker->moveToThread(&mThread);
     connect(&mThread, &QThread::finished, mWorker, &QObject::deleteLater);
+    connect(&mThread, &QThread::finished, &mThread, [this] { mHandOver.publish(); }, Qt::DirectConnection);
     mThread.start();
 }
 
@@ -30,6 +31,7 @@ CommandThread::~CommandThread()
     }
     mThread.quit();
     mThread.wait();
+    mHandOver.receive();
 }
 
 CommandOutcome CommandThread::run(const zx::velmorant::SharedApi& api, Job job)
@@ -42,16 +44,23 @@ CommandOutcome CommandThread::run(const zx::velmorant::SharedApi& api, Job job)
         emit waitingChanged(true);
 
     // The job holds its own copies: a wait given up returns while the command still runs.
+    mHandOver.publish();
     QMetaObject::invokeMethod(
         mWorker,
         [this, api, job = std::move(job), pending] {
+            mHandOver.receive();
             CommandOutcome outcome;
             outcome.status = CommandOutcome::Abandoned;
             if (setRunning(api))
                 outcome = job(*api);
             setRunning(nullptr);
+            mHandOver.publish();
             QMetaObject::invokeMethod(
-                this, [this, pending, outcome = std::move(outcome)]() mutable { finish(pending, std::move(outcome)); },
+                this,
+                [this, pending, outcome = std::move(outcome)]() mutable {
+                    mHandOver.receive();
+                    finish(pending, std::move(outcome));
+                },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 
 #include "apiclient/API.h"
 #include "core/common/commandcycle.h"
+#include "core/common/handover.h"
 
 #include <QObject>
 #include <QThread>
@@ -58,4 +59,8 @@ private:
     std::mutex mRunningLock;
     zx::velmorant::SharedApi mRunning;
     bool mClosing = false;
+
+    // Jobs and their outcomes cross between the threads as queued calls, and the thread's end
+    // precedes the destructor's last steps.
+    HandOver mHandOver;
 };

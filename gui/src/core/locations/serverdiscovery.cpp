@@ -9,7 +9,6 @@
 #include <openssl/rand.h>
 
 #include <QDeadlineTimer>
-#include <QMutexLocker>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -130,16 +129,16 @@ ServerDiscoveryRequest::~ServerDiscoveryRequest()
 
 void ServerDiscoveryRequest::requestDiscovery()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     mDiscover = true;
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void ServerDiscoveryRequest::stop()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     mStop = true;
-    mWake.wakeAll();
+    mWake.notify_all();
     if (mStopEvent != -1) {
         const uint64_t one = 1;
         while (::write(mStopEvent, &one, sizeof one) < 0 && errno == EINTR) {
@@ -149,7 +148,7 @@ void ServerDiscoveryRequest::stop()
 
 bool ServerDiscoveryRequest::stopRequested()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     return mStop;
 }
 
@@ -185,9 +184,9 @@ void ServerDiscoveryRequest::run()
 {
     for (;;) {
         {
-            QMutexLocker locker(&mMutex);
+            std::unique_lock<std::mutex> locker(mMutex);
             while (!mStop && !mDiscover)
-                mWake.wait(&mMutex);
+                mWake.wait(locker);
             if (mStop)
                 return;
             mDiscover = false;

@@ -3,12 +3,12 @@
 #include "core/locations/discoverydatagram.h"
 
 #include <QMetaType>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -94,8 +94,8 @@ private:
     bool stopRequested();
 
     const Targets mTargets;
-    QMutex mMutex;
-    QWaitCondition mWake;
+    std::mutex mMutex;
+    std::condition_variable mWake;
     bool mStop = false;
     bool mDiscover = false;
     // Readable once stop() was called, so that listening ends at once.

@@ -68,16 +68,16 @@ ServerConfigRequest::~ServerConfigRequest() = default;
 
 void ServerConfigRequest::stop()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     requestInterruption();
-    mCondition.wakeAll();
+    mCondition.notify_all();
 }
 
 void ServerConfigRequest::enqueue(Command command)
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     mCommands.push_back(std::move(command));
-    mCondition.wakeAll();
+    mCondition.notify_all();
 }
 
 void ServerConfigRequest::addWatchFolder(WatchFolderEntryPtr entry)
@@ -112,9 +112,9 @@ void ServerConfigRequest::run()
 
 bool ServerConfigRequest::takeCommand(std::list<Command>& command)
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     while (mCommands.empty() && !isInterruptionRequested())
-        mCondition.wait(&mMutex);
+        mCondition.wait(locker);
     if (isInterruptionRequested())
         return false;
     command.splice(command.end(), mCommands, mCommands.begin());

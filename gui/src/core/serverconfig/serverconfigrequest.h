@@ -7,15 +7,15 @@
 #include "core/values/logincredentials.h"
 #include "core/values/watchfolderentry.h"
 
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -138,8 +138,8 @@ private:
     void resetSyncFolders(zx::velmorant::API& api, const Command& command);
     void getTransportRoutes(zx::velmorant::API& api, const Command& command);
 
-    QMutex mMutex;
-    QWaitCondition mCondition;
+    std::mutex mMutex;
+    std::condition_variable mCondition;
     std::list<Command> mCommands;
     ServerStateChanges mPending;
     zx::velmorant::SharedApi mSharedApi;

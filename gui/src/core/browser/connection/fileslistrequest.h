@@ -4,12 +4,12 @@
 #include "arch/JsonNode.h"
 #include "core/values/logincredentials.h"
 
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,8 +60,8 @@ private:
 
     ListingJob mListing;
     UserDataJob mUserData;
-    QMutex mMutex;
-    QWaitCondition mWake;
+    std::mutex mMutex;
+    std::condition_variable mWake;
 
     const std::string mHost;
     const uint16_t mPort;
