@@ -86,13 +86,16 @@ int imageCopy()
     uchar* pixels = image.bits();
     std::thread painter([&] {
         started.store(true, std::memory_order_relaxed);
-        for (int i = 0; i < 200; ++i)
-            std::memset(pixels, i, 256 * 4);
+        // A loop, not memset: GCC expands a memset of known size inline, unseen by the sanitizer.
+        for (int i = 0; i < 200; ++i) {
+            for (int k = 0; k < 256 * 4; ++k)
+                pixels[k] = uchar(i + k);
+        }
     });
     waitFor(started);
     QImage copy;
     for (int i = 0; i < 200; ++i)
-        copy = image.copy(0, 0, 256, 16);
+        copy = image.copy();
     painter.join();
     std::printf("copied %dx%d\n", copy.width(), copy.height());
     return 0;

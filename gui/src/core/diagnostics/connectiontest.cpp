@@ -70,6 +70,7 @@ ConnectionTest::ConnectionTest()
     : mApi("VM", "VZ")
     , mTransfers(mLog, [this] { return isInterruptionRequested(); })
 {
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     connect(this, &QThread::finished, this, &ConnectionTest::finishRun, Qt::QueuedConnection);
     live().insert(this);
 }
@@ -78,6 +79,7 @@ ConnectionTest::~ConnectionTest()
 {
     live().erase(this);
     wait();
+    mEnd.receive();
 }
 
 void ConnectionTest::setLocation(const Location& location)
@@ -125,6 +127,7 @@ void ConnectionTest::interruptConnection()
 
 void ConnectionTest::finishRun()
 {
+    mEnd.receive();
     emit testFinished(mLog, mLocation.mName);
     deleteLater();
 }

@@ -26,6 +26,7 @@ IdentityFetcher::IdentityFetcher(quint64 id, const QString& host, uint16_t port)
     , mPort(port)
     , mId(id)
 {
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
     live().insert(this);
 }
@@ -34,6 +35,7 @@ IdentityFetcher::~IdentityFetcher()
 {
     live().erase(this);
     wait();
+    mEnd.receive();
 }
 
 void IdentityFetcher::waitForAll()

@@ -54,6 +54,7 @@ ServerConfigRequest::ServerConfigRequest(std::string host, uint16_t port, const 
                                          std::string identity, zx::velmorant::CertificateCheck check)
     : mHost(std::move(host)), mPort(port), mCredentials(credentials), mIdentity(std::move(identity)), mCheck(check)
 {
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
@@ -61,10 +62,14 @@ ServerConfigRequest::ServerConfigRequest()
 {
     if (LocalServer::sSingleton)
         mSharedApi = LocalServer::sSingleton->connection();
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
-ServerConfigRequest::~ServerConfigRequest() = default;
+ServerConfigRequest::~ServerConfigRequest()
+{
+    mEnd.receive();
+}
 
 void ServerConfigRequest::stop()
 {

@@ -4,6 +4,7 @@
 #include "apiclient/SandboxMapping.h"
 #include "apiclient/TransportRoute.h"
 #include "arch/JsonNode.h"
+#include "core/common/handover.h"
 #include "core/values/logincredentials.h"
 #include "core/values/watchfolderentry.h"
 
@@ -148,4 +149,6 @@ private:
     const LoginCredentials mCredentials;
     const std::string mIdentity;
     const zx::velmorant::CertificateCheck mCheck = zx::velmorant::CertificateCheck::Verify;
+    // Published as the thread ends, received before what it left is read or destroyed.
+    HandOver mEnd;
 };
