@@ -41,9 +41,9 @@ AsyncAPIRequest::AsyncAPIRequest(std::string name, std::string host, uint16_t po
     , mCredentials(credentials)
     , mApi(zx::velmorant::makeSharedApi())
 {
-    // Runs on the request's thread, after run() and any override of it.
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     connect(this, &QThread::finished, this, &AsyncAPIRequest::onFinished);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     std::lock_guard<std::mutex> guard(gLiveLock);
     gLiveRequests.insert(this);
 }
@@ -123,6 +123,8 @@ void AsyncAPIRequest::dispose()
 
 void AsyncAPIRequest::onFinished()
 {
+    // The end's last steps, the hand-over among them, follow this call: wait for them.
+    wait();
     mEnd.receive();
     emit completed(mResult);
     QMutexLocker locker(&mLifecycleMutex);

@@ -70,8 +70,9 @@ ConnectionTest::ConnectionTest()
     : mApi("VM", "VZ")
     , mTransfers(mLog, [this] { return isInterruptionRequested(); })
 {
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     connect(this, &QThread::finished, this, &ConnectionTest::finishRun, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     live().insert(this);
 }
 
@@ -127,6 +128,8 @@ void ConnectionTest::interruptConnection()
 
 void ConnectionTest::finishRun()
 {
+    // The end's last steps, the hand-over among them, follow this call: wait for them.
+    wait();
     mEnd.receive();
     emit testFinished(mLog, mLocation.mName);
     deleteLater();

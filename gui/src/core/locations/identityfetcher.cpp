@@ -26,8 +26,9 @@ IdentityFetcher::IdentityFetcher(quint64 id, const QString& host, uint16_t port)
     , mPort(port)
     , mId(id)
 {
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     live().insert(this);
 }
 

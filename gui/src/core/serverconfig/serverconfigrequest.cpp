@@ -54,20 +54,23 @@ ServerConfigRequest::ServerConfigRequest(std::string host, uint16_t port, const 
                                          std::string identity, zx::velmorant::CertificateCheck check)
     : mHost(std::move(host)), mPort(port), mCredentials(credentials), mIdentity(std::move(identity)), mCheck(check)
 {
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
 }
 
 ServerConfigRequest::ServerConfigRequest()
 {
     if (LocalServer::sSingleton)
         mSharedApi = LocalServer::sSingleton->connection();
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
 }
 
 ServerConfigRequest::~ServerConfigRequest()
 {
+    wait();
     mEnd.receive();
 }
 
