@@ -111,6 +111,8 @@ ServerDiscoveryRequest::ServerDiscoveryRequest(Targets targets)
     , mStopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     std::lock_guard<std::mutex> guard(gLiveLock);
     gLive.insert(this);
 }
@@ -119,6 +121,7 @@ ServerDiscoveryRequest::~ServerDiscoveryRequest()
 {
     stop();
     wait();
+    mEnd.receive();
     {
         std::lock_guard<std::mutex> guard(gLiveLock);
         gLive.erase(this);

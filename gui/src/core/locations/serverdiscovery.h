@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/handover.h"
 #include "core/locations/discoverydatagram.h"
 
 #include <QMetaType>
@@ -100,6 +101,8 @@ private:
     bool mDiscover = false;
     // Readable once stop() was called, so that listening ends at once.
     int mStopEvent = -1;
+    // Published as the thread ends, received before what it left is destroyed.
+    HandOver mEnd;
 };
 
 Q_DECLARE_METATYPE(ServerDiscoveryRequest::ServerMapRef)

@@ -20,9 +20,15 @@ FilesListRequest::FilesListRequest(std::string host, uint16_t port, const LoginC
     : mHost(std::move(host)), mPort(port), mCredentials(credentials), mIdentity(std::move(identity)), mCheck(check)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
 }
 
-FilesListRequest::~FilesListRequest() = default;
+FilesListRequest::~FilesListRequest()
+{
+    wait();
+    mEnd.receive();
+}
 
 void FilesListRequest::requestListing(const std::vector<std::string>& paths, bool statOnly,
                                       const std::string& calculateHashType, int command)

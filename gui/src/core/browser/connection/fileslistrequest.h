@@ -2,6 +2,7 @@
 
 #include "apiclient/API.h"
 #include "arch/JsonNode.h"
+#include "core/common/handover.h"
 #include "core/values/logincredentials.h"
 
 #include <QString>
@@ -68,4 +69,6 @@ private:
     const LoginCredentials mCredentials;
     const std::string mIdentity;
     const zx::velmorant::CertificateCheck mCheck;
+    // Published as the thread ends, received before what it left is destroyed.
+    HandOver mEnd;
 };
