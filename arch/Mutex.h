@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 // Exclusive, non-recursive lock that remembers whether it is held, so that destroying a held
@@ -20,7 +21,9 @@ public:
 
 private:
     std::mutex mLock;
-    State mState = State::Unlocked;
+    // Atomic so that the destructor may read it without the lock: the last unlock publishes it
+    // (release) and the destructor reads it (acquire), whichever thread made the last unlock.
+    std::atomic<State> mState = State::Unlocked;
 };
 
 // Holds a Mutex for the lifetime of the guard, also when an exception passes.

@@ -19,9 +19,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -86,13 +87,13 @@ bool adoptInherited(int fd, const char* option, std::string* error)
     return true;
 }
 
-bool adoptReadyPipe(int fd, std::string* error)
+bool adoptPipe(int fd, const char* option, std::string* error)
 {
     struct stat info {};
     if (fd < 0)
         return true;
     if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
-        *error = "--ready-fd " + std::to_string(fd) + " is not an open pipe";
+        *error = std::string(option) + " " + std::to_string(fd) + " is not an open pipe";
         return false;
     }
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -172,11 +173,27 @@ sigset_t stopSignals()
     return set;
 }
 
-void waitForStop(ServerState& state, ApiServer& server)
+// True once the starting process's end of the pipe is closed: it ended, even by a crash.
+bool parentEnded(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd watched {fd, POLLIN, 0};
+    if (::poll(&watched, 1, 0) <= 0)
+        return false;
+    char byte;
+    return ::read(fd, &byte, 1) == 0;
+}
+
+void waitForStop(ServerState& state, ApiServer& server, int parentPipeFd)
 {
     const sigset_t signals = stopSignals();
     const timespec slice {0, 100 * 1000 * 1000};
     while (!state.stopRequested()) {
+        if (parentEnded(parentPipeFd)) {
+            LOG_INFO("Stopping: the starting process ended");
+            return;
+        }
         const int signal = ::sigtimedwait(&signals, nullptr, &slice);
         if (signal == SIGUSR1) {
             LOG_INFO("Dropping every live connection on signal %d", signal);
@@ -235,7 +252,7 @@ int serve(const ServerOptions& options)
     }
     writePortFile(options, server.port());
     announceReady(options.readyFd);
-    waitForStop(state, server);
+    waitForStop(state, server, options.parentPipeFd);
     server.stop();
     transfers.stop();
     LOG_INFO("Stopped.");
@@ -257,7 +274,8 @@ int main(int argc, char** argv)
     std::string error;
     if (!adoptInherited(options.preEstablishedListener, "--pre-established-listener", &error)
         || !adoptInherited(options.preEstablishedConnection, "--pre-established-connection", &error)
-        || !adoptReadyPipe(options.readyFd, &error))
+        || !adoptPipe(options.readyFd, "--ready-fd", &error)
+        || !adoptPipe(options.parentPipeFd, "--parent-pipe-fd", &error))
         return refuseArguments(argc, argv, error);
 
     // Rolled by size, so that no flood of lines fills the disk.

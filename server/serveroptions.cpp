@@ -19,6 +19,8 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
         ("pre-established-connection", po::value(&o.preEstablishedConnection),
          "descriptor of an inherited, already connected socket (the client's own connection)")
         ("ready-fd", po::value(&o.readyFd), "descriptor of an inherited pipe that gets \"ready\" once the server serves")
+        ("parent-pipe-fd", po::value(&o.parentPipeFd),
+         "descriptor of an inherited pipe's read end: the server stops when its writer ends")
         ("recv-port", po::value(&o.recvPort), "receive port, 0 for a system-chosen one")
         ("default-file-driver", po::value(&o.defaultFileDriver), "mem_map or raw")
         ("max-file-write-cache-size", po::value(&o.maxFileWriteCacheSize), "bytes")
@@ -207,7 +209,8 @@ OptionsResult parseServerOptions(int argc, const char* const* argv)
         result.error = "--test-manifest-files expects 'empty' or 'fail', got '" + o.manifestFilesMode + "'";
         return result;
     }
-    if (o.preEstablishedConnection < -1 || o.preEstablishedListener < -1 || o.readyFd < -1) {
+    if (o.preEstablishedConnection < -1 || o.preEstablishedListener < -1 || o.readyFd < -1
+        || o.parentPipeFd < -1) {
         result.error = "descriptor numbers must not be negative";
         return result;
     }

@@ -12,6 +12,9 @@ struct ServerOptions {
     int preEstablishedConnection = -1;
     // An inherited pipe's write end: "ready" goes there once the server serves, then it closes.
     int readyFd = -1;
+    // An inherited pipe's read end whose writer is the starting process: when that process ends,
+    // however it ends, the pipe reads end-of-file and the server stops (test stand-ins).
+    int parentPipeFd = -1;
     uint16_t recvPort = 0;
     std::string defaultFileDriver = "mem_map";
     uint64_t maxFileWriteCacheSize = 0;

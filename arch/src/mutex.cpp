@@ -4,18 +4,19 @@
 
 Mutex::~Mutex()
 {
-    // Read without the lock: no other thread may use the object once it is being destroyed.
-    ZX_ASSERT(State::Unlocked == mState);
+    // No other thread may use the object once it is being destroyed, but the last unlock may have
+    // been made on another thread: the acquire pairs with that unlock's release.
+    ZX_ASSERT(State::Unlocked == mState.load(std::memory_order_acquire));
 }
 
 void Mutex::lock()
 {
     mLock.lock();
-    mState = State::Locked;
+    mState.store(State::Locked, std::memory_order_relaxed);
 }
 
 void Mutex::unlock()
 {
-    mState = State::Unlocked;
+    mState.store(State::Unlocked, std::memory_order_release);
     mLock.unlock();
 }

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QPixmap>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -29,8 +28,15 @@
 
 #include <boost/filesystem.hpp>
 
+#include <csignal>
 #include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <utility>
+#include <vector>
+
+extern char** environ;
 
 namespace fs = boost::filesystem;
 using client_views::connectPanel;
@@ -60,6 +66,35 @@ QStringList dragScript(const QPoint& from, const QPoint& to)
     }
     args << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup") << QStringLiteral("1");
     return args;
+}
+
+// Starts xdotool with posix_spawn, not QProcess: Qt forks, and a fork of this threaded process is
+// what a thread sanitizer cannot follow. Its pid, or -1.
+pid_t startXdotool(const QStringList& args)
+{
+    std::vector<std::string> words = {"xdotool"};
+    for (const QString& arg : args)
+        words.push_back(arg.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return ::posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// Its exit code once it ended while the event loop ran, or -1 (it is then killed).
+int xdotoolExit(pid_t pid)
+{
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The two points of the next drag, once the pointer would land on the rows themselves: a theme
@@ -217,8 +252,8 @@ TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
 
         const auto [from, to] = settledDragPoints(client.window(), source, QStringLiteral("notes.txt"), target, theme);
         ASSERT_FALSE(from.isNull()) << "the panels never settled under the pointer";
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), dragScript(from, to));
+        const pid_t xdotool = startXdotool(dragScript(from, to));
+        ASSERT_GT(xdotool, 0) << "xdotool did not start";
         const bool startSeen = waitFor([&] { return !startedText.isEmpty(); });
         QObject::disconnect(started);
         ASSERT_TRUE(startSeen) << "no transfer started";
@@ -228,8 +263,7 @@ TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
         ASSERT_TRUE(waitFor([&] { return !shownPage.isNull(); }, 5000));
         saveShot(shownPage, QStringLiteral("pointerdrag-started-%1.png").arg(theme));
         EXPECT_EQ(previewed, QStringList{QStringLiteral("TransferStartDialog")});
-        EXPECT_TRUE(waitFor([&] { return xdotool.state() == QProcess::NotRunning; }));
-        EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+        EXPECT_EQ(xdotoolExit(xdotool), 0);
 
         // The next drag starts on settled panels: the receiving panel lists its folder again
         // when a transfer ends, and a drop during that refresh has no row to land on.

@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
@@ -243,6 +244,25 @@ TEST(CommandLine, UnknownOptionExitsWith64AndLogsTheReason)
 
     EXPECT_EQ(test_support::runServerExecutable({"not-server", "--state-dir", folder}, 5000), 64);
     EXPECT_EQ(test_support::runServerExecutable({"server", "--state-dir", folder, "--api-port", "x"}, 5000), 64);
+    std::filesystem::remove_all(folder);
+}
+
+// A stand-in whose starting process ended (a crashed test) stops by itself instead of running on.
+TEST(CommandLine, StopsWhenTheParentPipeCloses)
+{
+    char folder[] = "/tmp/velmorant-cmdline-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[1]);
+    EXPECT_EQ(test_support::runServerExecutable(
+                  {"server", "--state-dir", folder, "--api-port", "0", "--parent-pipe-fd", std::to_string(ends[0])},
+                  20000, {ends[0]}),
+              0);
+    ::close(ends[0]);
+    EXPECT_EQ(test_support::runServerExecutable(
+                  {"server", "--state-dir", folder, "--api-port", "0", "--parent-pipe-fd", "250"}, 5000),
+              64);
     std::filesystem::remove_all(folder);
 }
 

@@ -23,6 +23,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace test_support {
@@ -242,13 +244,24 @@ std::vector<std::string> StandInServer::arguments() const
     return argv;
 }
 
-bool StandInServer::spawn(const std::vector<std::string>& argv, std::string* error)
+bool StandInServer::spawn(std::vector<std::string> argv, std::string* error)
 {
-    std::set<int> inherited;
+    // The instance stops when this process ends, however it ends: it holds the read end of a
+    // pipe whose only writer is this process.
+    int parentPipe[2];
+    if (::pipe2(parentPipe, O_CLOEXEC) != 0) {
+        *error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    argv.insert(argv.end(), {"--parent-pipe-fd", std::to_string(parentPipe[0])});
+    std::set<int> inherited = {parentPipe[0]};
     if (mOptions.inheritedConnection)
-        inherited = {mListener, mServerEnd};
+        inherited.insert({mListener, mServerEnd});
     mPid = spawnProcess(argv, inherited);
+    ::close(parentPipe[0]);
+    mParentPipe = parentPipe[1];
     if (mPid < 0) {
+        closeFd(mParentPipe);
         *error = "Cannot start " + argv[0];
         return false;
     }
@@ -268,6 +281,7 @@ bool StandInServer::waitForPort(std::string* error)
         mExitCode = waitForChild(mPid, 0);
         if (mExitCode >= 0) {
             mPid = -1;
+            closeFd(mParentPipe);
             *error = "The server ended with code " + std::to_string(mExitCode) + ": " + logText();
             return false;
         }
@@ -283,11 +297,19 @@ void StandInServer::stop()
         return;
     ::kill(mPid, SIGTERM);
     mExitCode = waitForChild(mPid, 5000);
-    if (mExitCode < 0) {
+    const bool hung = mExitCode < 0;
+    if (hung) {
         ::kill(mPid, SIGKILL);
         mExitCode = waitForChild(mPid, 5000);
     }
     mPid = -1;
+    closeFd(mParentPipe);
+    // Asked to stop, an instance ends with 0: anything else (a sanitizer's report, a crash, a
+    // hang) is a fault the test that ran it must show. One the test killed itself is not.
+    if (hung)
+        ADD_FAILURE() << "The stand-in did not stop within 5 s of SIGTERM: " << logText();
+    else if (mExitCode != 0 && mExitCode != 128 + SIGKILL)
+        ADD_FAILURE() << "The stand-in ended with code " << mExitCode << ": " << logText();
 }
 
 int StandInServer::waitForExit(int timeoutMs)
@@ -298,6 +320,7 @@ int StandInServer::waitForExit(int timeoutMs)
     if (code >= 0) {
         mExitCode = code;
         mPid = -1;
+        closeFd(mParentPipe);
     }
     return code;
 }
@@ -345,11 +368,11 @@ void StandInServer::closeInheritedSockets()
     closeFd(mServerEnd);
 }
 
-int runServerExecutable(const std::vector<std::string>& arguments, int timeoutMs)
+int runServerExecutable(const std::vector<std::string>& arguments, int timeoutMs, const std::set<int>& inherited)
 {
     std::vector<std::string> argv = {StandInServer::executablePath()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const pid_t pid = spawnProcess(argv, {});
+    const pid_t pid = spawnProcess(argv, inherited);
     if (pid < 0)
         return -1;
     const int code = waitForChild(pid, timeoutMs);

@@ -3,6 +3,7 @@
 #include "apiclient/API.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -41,7 +42,8 @@ struct StandInOptions {
 };
 
 // One running velmorant-embedded-server with a temporary state folder and a system-chosen port.
-// The destructor stops it and removes the folder.
+// The destructor stops it and removes the folder; the instance also stops when the test process
+// ends without running the destructor (a crash, a sanitizer's exit).
 class StandInServer {
 public:
     explicit StandInServer(StandInOptions options = {});
@@ -51,7 +53,8 @@ public:
 
     // Starts the instance and waits until it listens. False with error set otherwise.
     bool start(std::string* error);
-    // SIGTERM, then SIGKILL when it has not ended within 5 s.
+    // SIGTERM, then SIGKILL when it has not ended within 5 s. Fails the running test when the
+    // instance needed the SIGKILL or ended with anything but 0 (a sanitizer's report included).
     void stop();
     // Waits up to timeoutMs for the instance to end by itself; its exit code, or -1.
     int waitForExit(int timeoutMs);
@@ -85,7 +88,7 @@ private:
     bool writeUsersFile(std::string* error);
     bool makeInheritedSockets(std::string* error);
     std::vector<std::string> arguments() const;
-    bool spawn(const std::vector<std::string>& argv, std::string* error);
+    bool spawn(std::vector<std::string> argv, std::string* error);
     bool waitForPort(std::string* error);
     void closeInheritedSockets();
 
@@ -97,10 +100,13 @@ private:
     int mListener = -1;
     int mServerEnd = -1;
     int mClientEnd = -1;
+    // The write end of the pipe the instance watches; closed once it ended.
+    int mParentPipe = -1;
 };
 
-// Runs the server executable with arguments and waits for it to end; its exit code, or -1.
-int runServerExecutable(const std::vector<std::string>& arguments, int timeoutMs);
+// Runs the server executable with arguments and waits for it to end; its exit code, or -1. The
+// inherited descriptors stay open in it.
+int runServerExecutable(const std::vector<std::string>& arguments, int timeoutMs, const std::set<int>& inherited = {});
 
 // Threads and resident memory (kB) of a process, from /proc/<pid>/status; -1 when unreadable.
 long processThreads(pid_t pid);

@@ -132,7 +132,9 @@ bool Application::needsTheming(const QWidget* window)
 
 bool Application::eventFilter(QObject* object, QEvent* event)
 {
-    if (event->type() == QEvent::Show && object->isWidgetType()) {
+    // The receiver before the event: events posted by other threads seldom go to widgets, and
+    // Qt's hand-over of them is invisible to a thread sanitizer.
+    if (object->isWidgetType() && event->type() == QEvent::Show) {
         auto* widget = static_cast<QWidget*>(object);
         if (widget->isWindow() && needsTheming(widget))
             applyWindowTheme(widget);

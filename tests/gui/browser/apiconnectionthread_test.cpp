@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
 using browser_test::BrowserServer;
@@ -136,10 +137,15 @@ TEST(ApiConnectionThread, UnreachableServerEndsInDisconnected)
     thread.setHost("127.0.0.1");
     thread.setPort(port);
     thread.setCredentials(browser_test::credentialsOf(browser_test::browserUser()));
-    QSignalSpy disconnected(&thread, &ApiConnectionThread::disconnected);
+    // Queued to this thread: a refusal can come before a spy's wait() would start, and a spy
+    // records on the emitting thread.
+    QObject receiver;
+    QStringList reasons;
+    QObject::connect(&thread, &ApiConnectionThread::disconnected, &receiver,
+                     [&reasons](const Location::ID&, const QString& reason) { reasons << reason; });
     thread.start();
-    ASSERT_TRUE(disconnected.wait(30000));
-    EXPECT_FALSE(disconnected[0][1].toString().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&reasons] { return !reasons.isEmpty(); }, 30000));
+    EXPECT_FALSE(reasons[0].isEmpty());
     thread.stop();
 }
 

@@ -8,6 +8,9 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <utility>
+#include <vector>
+
 using browser_test::BrowserServer;
 using zx::velmorant::CertificateCheck;
 using zx::velmorant::RemotePath;
@@ -20,6 +23,23 @@ std::shared_ptr<FilesModelSizeRequest> makeRequest(BrowserServer& fixture)
                                      browser_test::credentialsOf(browser_test::browserUser()), "",
                                      CertificateCheck::Verify);
 }
+
+// The request's answers, queued to this thread where the test reads them (a spy records them on
+// the request's thread).
+struct Answers {
+    explicit Answers(FilesModelSizeRequest& request)
+    {
+        QObject::connect(&request, &FilesModelSizeRequest::directorySize, &receiver,
+                         [this](const QPersistentModelIndex& index, qulonglong size) { sizes.push_back({index, size}); });
+        QObject::connect(&request, &FilesModelSizeRequest::error, &receiver,
+                         [this](const QPersistentModelIndex& index) { errors.push_back(index); });
+    }
+    int count() const { return int(sizes.size() + errors.size()); }
+
+    QObject receiver;
+    std::vector<std::pair<QPersistentModelIndex, qulonglong>> sizes;
+    std::vector<QPersistentModelIndex> errors;
+};
 
 class SizeRequest : public ::testing::Test {
 protected:
@@ -46,20 +66,19 @@ TEST_F(SizeRequest, EveryRowThatAskedIsAnswered)
     BrowserServer fixture({"127.0.0.1", false, 4, {}});
     ASSERT_TRUE(fixture.started()) << fixture.error();
     auto request = makeRequest(fixture);
-    QSignalSpy sizes(request.get(), &FilesModelSizeRequest::directorySize);
-    QSignalSpy errors(request.get(), &FilesModelSizeRequest::error);
+    Answers answers(*request);
     QSignalSpy added(request.get(), &FilesModelSizeRequest::requestAdded);
     request->queueDirectory(RemotePath("/data/in"), row(0));
     request->queueDirectory(RemotePath("\\data\\in"), row(1));
     request->queueDirectory(RemotePath("/data/missing"), row(2));
     EXPECT_EQ(added.count(), 3);
     request->startOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(sizes.count() + errors.count(), 3, 30000);
-    ASSERT_EQ(sizes.count(), 2);
-    EXPECT_EQ(sizes[0][1].toULongLong(), 6u); // a.txt "hello" and .profile "x"
-    EXPECT_EQ(sizes[1][1].toULongLong(), 6u);
-    ASSERT_EQ(errors.count(), 1);
-    EXPECT_EQ(errors[0][0].value<QPersistentModelIndex>(), row(2));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 3, 30000);
+    ASSERT_EQ(answers.sizes.size(), 2u);
+    EXPECT_EQ(answers.sizes[0].second, 6u); // a.txt "hello" and .profile "x"
+    EXPECT_EQ(answers.sizes[1].second, 6u);
+    ASSERT_EQ(answers.errors.size(), 1u);
+    EXPECT_EQ(answers.errors[0], row(2));
     const std::string log = fixture.server().logText();
     size_t count = 0;
     for (size_t at = log.find("Command duAsync"); at != std::string::npos; at = log.find("Command duAsync", at + 1))
@@ -72,12 +91,11 @@ TEST_F(SizeRequest, AnAnswerWithoutSizeIsAnError)
     BrowserServer fixture({"127.0.0.1", false, 3, {"--test-du-without-size"}});
     ASSERT_TRUE(fixture.started()) << fixture.error();
     auto request = makeRequest(fixture);
-    QSignalSpy sizes(request.get(), &FilesModelSizeRequest::directorySize);
-    QSignalSpy errors(request.get(), &FilesModelSizeRequest::error);
+    Answers answers(*request);
     request->queueDirectory(RemotePath("/data/in"), row(0));
     request->startOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
-    EXPECT_EQ(sizes.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(answers.errors.size()), 1, 30000);
+    EXPECT_TRUE(answers.sizes.empty());
 }
 
 TEST_F(SizeRequest, AFailedCycleAnswersItsFolder)
@@ -85,14 +103,14 @@ TEST_F(SizeRequest, AFailedCycleAnswersItsFolder)
     BrowserServer fixture({"127.0.0.1", false, 4, {"--test-delay", "duAsync=5000"}});
     ASSERT_TRUE(fixture.started()) << fixture.error();
     auto request = makeRequest(fixture);
-    QSignalSpy errors(request.get(), &FilesModelSizeRequest::error);
+    Answers answers(*request);
     request->queueDirectory(RemotePath("/data/in"), row(0));
     request->startOnce();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return fixture.server().logText().find("Command duAsync") != std::string::npos; }, 30000));
     fixture.server().dropConnections();
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
-    EXPECT_EQ(errors[0][0].value<QPersistentModelIndex>(), row(0));
+    QTRY_COMPARE_WITH_TIMEOUT(int(answers.errors.size()), 1, 30000);
+    EXPECT_EQ(answers.errors[0], row(0));
 }
 
 TEST_F(SizeRequest, ClearAndStop)

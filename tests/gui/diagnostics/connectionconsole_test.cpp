@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,21 +63,19 @@ struct Result {
     bool success = false;
 };
 
-// The console's thread emits, and the spy records at once: a quick answer can be in before the
-// wait starts, and QSignalSpy::wait() only counts what comes during it. Wait for the record.
-bool arrived(const QSignalSpy& spy)
-{
-    return QTest::qWaitFor([&spy] { return !spy.isEmpty(); }, kWaitMs);
-}
-
+// The console's thread emits; the answer is queued to this thread and read here, where the wait
+// runs (a spy would record it on the console's thread).
 Result sendAndWait(ConnectionConsole& console, const std::string& line)
 {
-    QSignalSpy spy(&console, &ConnectionConsole::resultAvailable);
+    QObject receiver;
+    std::vector<Result> results;
+    QObject::connect(&console, &ConnectionConsole::resultAvailable, &receiver,
+                     [&results](const QString& name, const QString& params, bool success, const QString& message,
+                                const QString& response) { results.push_back({name, params, message, response, success}); });
     console.addRequest(line);
-    if (!arrived(spy))
+    if (!QTest::qWaitFor([&results] { return !results.empty(); }, kWaitMs))
         return {};
-    const QList<QVariant> args = spy.takeFirst();
-    return {args[0].toString(), args[1].toString(), args[3].toString(), args[4].toString(), args[2].toBool()};
+    return results.front();
 }
 
 TEST_F(ConsoleFixture, SendsRawCommandsOnOneConnection)
@@ -127,7 +126,8 @@ TEST_F(ConsoleFixture, StopEndsAWaitingCycle)
     ASSERT_TRUE(sendAndWait(*console, "i").success);
     QSignalSpy completed(console.get(), &AsyncAPIRequest::completed);
     console->stop();
-    ASSERT_TRUE(arrived(completed));
+    // Emitted on this thread, once the console's thread has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&completed] { return !completed.isEmpty(); }, kWaitMs));
     EXPECT_EQ(completed.takeFirst()[0].toInt(), AsyncAPIRequest::Cancelled);
 }
 

@@ -42,6 +42,8 @@ AsyncAPIRequest::AsyncAPIRequest(std::string name, std::string host, uint16_t po
     , mApi(zx::velmorant::makeSharedApi())
 {
     connect(this, &QThread::finished, this, &AsyncAPIRequest::onFinished);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     std::lock_guard<std::mutex> guard(gLiveLock);
     gLiveRequests.insert(this);
 }
@@ -71,15 +73,15 @@ bool AsyncAPIRequest::startOnce()
 void AsyncAPIRequest::stop()
 {
     requestInterruption();
-    QMutexLocker locker(&mWaitMutex);
+    std::unique_lock<std::mutex> locker(mWaitMutex);
     mStopAsked = true;
-    mWaitCondition.wakeAll();
+    mWaitCondition.notify_all();
 }
 
 void AsyncAPIRequest::wake()
 {
-    QMutexLocker locker(&mWaitMutex);
-    mWaitCondition.wakeAll();
+    std::unique_lock<std::mutex> locker(mWaitMutex);
+    mWaitCondition.notify_all();
 }
 
 void AsyncAPIRequest::setWranglerMode(bool wanted)
@@ -121,6 +123,9 @@ void AsyncAPIRequest::dispose()
 
 void AsyncAPIRequest::onFinished()
 {
+    // The end's last steps, the hand-over among them, follow this call: wait for them.
+    wait();
+    mEnd.receive();
     emit completed(mResult);
     QMutexLocker locker(&mLifecycleMutex);
     const bool disposed = mLifecycleState == Stopping;
@@ -160,8 +165,12 @@ bool AsyncAPIRequest::stopAllAndWait(QDeadlineTimer deadline)
         request->mApi->interrupt();
     }
     bool allEnded = true;
-    for (AsyncAPIRequest* request : live)
-        allEnded = request->wait(deadline) && allEnded;
+    for (AsyncAPIRequest* request : live) {
+        if (request->wait(deadline))
+            request->mEnd.receive();
+        else
+            allEnded = false;
+    }
     return allEnded;
 }
 
@@ -178,10 +187,10 @@ bool AsyncAPIRequest::stopRequested() const
 
 bool AsyncAPIRequest::waitUnlessStopped(unsigned long ms)
 {
-    QMutexLocker locker(&mWaitMutex);
+    std::unique_lock<std::mutex> locker(mWaitMutex);
     if (mStopAsked)
         return true;
-    mWaitCondition.wait(&mWaitMutex, ms);
+    mWaitCondition.wait_for(locker, std::chrono::milliseconds(ms));
     return mStopAsked;
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "apiclient/API.h"
+#include "core/common/handover.h"
 #include "core/values/logincredentials.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 // One background API operation: its own thread and its own connection to one server. It logs
@@ -104,9 +106,11 @@ private:
     bool mWranglerChecked = false;
     bool mWranglerAllowed = false;
 
-    QMutex mWaitMutex;
-    QWaitCondition mWaitCondition;
+    std::mutex mWaitMutex;
+    std::condition_variable mWaitCondition;
     bool mStopAsked = false; // guarded by mWaitMutex, so a stop just before a wait is never lost
 
     zx::velmorant::SharedApi mApi;
+    // Published as the thread ends, received before its results are read or it is deleted.
+    HandOver mEnd;
 };

@@ -2,6 +2,8 @@
 
 #include <QEventLoop>
 
+#include <pthread.h>
+
 struct CommandThread::Pending {
     CommandOutcome outcome;
     bool finished = false;
@@ -9,12 +11,10 @@ struct CommandThread::Pending {
     QEventLoop* loop = nullptr;
 };
 
-CommandThread::CommandThread(QObject* parent) : QObject(parent), mWorker(new QObject)
+CommandThread::CommandThread(QObject* parent) : QObject(parent)
 {
-    mThread.setObjectName(QStringLiteral("commands"));
-    mWorker->moveToThread(&mThread);
-    connect(&mThread, &QThread::finished, mWorker, &QObject::deleteLater);
-    mThread.start();
+    connect(this, &CommandThread::jobDone, this, &CommandThread::deliverDone, Qt::QueuedConnection);
+    mThread = std::thread([this] { work(); });
 }
 
 CommandThread::~CommandThread()
@@ -28,8 +28,12 @@ CommandThread::~CommandThread()
         if (mRunning)
             mRunning->interrupt();
     }
-    mThread.quit();
-    mThread.wait();
+    {
+        std::lock_guard<std::mutex> guard(mQueueLock);
+        mStopping = true;
+    }
+    mQueueWake.notify_all();
+    mThread.join();
 }
 
 CommandOutcome CommandThread::run(const zx::velmorant::SharedApi& api, Job job)
@@ -42,19 +46,11 @@ CommandOutcome CommandThread::run(const zx::velmorant::SharedApi& api, Job job)
         emit waitingChanged(true);
 
     // The job holds its own copies: a wait given up returns while the command still runs.
-    QMetaObject::invokeMethod(
-        mWorker,
-        [this, api, job = std::move(job), pending] {
-            CommandOutcome outcome;
-            outcome.status = CommandOutcome::Abandoned;
-            if (setRunning(api))
-                outcome = job(*api);
-            setRunning(nullptr);
-            QMetaObject::invokeMethod(
-                this, [this, pending, outcome = std::move(outcome)]() mutable { finish(pending, std::move(outcome)); },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> guard(mQueueLock);
+        mJobs.push_back({api, std::move(job), pending});
+    }
+    mQueueWake.notify_one();
     if (!pending->finished && !pending->abandoned)
         loop.exec();
 
@@ -69,6 +65,47 @@ CommandOutcome CommandThread::run(const zx::velmorant::SharedApi& api, Job job)
         return given;
     }
     return std::move(pending->outcome);
+}
+
+void CommandThread::work()
+{
+    pthread_setname_np(pthread_self(), "commands");
+    Queued queued;
+    while (takeJob(queued)) {
+        CommandOutcome outcome;
+        outcome.status = CommandOutcome::Abandoned;
+        if (setRunning(queued.api))
+            outcome = queued.job(*queued.api);
+        setRunning(nullptr);
+        {
+            std::lock_guard<std::mutex> guard(mQueueLock);
+            mDone.push_back({std::move(queued.pending), std::move(outcome)});
+        }
+        queued = Queued();
+        emit jobDone();
+    }
+}
+
+bool CommandThread::takeJob(Queued& queued)
+{
+    std::unique_lock<std::mutex> locker(mQueueLock);
+    mQueueWake.wait(locker, [this] { return mStopping || !mJobs.empty(); });
+    if (mStopping)
+        return false;
+    queued = std::move(mJobs.front());
+    mJobs.pop_front();
+    return true;
+}
+
+void CommandThread::deliverDone()
+{
+    std::deque<Done> done;
+    {
+        std::lock_guard<std::mutex> guard(mQueueLock);
+        done.swap(mDone);
+    }
+    for (Done& each : done)
+        finish(each.pending, std::move(each.outcome));
 }
 
 void CommandThread::finish(const std::shared_ptr<Pending>& pending, CommandOutcome outcome)

@@ -4,12 +4,14 @@
 #include "core/common/commandcycle.h"
 
 #include <QObject>
-#include <QThread>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class QEventLoop;
 
@@ -40,17 +42,33 @@ signals:
     void waitingChanged(bool waiting);
     // The last wait has returned to its caller.
     void unwound();
+    // Internal, from the thread to the owner: a job ended. It carries nothing: outcomes cross in
+    // mDone under mQueueLock, where a thread sanitizer sees the hand-over.
+    void jobDone();
 
 private:
     struct Pending;
+    struct Queued {
+        zx::velmorant::SharedApi api;
+        Job job;
+        std::shared_ptr<Pending> pending;
+    };
+    struct Done {
+        std::shared_ptr<Pending> pending;
+        CommandOutcome outcome;
+    };
 
     // False once the owner is going away: commands still queued then are not run.
     bool setRunning(const zx::velmorant::SharedApi& api);
+    // The thread: runs the queued jobs in order until the owner goes away.
+    void work();
+    // On the thread: the next job, or false once the owner is going away.
+    bool takeJob(Queued& queued);
+    // On the owner's thread: gives the ended jobs' outcomes to their waits.
+    void deliverDone();
     void finish(const std::shared_ptr<Pending>& pending, CommandOutcome outcome);
     void endWait(bool wasWaiting);
 
-    QThread mThread;
-    QObject* mWorker = nullptr; // lives on mThread
     std::list<std::shared_ptr<Pending>> mPending;
     int mWaiting = 0;
 
@@ -58,4 +76,14 @@ private:
     std::mutex mRunningLock;
     zx::velmorant::SharedApi mRunning;
     bool mClosing = false;
+
+    std::mutex mQueueLock;
+    std::condition_variable mQueueWake;
+    std::deque<Queued> mJobs;
+    std::deque<Done> mDone;
+    bool mStopping = false;
+
+    // A plain thread, joined by the destructor: its end is seen by a thread sanitizer, which Qt's
+    // thread ends are not.
+    std::thread mThread;
 };

@@ -59,17 +59,17 @@ std::shared_ptr<ConnectionConsole> makeConnectionConsole(std::string host, int p
 
 void ConnectionConsole::addRequest(const std::string& path)
 {
-    QMutexLocker locker(&mConsoleMutex);
+    std::unique_lock<std::mutex> locker(mConsoleMutex);
     mPending = path;
     emit requestAdded();
-    mConsoleCondition.wakeAll();
+    mConsoleCondition.notify_all();
 }
 
 void ConnectionConsole::stop()
 {
     AsyncAPIRequest::stop();
-    QMutexLocker locker(&mConsoleMutex);
-    mConsoleCondition.wakeAll();
+    std::unique_lock<std::mutex> locker(mConsoleMutex);
+    mConsoleCondition.notify_all();
 }
 
 QString ConnectionConsole::expandAlias(const QString& line)
@@ -88,9 +88,9 @@ void ConnectionConsole::request(zx::velmorant::API& api)
         return;
     std::string command;
     {
-        QMutexLocker locker(&mConsoleMutex);
+        std::unique_lock<std::mutex> locker(mConsoleMutex);
         while (mPending.empty() && !QThread::currentThread()->isInterruptionRequested())
-            mConsoleCondition.wait(&mConsoleMutex);
+            mConsoleCondition.wait(locker);
         if (QThread::currentThread()->isInterruptionRequested())
             return;
         command.swap(mPending);

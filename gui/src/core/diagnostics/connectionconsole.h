@@ -3,11 +3,11 @@
 #include "core/common/asyncapirequest.h"
 
 #include <QMap>
-#include <QMutex>
 #include <QString>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // The background request behind a console window: one lasting connection to one server, one
@@ -35,8 +35,8 @@ protected:
 private:
     void send(zx::velmorant::API& api, const QString& line);
 
-    QMutex mConsoleMutex;
-    QWaitCondition mConsoleCondition;
+    std::mutex mConsoleMutex;
+    std::condition_variable mConsoleCondition;
     std::string mPending; // guarded by mConsoleMutex; empty: nothing waits
 };
 

@@ -71,6 +71,8 @@ ConnectionTest::ConnectionTest()
     , mTransfers(mLog, [this] { return isInterruptionRequested(); })
 {
     connect(this, &QThread::finished, this, &ConnectionTest::finishRun, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     live().insert(this);
 }
 
@@ -78,6 +80,7 @@ ConnectionTest::~ConnectionTest()
 {
     live().erase(this);
     wait();
+    mEnd.receive();
 }
 
 void ConnectionTest::setLocation(const Location& location)
@@ -125,6 +128,9 @@ void ConnectionTest::interruptConnection()
 
 void ConnectionTest::finishRun()
 {
+    // The end's last steps, the hand-over among them, follow this call: wait for them.
+    wait();
+    mEnd.receive();
     emit testFinished(mLog, mLocation.mName);
     deleteLater();
 }

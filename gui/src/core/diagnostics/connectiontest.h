@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/handover.h"
 #include "core/diagnostics/connectiontestresult.h"
 #include "core/diagnostics/localsnapshot.h"
 #include "core/diagnostics/reachability.h"
@@ -83,4 +84,6 @@ private:
     ServerDetails mServerDetails;
     TestTransferRunner mTransfers;
     std::mutex mConnectionLock;
+    // Published as the thread ends, received before what it left is read or destroyed.
+    HandOver mEnd;
 };

@@ -27,6 +27,8 @@ IdentityFetcher::IdentityFetcher(quint64 id, const QString& host, uint16_t port)
     , mId(id)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     live().insert(this);
 }
 
@@ -34,6 +36,7 @@ IdentityFetcher::~IdentityFetcher()
 {
     live().erase(this);
     wait();
+    mEnd.receive();
 }
 
 void IdentityFetcher::waitForAll()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apiclient/API.h"
+#include "core/common/handover.h"
 
 #include <QString>
 #include <QThread>
@@ -40,4 +41,6 @@ private:
     // Read by waitForAll on the GUI thread while the fetch runs.
     std::mutex mConnectionLock;
     zx::velmorant::SharedApi mConnection;
+    // Published as the thread ends, received before what it left is read or destroyed.
+    HandOver mEnd;
 };

@@ -9,7 +9,6 @@
 #include <openssl/rand.h>
 
 #include <QDeadlineTimer>
-#include <QMutexLocker>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -112,6 +111,8 @@ ServerDiscoveryRequest::ServerDiscoveryRequest(Targets targets)
     , mStopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     std::lock_guard<std::mutex> guard(gLiveLock);
     gLive.insert(this);
 }
@@ -120,6 +121,7 @@ ServerDiscoveryRequest::~ServerDiscoveryRequest()
 {
     stop();
     wait();
+    mEnd.receive();
     {
         std::lock_guard<std::mutex> guard(gLiveLock);
         gLive.erase(this);
@@ -130,16 +132,16 @@ ServerDiscoveryRequest::~ServerDiscoveryRequest()
 
 void ServerDiscoveryRequest::requestDiscovery()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     mDiscover = true;
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void ServerDiscoveryRequest::stop()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     mStop = true;
-    mWake.wakeAll();
+    mWake.notify_all();
     if (mStopEvent != -1) {
         const uint64_t one = 1;
         while (::write(mStopEvent, &one, sizeof one) < 0 && errno == EINTR) {
@@ -149,7 +151,7 @@ void ServerDiscoveryRequest::stop()
 
 bool ServerDiscoveryRequest::stopRequested()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     return mStop;
 }
 
@@ -185,9 +187,9 @@ void ServerDiscoveryRequest::run()
 {
     for (;;) {
         {
-            QMutexLocker locker(&mMutex);
+            std::unique_lock<std::mutex> locker(mMutex);
             while (!mStop && !mDiscover)
-                mWake.wait(&mMutex);
+                mWake.wait(locker);
             if (mStop)
                 return;
             mDiscover = false;

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "core/common/handover.h"
 #include "core/locations/discoverydatagram.h"
 
 #include <QMetaType>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -94,12 +95,14 @@ private:
     bool stopRequested();
 
     const Targets mTargets;
-    QMutex mMutex;
-    QWaitCondition mWake;
+    std::mutex mMutex;
+    std::condition_variable mWake;
     bool mStop = false;
     bool mDiscover = false;
     // Readable once stop() was called, so that listening ends at once.
     int mStopEvent = -1;
+    // Published as the thread ends, received before what it left is destroyed.
+    HandOver mEnd;
 };
 
 Q_DECLARE_METATYPE(ServerDiscoveryRequest::ServerMapRef)

@@ -4,6 +4,8 @@
 #include "arch/Time.h"
 #include "core/monitor/transfersmonitor.h"
 
+#include <chrono>
+
 using zx::velmorant::API;
 using zx::velmorant::APIResponse;
 
@@ -33,31 +35,31 @@ EventLogRequest::EventLogRequest(const std::string& host, uint16_t port, const L
 
 void EventLogRequest::watchTransfer(const std::string& transferId)
 {
-    QMutexLocker locker(&mQueueMutex);
+    std::unique_lock<std::mutex> locker(mQueueMutex);
     mPending = transferId;
-    mQueueCondition.wakeAll();
+    mQueueCondition.notify_all();
 }
 
 void EventLogRequest::stop()
 {
     AsyncAPIRequest::stop();
-    QMutexLocker locker(&mQueueMutex);
-    mQueueCondition.wakeAll();
+    std::unique_lock<std::mutex> locker(mQueueMutex);
+    mQueueCondition.notify_all();
 }
 
 void EventLogRequest::request(API& api)
 {
     const bool watching = !mWindows.empty();
     {
-        QMutexLocker locker(&mQueueMutex);
+        std::unique_lock<std::mutex> locker(mQueueMutex);
         while (mPending.empty()) {
             if (isInterruptionRequested())
                 return;
             if (watching) {
-                if (!mQueueCondition.wait(&mQueueMutex, 950))
+                if (mQueueCondition.wait_for(locker, std::chrono::milliseconds(950)) == std::cv_status::timeout)
                     break;
             } else {
-                mQueueCondition.wait(&mQueueMutex);
+                mQueueCondition.wait(locker);
             }
             if (isInterruptionRequested())
                 return;

@@ -4,11 +4,11 @@
 #include "core/monitor/eventlog.h"
 #include "core/monitor/eventlogwindow.h"
 
-#include <QMutex>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class TransfersMonitor;
@@ -37,9 +37,9 @@ private:
     // False once the window is done and its final log emitted.
     bool poll(zx::velmorant::API& api, EventLogWindow& window);
 
-    QMutex mQueueMutex;
+    std::mutex mQueueMutex;
     std::string mPending;
     std::map<std::string, EventLogWindow> mWindows;
-    QWaitCondition mQueueCondition;
+    std::condition_variable mQueueCondition;
     const std::weak_ptr<TransfersMonitor> mMonitor;
 };

@@ -17,16 +17,16 @@ ManifestFilesRequest::ManifestFilesRequest(const std::string& host, uint16_t por
 void ManifestFilesRequest::enqueue(const std::string& manifestId, const std::string& destinationPath,
                                    const std::string& transferId, bool wantCompleteFlags)
 {
-    QMutexLocker locker(&mQueueMutex);
+    std::unique_lock<std::mutex> locker(mQueueMutex);
     mPending = Job{manifestId, destinationPath, transferId, wantCompleteFlags};
-    mQueueCondition.wakeAll();
+    mQueueCondition.notify_all();
 }
 
 void ManifestFilesRequest::stop()
 {
     AsyncAPIRequest::stop();
-    QMutexLocker locker(&mQueueMutex);
-    mQueueCondition.wakeAll();
+    std::unique_lock<std::mutex> locker(mQueueMutex);
+    mQueueCondition.notify_all();
 }
 
 std::string ManifestFilesRequest::joinDestination(const std::string& folder, const std::string& entry)
@@ -40,11 +40,11 @@ void ManifestFilesRequest::request(API& api)
 {
     Job job;
     {
-        QMutexLocker locker(&mQueueMutex);
+        std::unique_lock<std::mutex> locker(mQueueMutex);
         while (mPending.manifestId.empty()) {
             if (isInterruptionRequested())
                 return;
-            mQueueCondition.wait(&mQueueMutex);
+            mQueueCondition.wait(locker);
         }
         job = std::move(mPending);
         mPending = Job{};

@@ -3,9 +3,9 @@
 #include "core/common/asyncapirequest.h"
 #include "core/monitor/manifestinfo.h"
 
-#include <QMutex>
-#include <QWaitCondition>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 // Reads, on demand, the file list of one transfer's manifest and, when asked, the per-file
@@ -41,7 +41,7 @@ protected:
 private:
     void fetch(zx::velmorant::API& api, const Job& job);
 
-    QMutex mQueueMutex;
+    std::mutex mQueueMutex;
     Job mPending;
-    QWaitCondition mQueueCondition;
+    std::condition_variable mQueueCondition;
 };

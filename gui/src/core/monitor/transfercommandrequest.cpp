@@ -39,9 +39,9 @@ std::shared_ptr<TransferCommandRequest> makeTransferCommandRequest(const std::st
 
 void TransferCommandRequest::enqueue(Command command)
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     mCommands.push_back(std::move(command));
-    mCondition.wakeAll();
+    mCondition.notify_all();
     wake();
 }
 
@@ -104,20 +104,20 @@ void TransferCommandRequest::resumeRecvTransfer(const std::string& transferId)
 void TransferCommandRequest::stop()
 {
     AsyncAPIRequest::stop();
-    QMutexLocker locker(&mMutex);
-    mCondition.wakeAll();
+    std::unique_lock<std::mutex> locker(mMutex);
+    mCondition.notify_all();
 }
 
 std::vector<TransferCommandRequest::Command> TransferCommandRequest::queuedCommands()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     return mCommands;
 }
 
 // Commands given meanwhile stay behind the ones put back.
 void TransferCommandRequest::requeueFront(std::vector<Command> commands)
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     commands.insert(commands.end(), std::make_move_iterator(mCommands.begin()),
                     std::make_move_iterator(mCommands.end()));
     mCommands = std::move(commands);
@@ -127,7 +127,7 @@ void TransferCommandRequest::request(API& api)
 {
     std::vector<Command> taken;
     {
-        QMutexLocker locker(&mMutex);
+        std::unique_lock<std::mutex> locker(mMutex);
         taken.swap(mCommands);
     }
     for (size_t i = 0; i < taken.size(); ++i) {
@@ -150,9 +150,9 @@ void TransferCommandRequest::request(API& api)
             throw;
         }
     }
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     while (mCommands.empty() && !isInterruptionRequested())
-        mCondition.wait(&mMutex);
+        mCondition.wait(locker);
 }
 
 void TransferCommandRequest::run(API& api, const Command& command)

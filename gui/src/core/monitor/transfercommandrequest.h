@@ -2,11 +2,11 @@
 
 #include "core/common/asyncapirequest.h"
 
-#include <QMutex>
 #include <QString>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,8 +79,8 @@ private:
     uint16_t askTcpDataPort(const TransportPush& push);
     void requeueFront(std::vector<Command> commands);
 
-    QMutex mMutex;
-    QWaitCondition mCondition;
+    std::mutex mMutex;
+    std::condition_variable mCondition;
     std::vector<Command> mCommands;
 };
 

@@ -7,11 +7,13 @@ HostLookup::HostLookup(const QString& name, const QString& host, QObject* parent
     , mName(name)
     , mHost(host)
 {
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
 }
 
 HostLookup::~HostLookup()
 {
     wait();
+    mEnd.receive();
 }
 
 void HostLookup::run()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/handover.h"
+
 #include <QString>
 #include <QThread>
 
@@ -25,4 +27,6 @@ protected:
 private:
     const QString mName;
     const QString mHost;
+    // Published as the thread ends, received before what it left is read or destroyed.
+    HandOver mEnd;
 };

@@ -55,6 +55,8 @@ ServerConfigRequest::ServerConfigRequest(std::string host, uint16_t port, const 
     : mHost(std::move(host)), mPort(port), mCredentials(credentials), mIdentity(std::move(identity)), mCheck(check)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
 }
 
 ServerConfigRequest::ServerConfigRequest()
@@ -62,22 +64,28 @@ ServerConfigRequest::ServerConfigRequest()
     if (LocalServer::sSingleton)
         mSharedApi = LocalServer::sSingleton->connection();
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
 }
 
-ServerConfigRequest::~ServerConfigRequest() = default;
+ServerConfigRequest::~ServerConfigRequest()
+{
+    wait();
+    mEnd.receive();
+}
 
 void ServerConfigRequest::stop()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     requestInterruption();
-    mCondition.wakeAll();
+    mCondition.notify_all();
 }
 
 void ServerConfigRequest::enqueue(Command command)
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     mCommands.push_back(std::move(command));
-    mCondition.wakeAll();
+    mCondition.notify_all();
 }
 
 void ServerConfigRequest::addWatchFolder(WatchFolderEntryPtr entry)
@@ -112,9 +120,9 @@ void ServerConfigRequest::run()
 
 bool ServerConfigRequest::takeCommand(std::list<Command>& command)
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     while (mCommands.empty() && !isInterruptionRequested())
-        mCondition.wait(&mMutex);
+        mCondition.wait(locker);
     if (isInterruptionRequested())
         return false;
     command.splice(command.end(), mCommands, mCommands.begin());

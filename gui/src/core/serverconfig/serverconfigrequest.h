@@ -4,18 +4,19 @@
 #include "apiclient/SandboxMapping.h"
 #include "apiclient/TransportRoute.h"
 #include "arch/JsonNode.h"
+#include "core/common/handover.h"
 #include "core/values/logincredentials.h"
 #include "core/values/watchfolderentry.h"
 
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -138,8 +139,8 @@ private:
     void resetSyncFolders(zx::velmorant::API& api, const Command& command);
     void getTransportRoutes(zx::velmorant::API& api, const Command& command);
 
-    QMutex mMutex;
-    QWaitCondition mCondition;
+    std::mutex mMutex;
+    std::condition_variable mCondition;
     std::list<Command> mCommands;
     ServerStateChanges mPending;
     zx::velmorant::SharedApi mSharedApi;
@@ -148,4 +149,6 @@ private:
     const LoginCredentials mCredentials;
     const std::string mIdentity;
     const zx::velmorant::CertificateCheck mCheck = zx::velmorant::CertificateCheck::Verify;
+    // Published as the thread ends, received before what it left is read or destroyed.
+    HandOver mEnd;
 };

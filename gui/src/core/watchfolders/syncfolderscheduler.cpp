@@ -5,7 +5,6 @@
 #include "core/watchfolders/syncexpiry.h"
 #include "core/watchfolders/syncpass.h"
 
-#include <QMutexLocker>
 #include <QtDebug>
 
 #include <exception>
@@ -143,9 +142,9 @@ SyncFolderScheduler::~SyncFolderScheduler()
             mRunning.local->interrupt();
     }
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         requestInterruption();
-        mWake.wakeAll();
+        mWake.notify_all();
     }
     wait();
     mJobs.clear();
@@ -164,9 +163,9 @@ void SyncFolderScheduler::enqueue(const Job& job)
         copy.watchLocation = location;
     if (LocationModel::copyById(copy.properties.localLocationId, location))
         copy.localLocation = location;
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     mJobs.append(std::move(copy));
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void SyncFolderScheduler::run()
@@ -174,9 +173,9 @@ void SyncFolderScheduler::run()
     for (;;) {
         QList<Job> batch;
         {
-            QMutexLocker lock(&mMutex);
+            std::unique_lock<std::mutex> lock(mMutex);
             if (mJobs.isEmpty() && !isInterruptionRequested())
-                mWake.wait(&mMutex);
+                mWake.wait(lock);
             if (isInterruptionRequested())
                 break;
             batch.swap(mJobs);

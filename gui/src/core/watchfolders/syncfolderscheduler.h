@@ -11,11 +11,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -134,8 +133,8 @@ private:
     // Hands the job's entry to the thread that owns this object, so its last release is there.
     void releaseEntry(WatchFolderEntryPtr entry);
 
-    QMutex mMutex;
-    QWaitCondition mWake;
+    std::mutex mMutex;
+    std::condition_variable mWake;
     QList<Job> mJobs;
 
     std::mutex mRunningLock;

@@ -23,7 +23,10 @@ std::set<ApiConnectionThread*>& disposed()
 
 } // namespace
 
-ApiConnectionThread::ApiConnectionThread() = default;
+ApiConnectionThread::ApiConnectionThread()
+{
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
+}
 
 ApiConnectionThread::~ApiConnectionThread()
 {
@@ -32,6 +35,8 @@ ApiConnectionThread::~ApiConnectionThread()
         LOG_ERROR("ApiConnectionThread (%s): destroyed without first calling stop().", mHost.toUtf8().constData());
         stop();
     }
+    wait();
+    mEnd.receive();
 }
 
 void ApiConnectionThread::setTrustedIdentity(const QString& pem, zx::velmorant::CertificateCheck check)

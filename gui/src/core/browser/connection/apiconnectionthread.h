@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apiclient/API.h"
+#include "core/common/handover.h"
 #include "core/locations/location.h"
 #include "core/values/logincredentials.h"
 
@@ -66,4 +67,6 @@ private:
     // Read by stop() on the owner's thread while the attempt runs.
     std::mutex mHandleLock;
     zx::velmorant::SharedApi mApi;
+    // Published as the thread ends, received before what it left is destroyed.
+    HandOver mEnd;
 };

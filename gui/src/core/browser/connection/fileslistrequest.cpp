@@ -20,30 +20,36 @@ FilesListRequest::FilesListRequest(std::string host, uint16_t port, const LoginC
     : mHost(std::move(host)), mPort(port), mCredentials(credentials), mIdentity(std::move(identity)), mCheck(check)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
 }
 
-FilesListRequest::~FilesListRequest() = default;
+FilesListRequest::~FilesListRequest()
+{
+    wait();
+    mEnd.receive();
+}
 
 void FilesListRequest::requestListing(const std::vector<std::string>& paths, bool statOnly,
                                       const std::string& calculateHashType, int command)
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     mListing = {paths, statOnly, calculateHashType, command};
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void FilesListRequest::requestUserDataUpdate(const std::string& id, const std::string& key, const std::string& value)
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     mUserData = {id, key, value};
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void FilesListRequest::stop()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     requestInterruption();
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void FilesListRequest::run()
@@ -70,9 +76,9 @@ bool FilesListRequest::takeJobs(ListingJob& listing, UserDataJob& userData)
 {
     listing = {};
     userData = {};
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     if (mListing.pathList.empty() && mUserData.id.empty() && !isInterruptionRequested())
-        mWake.wait(&mMutex);
+        mWake.wait(locker);
     if (isInterruptionRequested())
         return false;
     if (!mListing.pathList.empty())

@@ -2,14 +2,15 @@
 
 #include "apiclient/API.h"
 #include "arch/JsonNode.h"
+#include "core/common/handover.h"
 #include "core/values/logincredentials.h"
 
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,14 @@ private:
 
     ListingJob mListing;
     UserDataJob mUserData;
-    QMutex mMutex;
-    QWaitCondition mWake;
+    std::mutex mMutex;
+    std::condition_variable mWake;
 
     const std::string mHost;
     const uint16_t mPort;
     const LoginCredentials mCredentials;
     const std::string mIdentity;
     const zx::velmorant::CertificateCheck mCheck;
+    // Published as the thread ends, received before what it left is destroyed.
+    HandOver mEnd;
 };

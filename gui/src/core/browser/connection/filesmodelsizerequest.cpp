@@ -37,16 +37,16 @@ uint64_t FilesModelSizeRequest::pathHash(const RemotePath& path)
 
 void FilesModelSizeRequest::queueDirectory(const RemotePath& path, const QPersistentModelIndex& index)
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     // A folder already waiting is sized once, and the answer goes to every row that asked.
     mQueue[path].push_back(index);
     emit requestAdded(index);
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void FilesModelSizeRequest::clear()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> locker(mMutex);
     for (const auto& [path, indexes] : mQueue) {
         for (const QPersistentModelIndex& index : indexes)
             emit requestRemoved(index);
@@ -57,8 +57,8 @@ void FilesModelSizeRequest::clear()
 void FilesModelSizeRequest::stop()
 {
     AsyncAPIRequest::stop();
-    QMutexLocker locker(&mMutex);
-    mWake.wakeAll();
+    std::unique_lock<std::mutex> locker(mMutex);
+    mWake.notify_all();
 }
 
 void FilesModelSizeRequest::run()
@@ -67,7 +67,7 @@ void FilesModelSizeRequest::run()
     // Folders still queued when the request gives up get their answer too.
     Queue left;
     {
-        QMutexLocker locker(&mMutex);
+        std::unique_lock<std::mutex> locker(mMutex);
         left.swap(mQueue);
         for (const auto& [path, indexes] : left) {
             for (const QPersistentModelIndex& index : indexes)
@@ -83,9 +83,9 @@ void FilesModelSizeRequest::request(API& api)
     RemotePath path;
     std::vector<QPersistentModelIndex> indexes;
     {
-        QMutexLocker locker(&mMutex);
+        std::unique_lock<std::mutex> locker(mMutex);
         while (mQueue.empty() && !isInterruptionRequested())
-            mWake.wait(&mMutex);
+            mWake.wait(locker);
         if (isInterruptionRequested())
             return;
         auto first = mQueue.begin();

@@ -6,7 +6,9 @@
 
 #include <QPersistentModelIndex>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -44,8 +46,8 @@ private:
 
     void failAll(const std::vector<QPersistentModelIndex>& indexes);
 
-    QMutex mMutex;
-    QWaitCondition mWake;
+    std::mutex mMutex;
+    std::condition_variable mWake;
     Queue mQueue;
 };
 
