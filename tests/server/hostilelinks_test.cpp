@@ -232,8 +232,9 @@ TEST(HostileLinks, ALinkGrantsOnlyTheTransfersItsPermissionsName)
                                            nullptr, &password, nullptr, nullptr, nullptr, &r),
                   c.download)
             << r.message;
-        if (!c.download)
+        if (!c.download) {
             EXPECT_EQ(r.errorType, "InsufficientPermissions") << r.message;
+        }
         EXPECT_EQ(link->sendGetTransfers(&r), c.download) << r.message;
         r = runAsync(*link, [&](uint64_t& id) { return link->getIdleReceiverPortAsync(id); });
         EXPECT_EQ(r.success, c.upload) << r.message;

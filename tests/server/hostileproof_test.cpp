@@ -240,8 +240,9 @@ TEST(HostileProof, ADestinationNamedByAHostNameIsRefusedWithoutLookingItUp)
                                                          &r),
                   c.accepted)
             << r.message;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_NE(r.message.find("resolves no host names"), std::string::npos) << r.message;
+        }
     }
 }
 

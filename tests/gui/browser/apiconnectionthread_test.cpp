@@ -191,8 +191,9 @@ TEST(ApiConnectionThread, StopEndsAThreadStillConnecting)
         thread.setTrustedIdentity(QString(), CertificateCheck::Skip);
         QSignalSpy disconnected(&thread, &ApiConnectionThread::disconnected);
         thread.start();
-        if (listener == &silent)
+        if (listener == &silent) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return silent.acceptWaiting() > 0; }, 30000));
+        }
         thread.stop();
         EXPECT_TRUE(thread.isFinished());
         EXPECT_TRUE(log.hasLineStartingWith("ApiConnectionThread (" + listener->host()

@@ -247,8 +247,9 @@ TEST_F(Editor, CancelAsksOnlyAboutValidChanges)
             return false;
         });
         EXPECT_EQ(LocationDialog::runEditor(location, "a", &result, 1, nullptr), given);
-        if (given == 1)
+        if (given == 1) {
             EXPECT_EQ(result.mAddress, QStringLiteral("127.0.0.5"));
+        }
     }
     EXPECT_EQ(questions, (QStringList{"Apply Location Change", "Apply Location Change"}));
 

@@ -275,8 +275,9 @@ TEST_F(ManagerPage, ContextMenuAndShortcutsFollowTheSelection)
     std::unique_ptr<QMenu> menu(view()->createContextMenu());
     EXPECT_TRUE(menu->toolTipsVisible());
     for (QAction* action : menu->actions()) {
-        if (action->text() == QStringLiteral("Config..."))
+        if (action->text() == QStringLiteral("Config...")) {
             EXPECT_TRUE(action->toolTip().contains(QStringLiteral("this machine's own server")));
+        }
     }
     EXPECT_TRUE(states()["Delete"]);
 }

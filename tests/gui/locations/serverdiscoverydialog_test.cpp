@@ -286,8 +286,9 @@ TEST_F(Discovery, AlreadyAddedNoteMatchesAddressAndPort)
     for (const auto& c : cases) {
         ServerDiscoveryItem item({c.info}, &parent);
         EXPECT_EQ(item.ui->noteLabel->isVisibleTo(&item), c.noted) << c.info.host << ":" << c.info.port;
-        if (c.noted)
+        if (c.noted) {
             EXPECT_EQ(item.ui->noteLabel->text(), c.note);
+        }
         EXPECT_TRUE(item.ui->addButton->isEnabled());
     }
 }

@@ -301,10 +301,11 @@ TEST(ServerConfigRequest, CommitStopsAtTheFirstRefusal)
         recorder.events.pop_back();
         EXPECT_EQ(recorder.names(), c.emitted);
         EXPECT_EQ(recorder.events[0].success, c.arguments.empty() ? 1 : 0);
-        if (!c.arguments.empty())
+        if (!c.arguments.empty()) {
             EXPECT_TRUE(recorder.events[0].message.endsWith(QStringLiteral("refused.")) ||
                         recorder.events[0].message == QStringLiteral("Store is read-only."))
                 << recorder.events[0].message.toStdString();
+        }
         std::vector<std::string> sent = configCommandNames(fixture.server());
         sent.pop_back(); // resetSyncFolder
         EXPECT_EQ(sent, c.sent);
@@ -376,8 +377,9 @@ TEST(ServerConfigRequest, VersionGatesOfRoutesAndWranglers)
         const auto& wranglers = recorder.events[1];
         EXPECT_EQ(wranglers.success, c.wranglersSupported ? 1 : 0) << c.version;
         EXPECT_EQ(bool(wranglers.node), c.wranglersSupported);
-        if (!c.wranglersSupported)
+        if (!c.wranglersSupported) {
             EXPECT_EQ(wranglers.message, QStringLiteral("Wranglers not supported by this server."));
+        }
         const std::vector<std::string> sent = configCommandNames(fixture.server());
         EXPECT_EQ(std::count(sent.begin(), sent.end(), "getTransportRoutes"), c.routesSent ? 1 : 0) << c.version;
         stopAndWait(request);

@@ -106,8 +106,9 @@ TEST(SyncSoak, AThousandFilesStayInStepOverTwentyPasses)
             ASSERT_EQ(setup.notRequired->count(), quiet + 1) << "pass " << pass;
             entry->watchFolderSnapshot = setup.notRequired->last().at(1).toString();
         }
-        if (pass == kPasses + 1)
+        if (pass == kPasses + 1) {
             EXPECT_EQ(setup.syncStart->count(), starts) << "the last pass found nothing to send";
+        }
     }
 
     EXPECT_EQ(treeOf(setup.watchDir()), treeOf(setup.localDir()));
