@@ -146,6 +146,66 @@ TEST(NavBarWidget, PagesTheWindowDoesNotOpenOnFollowItsFirstPaint)
         EXPECT_EQ(direct.page(index), direct.panelStack()->widget(index)) << index;
 }
 
+// Made one step per event-loop turn, so the window keeps answering while they are made.
+TEST(NavBarWidget, PagesAfterTheFirstComeOnePerTurn)
+{
+    clearTestSettings();
+    NavBarWidget bar;
+    QSignalSpy completed(&bar, &NavBarWidget::pagesCompleted);
+    QCoreApplication::processEvents();
+    EXPECT_LT(bar.panelStack()->count(), 7);
+    int turns = 1;
+    for (int made = bar.panelStack()->count(); !bar.pagesComplete() && turns < 100; ++turns) {
+        QCoreApplication::processEvents();
+        EXPECT_LE(bar.panelStack()->count(), made + 1) << "turn " << turns;
+        made = bar.panelStack()->count();
+    }
+    ASSERT_TRUE(bar.pagesComplete());
+    EXPECT_GE(turns, 5);
+    EXPECT_EQ(bar.panelStack()->count(), 7);
+    EXPECT_EQ(bar.mTabWidget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 7);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(bar.watchFoldersWidget()->host()->sendReceiveWidget(), bar.sendReceiveWidget());
+}
+
+// Asking for a page part way through makes the rest at once; the turns still due find nothing
+// left, and no page is made twice.
+TEST(NavBarWidget, AskingForAPagePartWayCompletesTheRestOnce)
+{
+    clearTestSettings();
+    NavBarWidget bar;
+    QSignalSpy completed(&bar, &NavBarWidget::pagesCompleted);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(bar.pagesComplete());
+    ASSERT_GT(bar.panelStack()->count(), 2);
+    ASSERT_NE(bar.sharedLinksWidget(), nullptr);
+    EXPECT_TRUE(bar.pagesComplete());
+    EXPECT_EQ(completed.count(), 1);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(bar.panelStack()->count(), 7);
+    EXPECT_EQ(bar.mTabWidget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 7);
+    for (int index = 0; index < 7; ++index)
+        EXPECT_EQ(bar.page(index), bar.panelStack()->widget(index)) << index;
+}
+
+// Quitting before every page is made keeps the settings of the pages not made yet.
+TEST(NavBarWidget, WritingSettingsPartWayKeepsThoseOfPagesNotMadeYet)
+{
+    clearTestSettings();
+    QSettings().setValue(QStringLiteral("sendReceive/startTransferImmediately"), true);
+    {
+        NavBarWidget bar;
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(bar.pagesComplete());
+        bar.writeSettings();
+    }
+    EXPECT_EQ(QSettings().value(QStringLiteral("sendReceive/startTransferImmediately")), QVariant(true));
+}
+
 // The watch folders page reaches the send-and-receive page through the bar that holds it; a
 // page put anywhere else has no host rather than a wrong one.
 TEST(NavBarWidget, TheWatchFoldersPageFindsItsHost)
@@ -314,3 +374,4 @@ TEST(NavBarWidget, LocationsPageHeaderLabelsFitTheirStrip)
         EXPECT_LT(lowest, button->height() - 1) << button->text().toStdString() << ": the label is not cut off";
     }
 }
+

@@ -104,19 +104,21 @@ NavBarWidget::NavBarWidget(QWidget* parent)
 
     StatusHub::relay(this);
 
+    mPageStepTimer.setSingleShot(true);
+    connect(&mPageStepTimer, &QTimer::timeout, this, &NavBarWidget::takeNextPageStep);
     openFirstPages();
     QTimer::singleShot(0, this, [this] {
         // A window that is not shown is never painted.
         if (!isVisible())
-            completePages();
+            mPageStepTimer.start();
     });
 }
 
 bool NavBarWidget::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Paint && !mPagesComplete)
-        QTimer::singleShot(0, this, &NavBarWidget::completePages);
+    if (event->type() == QEvent::Paint && !mPagesComplete && !mPageStepTimer.isActive())
+        mPageStepTimer.start();
     return handled;
 }
 
@@ -244,31 +246,67 @@ void NavBarWidget::openFirstPages()
     }
     if (static_cast<WelcomePage*>(mPages[WelcomePageIndex])->mShowAtStartup) {
         showPage(mPages[WelcomePageIndex], false, nullptr);
-        return;
+    } else {
+        makePage(*entries[SendReceivePage]);
+        readPageSettings(*entries[SendReceivePage]);
+        showPage(mPages[SendReceivePage], true, mSendReceiveButton);
     }
-    makePage(*entries[SendReceivePage]);
-    readPageSettings(*entries[SendReceivePage]);
-    showPage(mPages[SendReceivePage], true, mSendReceiveButton);
+    planRemainingPages();
+}
+
+// The rest, in the order it was always done: every page made (in stack order), then attached (an
+// attachment may reach any page), then its settings read (in install order).
+void NavBarWidget::planRemainingPages()
+{
+    const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
+    for (const PageRegistry::Page* entry : entries) {
+        if (!mPages[entry->index])
+            mPageSteps.push_back([this, entry] { makePage(*entry); });
+    }
+    for (const PageRegistry::Page* entry : entries) {
+        if (entry->attach && entry->index != WelcomePageIndex && entry->index != LogPage)
+            mPageSteps.push_back([this, entry] { entry->attach(mPages[entry->index], *this); });
+    }
+    for (const PageRegistry::Page& entry : applicationPages().pages()) {
+        if (!mSettingsRead[entry.index])
+            mPageSteps.push_back([this, &entry] { readPageSettings(entry); });
+    }
+}
+
+// One step per turn of the event loop: a page takes one step to make, so the window keeps
+// answering while the rest are made.
+void NavBarWidget::takeNextPageStep()
+{
+    // A step that runs an event loop of its own has the next one taken after it.
+    if (mInPageStep || mPagesComplete)
+        return;
+    runPageStep();
+    if (!mPagesComplete)
+        mPageStepTimer.start();
+}
+
+void NavBarWidget::runPageStep()
+{
+    if (mNextPageStep < mPageSteps.size()) {
+        mInPageStep = true;
+        mPageSteps[mNextPageStep++]();
+        mInPageStep = false;
+    }
+    if (mNextPageStep < mPageSteps.size())
+        return;
+    mPagesComplete = true;
+    mPageSteps.clear();
+    emit pagesCompleted();
 }
 
 void NavBarWidget::completePages()
 {
-    if (mPagesComplete)
+    // A page being made may reach the pages before it through the bar: it finds them as they are.
+    if (mInPageStep)
         return;
-    // Set first: a page's constructor may reach the pages before it through the bar.
-    mPagesComplete = true;
-    const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
-    for (const PageRegistry::Page* entry : entries) {
-        if (!mPages[entry->index])
-            makePage(*entry);
-    }
-    for (const PageRegistry::Page* entry : entries) {
-        if (entry->attach && entry->index != WelcomePageIndex && entry->index != LogPage)
-            entry->attach(mPages[entry->index], *this);
-    }
-    for (const PageRegistry::Page& entry : applicationPages().pages())
-        readPageSettings(entry);
-    emit pagesCompleted();
+    mPageStepTimer.stop();
+    while (!mPagesComplete)
+        runPageStep();
 }
 
 QWidget* NavBarWidget::page(int index) const
@@ -523,8 +561,9 @@ void NavBarWidget::applyThemeChoice()
 void NavBarWidget::writeSettings()
 {
     completePages();
+    // Only what was read: a page whose settings were never read would write its defaults over them.
     for (const PageRegistry::Page& entry : applicationPages().pages()) {
-        if (entry.writeSettings)
+        if (entry.writeSettings && mSettingsRead[entry.index])
             entry.writeSettings(mPages[entry.index]);
     }
 }

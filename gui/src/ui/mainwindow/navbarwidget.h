@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class IconToolButton;
@@ -65,8 +66,9 @@ public:
     QStackedLayout* panelStack() const { return mPanelStack; }
     int currentPage() const;
 
-    // Makes the pages not made yet, attaches them and reads their settings; the bar does it once
-    // the window is first painted, and anything that asks for a page does it first.
+    // Makes the pages not made yet, attaches them and reads their settings. The bar does it one
+    // step per event-loop turn once the window is first painted (or shortly, when it is not
+    // shown); anything that asks for a page has the rest done at once first.
     void completePages();
     bool pagesComplete() const { return mPagesComplete; }
     void writeSettings();
@@ -128,6 +130,9 @@ private:
     void makePage(const PageRegistry::Page& entry);
     void readPageSettings(const PageRegistry::Page& entry);
     void openFirstPages();
+    void planRemainingPages();
+    void takeNextPageStep();
+    void runPageStep();
     void setUpButtons();
     void buildMenu();
     void updateVersionColour();
@@ -139,6 +144,11 @@ private:
     // By stack index; null until made.
     std::vector<QWidget*> mPages;
     std::vector<bool> mSettingsRead;
+    // What is left to make, attach and read after the first pages, taken one per turn.
+    std::vector<std::function<void()>> mPageSteps;
+    size_t mNextPageStep = 0;
+    bool mInPageStep = false;
+    QTimer mPageStepTimer;
     bool mPagesComplete = false;
     TransfersModel* mTransfersModel = nullptr;
     RecvTransfersModel* mRecvTransfersModel = nullptr;
