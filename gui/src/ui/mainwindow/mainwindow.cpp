@@ -12,6 +12,7 @@
 #include "core/values/makerwebsite.h"
 #include "ui/locations/serverdiscoverydialog.h"
 #include "ui/mainwindow/aboutdialog.h"
+#include "ui/mainwindow/closedwindowrelease.h"
 #include "ui/mainwindow/darkeneffect.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/sendreceivewidget.h"
@@ -356,18 +357,18 @@ void MainWindow::quitRequested()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Without a tray there would be no way back to a hidden window: only minimise it then.
-    showMinimized();
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        hide();
+    minimizeToTray();
     event->ignore();
 }
 
 void MainWindow::minimizeToTray()
 {
+    // Without a tray there would be no way back to a hidden window: only minimise it then.
     showMinimized();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         hide();
+    releaseClosedWindowContent(*this);
+    emit closedToTray();
 }
 
 void MainWindow::bringToFront()
