@@ -139,6 +139,8 @@ void TransferDetailsWidget::releaseContent()
         return;
     const std::string id = mTransferId;
     showTransfer(std::string());
+    ui->graph1->releaseImages();
+    ui->graph2->releaseImages();
     mThrobber->stop();
     mTransfer = std::make_shared<monitor::Transfer>();
     mReleasedId = id;
