@@ -1,20 +1,39 @@
 #include "ui/mainwindow/closedwindowrelease.h"
 
+#include "core/browser/tree/filebrowsermodel.h"
 #include "core/monitor/transfersmonitor.h"
+#include "ui/browser/panel/locationpanel.h"
+#include "ui/browser/tree/filebrowsertreeview.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/navbarwidget.h"
+#include "ui/sendreceive/sendreceivewidget.h"
 #include "ui/transfers/transferswidget.h"
 
 #include <QPixmapCache>
 
 #include <string>
 
+namespace {
+
+void dropListings(const LocationPanel* panel)
+{
+    if (panel && panel->browser() && panel->browser()->fileBrowserModel())
+        panel->browser()->fileBrowserModel()->dropListingCache();
+}
+
+} // namespace
+
 void releaseClosedWindowContent(const MainWindow& window)
 {
+    const NavBarWidget* navBar = window.navBar();
     std::string shown;
-    if (TransfersWidget* transfers = window.navBar() ? window.navBar()->transfersWidget() : nullptr)
+    if (TransfersWidget* transfers = navBar ? navBar->transfersWidget() : nullptr)
         shown = transfers->releaseHiddenDetails();
     if (TransfersMonitor* monitor = TransfersMonitor::sSingleton.get())
         monitor->releaseFileLists(shown);
+    if (const SendReceiveWidget* page = navBar ? navBar->sendReceiveWidget() : nullptr) {
+        dropListings(page->leftPanel());
+        dropListings(page->rightPanel());
+    }
     QPixmapCache::clear();
 }
