@@ -7,6 +7,7 @@
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/sendreceivewidget.h"
+#include "ui/transfers/transferdetailswidget.h"
 #include "ui/transfers/transferswidget.h"
 
 #include <QPixmapCache>
@@ -27,8 +28,14 @@ void releaseClosedWindowContent(const MainWindow& window)
 {
     const NavBarWidget* navBar = window.navBar();
     std::string shown;
-    if (TransfersWidget* transfers = navBar ? navBar->transfersWidget() : nullptr)
-        shown = transfers->releaseHiddenDetails();
+    const TransfersWidget* transfers = navBar ? navBar->transfersWidget() : nullptr;
+    if (auto* details = transfers ? transfers->findChild<TransferDetailsWidget*>() : nullptr) {
+        // Details still on screen (a minimised window without a tray) keep what they show.
+        if (details->isVisible())
+            shown = details->transferId();
+        else
+            details->releaseContent();
+    }
     if (TransfersMonitor* monitor = TransfersMonitor::sSingleton.get())
         monitor->releaseFileLists(shown);
     if (const SendReceiveWidget* page = navBar ? navBar->sendReceiveWidget() : nullptr) {

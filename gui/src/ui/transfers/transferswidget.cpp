@@ -834,14 +834,6 @@ void TransfersWidget::setDetailsVisible(bool show)
     mDetailsStack->show();
 }
 
-std::string TransfersWidget::releaseHiddenDetails()
-{
-    if (mDetails->isVisible())
-        return mDetails->transferId();
-    mDetails->releaseContent();
-    return std::string();
-}
-
 void TransfersWidget::onTransferArrival(const std::string& id)
 {
     if (hasSelectedRow(mOutgoingView))

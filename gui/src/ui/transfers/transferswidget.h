@@ -59,9 +59,6 @@ public:
     void selectTransfer(const QString& transferId);
     void setDetailsVisible(bool show);
     void toggleDetails();
-    // Lets go of the outgoing details' content unless a window shows it; gives the id of the
-    // outgoing transfer still shown, empty when none.
-    std::string releaseHiddenDetails();
 
     // The actions on the selected transfers (keys and context menus).
     void updateActions();
