@@ -64,6 +64,7 @@ InProcessClient::InProcessClient(const QString& root)
         return;
     }
     mWindow = std::make_unique<MainWindow>();
+    QObject::connect(mWindow.get(), &MainWindow::closedToTray, mApp.get(), &VelmorantApplication::trimMemory);
     mWindow->resize(1280, 800);
     mWindow->show();
     mWindow->navBar()->showSendReceivePage();

@@ -1,9 +1,9 @@
 // A day's work in minutes, repeated, with the real client in this process and two remote
 // stand-ins: a 20,000-file folder opened and left, 20,000 files sent and followed on the
 // transfers page with their details and log, their integrity checked and the report closed.
-// After every round the windows are closed and the client is left idle: its resident memory must
-// come back within 20% of what it held idle before the first round, and its idle CPU must not
-// grow. Long (several minutes), so it is not part of the default suite: build the target
+// After every round the main window is closed (to the tray, or minimised where there is none)
+// and the client is left idle: its resident memory must come back within 20% of what it held
+// idle before the first round, and its idle CPU must not grow. Long (several minutes), so it is not part of the default suite: build the target
 // e2e_soak and run it under a display (xvfb-run) from the build folder with VELMORANT_BIN_DIR=bin.
 // Rounds: VELMORANT_SOAK_ROUNDS (default 3).
 #include "app/allocatorsettings.h"
@@ -287,9 +287,11 @@ TEST_F(Soak, ADaysWorkLeavesNoGrowthOnceTheWindowsClose)
     uint64_t lastBytes = idleBytes;
     double lastCpu = idleCpu;
     for (int round = 1; round <= rounds; ++round) {
+        mClient->window().bringToFront();
         ASSERT_NO_FATAL_FAILURE(browseTheBigFolder());
         ASSERT_NO_FATAL_FAILURE(sendTheManyFiles(round));
         ASSERT_NO_FATAL_FAILURE(followAndCheckIntegrity());
+        mClient->window().close();
         std::tie(lastBytes, lastCpu) = idleFigures();
         printFigures(("after round " + std::to_string(round)).c_str(), lastBytes, lastCpu);
         // A while to look at the idle client from outside (perf, heaptrack) after the rounds.

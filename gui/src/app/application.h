@@ -62,6 +62,9 @@ public:
     void setSleepSuppressed(bool suppressed);
     bool sleepSuppressed() const { return mSleepSuppressed; }
 
+    // Gives freed memory back to the system now, as after a window let go of its content.
+    void trimMemory() { mMemoryTrimmer.trimSoon(); }
+
     bool notify(QObject* receiver, QEvent* event) override;
 
     static inline QString& sClientId = ClientInfo::sClientId;

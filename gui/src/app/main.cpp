@@ -119,6 +119,7 @@ int runMainWindow(VelmorantApplication& app, Clock::time_point started)
     // Only the program itself searches the local network; everything else names its own targets.
     ServerDiscoveryRequest::setDefaultTargets(ServerDiscoveryRequest::Targets::network());
     MainWindow window;
+    QObject::connect(&window, &MainWindow::closedToTray, &app, &VelmorantApplication::trimMemory);
     window.show();
     QTimer::singleShot(0, &app, [started] {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);

@@ -16,6 +16,10 @@ public:
     MemoryTrimmer(const MemoryTrimmer&) = delete;
     MemoryTrimmer& operator=(const MemoryTrimmer&) = delete;
 
+    // Trims on the trimmer's thread now rather than at the next period, as when a window has
+    // just let go of its content.
+    void trimSoon();
+
 private:
     void run();
 
@@ -23,5 +27,6 @@ private:
     std::mutex mMutex;
     std::condition_variable mWake;
     bool mStopping = false;
+    bool mTrimAsked = false;
     std::thread mThread;
 };

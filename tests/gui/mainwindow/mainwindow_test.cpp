@@ -2,6 +2,7 @@
 
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
+#include "core/monitor/transfersmonitor.h"
 #include "core/values/makerwebsite.h"
 #include "ui/common/icontoolbutton.h"
 #include "ui/locations/connectlinkdialog.h"
@@ -19,6 +20,8 @@
 #include "ui/mainwindow/darkeneffect.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/mainwindow/softwarelicensesdialog.h"
+#include "ui/transfers/transferdetailswidget.h"
+#include "ui/transfers/transferswidget.h"
 #include "widgets/src/application.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +38,7 @@
 #include <QSystemTrayIcon>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -112,6 +116,59 @@ TEST(MainWindow, CloseKeepsTheWindowReachableAndBringToFrontRestoresIt)
     window.bringToFront();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
+}
+
+// Closing the window lets go of what only a shown window needs: the content of details no
+// window shows and the monitor's kept file lists, but the list of details still on screen (a
+// window minimised where there is no tray). Details read their transfer again when shown.
+TEST(MainWindow, ClosingLetsGoOfHiddenDetailsAndTheKeptFileLists)
+{
+    clearTestSettings();
+    TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+    TransfersMonitor& monitor = *TransfersMonitor::sSingleton;
+    {
+        MainWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+        auto record = std::make_shared<monitor::Transfer>();
+        record->transferId = "t1";
+        record->status = monitor::Complete;
+        record->reportingServer.monitorId = 4;
+        monitor.onTransfersUpdate(4, std::make_shared<std::vector<std::shared_ptr<monitor::Transfer>>>(1, record),
+                                  std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>());
+        TransfersWidget* transfers = window.navBar()->transfersWidget();
+        ASSERT_NE(transfers, nullptr);
+        auto* details = transfers->findChild<TransferDetailsWidget*>();
+        auto* stack = transfers->findChild<QStackedWidget*>(QStringLiteral("detailsStack"));
+        ASSERT_TRUE(details && stack);
+        const auto keep = [&] {
+            auto files = std::make_shared<std::vector<monitor::ManifestItem>>(3);
+            monitor.onManifestFilesAvailable("t1", "m", files, true, true);
+            return std::weak_ptr<std::vector<monitor::ManifestItem>>(files);
+        };
+
+        details->showTransfer("t1");
+        std::weak_ptr<std::vector<monitor::ManifestItem>> kept = keep();
+        QSignalSpy closed(&window, &MainWindow::closedToTray);
+        EXPECT_FALSE(window.close());
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_TRUE(kept.expired());
+        EXPECT_FALSE(monitor.transfer("t1")->manifest.filesObtained) << "fetched again when asked for";
+        EXPECT_EQ(details->transferId(), "");
+
+        window.bringToFront();
+        window.navBar()->showTransfersPanel();
+        stack->setCurrentWidget(details);
+        stack->show();
+        EXPECT_EQ(details->transferId(), "t1") << "read again when shown";
+
+        kept = keep();
+        window.close();
+        const bool onScreen = !QSystemTrayIcon::isSystemTrayAvailable();
+        EXPECT_EQ(!kept.expired(), onScreen);
+        EXPECT_EQ(details->transferId(), onScreen ? "t1" : "");
+    }
+    TransfersMonitor::sSingleton.reset();
 }
 
 TEST(MainWindow, HiddenWindowDoesNotStoreTheMenuBarChoice)

@@ -118,6 +118,35 @@ TEST_F(MonitorStandIn, AWatchedTransferIsPublishedOnceAndEndsOnce)
     EXPECT_FALSE(log->bytesTransferred.raw.points.empty());
 }
 
+// A file list let go while no window shows it is fetched from the server again when asked for.
+TEST_F(MonitorStandIn, AReleasedFileListIsFetchedAgain)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location sender = locationOf(pair.sender(), "Sender");
+    monitor = std::make_shared<TransfersMonitor>();
+    ASSERT_TRUE(monitor->monitorLocation(sender.mId));
+    std::string error;
+    const std::string id = pair.start(generated(1000, 32000), &error);
+    ASSERT_FALSE(id.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(id) == monitor::Complete; }, 60000));
+
+    QSignalSpy manifests(monitor.get(), &TransfersMonitor::manifestFilesAvailable);
+    monitor->fetchManifestFiles(monitor->transfer(id));
+    ASSERT_TRUE(waitFor([&] { return monitor->transfer(id)->manifest.filesObtained; }));
+    monitor->releaseFileLists();
+    ASSERT_FALSE(monitor->transfer(id)->manifest.files);
+
+    manifests.clear();
+    monitor->fetchManifestFiles(monitor->transfer(id));
+    ASSERT_TRUE(waitFor([&] { return manifests.count() > 0; }));
+    const auto files = manifests.last()[2].value<monitor::ManifestFilesRef>();
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->size(), 1u);
+    EXPECT_TRUE(monitor->transfer(id)->manifest.filesObtained);
+}
+
 // A finished incoming list large enough to come compressed is answered the same on every poll,
 // and those repeats are not read again: the rows stay the same, and what changes next (a new
 // arrival, a deletion) still shows.

@@ -363,6 +363,55 @@ TEST_F(MonitorMerge, LargeFileListsAreKeptOnlyForTheLastAskedFor)
     EXPECT_TRUE(monitor->transfer("t3")->manifest.filesObtained);
 }
 
+// With no window to show them the kept lists go, but the one details still show; the lists take
+// the records without them at once, and each list is fetched again when asked for.
+TEST_F(MonitorMerge, ReleasedFileListsGoButTheOneStillShown)
+{
+    const auto rows = [] { return Rows{row("t1", 1, monitor::Complete), row("t2", 1, monitor::Complete)}; };
+    poll(1, rows());
+    auto first = std::make_shared<std::vector<monitor::ManifestItem>>(3);
+    const std::weak_ptr<std::vector<monitor::ManifestItem>> watched = first;
+    monitor->onManifestFilesAvailable("t1", "m", std::move(first), true, true);
+    monitor->onManifestFilesAvailable("t2", "m", std::make_shared<std::vector<monitor::ManifestItem>>(3), true, true);
+
+    QSignalSpy changes(monitor.get(), &TransfersMonitor::transfersChanged);
+    monitor->releaseFileLists("t2");
+    EXPECT_EQ(told(changes), std::vector<std::string>{"+t1"}) << "the lists hear at once, not at the next poll";
+    EXPECT_TRUE(watched.expired());
+    EXPECT_FALSE(monitor->transfer("t1")->manifest.filesObtained) << "fetched again when asked for";
+    EXPECT_TRUE(monitor->transfer("t2")->manifest.filesObtained);
+
+    poll(1, rows());
+    EXPECT_FALSE(monitor->transfer("t1")->manifest.filesObtained) << "the next poll does not bring it back";
+    EXPECT_TRUE(monitor->transfer("t2")->manifest.filesObtained) << "the one kept follows the transfer";
+
+    monitor->releaseFileLists();
+    EXPECT_FALSE(monitor->transfer("t2")->manifest.files);
+    EXPECT_FALSE(monitor->transfer("t2")->manifest.filesObtained);
+}
+
+// The lists may hold an earlier record of a transfer (a later one that shows the same is not
+// told); when a fetched list replaces the one that record holds, they take the current record.
+TEST_F(MonitorMerge, AReplacedFileListIsLetGoByTheLists)
+{
+    std::shared_ptr<monitor::Transfer> listed;
+    QObject::connect(monitor.get(), &TransfersMonitor::transfersChanged, [&](monitor::TransferChangesRef changes) {
+        for (const auto& record : changes->updated)
+            listed = record;
+    });
+    poll(1, {row("t1", 1, monitor::Complete)});
+    auto earlier = std::make_shared<std::vector<monitor::ManifestItem>>(3);
+    const std::weak_ptr<std::vector<monitor::ManifestItem>> watched = earlier;
+    monitor->onManifestFilesAvailable("t1", "m", std::move(earlier), true, false);
+    poll(1, {row("t1", 1, monitor::Complete)});
+    ASSERT_NE(listed, monitor->transfer("t1")) << "the new record that shows the same is not told";
+
+    monitor->onManifestFilesAvailable("t1", "m", std::make_shared<std::vector<monitor::ManifestItem>>(3), true, true);
+    poll(1, {row("t1", 1, monitor::Complete)});
+    EXPECT_EQ(listed->manifest.files, monitor->transfer("t1")->manifest.files);
+    EXPECT_TRUE(watched.expired());
+}
+
 TEST_F(MonitorMerge, CommandsNeedAPublishedTransferAndItsConnection)
 {
     QSignalSpy suspended(monitor.get(), &TransfersMonitor::transferSuspended);

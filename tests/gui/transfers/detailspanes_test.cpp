@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QLabel>
 #include <QStackedWidget>
@@ -203,6 +204,45 @@ TEST_F(DetailsPanes, OutgoingPaneLetsGoOfAReplacedFileList)
     poll({outgoing("t1")}); // the same values in a new record, which takes the list over
     monitor().onManifestFilesAvailable("t1", "m", list(), true, true);
     EXPECT_TRUE(watched.expired());
+}
+
+// A pane no window shows lets go of its content when asked, and asks for the transfer again when
+// it shows; a pane cleared on purpose stays clear.
+TEST_F(DetailsPanes, AReleasedPaneAsksForItsTransferAgainWhenShown)
+{
+    const auto list = [](int count) {
+        auto files = std::make_shared<std::vector<monitor::ManifestItem>>(size_t(count));
+        for (int i = 0; i < count; ++i)
+            (*files)[size_t(i)] = {10, QStringLiteral("/out/f%1").arg(i), QStringLiteral("/in/f%1").arg(i)};
+        return files;
+    };
+    TransferDetailsWidget pane;
+    poll({outgoing("t1")});
+    pane.showTransfer("t1");
+    auto shown = list(3);
+    const std::weak_ptr<std::vector<monitor::ManifestItem>> watched = shown;
+    monitor().onManifestFilesAvailable("t1", "m", std::move(shown), true, true);
+    ASSERT_GT(files(pane)->rowCount(), 0);
+
+    pane.releaseContent();
+    monitor().releaseFileLists();
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(pane.transferId(), "");
+
+    QSignalSpy asked(&monitor(), &TransfersMonitor::manifestFilesAvailable);
+    monitor().onManifestFilesAvailable("t1", "m", list(2), true, true);
+    EXPECT_EQ(files(pane)->rowCount(), 0) << "a hidden pane does not take it";
+    asked.clear();
+    pane.show();
+    EXPECT_EQ(pane.transferId(), "t1");
+    EXPECT_EQ(asked.count(), 1) << "the pane asked the monitor, which gave the kept list at once";
+    EXPECT_GT(files(pane)->rowCount(), 0);
+
+    pane.hide();
+    pane.releaseContent();
+    pane.showTransfer(std::string());
+    pane.show();
+    EXPECT_EQ(pane.transferId(), "");
 }
 
 // The empty chart says what it waits for: a transfer opened while it already runs is not

@@ -113,6 +113,9 @@ public:
     void loadHistory(QSettings& settings);
     void saveHistory(QSettings& settings);
     void fetchManifestFiles(const std::shared_ptr<monitor::Transfer>& transfer);
+    // Lets go of every kept file list but the one of keep (none when empty), for when no window
+    // shows them; each is fetched again when asked for.
+    void releaseFileLists(const TransferId& keep = TransferId());
     // Starts reading the event log of the record's transfer on its connection; nothing when the
     // connection is not monitored.
     void watchEventLog(const monitor::Transfer& transfer);
@@ -252,6 +255,8 @@ private:
     LocationPair computeTransferLocations(const TransferId& id) const;
     // Marks the id's list as the latest asked for; the lists beyond kKeptFileLists go (locked).
     void keepFileList(const TransferId& id);
+    // Drops the published record's file list; the lists take the record again (locked).
+    void forgetFileList(const TransferId& id, const std::shared_ptr<monitor::Transfer>& record);
     // Emits transfersChanged with what changed since the last time, when anything did; gives it.
     monitor::TransferChangesRef emitChanges();
 

@@ -165,14 +165,48 @@ void TransfersMonitor::onManifestFilesAvailable(const std::string& transferId, c
     const std::shared_ptr<monitor::Transfer> record = transfer(transferId);
     {
         QMutexLocker locker(&mMutex);
+        const bool replaced = record->manifest.files && record->manifest.files != files;
         record->manifest.filesObtained = filesObtained;
         record->manifest.files = files;
         record->manifest.completeFlagsObtained = completeFlagsObtained;
-        if (filesObtained && mTransfers.count(transferId))
+        const bool published = mTransfers.count(transferId) > 0;
+        // The lists may hold an earlier record that still holds the list this one replaced.
+        if (replaced && published)
+            mChanged[transferId] = record;
+        if (filesObtained && published)
             keepFileList(transferId);
     }
     // After unlocking: a receiver may call the getters.
     emit manifestFilesAvailable(transferId, manifestId, files);
+}
+
+void TransfersMonitor::releaseFileLists(const TransferId& keep)
+{
+    {
+        QMutexLocker locker(&mMutex);
+        for (const TransferId& holder : mFileListHolders) {
+            const auto published = mTransfers.find(holder);
+            if (holder == keep || published == mTransfers.end())
+                continue;
+            forgetFileList(holder, published->second);
+        }
+        const bool kept = std::find(mFileListHolders.begin(), mFileListHolders.end(), keep) != mFileListHolders.end();
+        mFileListHolders.clear();
+        if (kept)
+            mFileListHolders.push_back(keep);
+    }
+    // The lists take the records without the lists now, not at the next poll.
+    emitChanges();
+}
+
+void TransfersMonitor::forgetFileList(const TransferId& id, const std::shared_ptr<monitor::Transfer>& record)
+{
+    record->manifest.files.reset();
+    record->manifest.filesObtained = false;
+    record->manifest.completeFlagsObtained = false;
+    // The lists hold the record of the poll that last changed what they show, which may still
+    // hold the file list: they take the current one.
+    mChanged[id] = record;
 }
 
 void TransfersMonitor::keepFileList(const TransferId& id)
@@ -192,12 +226,7 @@ void TransfersMonitor::keepFileList(const TransferId& id)
             ++holder;
             continue;
         }
-        manifest.files.reset();
-        manifest.filesObtained = false;
-        manifest.completeFlagsObtained = false;
-        // The lists hold the record of the poll that last changed what they show, which may
-        // still hold the file list: they take the current one.
-        mChanged[*holder] = published->second;
+        forgetFileList(*holder, published->second);
         holder = std::make_reverse_iterator(mFileListHolders.erase(std::next(holder).base()));
     }
 }

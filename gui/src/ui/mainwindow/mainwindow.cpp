@@ -14,6 +14,7 @@
 #include "ui/common/menuplace.h"
 #include "ui/mainwindow/aboutdialog.h"
 #include "ui/mainwindow/applicationpages.h"
+#include "ui/mainwindow/closedwindowrelease.h"
 #include "ui/mainwindow/darkeneffect.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/sendreceivewidget.h"
@@ -376,18 +377,18 @@ void MainWindow::quitRequested()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Without a tray there would be no way back to a hidden window: only minimise it then.
-    showMinimized();
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        hide();
+    minimizeToTray();
     event->ignore();
 }
 
 void MainWindow::minimizeToTray()
 {
+    // Without a tray there would be no way back to a hidden window: only minimise it then.
     showMinimized();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         hide();
+    releaseClosedWindowContent(*this);
+    emit closedToTray();
 }
 
 void MainWindow::bringToFront()

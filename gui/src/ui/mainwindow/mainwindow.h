@@ -102,6 +102,8 @@ signals:
     void statusWarning(const StatusMessage& msg);
     void statusError(const StatusMessage& msg);
     void statusNotification(const StatusMessage& msg);
+    // The window went to the tray (or was minimised) and let go of what only a shown window needs.
+    void closedToTray();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

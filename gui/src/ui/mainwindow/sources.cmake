@@ -3,6 +3,7 @@
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/aboutdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/applicationpages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/closedwindowrelease.cpp
   ${CMAKE_CURRENT_LIST_DIR}/darkeneffect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/localserverlostdialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loginstall.cpp

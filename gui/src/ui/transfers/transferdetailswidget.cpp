@@ -27,6 +27,7 @@
 
 #include <QButtonGroup>
 #include <QScrollBar>
+#include <QShowEvent>
 
 using transfergraph::Marker;
 
@@ -105,6 +106,7 @@ void TransferDetailsWidget::connectMonitor()
 
 void TransferDetailsWidget::showTransfer(const std::string& id)
 {
+    mReleasedId.clear();
     if (id == mTransferId)
         return;
     mTransferId = id;
@@ -128,6 +130,28 @@ void TransferDetailsWidget::showTransfer(const std::string& id)
     if (TransfersMonitor* monitor = TransfersMonitor::sSingleton.get()) {
         monitor->watchEventLog(*again);
         monitor->fetchManifestFiles(again);
+    }
+}
+
+void TransferDetailsWidget::releaseContent()
+{
+    if (mTransferId.empty())
+        return;
+    const std::string id = mTransferId;
+    showTransfer(std::string());
+    ui->graph1->releaseImages();
+    ui->graph2->releaseImages();
+    mThrobber->stop();
+    mTransfer = std::make_shared<monitor::Transfer>();
+    mReleasedId = id;
+}
+
+void TransferDetailsWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (mTransferId.empty() && !mReleasedId.empty()) {
+        const std::string id = mReleasedId;
+        showTransfer(id);
     }
 }
 

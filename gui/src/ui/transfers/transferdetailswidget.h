@@ -35,6 +35,9 @@ public:
 
     void showTransfer(const std::string& id);
     const std::string& transferId() const { return mTransferId; }
+    // Lets go of what the pane shows (file list, log, graphs) while no window shows it; the
+    // transfer is read again when the pane next shows.
+    void releaseContent();
 
     void setWidgetGraph1Data(GraphWidget* graph, const std::string& transferId, const monitor::EventLogRef& log);
     void setWidgetGraph2Data(GraphWidget* graph, const monitor::EventLogRef& log);
@@ -45,6 +48,9 @@ signals:
     void statusWarning(StatusMessage msg);
     void statusError(StatusMessage msg);
     void statusNotification(StatusMessage msg);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void onTransfersUpdate();
@@ -67,6 +73,8 @@ private:
 
     std::unique_ptr<Ui::TransferDetails> ui;
     std::string mTransferId;
+    // The transfer shown before the content was let go, to show again.
+    std::string mReleasedId;
     std::shared_ptr<monitor::Transfer> mTransfer = std::make_shared<monitor::Transfer>();
     // What the empty chart waits for: the start, the first samples of a running transfer, or
     // nothing (an ended transfer without samples).

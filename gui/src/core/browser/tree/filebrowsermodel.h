@@ -75,6 +75,9 @@ public:
 
     // Listing
     void clear();
+    // Drops the kept listings of folders not shown, as when no window shows the browser; they
+    // are listed again when opened.
+    void dropListingCache() { mListingCache.clear(); }
     bool listDirectory(const zx::velmorant::RemotePath& folder, std::vector<zx::velmorant::FileEntry>& entries);
     void insertEntries(const QModelIndex& parent, const std::vector<zx::velmorant::FileEntry>& entries);
     void loadChildren(const QModelIndex& index);

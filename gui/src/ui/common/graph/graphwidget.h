@@ -71,6 +71,12 @@ public:
     Style graphStyle() const;
     void setGraphStyle(const Style& style);
     void clear();
+    // Drops the images kept for the next drawing, for when the graph is not shown for a while.
+    void releaseImages()
+    {
+        mFlagLayer = Layer{};
+        mLineLayer = Layer{};
+    }
 
     QString csvText() const;
     void copyToClipboard();

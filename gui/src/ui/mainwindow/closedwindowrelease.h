@@ -1,0 +1,10 @@
+#pragma once
+
+class MainWindow;
+
+// Lets go of what only a shown main window needs, once it has gone to the tray or been
+// minimised: the hidden outgoing details' content, the monitor's kept file lists (but the one
+// details still show), the browsers' kept listings of folders not shown and the pixmaps cached
+// for drawing, the dimming effect's last frame among them. Each is read or drawn again when the
+// window shows it.
+void releaseClosedWindowContent(const MainWindow& window);
