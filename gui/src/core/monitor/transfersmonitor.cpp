@@ -168,8 +168,8 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
     server->connection = connection;
     mServers[key] = server;
 
-    connect(server->transfersRequest.get(), &TransfersRequest::transfersUpdate, this, &TransfersMonitor::onPolled,
-            Qt::QueuedConnection);
+    connect(server->transfersRequest.get(), &TransfersRequest::transfersUpdate, this,
+            &TransfersMonitor::onPollResults, Qt::QueuedConnection);
     connect(server->transfersRequest.get(), &TransfersRequest::finished, this, &TransfersMonitor::onServerFinished,
             Qt::QueuedConnection);
     connect(server->manifestFilesRequest.get(), &ManifestFilesRequest::manifestFilesAvailable, this,

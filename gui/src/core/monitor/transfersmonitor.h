@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -134,6 +135,8 @@ public:
     // The same, queued from a poll request: merged on the merge thread and published on the GUI
     // thread afterwards; polls queued together are published together.
     void onPolled(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
+    // Takes the poll results waiting in the connection's request and queues them as above.
+    void onPollResults(monitor::MonitorId key);
     void onServerFinished(monitor::MonitorId key, int exitCode);
     void onManifestFilesAvailable(const std::string& transferId, const std::string& manifestId,
                                   monitor::ManifestFilesRef files, bool filesObtained, bool completeFlagsObtained);
@@ -221,6 +224,8 @@ private:
     Poll preparePoll(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
     // The merge of one poll (any thread; takes both locks, the monitor's only to publish).
     void mergePoll(const Poll& poll);
+    // Merges the oldest poll queued and, after the last, has the GUI thread publish (merge thread).
+    void mergeNextPoll();
     // Makes the lists the getters give without the monitor's lock (merge thread).
     void makeSnapshots();
     // Tells what the merges since the last time changed (GUI thread).
@@ -310,7 +315,10 @@ private:
     static constexpr size_t kPublishedPerLock = 256;
     static constexpr unsigned long kPauseBetweenMergesUs = 500;
     std::atomic<bool> mPublishQueued = false;
-    std::atomic<int> mMergesQueued = 0;
+    // The polls waiting for the merge thread. They cross under this lock of ours, the queued
+    // call carrying nothing, so that a thread sanitizer sees the hand-over.
+    std::mutex mPollsLock;
+    std::deque<Poll> mPolls;
     // Since when merges wait to be published; 0 for none (merge thread only).
     int64_t mUnpublishedSince = 0;
 };
