@@ -4,6 +4,8 @@
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
 
+#include <future>
+
 std::shared_ptr<TransfersMonitor> TransfersMonitor::sSingleton;
 
 namespace {
@@ -60,8 +62,17 @@ TransfersMonitor::TransfersMonitor()
     registerMonitorMetaTypes();
     mMergeContext = new QObject;
     mMergeContext->moveToThread(&mMergeThread);
+    connect(this, &TransfersMonitor::pollQueued, mMergeContext, [this] { mergeNextPoll(); }, Qt::QueuedConnection);
+    connect(this, &TransfersMonitor::mergedWaiting, this, &TransfersMonitor::publishMerged, Qt::QueuedConnection);
     mMergeThread.setObjectName(QStringLiteral("TransfersMonitor merge"));
+    // Waits for the thread's event loop to be set up (before started), so that what it set up is
+    // handed over by a lock of ours before the first call is queued to it.
+    std::promise<void> ready;
+    const QMetaObject::Connection started =
+        connect(&mMergeThread, &QThread::started, [&ready] { ready.set_value(); });
     mMergeThread.start();
+    ready.get_future().wait();
+    disconnect(started);
     mArrivalWatermark = QDateTime::currentDateTimeUtc();
     mStartTime = QDateTime::currentDateTimeUtc();
     StatusHub::relay(this);

@@ -168,6 +168,11 @@ signals:
     void statusWarning(StatusMessage msg);
     void statusError(StatusMessage msg);
     void statusNotification(StatusMessage msg);
+    // Queued calls between this object and its merge thread, carrying nothing. Connected once:
+    // a call made per hand-over is freed by whichever side lets go last, an order inside Qt that
+    // a thread sanitizer does not see.
+    void pollQueued(QPrivateSignal);
+    void mergedWaiting(QPrivateSignal);
 
 private:
     struct Arrival {

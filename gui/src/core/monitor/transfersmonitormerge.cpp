@@ -84,7 +84,7 @@ void TransfersMonitor::onPolled(monitor::MonitorId key, monitor::TransfersRef tr
         mPolls.push_back(std::move(poll));
     }
     // The merge thread is stopped before this object goes, and its queued merges with it.
-    QMetaObject::invokeMethod(mMergeContext, [this] { mergeNextPoll(); }, Qt::QueuedConnection);
+    emit pollQueued(QPrivateSignal());
 }
 
 void TransfersMonitor::onPollResults(monitor::MonitorId key)
@@ -123,7 +123,7 @@ void TransfersMonitor::mergeNextPoll()
         mUnpublishedSince = now;
     if ((last || now - mUnpublishedSince >= kPublishIntervalMs) && !mPublishQueued.exchange(true)) {
         mUnpublishedSince = 0;
-        QMetaObject::invokeMethod(this, [this] { publishMerged(); }, Qt::QueuedConnection);
+        emit mergedWaiting(QPrivateSignal());
     }
 }
 
