@@ -65,13 +65,14 @@ TransfersMonitor::TransfersMonitor()
     connect(this, &TransfersMonitor::pollQueued, mMergeContext, [this] { mergeNextPoll(); }, Qt::QueuedConnection);
     connect(this, &TransfersMonitor::mergedWaiting, this, &TransfersMonitor::publishMerged, Qt::QueuedConnection);
     mMergeThread.setObjectName(QStringLiteral("TransfersMonitor merge"));
-    // Waits for the thread's event loop to be set up (before started), so that what it set up is
-    // handed over by a lock of ours before the first call is queued to it.
+    // The thread sets up its event loop before started: waiting for it here hands that over
+    // through a lock of ours, which a thread sanitizer sees, before the first call is queued.
     std::promise<void> ready;
     const QMetaObject::Connection started =
         connect(&mMergeThread, &QThread::started, [&ready] { ready.set_value(); });
     mMergeThread.start();
-    ready.get_future().wait();
+    if (mMergeThread.isRunning())
+        ready.get_future().wait();
     disconnect(started);
     mArrivalWatermark = QDateTime::currentDateTimeUtc();
     mStartTime = QDateTime::currentDateTimeUtc();
