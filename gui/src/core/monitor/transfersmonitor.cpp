@@ -180,8 +180,9 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
     server->connection = connection;
     mServers[key] = server;
 
+    // The key is held by the connection: the queued call carries nothing from the poll thread.
     connect(server->transfersRequest.get(), &TransfersRequest::transfersUpdate, this,
-            &TransfersMonitor::onPollResults, Qt::QueuedConnection);
+            [this, key] { onPollResults(key); }, Qt::QueuedConnection);
     connect(server->transfersRequest.get(), &TransfersRequest::finished, this, &TransfersMonitor::onServerFinished,
             Qt::QueuedConnection);
     connect(server->manifestFilesRequest.get(), &ManifestFilesRequest::manifestFilesAvailable, this,

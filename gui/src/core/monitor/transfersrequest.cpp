@@ -364,7 +364,7 @@ void TransfersRequest::emitUpdate(const monitor::TransfersRef& out, const monito
         std::lock_guard<std::mutex> guard(mPolledLock);
         mPolled.push_back({out, in});
     }
-    emit transfersUpdate(mMonitorId);
+    emit transfersUpdate();
 }
 
 std::vector<TransfersRequest::Polled> TransfersRequest::takePolled()

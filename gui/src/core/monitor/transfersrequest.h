@@ -54,7 +54,7 @@ public:
 signals:
     void finished(monitor::MonitorId connectionId, int exitCode);
     // A poll result waits in takePolled().
-    void transfersUpdate(monitor::MonitorId connectionId);
+    void transfersUpdate();
 
 protected:
     void request(zx::velmorant::API& api) override;
