@@ -4,6 +4,8 @@
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
 
+#include <future>
+
 std::shared_ptr<TransfersMonitor> TransfersMonitor::sSingleton;
 
 namespace {
@@ -60,8 +62,18 @@ TransfersMonitor::TransfersMonitor()
     registerMonitorMetaTypes();
     mMergeContext = new QObject;
     mMergeContext->moveToThread(&mMergeThread);
+    connect(this, &TransfersMonitor::pollQueued, mMergeContext, [this] { mergeNextPoll(); }, Qt::QueuedConnection);
+    connect(this, &TransfersMonitor::mergedWaiting, this, &TransfersMonitor::publishMerged, Qt::QueuedConnection);
     mMergeThread.setObjectName(QStringLiteral("TransfersMonitor merge"));
+    // The thread sets up its event loop before started: waiting for it here hands that over
+    // through a lock of ours, which a thread sanitizer sees, before the first call is queued.
+    std::promise<void> ready;
+    const QMetaObject::Connection started =
+        connect(&mMergeThread, &QThread::started, [&ready] { ready.set_value(); });
     mMergeThread.start();
+    if (mMergeThread.isRunning())
+        ready.get_future().wait();
+    disconnect(started);
     mArrivalWatermark = QDateTime::currentDateTimeUtc();
     mStartTime = QDateTime::currentDateTimeUtc();
     StatusHub::relay(this);
@@ -168,8 +180,9 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
     server->connection = connection;
     mServers[key] = server;
 
-    connect(server->transfersRequest.get(), &TransfersRequest::transfersUpdate, this, &TransfersMonitor::onPolled,
-            Qt::QueuedConnection);
+    // The key is held by the connection: the queued call carries nothing from the poll thread.
+    connect(server->transfersRequest.get(), &TransfersRequest::transfersUpdate, this,
+            [this, key] { onPollResults(key); }, Qt::QueuedConnection);
     connect(server->transfersRequest.get(), &TransfersRequest::finished, this, &TransfersMonitor::onServerFinished,
             Qt::QueuedConnection);
     connect(server->manifestFilesRequest.get(), &ManifestFilesRequest::manifestFilesAvailable, this,

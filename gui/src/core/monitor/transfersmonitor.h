@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -137,6 +138,8 @@ public:
     // The same, queued from a poll request: merged on the merge thread and published on the GUI
     // thread afterwards; polls queued together are published together.
     void onPolled(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
+    // Takes the poll results waiting in the connection's request and queues them as above.
+    void onPollResults(monitor::MonitorId key);
     void onServerFinished(monitor::MonitorId key, int exitCode);
     void onManifestFilesAvailable(const std::string& transferId, const std::string& manifestId,
                                   monitor::ManifestFilesRef files, bool filesObtained, bool completeFlagsObtained);
@@ -168,6 +171,11 @@ signals:
     void statusWarning(StatusMessage msg);
     void statusError(StatusMessage msg);
     void statusNotification(StatusMessage msg);
+    // Queued calls between this object and its merge thread, carrying nothing. Connected once:
+    // a call made per hand-over is freed by whichever side lets go last, an order inside Qt that
+    // a thread sanitizer does not see.
+    void pollQueued(QPrivateSignal);
+    void mergedWaiting(QPrivateSignal);
 
 private:
     struct Arrival {
@@ -224,6 +232,8 @@ private:
     Poll preparePoll(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
     // The merge of one poll (any thread; takes both locks, the monitor's only to publish).
     void mergePoll(const Poll& poll);
+    // Merges the oldest poll queued and, after the last, has the GUI thread publish (merge thread).
+    void mergeNextPoll();
     // Makes the lists the getters give without the monitor's lock (merge thread).
     void makeSnapshots();
     // Tells what the merges since the last time changed (GUI thread).
@@ -315,7 +325,10 @@ private:
     static constexpr size_t kPublishedPerLock = 256;
     static constexpr unsigned long kPauseBetweenMergesUs = 500;
     std::atomic<bool> mPublishQueued = false;
-    std::atomic<int> mMergesQueued = 0;
+    // The polls waiting for the merge thread. They cross under this lock of ours, the queued
+    // call carrying nothing, so that a thread sanitizer sees the hand-over.
+    std::mutex mPollsLock;
+    std::deque<Poll> mPolls;
     // Since when merges wait to be published; 0 for none (merge thread only).
     int64_t mUnpublishedSince = 0;
 };

@@ -2,6 +2,7 @@
 #include "core/monitor/transfersmonitor.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -78,32 +79,52 @@ void TransfersMonitor::onPolled(monitor::MonitorId key, monitor::TransfersRef tr
                                 monitor::RecvTransfersRef recvTransfers)
 {
     Poll poll = preparePoll(key, std::move(transfers), std::move(recvTransfers));
-    ++mMergesQueued;
+    {
+        std::lock_guard<std::mutex> guard(mPollsLock);
+        mPolls.push_back(std::move(poll));
+    }
     // The merge thread is stopped before this object goes, and its queued merges with it.
-    QMetaObject::invokeMethod(
-        mMergeContext,
-        [this, poll = std::move(poll)] {
-            // The last of the merges queued makes the lists for the getters and has the GUI
-            // thread tell the listeners once for them all; in a long stream of polls, what was
-            // merged is told at the latest kPublishIntervalMs later.
-            const bool last = --mMergesQueued == 0;
-            mergePoll(poll);
-            if (last)
-                makeSnapshots();
-            // A GUI thread that waits for the merge lock (to delete a transfer or drop a
-            // connection's rows) gets it before the next merge takes it again: the lock is not
-            // handed over in turn.
-            if (!last)
-                QThread::usleep(kPauseBetweenMergesUs);
-            const int64_t now = QDateTime::currentMSecsSinceEpoch();
-            if (mUnpublishedSince == 0)
-                mUnpublishedSince = now;
-            if ((last || now - mUnpublishedSince >= kPublishIntervalMs) && !mPublishQueued.exchange(true)) {
-                mUnpublishedSince = 0;
-                QMetaObject::invokeMethod(this, [this] { publishMerged(); }, Qt::QueuedConnection);
-            }
-        },
-        Qt::QueuedConnection);
+    emit pollQueued(QPrivateSignal());
+}
+
+void TransfersMonitor::onPollResults(monitor::MonitorId key)
+{
+    // Results of a connection no longer monitored are dropped with its request.
+    const Server* server = serverOf(key);
+    if (!server)
+        return;
+    for (TransfersRequest::Polled& polled : server->transfersRequest->takePolled())
+        onPolled(key, std::move(polled.transfers), std::move(polled.recvTransfers));
+}
+
+void TransfersMonitor::mergeNextPoll()
+{
+    // One call is queued for each poll queued, after it: the queue holds this call's poll.
+    Poll poll;
+    bool last;
+    {
+        std::lock_guard<std::mutex> guard(mPollsLock);
+        poll = std::move(mPolls.front());
+        mPolls.pop_front();
+        last = mPolls.empty();
+    }
+    // The last of the merges queued makes the lists for the getters and has the GUI thread tell
+    // the listeners once for them all; in a long stream of polls, what was merged is told at the
+    // latest kPublishIntervalMs later.
+    mergePoll(poll);
+    if (last)
+        makeSnapshots();
+    // A GUI thread that waits for the merge lock (to delete a transfer or drop a connection's
+    // rows) gets it before the next merge takes it again: the lock is not handed over in turn.
+    if (!last)
+        QThread::usleep(kPauseBetweenMergesUs);
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (mUnpublishedSince == 0)
+        mUnpublishedSince = now;
+    if ((last || now - mUnpublishedSince >= kPublishIntervalMs) && !mPublishQueued.exchange(true)) {
+        mUnpublishedSince = 0;
+        emit mergedWaiting(QPrivateSignal());
+    }
 }
 
 TransfersMonitor::ServerRanks TransfersMonitor::serverRanks() const

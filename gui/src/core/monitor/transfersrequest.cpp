@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 using zx::velmorant::API;
 using zx::velmorant::APIResponse;
@@ -359,7 +360,17 @@ void TransfersRequest::watchDestinations(API& api, std::vector<std::shared_ptr<m
 
 void TransfersRequest::emitUpdate(const monitor::TransfersRef& out, const monitor::RecvTransfersRef& in)
 {
-    emit transfersUpdate(mMonitorId, out, in);
+    {
+        std::lock_guard<std::mutex> guard(mPolledLock);
+        mPolled.push_back({out, in});
+    }
+    emit transfersUpdate();
+}
+
+std::vector<TransfersRequest::Polled> TransfersRequest::takePolled()
+{
+    std::lock_guard<std::mutex> guard(mPolledLock);
+    return std::exchange(mPolled, {});
 }
 
 // A lost connection: the unfinished rows this connection reported last show as not responding

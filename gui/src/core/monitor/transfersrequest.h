@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,12 @@ public:
                      const LoginCredentials& credentials, const std::string& identity,
                      zx::velmorant::CertificateCheck check, std::weak_ptr<TransfersMonitor> monitor);
 
+    // One poll result: what the connection lists going out and coming in.
+    struct Polled {
+        monitor::TransfersRef transfers;
+        monitor::RecvTransfersRef recvTransfers;
+    };
+
     // Set by the monitor while another connection speaks for the same server.
     std::atomic<bool> spokenFor{false};
 
@@ -41,11 +48,13 @@ public:
     // Whether the row has waited longer than that since its request, by the server's clock; an
     // unset or out-of-order time never makes a row look old.
     static bool waitedLongerThan(const monitor::Transfer& t, uint64_t micros);
+    // The poll results given since the last call, oldest first (any thread).
+    std::vector<Polled> takePolled();
 
 signals:
     void finished(monitor::MonitorId connectionId, int exitCode);
-    void transfersUpdate(monitor::MonitorId connectionId, monitor::TransfersRef transfers,
-                         monitor::RecvTransfersRef recvTransfers);
+    // A poll result waits in takePolled().
+    void transfersUpdate();
 
 protected:
     void request(zx::velmorant::API& api) override;
@@ -86,4 +95,8 @@ private:
     monitor::ReportingServer mRecvRowsServer;
     bool mRecvRowsRepeatable = false;
     const std::weak_ptr<TransfersMonitor> mMonitor;
+    // The results cross to the monitor's thread under this lock of ours rather than inside the
+    // queued signal, whose ordering a thread sanitizer does not see.
+    std::mutex mPolledLock;
+    std::vector<Polled> mPolled;
 };
