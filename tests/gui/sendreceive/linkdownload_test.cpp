@@ -232,9 +232,13 @@ TEST_F(LinkDownloadTest, ADownloadIntoLocalAfterTheServerIdentityIsConfirmed)
     EXPECT_EQ(sLinkServer->server().commandLog().find(localUser), std::string::npos)
         << "Local's own login never reaches the link's server";
 
+    // A small file can land before the start's answer is handled on this thread.
+    EXPECT_TRUE(waitFor([&] {
+        const Location* temporary = LocationModel::sSingleton->findById(linkId);
+        return temporary && !temporary->mLogin.tokenSession().empty();
+    }));
     const Location* temporary = LocationModel::sSingleton->findById(linkId);
     ASSERT_NE(temporary, nullptr);
-    EXPECT_FALSE(temporary->mLogin.tokenSession().empty());
     EXPECT_EQ(temporary->mHostIdentity.toStdString(), sLinkServer->server().certificatePem());
 }
 
