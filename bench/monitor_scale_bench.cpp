@@ -20,6 +20,7 @@
 #include "app/allocatorsettings.h"
 #include "arch/Time.h"
 #include "bench/benchmachine.h"
+#include "bench/benchtransferrows.h"
 #include "core/locations/locationmodel.h"
 #include "core/monitor/recvtransfersmodel.h"
 #include "core/monitor/transfersmodel.h"
@@ -55,31 +56,7 @@ std::vector<Location> gLocations;
 
 std::shared_ptr<monitor::Transfer> makeTransfer(int i, uint64_t acked)
 {
-    auto t = std::make_shared<monitor::Transfer>();
-    t->transferId = "transfer-" + std::to_string(i);
-    t->userData["name"] = "Transfer " + std::to_string(i);
-    t->userData["description"] = "bench data";
-    t->owner = "user" + std::to_string(i % 7);
-    t->transferOwner = t->owner;
-    t->status = monitor::Sending;
-    t->urgency = i % 3 ? "medium" : "high";
-    t->totalBytes = 1000000000;
-    t->bytesAcked = acked;
-    t->bytesSent = acked;
-    t->transferThroughputRate = 80000;
-    t->startTime = 1700000000000000; // running since before the monitor started
-    t->requestTime = t->startTime;
-    t->snapshotTime = t->startTime + 60000000;
-    t->transport = "udp";
-    const Location& sender = gLocations[size_t(i % kServers)];
-    const Location& receiver = gLocations[size_t((i + 1) % kServers)];
-    t->reportingServer.monitorId = monitor::MonitorId(i % kServers + 1);
-    t->reportingServer.locationId = sender.mId;
-    t->reportingServer.address = sender.mAddress.toStdString();
-    t->reportingServer.serverName = sender.mName.toStdString();
-    t->destination.destinationAddress = receiver.mAddress.toStdString();
-    t->metrics = monitor::computeTransferMetrics(*t);
-    return t;
+    return benchrows::makeTransfer(i, acked, gLocations);
 }
 
 // One poll of every server: each row a new object, a window of a tenth of the rows moved on in
@@ -311,12 +288,6 @@ int main(int argc, char** argv)
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     LocationModel locations;
-    for (int s = 0; s < kServers; ++s) {
-        Location l;
-        l.mName = QStringLiteral("Server %1").arg(s);
-        l.mAddress = QStringLiteral("127.0.1.%1").arg(s + 1);
-        locations.appendLocation(l);
-        gLocations.push_back(l);
-    }
+    gLocations = benchrows::addServers(locations, kServers);
     return benchmachine::runAll(argc, argv);
 }
