@@ -124,8 +124,18 @@ void Application::loadThrobberFrames(int id, const QString& prefix, unsigned fra
     mThrobberFrameSets.insert(id, set);
 }
 
+// A popup that belongs to a widget and has no sheet of its own, such as a combo box's list, is
+// styled through its owner's sheets. A sheet put on it would rank the base rules above its
+// owner's and, at its first showing, change its size after Qt had laid it out.
+bool Application::followsItsOwner(const QWidget* window)
+{
+    return window->windowType() == Qt::Popup && window->parentWidget() && window->styleSheet().isEmpty();
+}
+
 bool Application::needsTheming(const QWidget* window)
 {
+    if (followsItsOwner(window))
+        return false;
     const QVariant variant = window->property(kThemeSheetVariant);
     return !variant.isValid() || variant.toInt() != AppTheme::currentVariant;
 }
@@ -188,7 +198,7 @@ void Application::applyTheme(AppTheme::Variant variant)
     int windowCount = 0;
     int widgetCount = 0;
     for (QWidget* window : topLevelWidgets()) {
-        if (!window->isVisible())
+        if (!window->isVisible() || followsItsOwner(window))
             continue;
         applyWindowTheme(window);
         ++windowCount;

@@ -52,6 +52,7 @@ private:
     void registerResourceFile();
     void loadFonts();
     static bool needsTheming(const QWidget* window);
+    static bool followsItsOwner(const QWidget* window);
 
     QString mResourceFolder;
     QMap<int, ThrobberFrameSet> mThrobberFrameSets;

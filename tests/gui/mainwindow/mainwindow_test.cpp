@@ -155,8 +155,10 @@ TEST(MainWindow, ClosingLetsGoOfHiddenDetailsAndTheKeptFileLists)
         EXPECT_TRUE(kept.expired());
         EXPECT_FALSE(monitor.transfer("t1")->manifest.filesObtained) << "fetched again when asked for";
         EXPECT_EQ(details->transferId(), "");
+        EXPECT_FALSE(monitor.fileListsWanted()) << "the polls leave the incoming file lists out";
 
         window.bringToFront();
+        EXPECT_TRUE(monitor.fileListsWanted()) << "and bring them again once the window shows";
         window.navBar()->showTransfersPanel();
         stack->setCurrentWidget(details);
         stack->show();

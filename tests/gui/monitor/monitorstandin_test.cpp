@@ -180,6 +180,49 @@ TEST_F(MonitorStandIn, AnIncomingListPolledUnchangedStillShowsWhatComesNext)
     EXPECT_TRUE(monitor->hasRecvTransfer(second));
 }
 
+// While no window shows them, the incoming rows come without their file lists; once wanted
+// again, every row is read anew and shows what it showed before.
+TEST_F(MonitorStandIn, IncomingFileListsAreLeftOutWhileUnwantedAndReadAgainAfter)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location receiver = locationOf(pair.receiver(), "Receiver");
+    monitor = std::make_shared<TransfersMonitor>();
+    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
+
+    TransferRequest many = generated(1000, 0);
+    for (int i = 0; i < 100; ++i)
+        (*many.mappings)[RemotePath("/data/many/file" + std::to_string(i) + ".bin")] = many.mappings->begin()->second;
+    std::string error;
+    const std::string id = pair.start(many, &error);
+    ASSERT_FALSE(id.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return monitor->recvTransferStatus(id) == monitor::Complete; }, 60000));
+    const monitor::RecvTransfer before = *monitor->recvTransfer(id);
+    ASSERT_EQ(before.filePaths.size(), 101u);
+    ASSERT_FALSE(before.fileListsLeftOut);
+
+    monitor->setFileListsWanted(false);
+    ASSERT_TRUE(waitFor([&] { return monitor->recvTransfer(id)->fileListsLeftOut; }));
+    const auto leftOut = monitor->recvTransfer(id);
+    EXPECT_TRUE(leftOut->filePaths.empty() && leftOut->fileSizes.empty() && leftOut->fileErrors.empty());
+    EXPECT_EQ(leftOut->fileCount, 101u);
+    EXPECT_EQ(leftOut->status, before.status);
+    EXPECT_EQ(leftOut->size, before.size);
+    EXPECT_EQ(leftOut->destPath, before.destPath);
+    EXPECT_EQ(leftOut->userData, before.userData);
+    QTest::qWait(2500); // repeated polls keep the record without its lists
+    EXPECT_EQ(monitor->recvTransfer(id), leftOut);
+
+    monitor->setFileListsWanted(true);
+    ASSERT_TRUE(waitFor([&] { return !monitor->recvTransfer(id)->fileListsLeftOut; }));
+    const auto after = monitor->recvTransfer(id);
+    EXPECT_TRUE(monitor::RecvTransfer::sameRow(*after, before));
+    EXPECT_EQ(after->filePaths, before.filePaths);
+    EXPECT_EQ(after->fileSizes, before.fileSizes);
+    EXPECT_EQ(after->fileErrors, before.fileErrors);
+}
+
 TEST_F(MonitorStandIn, ALostPollConnectionMarksExactlyItsRowsNotResponding)
 {
     TransferPair pair;

@@ -230,6 +230,10 @@ TEST(MonitorRecords, IncomingRowComparison)
     monitor::RecvTransfer b = *a;
     b.filePaths = {"x"};
     EXPECT_TRUE(monitor::RecvTransfer::sameRow(*a, b));
+    monitor::RecvTransfer leftOut = b;
+    leftOut.leaveOutFileLists();
+    EXPECT_FALSE(monitor::RecvTransfer::sameRow(b, leftOut)) << "the lists take the record without its files";
+    EXPECT_TRUE(leftOut.filePaths.empty());
     b.progress = 0.5;
     EXPECT_FALSE(monitor::RecvTransfer::sameRow(*a, b));
 }
@@ -284,8 +288,14 @@ TEST(MonitorRecords, AFinishedIncomingRecordIsKnownUnchangedWithoutItsPaths)
              "filePaths":["a","b"]}})", false},
         {R"({"status":"complete","progress":1.0})", false},
     };
-    for (const auto& [json, same] : cases)
-        withJson(json, [&](const qv::JsonNode& item) { EXPECT_EQ(monitor::reportsUnchanged(item, record), same) << json; });
+    monitor::RecvTransfer leftOut = record;
+    leftOut.leaveOutFileLists();
+    for (const auto& [json, same] : cases) {
+        withJson(json, [&](const qv::JsonNode& item) {
+            EXPECT_EQ(monitor::reportsUnchanged(item, record), same) << json;
+            EXPECT_EQ(monitor::reportsUnchanged(item, leftOut), same) << "without its lists: " << json;
+        });
+    }
 }
 
 TEST(MonitorRecords, DestinationAndManifestKeepTheirIds)

@@ -103,6 +103,7 @@ void publish(TransfersMonitor& monitor)
     r->reportingServer.monitorId = kKey;
     r->size = 5300000000;
     r->filePaths = {"/incoming/Show/Reel_4/A001.mov", "/incoming/Show/Reel_4/A002.mov", "/incoming/Show/notes.txt"};
+    r->fileCount = r->filePaths.size();
     r->fileSizes = {2100000000, 3200000000};
     r->fileErrors = {0, 0x40};
     r->userData = {{"name", "Returns"}, {"description", "grades from the lab"}};

@@ -343,6 +343,39 @@ TEST_F(DetailsPanes, IncomingFileListLivesUntilForgotten)
     EXPECT_EQ(files(pane)->rowCount(), 3);
 }
 
+// Records polled while no window showed the lists come without them: the pane keeps showing
+// the list and summary it has until a record with the lists comes again.
+TEST_F(DetailsPanes, AnIncomingRecordWithoutItsListsLeavesThePaneAsItWas)
+{
+    RecvTransferDetailsWidget pane;
+    pane.show();
+    auto t = incoming("r1");
+    t->filePaths = {"/in/a", "/in/b"};
+    t->fileCount = 2;
+    t->fileErrors = {0, 0x40};
+    poll({}, {t});
+    pane.showTransfer("r1");
+    poll({}, {t});
+    ASSERT_EQ(files(pane)->rowCount(), 2);
+    const QString summary = value(pane, 3);
+
+    auto leftOut = std::make_shared<monitor::RecvTransfer>(*t);
+    leftOut->leaveOutFileLists();
+    poll({}, {leftOut});
+    EXPECT_EQ(files(pane)->rowCount(), 2);
+    EXPECT_EQ(value(pane, 3), summary);
+    pane.showTransfer("r2");
+    pane.showTransfer("r1");
+    EXPECT_EQ(value(pane, 3), summary) << "the count of files stays with the record";
+
+    auto again = std::make_shared<monitor::RecvTransfer>(*t);
+    again->fileErrors = {0, 0};
+    poll({}, {again});
+    EXPECT_EQ(files(pane)->rowCount(), 2);
+    EXPECT_EQ(files(pane)->index(0, 3).data().toString(), files(pane)->index(1, 3).data().toString())
+        << "the list follows the records that carry it again";
+}
+
 TEST_F(DetailsPanes, IncomingSummaryTexts)
 {
     RecvTransferDetailsWidget pane;
@@ -351,6 +384,7 @@ TEST_F(DetailsPanes, IncomingSummaryTexts)
     t->lastErrorMsg = "peer slow";
     t->size = 2048;
     t->filePaths = {"/in/a"};
+    t->fileCount = 1;
     t->userData = {{"name", "Incoming"}};
     poll({}, {t});
     pane.showTransfer("r1");

@@ -25,7 +25,7 @@ auto rowTie(const RecvTransfer& t)
 {
     return std::tie(t.transferId, t.sourceAddr, t.sourcePort, t.sessionId, t.tokenUser, t.user, t.userId, t.token,
                     t.senderUser, t.senderToken, t.startTime, t.endTime, t.destPath, t.subtransferCount, t.size,
-                    t.reportingServer, t.status, t.progress, t.rate, t.lastErrorMsg, t.userData);
+                    t.fileCount, t.fileListsLeftOut, t.reportingServer, t.status, t.progress, t.rate, t.lastErrorMsg, t.userData);
 }
 
 // A server may report a fraction outside 0..1 (or none at all); keep the arithmetic defined.
@@ -58,6 +58,16 @@ bool RecvTransfer::sameRow(const RecvTransfer& a, const RecvTransfer& b)
     return rowTie(a) == rowTie(b) && metricsTie(a.metrics) == metricsTie(b.metrics);
 }
 
+void RecvTransfer::leaveOutFileLists()
+{
+    // Swapped with empty lists: clear() would keep the capacity.
+    std::vector<std::string>().swap(filePaths);
+    std::vector<uint64_t>().swap(fileSizes);
+    std::vector<uint32_t>().swap(fileErrors);
+    std::vector<uint64_t>().swap(fileOverallIndexes);
+    fileListsLeftOut = true;
+}
+
 void readRecvTransfer(const qv::JsonNode& item, RecvTransfer& transfer)
 {
     if (const qv::JsonNode* info = item.childByKey("info"); info && info->kind() == qv::JsonNode::Mapping) {
@@ -81,6 +91,7 @@ void readRecvTransfer(const qv::JsonNode& item, RecvTransfer& transfer)
         info->get("fileErrors", transfer.fileErrors);
         info->get("fileOverallIndexes", transfer.fileOverallIndexes);
         info->get("userData", transfer.userData);
+        transfer.fileCount = transfer.filePaths.size();
     }
     std::string status;
     item.get("status", status);
@@ -110,7 +121,7 @@ bool reportsUnchanged(const qv::JsonNode& item, const RecvTransfer& kept)
     std::string lastErrorMsg;
     item.get("lastErrorMsg", lastErrorMsg);
     return id == kept.transferId && statusFromString(status) == kept.status && progress == kept.progress
-        && endTime == kept.endTime && size == kept.size && fileCount == kept.filePaths.size()
+        && endTime == kept.endTime && size == kept.size && fileCount == kept.fileCount
         && lastErrorMsg == kept.lastErrorMsg;
 }
 

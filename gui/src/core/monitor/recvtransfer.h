@@ -37,6 +37,10 @@ struct RecvTransfer {
     std::string destPath;
     uint32_t subtransferCount = 0;
     uint64_t size = 0;
+    // The number of files the server lists. The per-file lists below are left out (and empty)
+    // while no window shows them.
+    uint64_t fileCount = 0;
+    bool fileListsLeftOut = false;
     std::vector<std::string> filePaths;
     std::vector<uint64_t> fileSizes;
     std::vector<uint32_t> fileErrors;
@@ -49,9 +53,11 @@ struct RecvTransfer {
     std::string description() const;
     bool isConnectionTest() const;
 
-    // What the incoming list compares to decide that a row changed (file lists and
-    // date-times left out).
+    // What the incoming list compares to decide that a row changed (the file lists' entries
+    // and date-times left out; whether a record carries its lists counts).
     static bool sameRow(const RecvTransfer& a, const RecvTransfer& b);
+    // Frees the per-file lists, keeping the file count.
+    void leaveOutFileLists();
 };
 
 using RecvTransfersRef = std::shared_ptr<std::vector<std::shared_ptr<RecvTransfer>>>;
@@ -59,6 +65,7 @@ using RecvTransfersRef = std::shared_ptr<std::vector<std::shared_ptr<RecvTransfe
 void readRecvTransfer(const qv::JsonNode& item, RecvTransfer& transfer);
 // Whether a list item reports the finished record kept from an earlier poll unchanged: same id,
 // status, progress, end time, size, error message and number of files. Reads no file path.
+// Whether the kept record carries its lists is the caller's to compare.
 bool reportsUnchanged(const qv::JsonNode& item, const RecvTransfer& kept);
 TransferMetrics computeRecvTransferMetrics(const RecvTransfer& transfer, const QDateTime& now);
 

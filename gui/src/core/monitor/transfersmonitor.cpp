@@ -174,6 +174,7 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
     server->transfersRequest =
         makeRequest(new TransfersRequest(id, key, connection.address, connection.port, connection.credentials,
                                          connection.identity, connection.check, weak_from_this()));
+    server->transfersRequest->fileListsWanted = mFileListsWanted;
     server->locationId = id;
     server->key = key;
     server->loginFingerprint = monitor::loginFingerprint(connection.credentials);
@@ -338,6 +339,21 @@ bool TransfersMonitor::isSpokenForElsewhere(monitor::MonitorId key) const
             return true;
     }
     return false;
+}
+
+void TransfersMonitor::setFileListsWanted(bool wanted)
+{
+    if (wanted == mFileListsWanted)
+        return;
+    mFileListsWanted = wanted;
+    for (const auto& [key, server] : mServers) {
+        if (!server->transfersRequest)
+            continue;
+        server->transfersRequest->fileListsWanted = wanted;
+        // The lists are wanted for a window that opens: read them now, not at the next poll.
+        if (wanted)
+            server->transfersRequest->wake();
+    }
 }
 
 void TransfersMonitor::applyYield(monitor::MonitorId key)

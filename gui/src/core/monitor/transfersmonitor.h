@@ -117,6 +117,10 @@ public:
     // Lets go of every kept file list but the one of keep (none when empty), for when no window
     // shows them; each is fetched again when asked for.
     void releaseFileLists(const TransferId& keep = TransferId());
+    // Whether the polls bring the incoming transfers' per-file lists (GUI thread). Off while no
+    // window shows them; turned on again, every incoming row is read anew at once.
+    void setFileListsWanted(bool wanted);
+    bool fileListsWanted() const { return mFileListsWanted; }
     // Starts reading the event log of the record's transfer on its connection; nothing when the
     // connection is not monitored.
     void watchEventLog(const monitor::Transfer& transfer);
@@ -307,6 +311,7 @@ private:
     monitor::RecvTransfersRef mRecvTransfersCache;
     bool mRecvTransfersChanged = false;
     std::map<QUuid, monitor::MonitorId> mLocationServers;
+    bool mFileListsWanted = true;
     QDateTime mArrivalWatermark;
     QDateTime mStartTime;
     std::unordered_set<TransferId> mAnnounced;

@@ -80,6 +80,11 @@ void TransfersRequest::beforeConnect()
     mSendTransfersDenied = false;
     mRecvTransfersDenied = false;
     mWebDownloadsDenied = false;
+    forgetRecvRows();
+}
+
+void TransfersRequest::forgetRecvRows()
+{
     mFinishedRecv.clear();
     mRecvAnswer.clear();
     mRecvRows.clear();
@@ -150,6 +155,11 @@ void TransfersRequest::readRecvTransfers(API& api, monitor::RecvTransfersRef& li
         APIResponse response;
         monitor::ReportingServer server;
         fillReportingServer(server);
+        const bool withFiles = fileListsWanted.load();
+        if (withFiles != mRecvRowsWithFiles) {
+            forgetRecvRows();
+            mRecvRowsWithFiles = withFiles;
+        }
         // A repeated answer stands for the last list only while every row of it was finished
         // (nothing in it depends on the time) and the rows name this server as it is now.
         if (!mRecvRowsRepeatable || !(server == mRecvRowsServer))
@@ -198,6 +208,8 @@ void TransfersRequest::readRecvItems(const qv::JsonNode* transfers,
         if (!row) {
             row = std::make_shared<monitor::RecvTransfer>();
             readRecvTransfer(item, *row);
+            if (!mRecvRowsWithFiles)
+                row->leaveOutFileLists();
             fillReportingServer(row->reportingServer);
             row->metrics = computeRecvTransferMetrics(*row, now);
         }

@@ -39,6 +39,9 @@ public:
 
     // Set by the monitor while another connection speaks for the same server.
     std::atomic<bool> spokenFor{false};
+    // Cleared by the monitor while no window shows the transfers: the incoming rows then come
+    // without their per-file lists. A change reads every incoming row anew at the next poll.
+    std::atomic<bool> fileListsWanted{true};
 
     monitor::MonitorId monitorId() const { return mMonitorId; }
     uint32_t pollIntervalUs() const { return mPollIntervalUs; }
@@ -65,6 +68,8 @@ private:
     bool readServerInfo(zx::velmorant::API& api);
     std::vector<std::shared_ptr<monitor::Transfer>> readWebDownloads(zx::velmorant::API& api);
     void readRecvTransfers(zx::velmorant::API& api, monitor::RecvTransfersRef& list);
+    // Forgets the incoming rows and the answer kept from the last poll.
+    void forgetRecvRows();
     void readRecvItems(const qv::JsonNode* transfers, std::vector<std::shared_ptr<monitor::RecvTransfer>>& list);
     // The record kept from the last poll when the item reports it finished and unchanged.
     std::shared_ptr<monitor::RecvTransfer> keptFinishedRow(const qv::JsonNode& item) const;
@@ -94,6 +99,8 @@ private:
     std::vector<std::shared_ptr<monitor::RecvTransfer>> mRecvRows;
     monitor::ReportingServer mRecvRowsServer;
     bool mRecvRowsRepeatable = false;
+    // Whether the rows kept above carry their file lists.
+    bool mRecvRowsWithFiles = true;
     const std::weak_ptr<TransfersMonitor> mMonitor;
     // The results cross to the monitor's thread under this lock of ours rather than inside the
     // queued signal, whose ordering a thread sanitizer does not see.

@@ -36,11 +36,19 @@ void releaseClosedWindowContent(const MainWindow& window)
         else
             details->releaseContent();
     }
-    if (TransfersMonitor* monitor = TransfersMonitor::sSingleton.get())
+    if (TransfersMonitor* monitor = TransfersMonitor::sSingleton.get()) {
         monitor->releaseFileLists(shown);
+        monitor->setFileListsWanted(false);
+    }
     if (const SendReceiveWidget* page = navBar ? navBar->sendReceiveWidget() : nullptr) {
         dropListings(page->leftPanel());
         dropListings(page->rightPanel());
     }
     QPixmapCache::clear();
+}
+
+void restoreOpenedWindowContent()
+{
+    if (TransfersMonitor* monitor = TransfersMonitor::sSingleton.get())
+        monitor->setFileListsWanted(true);
 }

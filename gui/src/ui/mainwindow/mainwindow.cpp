@@ -32,6 +32,7 @@
 #include "widgets/src/application.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -379,6 +380,20 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     minimizeToTray();
     event->ignore();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!isMinimized())
+        restoreOpenedWindowContent();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
+        restoreOpenedWindowContent();
 }
 
 void MainWindow::minimizeToTray()

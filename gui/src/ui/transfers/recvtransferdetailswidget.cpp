@@ -122,8 +122,8 @@ void RecvTransferDetailsWidget::updateSummary()
                               tr("%1; %L2 bytes; %L3 %4")
                                   .arg(ByteSize{t->size, 2}.toString())
                                   .arg(qulonglong(t->size))
-                                  .arg(qulonglong(t->filePaths.size()))
-                                  .arg(pluralize(qsizetype(t->filePaths.size()), tr("file"), QString())));
+                                  .arg(qulonglong(t->fileCount))
+                                  .arg(pluralize(qsizetype(t->fileCount), tr("file"), QString())));
     }
 
     QString status = QString::fromStdString(statusName(t->status, t->lastErrorMsg, false));
@@ -157,6 +157,9 @@ void RecvTransferDetailsWidget::onTransfersUpdate()
 
 void RecvTransferDetailsWidget::updateFileList(const monitor::RecvTransfer& t)
 {
+    // A record polled while no window showed the lists has none: the list shown stays.
+    if (t.fileListsLeftOut)
+        return;
     const auto cached = mFileErrors.find(mTransferId);
     if (cached != mFileErrors.end() && cached->second == t.fileErrors)
         return;
