@@ -28,16 +28,15 @@ bool sameMetrics(const monitor::TransferMetrics& a, const monitor::TransferMetri
         && a.end == b.end && a.snapshot == b.snapshot;
 }
 
-// True when the two records hold the same in every field, so that the one kept can stay
-// published in place of the other. The fields most polls change come first.
+// True when the two records hold the same in every field a server reports, so that the one kept
+// can stay published in place of the other. The file list the monitor adds is not read: it is
+// written under the monitor's lock. The fields most polls change come first.
 bool identical(const monitor::Transfer& a, const monitor::Transfer& b)
 {
     return a.bytesAcked == b.bytesAcked && a.snapshotTime == b.snapshotTime && a.status == b.status
         && a.bytesSent == b.bytesSent && a == b && a.reportingServer.apiVersion == b.reportingServer.apiVersion
         && a.reportingServer.userName == b.reportingServer.userName
-        && a.destination.snapshotTime == b.destination.snapshotTime && a.manifest.files == b.manifest.files
-        && a.manifest.filesObtained == b.manifest.filesObtained
-        && a.manifest.completeFlagsObtained == b.manifest.completeFlagsObtained && sameMetrics(a.metrics, b.metrics);
+        && a.destination.snapshotTime == b.destination.snapshotTime && sameMetrics(a.metrics, b.metrics);
 }
 
 // The rows of transfers whose delete waits replace their kept records; a delete whose transfer
@@ -203,6 +202,13 @@ void TransfersMonitor::mergePoll(const Poll& poll)
     const std::pair<IdSet, IdSet> pending = pendingDeleteIds();
     const IdSet& pendingOut = pending.first;
     const IdSet& pendingIn = pending.second;
+    // The rows of transfers whose records hold a file list are published anew, so that the list
+    // is carried over under the lock.
+    IdSet holders;
+    {
+        QMutexLocker locker(&mMutex);
+        holders.insert(mFileListHolders.begin(), mFileListHolders.end());
+    }
     mOutRows.merge(
         poll.key, *poll.transfers,
         [&](const std::shared_ptr<monitor::Transfer>& row) {
@@ -212,7 +218,9 @@ void TransfersMonitor::mergePoll(const Poll& poll)
             }
             return !row->isConnectionTest();
         },
-        [](const monitor::Transfer& kept, const monitor::Transfer& row) { return identical(kept, row); },
+        [&holders](const monitor::Transfer& kept, const monitor::Transfer& row) {
+            return (holders.empty() || !holders.count(row.transferId)) && identical(kept, row);
+        },
         out.touched, out.released);
     mInRows.merge(
         poll.key, *poll.recvTransfers,
