@@ -15,11 +15,10 @@ namespace monitor {
 // The row each connection reported last for every transfer id, brought up to date one poll at a
 // time in time proportional to that poll's rows: each row is looked up once, first at the place
 // after the previous row's in the connection's last list (servers list in a steady order), and
-// only by its id when it is not there. A row that repeats
-// the one kept in every value leaves the kept one in place and is not touched, so that nothing
-// after the merge reads it again. The ids a connection no longer lists are found from its previous
-// list by the poll number stamped on each of its rows, and only when fewer of them came again.
-// Not locked: the monitor guards it.
+// by its id only when it is not there. A row that repeats the one kept in every value leaves the
+// kept one in place and is not touched, so that nothing after the merge reads it again. The ids a
+// connection no longer lists are found from its previous list by the poll number stamped on each
+// of its rows, and only when fewer of them came again. Not locked: the monitor guards it.
 template <typename Row>
 class MergedRows {
 public:

@@ -242,7 +242,7 @@ private:
     // thread publish (merge thread).
     void mergeNextPoll();
     void queueWork(Poll work);
-    // Drops a connection's rows as if it had listed nothing (any thread; takes both locks).
+    // Drops a connection's rows as if it had listed nothing (merge thread; takes both locks).
     void mergeDrop(const Poll& drop);
     // Takes the records deletes withdrew out of the published maps (merge lock held).
     void takeOutWithdrawn();
