@@ -15,9 +15,12 @@
 
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <functional>
 
@@ -462,6 +465,64 @@ TEST_F(MonitorStandIn, CancelAndActiveDelete)
     })) << "suspended, then deleted once a poll showed it inactive";
     QTest::qWait(2500);
     EXPECT_FALSE(monitor->hasTransfer(second));
+}
+
+// Deleting an outgoing and an incoming transfer and dropping a server's rows never wait for a
+// merge: with a merge held (and its lock with it), each returns, the deleted rows are gone at
+// once, and after the merge the dropped server's rows are gone too. Had a command waited for the
+// merge, the merge would be let go only after a long timeout.
+TEST_F(MonitorStandIn, CommandsNeverWaitForAMerge)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location sender = locationOf(pair.sender(), "Sender");
+    const Location receiver = locationOf(pair.receiver(), "Receiver");
+    monitor = std::make_shared<TransfersMonitor>();
+    std::atomic<bool> hold = false;
+    std::atomic<bool> heldTooLong = false;
+    QSemaphore merging;
+    QSemaphore goOn;
+    monitor->setBeforePublishHook([&] {
+        if (!hold.exchange(false))
+            return;
+        merging.release();
+        heldTooLong = !goOn.tryAcquire(1, 30000);
+    });
+    ASSERT_TRUE(monitor->monitorLocation(sender.mId));
+    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
+
+    std::string error;
+    const std::string out = pair.start(generated(400 * 1000 * 1000, 8000), &error);
+    ASSERT_FALSE(out.empty()) << error;
+    const std::string in = pair.start(generated(400 * 1000 * 1000, 8000), &error);
+    ASSERT_FALSE(in.empty()) << error;
+    ASSERT_TRUE(waitFor([&] {
+        return monitor->transferStatus(out) == monitor::Sending && monitor->transferStatus(in) == monitor::Sending
+            && monitor->recvTransferStatus(in) == monitor::Receiving && monitor->hasRecvTransfer(out);
+    }));
+
+    hold = true;
+    ASSERT_TRUE(waitFor([&] { return merging.tryAcquire(); })) << "the next poll's merge is held";
+    monitor->deleteTransfer(out);
+    EXPECT_FALSE(monitor->hasTransfer(out)) << "hidden at once";
+    monitor->deleteRecvTransfer(in);
+    EXPECT_FALSE(monitor->hasRecvTransfer(in)) << "hidden at once";
+    const auto listed = monitor->transfers();
+    EXPECT_EQ(std::count_if(listed->begin(), listed->end(), [&](const auto& t) { return t->transferId == out; }), 0);
+    EXPECT_TRUE(monitor->stopMonitoringLocation(receiver.mId));
+    goOn.release();
+
+    ASSERT_TRUE(waitFor([&] { return monitor->recvTransfers()->empty(); })) << "the receiver's rows go";
+    EXPECT_FALSE(heldTooLong) << "a command waited for the merge";
+    EXPECT_FALSE(monitor->hasTransfer(out));
+    EXPECT_TRUE(monitor->hasTransfer(in)) << "only the incoming side of it was deleted";
+    const auto after = monitor->transfers();
+    EXPECT_EQ(std::count_if(after->begin(), after->end(), [&](const auto& t) { return t->transferId == out; }), 0);
+    ASSERT_TRUE(waitFor([&] {
+        zx::velmorant::APIResponse response;
+        return !pair.senderApi().sendGetTransfer(out, nullptr, &response);
+    })) << "suspended, then deleted once a poll showed it inactive";
 }
 
 TEST(TransferCommands, ALostConnectionKeepsTheCommandsQueued)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,51 @@ TEST_F(MonitorMerge, RepeatedAndDroppedRows)
     EXPECT_EQ(told(changes), (std::vector<std::string>{"+b", "-a"}));
     poll(2, {});
     EXPECT_TRUE(monitor->transfers()->empty());
+}
+
+// A row that repeats the published record in every value leaves that record published; one that
+// differs only where the lists show nothing is still published, without telling them.
+TEST_F(MonitorMerge, ARepeatedRowKeepsTheRecordAndAnyOtherValueIsPublished)
+{
+    const auto kept = row("a", 1);
+    poll(1, {kept});
+    poll(1, {row("a", 1)});
+    EXPECT_EQ(monitor->transfer("a"), kept);
+
+    const std::pair<const char*, std::function<void(monitor::Transfer&)>> unshown[] = {
+        {"snapshot time", [](auto& t) { t.snapshotTime += 1000; }},
+        {"API version", [](auto& t) { t.reportingServer.apiVersion += 1; }},
+        {"login name", [](auto& t) { t.reportingServer.userName += "x"; }},
+        {"destination's snapshot time", [](auto& t) { t.destination.snapshotTime += 1; }},
+        {"snapshot date", [](auto& t) { t.metrics.snapshot = QDateTime::fromMSecsSinceEpoch(1000); }},
+        {"target rate", [](auto& t) { t.metrics.targetRate = 5; }},
+    };
+    QSignalSpy changes(monitor.get(), &TransfersMonitor::transfersChanged);
+    for (const auto& [what, change] : unshown) {
+        auto next = std::make_shared<monitor::Transfer>(*monitor->transfer("a"));
+        change(*next);
+        poll(1, {next});
+        EXPECT_EQ(monitor->transfer("a"), next) << what;
+    }
+    EXPECT_TRUE(told(changes).empty());
+}
+
+// Rows are looked for where the connection listed them last: a list in another order, with
+// rows added and left out, still publishes each row's latest record and drops exactly the rows
+// left out.
+TEST_F(MonitorMerge, AListInAnotherOrderDropsExactlyTheRowsLeftOut)
+{
+    poll(1, {row("a", 1), row("b", 1), row("c", 1), row("d", 1)});
+    poll(1, {row("d", 1), row("x", 1), row("b", 1, monitor::Complete), row("a", 1)});
+    EXPECT_FALSE(monitor->hasTransfer("c"));
+    EXPECT_EQ(monitor->transferStatus("b"), monitor::Complete);
+    EXPECT_EQ(monitor->transfers()->size(), 4u);
+
+    poll(1, {row("x", 1), row("d", 1, monitor::Error)});
+    EXPECT_FALSE(monitor->hasTransfer("a"));
+    EXPECT_FALSE(monitor->hasTransfer("b"));
+    EXPECT_EQ(monitor->transferStatus("d"), monitor::Error);
+    EXPECT_EQ(monitor->transfers()->size(), 2u);
 }
 
 // A monitor goes with merges still queued: its merge thread stops, and nothing is told after.

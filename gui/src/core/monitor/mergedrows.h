@@ -13,9 +13,12 @@
 namespace monitor {
 
 // The row each connection reported last for every transfer id, brought up to date one poll at a
-// time in time proportional to that poll's rows: each row is looked up once, and the ids a
+// time in time proportional to that poll's rows: each row is looked up once, first at the place
+// after the previous row's in the connection's last list (servers list in a steady order), and
+// by its id only when it is not there. A row that repeats the one kept in every value leaves the
+// kept one in place and is not touched, so that nothing after the merge reads it again. The ids a
 // connection no longer lists are found from its previous list by the poll number stamped on each
-// of its rows. Not locked: the monitor guards it.
+// of its rows, and only when fewer of them came again. Not locked: the monitor guards it.
 template <typename Row>
 class MergedRows {
 public:
@@ -23,9 +26,12 @@ public:
         MonitorId key = 0;
         std::shared_ptr<Row> row;
         uint64_t poll = 0;
+        uint64_t touchedIn = 0; // the poll that last touched it
+        size_t listedAt = 0;    // its place in the connection's list of that poll
     };
     // The rows of one id, one for each connection that lists it (nearly always one).
     struct Entry {
+        const std::string* id = nullptr;
         std::vector<Report> reports;
     };
     // An id a merge touched: entry is null when no connection lists it any more. id stays valid
@@ -35,42 +41,63 @@ public:
         const Entry* entry = nullptr;
     };
 
-    // Takes key's poll: each row that keep() lets through replaces key's earlier row of its id, and
-    // key's rows of ids it no longer lists go. The rows let go are added to released, so that the
-    // caller frees them when it likes.
-    template <typename Keep>
-    void merge(MonitorId key, const std::vector<std::shared_ptr<Row>>& rows, Keep keep, std::vector<Touched>& touched,
-               std::vector<std::shared_ptr<Row>>& released)
+    // Takes key's poll: each row that keep() lets through replaces key's earlier row of its id
+    // unless same() finds the two alike, and key's rows of ids it no longer lists go. The ids
+    // whose rows came, went or were replaced are touched, and so is every id another connection
+    // lists too (which of them speaks may have changed). The rows let go are added to released,
+    // so that the caller frees them when it likes.
+    template <typename Keep, typename Same>
+    void merge(MonitorId key, const std::vector<std::shared_ptr<Row>>& rows, Keep keep, Same same,
+               std::vector<Touched>& touched, std::vector<std::shared_ptr<Row>>& released)
     {
         const uint64_t poll = ++mPolls;
-        std::vector<Entry*>& listed = mListed[key];
-        const std::vector<Entry*> previous = std::exchange(listed, {});
-        listed.reserve(rows.size());
-        touched.reserve(touched.size() + rows.size());
+        Listed& listed = mListed[key];
+        const uint64_t previousPoll = std::exchange(listed.poll, poll);
+        // The previous list is kept in a spare vector: no allocation per poll once both are grown.
+        std::swap(listed.entries, mPrevious);
+        listed.entries.clear();
+        listed.entries.reserve(rows.size());
+        size_t listedAgain = 0;
+        size_t next = 0; // where the previous list is looked at first
         for (const std::shared_ptr<Row>& row : rows) {
             if (!keep(row))
                 continue;
-            Entry& entry = mEntries[row->transferId];
+            const bool inPlace = next < mPrevious.size() && *mPrevious[next]->id == row->transferId;
+            Entry& entry = inPlace ? *mPrevious[next] : entryOf(row->transferId);
             Report* report = reportOf(entry, key);
             if (!report)
-                report = &entry.reports.emplace_back(Report{key, nullptr, 0});
+                report = &entry.reports.emplace_back(Report{key, nullptr, 0, 0, 0});
             if (report->poll == poll) { // listed twice in one poll: the last one counts
                 released.push_back(std::exchange(report->row, row));
+                touch(*report, entry, poll, touched);
+                continue;
+            }
+            if (report->poll == previousPoll) {
+                ++listedAgain;
+                next = report->listedAt + 1;
+            }
+            report->poll = poll;
+            report->listedAt = listed.entries.size();
+            listed.entries.push_back(&entry);
+            if (report->row && (report->row == row || same(*report->row, *row))) {
+                if (entry.reports.size() > 1)
+                    touch(*report, entry, poll, touched);
                 continue;
             }
             if (report->row)
                 released.push_back(std::exchange(report->row, row));
             else
                 report->row = row;
-            report->poll = poll;
-            listed.push_back(&entry);
-            touched.push_back({&row->transferId, &entry});
+            touch(*report, entry, poll, touched);
         }
-        for (Entry* entry : previous) {
-            const Report* report = reportOf(*entry, key);
-            if (report->poll != poll)
-                removeReport(*entry, key, touched, released);
+        if (listedAgain != mPrevious.size()) {
+            for (Entry* entry : mPrevious) {
+                const Report* report = reportOf(*entry, key);
+                if (report->poll != poll)
+                    removeReport(*entry, key, touched, released);
+            }
         }
+        mPrevious.clear();
     }
 
     // All of key's rows go, as if it had listed nothing.
@@ -79,7 +106,7 @@ public:
         const auto listed = mListed.find(key);
         if (listed == mListed.end())
             return;
-        const std::vector<Entry*> entries = std::move(listed->second);
+        const std::vector<Entry*> entries = std::move(listed->second.entries);
         mListed.erase(listed);
         touched.reserve(touched.size() + entries.size());
         for (Entry* entry : entries)
@@ -93,6 +120,26 @@ public:
     }
 
 private:
+    // The entries a connection listed in its last poll, and that poll's number.
+    struct Listed {
+        std::vector<Entry*> entries;
+        uint64_t poll = 0;
+    };
+
+    Entry& entryOf(const std::string& id)
+    {
+        const auto [it, added] = mEntries.try_emplace(id);
+        if (added)
+            it->second.id = &it->first;
+        return it->second;
+    }
+
+    static void touch(Report& report, const Entry& entry, uint64_t poll, std::vector<Touched>& touched)
+    {
+        if (std::exchange(report.touchedIn, poll) != poll)
+            touched.push_back({&report.row->transferId, &entry});
+    }
+
     static Report* reportOf(Entry& entry, MonitorId key)
     {
         const auto it = std::find_if(entry.reports.begin(), entry.reports.end(), [key](const Report& s) { return s.key == key; });
@@ -117,8 +164,8 @@ private:
     }
 
     std::unordered_map<std::string, Entry> mEntries;
-    // The entries each connection listed in its last poll.
-    std::unordered_map<MonitorId, std::vector<Entry*>> mListed;
+    std::unordered_map<MonitorId, Listed> mListed;
+    std::vector<Entry*> mPrevious;
     uint64_t mPolls = 0;
 };
 

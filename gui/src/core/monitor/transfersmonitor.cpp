@@ -220,12 +220,12 @@ void TransfersMonitor::unmonitorLocation(const QUuid& id)
     if (!heir) {
         forgetServerLocations(key);
         if (removeServer(key))
-            purgeServerRows(key);
+            dropServerRows(key, true);
         return;
     }
     const Server* server = serverOf(key);
     if (server && server->locationId == id) {
-        purgeServerRows(key);
+        dropServerRows(key, true);
         removeServer(key);
         startServer(heir->mId, monitor::ServerConnection::of(*heir));
     }
@@ -243,7 +243,7 @@ void TransfersMonitor::restartLocation(const QUuid& id)
         return;
     }
     if (serverOf(it->second)) {
-        purgeServerRows(it->second);
+        dropServerRows(it->second, true);
         removeServer(it->second);
     }
     startServer(id, connection);
@@ -268,18 +268,6 @@ void TransfersMonitor::forgetServerLocations(monitor::MonitorId key)
     std::erase_if(mLocationServers, [key](const auto& entry) { return entry.second == key; });
 }
 
-void TransfersMonitor::purgeServerRows(monitor::MonitorId key)
-{
-    dropServerRows(key, true);
-    reportPrunedRecvTransfers();
-    reportVanishedTransfers();
-    const monitor::TransferChangesRef changes = emitChanges();
-    if (!changes->updated.empty() || !changes->removed.empty())
-        emit transfersUpdate();
-    if (!changes->recvUpdated.empty() || !changes->recvRemoved.empty())
-        emit recvTransfersUpdate();
-}
-
 void TransfersMonitor::onServerFinished(monitor::MonitorId key, int exitCode)
 {
     Server* server = serverOf(key);
@@ -288,11 +276,7 @@ void TransfersMonitor::onServerFinished(monitor::MonitorId key, int exitCode)
     if (exitCode != AsyncAPIRequest::Success) {
         const QString host = QString::fromStdString(server->transfersRequest->address());
         dropServerRows(key, false);
-        reportPrunedRecvTransfers();
-        reportVanishedTransfers();
         emit statusError(StatusMessage(tr("Could not monitor server: %1").arg(host)));
-        emitChanges();
-        emit transfersUpdate();
     }
     forgetServerLocations(key);
     removeServer(key);
@@ -387,7 +371,7 @@ void TransfersMonitor::onTransportChanged(const QUuid& id)
         QMutexLocker locker(&mMutex);
         std::unordered_set<std::string> formed;
         for (const auto& [transferId, t] : mTransfers) {
-            if (t->status <= monitor::Error || t->destination.destinationId.empty())
+            if (t->status <= monitor::Error || t->destination.destinationId.empty() || mWithdrawn.count(transferId))
                 continue;
             const bool fromChanged = t->reportingServer.locationId == id && t->recvLocationId() == localText;
             const bool fromLocal = t->reportingServer.locationId == Location::sLocalId && t->recvLocationId() == changedText;

@@ -41,7 +41,9 @@
 // merge; the monitor's lock guards what is published and is held only to read it or to put a
 // merge's finished results in place, so a getter never waits for a merge. Whoever changes the
 // published maps' entries holds both (merge lock first); the merge thread therefore reads them
-// under the merge lock alone.
+// under the merge lock alone. The GUI thread never takes the merge lock: a delete withdraws the
+// record at once under the monitor's lock (the getters and lists no longer see it) and leaves
+// taking it out of the maps to the merge thread, and a connection's rows are dropped there too.
 class TransfersMonitor : public QObject, public std::enable_shared_from_this<TransfersMonitor> {
     Q_OBJECT
 public:
@@ -193,11 +195,16 @@ private:
         bool elevated = false;
     };
     using ServerRanks = std::unordered_map<monitor::MonitorId, ServerRank>;
+    // One turn of the merge thread: a connection's poll to merge, its rows to drop (as when it
+    // goes or fails), or withdrawn records to take out of the published maps.
     struct Poll {
+        enum Kind { Rows, DropRows, Withdraw };
+        Kind kind = Rows;
         monitor::MonitorId key = 0;
         monitor::TransfersRef transfers;
         monitor::RecvTransfersRef recvTransfers;
         ServerRanks ranks;
+        bool purgeWatched = false; // DropRows: its transfers are not reported as vanished
     };
     using TransferMap = std::unordered_map<TransferId, std::shared_ptr<monitor::Transfer>>;
     using RecvTransferMap = std::unordered_map<TransferId, std::shared_ptr<monitor::RecvTransfer>>;
@@ -225,7 +232,6 @@ private:
     bool startServer(const QUuid& id, const monitor::ServerConnection& connection);
     bool removeServer(monitor::MonitorId key);
     void forgetServerLocations(monitor::MonitorId key);
-    void purgeServerRows(monitor::MonitorId key);
     Server* serverOf(monitor::MonitorId key) const;
     void noteServerIdentity(monitor::MonitorId key, const monitor::TransfersRef& transfers,
                             const monitor::RecvTransfersRef& recvTransfers);
@@ -236,13 +242,23 @@ private:
     Poll preparePoll(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
     // The merge of one poll (any thread; takes both locks, the monitor's only to publish).
     void mergePoll(const Poll& poll);
-    // Merges the oldest poll queued and, after the last, has the GUI thread publish (merge thread).
+    // Merges the oldest poll queued (or does the command queued) and, after the last, has the GUI
+    // thread publish (merge thread).
     void mergeNextPoll();
+    void queueWork(Poll work);
+    // Drops a connection's rows as if it had listed nothing (merge thread; takes both locks).
+    void mergeDrop(const Poll& drop);
+    // Takes the records deletes withdrew out of the published maps (merge lock held).
+    void takeOutWithdrawn();
     // Makes the lists the getters give without the monitor's lock (merge thread).
     void makeSnapshots();
     // Tells what the merges since the last time changed (GUI thread).
     void publishMerged();
+    // Has the merge thread drop the connection's rows; the lists hear of it once it is done.
     void dropServerRows(monitor::MonitorId key, bool purgeWatched);
+    // The published record of id, null when there is none or a delete withdrew it (locked).
+    const std::shared_ptr<monitor::Transfer>* publishedOut(const TransferId& id) const;
+    const std::shared_ptr<monitor::RecvTransfer>* publishedIn(const TransferId& id) const;
     // The ids whose delete waits, for the merge to leave out (takes the monitor's lock).
     std::pair<IdSet, IdSet> pendingDeleteIds();
     // Works out, under the merge lock alone, how the published entries of touched[first, last)
@@ -252,8 +268,9 @@ private:
                        const ServerRanks& ranks);
     // Works out the changes of the touched ids and puts them in place, kPublishedPerLock ids at a
     // time under the monitor's lock, so that a getter waits for one part at most (merge lock held).
+    // purgeWatched: the ids that go are noted for the GUI thread to stop watching.
     void publish(Batch<monitor::Transfer>& out, Batch<monitor::RecvTransfer>& in, const std::pair<IdSet, IdSet>& pending,
-                 const ServerRanks& ranks);
+                 const ServerRanks& ranks, bool purgeWatched = false);
     // Watched transfers that left every list are reported as vanished (GUI thread, locked).
     void noteWatchedTransfers();
     void forgetGoneArrivals();
@@ -288,6 +305,12 @@ private:
     TransferMap mPendingDeletes;
     RecvTransferMap mRecvTransfers;
     RecvTransferMap mPendingRecvDeletes;
+    // Published ids a delete withdrew, left in the maps until the merge thread takes them out;
+    // nothing shows them meanwhile (locked).
+    IdSet mWithdrawn;
+    IdSet mWithdrawnRecv;
+    // Ids a dropped connection's rows took away, for the GUI thread to stop watching (locked).
+    std::vector<TransferId> mPurgedWatched;
     std::unordered_map<TransferId, LocationPair> mArrivals;
     std::unordered_map<std::string, QUuid> mServerIdLocations;
     std::unordered_map<std::string, QUuid> mAddressLocations;
@@ -328,7 +351,6 @@ private:
     QObject* mMergeContext = nullptr;
     static constexpr int64_t kPublishIntervalMs = 250;
     static constexpr size_t kPublishedPerLock = 256;
-    static constexpr unsigned long kPauseBetweenMergesUs = 500;
     std::atomic<bool> mPublishQueued = false;
     // The polls waiting for the merge thread. They cross under this lock of ours, the queued
     // call carrying nothing, so that a thread sanitizer sees the hand-over.

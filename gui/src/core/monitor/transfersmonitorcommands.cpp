@@ -74,36 +74,40 @@ void TransfersMonitor::resumeRecvTransfer(const TransferId& id)
 }
 
 // An active transfer is hidden at once and suspended first; the delete follows once a poll
-// shows it inactive. Its Locations are taken before its arrival record goes.
+// shows it inactive. Its Locations are taken before its arrival record goes. The record is
+// withdrawn under the monitor's lock alone; the merge thread takes it out of the published map
+// in its next turn, so that this never waits for a merge.
 void TransfersMonitor::deleteTransfer(const TransferId& id)
 {
     TransferCommandRequest* queue = nullptr;
     uint32_t status = monitor::Unknown;
     LocationPair locations;
     {
-        // The published maps change only under the merge lock too; the wait is for one merge at most.
-        QMutexLocker mergeLocker(&mMergeMutex);
         QMutexLocker locker(&mMutex);
-        const auto it = mTransfers.find(id);
-        if (it == mTransfers.end() || !(queue = commandQueue(it->second->reportingServer.monitorId)))
+        const std::shared_ptr<monitor::Transfer>* record = publishedOut(id);
+        if (!record || !(queue = commandQueue((*record)->reportingServer.monitorId)))
             return;
-        status = it->second->status;
+        status = (*record)->status;
         const auto arrival = mArrivals.find(id);
         locations = arrival != mArrivals.end() ? arrival->second : computeTransferLocations(id);
         if (isActive(status)) {
-            mPendingDeletes[id] = it->second;
+            mPendingDeletes[id] = *record;
+            mWithdrawn.insert(id);
             mArrivals.erase(id);
-            mTransfers.erase(it);
             mAnnounced.erase(id);
             mTransfersChanged = true;
             mChanged[id] = nullptr;
             mArrivalCandidates.erase(id);
         }
     }
-    if (isActive(status))
+    if (isActive(status)) {
+        Poll withdraw;
+        withdraw.kind = Poll::Withdraw;
+        queueWork(std::move(withdraw));
         queue->suspendTransfer(id);
-    else
+    } else {
         queue->deleteTransfer(id);
+    }
     emit transferDeleted(id, monitor::Status(status), locations.first);
 }
 
@@ -113,25 +117,28 @@ void TransfersMonitor::deleteRecvTransfer(const TransferId& id)
     uint32_t status = monitor::Unknown;
     LocationPair locations;
     {
-        QMutexLocker mergeLocker(&mMergeMutex);
         QMutexLocker locker(&mMutex);
-        const auto it = mRecvTransfers.find(id);
-        if (it == mRecvTransfers.end() || !(queue = commandQueue(it->second->reportingServer.monitorId)))
+        const std::shared_ptr<monitor::RecvTransfer>* record = publishedIn(id);
+        if (!record || !(queue = commandQueue((*record)->reportingServer.monitorId)))
             return;
-        status = it->second->status;
+        status = (*record)->status;
         const auto arrival = mArrivals.find(id);
         locations = arrival != mArrivals.end() ? arrival->second : computeTransferLocations(id);
         if (isActive(status)) {
-            mPendingRecvDeletes[id] = it->second;
+            mPendingRecvDeletes[id] = *record;
+            mWithdrawnRecv.insert(id);
             mArrivals.erase(id);
-            mRecvTransfers.erase(it);
             mRecvTransfersChanged = true;
             mChangedRecv[id] = nullptr;
         }
     }
-    if (isActive(status))
+    if (isActive(status)) {
+        Poll withdraw;
+        withdraw.kind = Poll::Withdraw;
+        queueWork(std::move(withdraw));
         queue->suspendRecvTransfer(id);
-    else
+    } else {
         queue->deleteRecvTransfer(id);
+    }
     emit transferDeleted(id, monitor::Status(status), locations.first);
 }

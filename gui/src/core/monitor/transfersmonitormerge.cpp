@@ -20,10 +20,31 @@ bool showsSame(const monitor::RecvTransfer& a, const monitor::RecvTransfer& b)
     return monitor::RecvTransfer::sameRow(a, b);
 }
 
+bool sameMetrics(const monitor::TransferMetrics& a, const monitor::TransferMetrics& b)
+{
+    return a.elapsedMs == b.elapsedMs && a.etaMs == b.etaMs && a.remainingBytes == b.remainingBytes
+        && a.progress == b.progress && a.averageRate == b.averageRate && a.currentRate == b.currentRate
+        && a.targetRate == b.targetRate && a.retransmitPercent == b.retransmitPercent && a.start == b.start
+        && a.end == b.end && a.snapshot == b.snapshot;
+}
+
+// True when the two records hold the same in every field a server reports, so that the one kept
+// can stay published in place of the other. The file list the monitor adds is not read: it is
+// written under the monitor's lock. The fields most polls change come first.
+bool identical(const monitor::Transfer& a, const monitor::Transfer& b)
+{
+    return a.bytesAcked == b.bytesAcked && a.snapshotTime == b.snapshotTime && a.status == b.status
+        && a.bytesSent == b.bytesSent && a == b && a.reportingServer.apiVersion == b.reportingServer.apiVersion
+        && a.reportingServer.userName == b.reportingServer.userName
+        && a.destination.snapshotTime == b.destination.snapshotTime && sameMetrics(a.metrics, b.metrics);
+}
+
 // The rows of transfers whose delete waits replace their kept records; a delete whose transfer
-// the connection that reported it no longer lists is done.
-template <typename Map, typename Row>
-void settlePendingDeletes(Map& pending, const std::vector<std::shared_ptr<Row>>& rows, monitor::MonitorId key)
+// the connection that reported it no longer lists is done. Only the deletes the merge left its
+// rows out for (merged) count: one given while it ran waits for the next.
+template <typename Map, typename Row, typename Ids>
+void settlePendingDeletes(Map& pending, const std::vector<std::shared_ptr<Row>>& rows, monitor::MonitorId key,
+                          const Ids& merged)
 {
     if (pending.empty())
         return;
@@ -35,7 +56,8 @@ void settlePendingDeletes(Map& pending, const std::vector<std::shared_ptr<Row>>&
         }
     }
     std::erase_if(pending, [&](const auto& entry) {
-        return entry.second->reportingServer.monitorId == key && !listed.count(entry.first);
+        return entry.second->reportingServer.monitorId == key && merged.count(entry.first)
+            && !listed.count(entry.first);
     });
 }
 
@@ -78,10 +100,14 @@ void TransfersMonitor::onTransfersUpdate(monitor::MonitorId key, monitor::Transf
 void TransfersMonitor::onPolled(monitor::MonitorId key, monitor::TransfersRef transfers,
                                 monitor::RecvTransfersRef recvTransfers)
 {
-    Poll poll = preparePoll(key, std::move(transfers), std::move(recvTransfers));
+    queueWork(preparePoll(key, std::move(transfers), std::move(recvTransfers)));
+}
+
+void TransfersMonitor::queueWork(Poll work)
+{
     {
         std::lock_guard<std::mutex> guard(mPollsLock);
-        mPolls.push_back(std::move(poll));
+        mPolls.push_back(std::move(work));
     }
     // The merge thread is stopped before this object goes, and its queued merges with it.
     emit pollQueued(QPrivateSignal());
@@ -111,13 +137,21 @@ void TransfersMonitor::mergeNextPoll()
     // The last of the merges queued makes the lists for the getters and has the GUI thread tell
     // the listeners once for them all; in a long stream of polls, what was merged is told at the
     // latest kPublishIntervalMs later.
-    mergePoll(poll);
+    switch (poll.kind) {
+    case Poll::Rows:
+        mergePoll(poll);
+        break;
+    case Poll::DropRows:
+        mergeDrop(poll);
+        break;
+    case Poll::Withdraw: {
+        QMutexLocker mergeLocker(&mMergeMutex);
+        takeOutWithdrawn();
+        break;
+    }
+    }
     if (last)
         makeSnapshots();
-    // A GUI thread that waits for the merge lock (to delete a transfer or drop a connection's
-    // rows) gets it before the next merge takes it again: the lock is not handed over in turn.
-    if (!last)
-        QThread::usleep(kPauseBetweenMergesUs);
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
     if (mUnpublishedSince == 0)
         mUnpublishedSince = now;
@@ -144,7 +178,7 @@ TransfersMonitor::Poll TransfersMonitor::preparePoll(monitor::MonitorId key, mon
         recvTransfers = std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>();
     noteServerIdentity(key, transfers, recvTransfers);
     applyYield(key);
-    return Poll{key, std::move(transfers), std::move(recvTransfers), serverRanks()};
+    return Poll{Poll::Rows, key, std::move(transfers), std::move(recvTransfers), serverRanks()};
 }
 
 std::pair<TransfersMonitor::IdSet, TransfersMonitor::IdSet> TransfersMonitor::pendingDeleteIds()
@@ -164,9 +198,17 @@ void TransfersMonitor::mergePoll(const Poll& poll)
     Batch<monitor::Transfer> out;
     Batch<monitor::RecvTransfer> in;
     QMutexLocker mergeLocker(&mMergeMutex);
+    takeOutWithdrawn();
     const std::pair<IdSet, IdSet> pending = pendingDeleteIds();
     const IdSet& pendingOut = pending.first;
     const IdSet& pendingIn = pending.second;
+    // The rows of transfers whose records hold a file list are published anew, so that the list
+    // is carried over under the lock.
+    IdSet holders;
+    {
+        QMutexLocker locker(&mMutex);
+        holders.insert(mFileListHolders.begin(), mFileListHolders.end());
+    }
     mOutRows.merge(
         poll.key, *poll.transfers,
         [&](const std::shared_ptr<monitor::Transfer>& row) {
@@ -175,6 +217,9 @@ void TransfersMonitor::mergePoll(const Poll& poll)
                 return false;
             }
             return !row->isConnectionTest();
+        },
+        [&holders](const monitor::Transfer& kept, const monitor::Transfer& row) {
+            return (holders.empty() || !holders.count(row.transferId)) && identical(kept, row);
         },
         out.touched, out.released);
     mInRows.merge(
@@ -188,34 +233,47 @@ void TransfersMonitor::mergePoll(const Poll& poll)
             }
             return !row->isConnectionTest();
         },
-        in.touched, in.released);
+        // The poll requests hand over a finished row they kept as the same object.
+        [](const monitor::RecvTransfer&, const monitor::RecvTransfer&) { return false; }, in.touched, in.released);
     if (mBeforePublish)
         mBeforePublish();
     publish(out, in, pending, poll.ranks);
     QMutexLocker locker(&mMutex);
-    settlePendingDeletes(mPendingDeletes, out.pendingRows, poll.key);
-    settlePendingDeletes(mPendingRecvDeletes, in.pendingRows, poll.key);
+    settlePendingDeletes(mPendingDeletes, out.pendingRows, poll.key, pendingOut);
+    settlePendingDeletes(mPendingRecvDeletes, in.pendingRows, poll.key, pendingIn);
 }
 
 void TransfersMonitor::dropServerRows(monitor::MonitorId key, bool purgeWatched)
 {
+    Poll drop;
+    drop.kind = Poll::DropRows;
+    drop.key = key;
+    drop.ranks = serverRanks();
+    drop.purgeWatched = purgeWatched;
+    queueWork(std::move(drop));
+}
+
+void TransfersMonitor::mergeDrop(const Poll& drop)
+{
     Batch<monitor::Transfer> out;
     Batch<monitor::RecvTransfer> in;
     QMutexLocker mergeLocker(&mMergeMutex);
-    mOutRows.drop(key, out.touched, out.released);
-    mInRows.drop(key, in.touched, in.released);
-    const std::pair<IdSet, IdSet> pending = pendingDeleteIds();
-    const ServerRanks ranks = serverRanks();
-    publish(out, in, pending, ranks);
+    takeOutWithdrawn();
+    mOutRows.drop(drop.key, out.touched, out.released);
+    mInRows.drop(drop.key, in.touched, in.released);
+    publish(out, in, pendingDeleteIds(), drop.ranks, drop.purgeWatched);
+}
+
+void TransfersMonitor::takeOutWithdrawn()
+{
+    // The records stay with the deletes that wait for them; nothing large is freed here.
     QMutexLocker locker(&mMutex);
-    if (purgeWatched) {
-        for (const auto& touched : out.touched) {
-            if (!touched.entry)
-                mSeenWatched.erase(*touched.id);
-        }
-    }
-    noteWatchedTransfers();
-    forgetGoneArrivals();
+    for (const TransferId& id : mWithdrawn)
+        mTransfers.erase(id);
+    for (const TransferId& id : mWithdrawnRecv)
+        mRecvTransfers.erase(id);
+    mWithdrawn.clear();
+    mWithdrawnRecv.clear();
 }
 
 // A live connection beats one that is not, an elevated login an ordinary one, and otherwise
@@ -270,66 +328,85 @@ void TransfersMonitor::decide(Batch<Row>& batch, size_t first, size_t last, Publ
 
 // Each part is worked out just before it is put in place, while what it reads is still at hand.
 void TransfersMonitor::publish(Batch<monitor::Transfer>& out, Batch<monitor::RecvTransfer>& in,
-                               const std::pair<IdSet, IdSet>& pending, const ServerRanks& ranks)
+                               const std::pair<IdSet, IdSet>& pending, const ServerRanks& ranks, bool purgeWatched)
 {
-    const auto changedOut = [this](const TransferId& id, const std::shared_ptr<monitor::Transfer>& record) {
+    // A record a delete withdrew while this merge ran stays out of sight.
+    const auto changedOut = [this, purgeWatched](const TransferId& id,
+                                                 const std::shared_ptr<monitor::Transfer>& record) {
+        if (record && mWithdrawn.count(id))
+            return;
         mChanged[id] = record;
         if (record)
             mArrivalCandidates[id] = record;
         else
             mArrivalCandidates.erase(id);
+        if (!record && purgeWatched)
+            mPurgedWatched.push_back(id);
     };
     const auto changedIn = [this](const TransferId& id, const std::shared_ptr<monitor::RecvTransfer>& record) {
-        mChangedRecv[id] = record;
+        if (!record || !mWithdrawnRecv.count(id))
+            mChangedRecv[id] = record;
     };
-    const auto pruned = [this](const TransferId& id) { mPrunedRecv.push_back(id); };
+    const auto pruned = [this](const TransferId& id) {
+        if (!mWithdrawnRecv.count(id))
+            mPrunedRecv.push_back(id);
+    };
+    // A part of each direction is put in place under one hold of the lock: a merge that fits in
+    // one part shows both at once.
     out.publications.reserve(out.touched.size());
-    for (size_t first = 0; first < out.touched.size(); first += kPublishedPerLock) {
-        const size_t from = out.publications.size();
-        decide(out, first, std::min(first + kPublishedPerLock, out.touched.size()), mTransfers, pending.first, ranks);
-        if (from == out.publications.size())
-            continue;
-        QMutexLocker locker(&mMutex);
-        // A file list once fetched stays with the transfer's next published record. That record
-        // may have been published before and be in other hands: a copy of it takes the list.
-        const IdSet holders(mFileListHolders.begin(), mFileListHolders.end());
-        const auto carry = [&holders](const TransferId& id, const monitor::Transfer& before,
-                                      std::shared_ptr<monitor::Transfer>& next) {
-            if (holders.empty() || !holders.count(id))
-                return;
-            next = std::make_shared<monitor::Transfer>(*next);
-            next->manifest.files = before.manifest.files;
-            next->manifest.filesObtained = before.manifest.filesObtained;
-            next->manifest.completeFlagsObtained = before.manifest.completeFlagsObtained;
-        };
-        putInPlace(out.publications, from, out.publications.size(), mTransfers, carry, [](const TransferId&) {},
-                   changedOut);
-        mTransfersChanged = true;
-    }
     in.publications.reserve(in.touched.size());
-    for (size_t first = 0; first < in.touched.size(); first += kPublishedPerLock) {
-        const size_t from = in.publications.size();
-        decide(in, first, std::min(first + kPublishedPerLock, in.touched.size()), mRecvTransfers, pending.second,
-               ranks);
-        if (from == in.publications.size())
+    const size_t touched = std::max(out.touched.size(), in.touched.size());
+    for (size_t first = 0; first < touched; first += kPublishedPerLock) {
+        const size_t fromOut = out.publications.size();
+        const size_t fromIn = in.publications.size();
+        if (first < out.touched.size())
+            decide(out, first, std::min(first + kPublishedPerLock, out.touched.size()), mTransfers, pending.first,
+                   ranks);
+        if (first < in.touched.size())
+            decide(in, first, std::min(first + kPublishedPerLock, in.touched.size()), mRecvTransfers, pending.second,
+                   ranks);
+        if (fromOut == out.publications.size() && fromIn == in.publications.size())
             continue;
         QMutexLocker locker(&mMutex);
-        const auto carry = [](const TransferId&, const monitor::RecvTransfer&, std::shared_ptr<monitor::RecvTransfer>&) {};
-        putInPlace(in.publications, from, in.publications.size(), mRecvTransfers, carry, pruned, changedIn);
-        mRecvTransfersChanged = true;
+        if (fromOut != out.publications.size()) {
+            // A file list once fetched stays with the transfer's next published record. That
+            // record may have been published before and be in other hands: a copy of it takes the
+            // list.
+            const IdSet holders(mFileListHolders.begin(), mFileListHolders.end());
+            const auto carry = [&holders](const TransferId& id, const monitor::Transfer& before,
+                                          std::shared_ptr<monitor::Transfer>& next) {
+                if (holders.empty() || !holders.count(id))
+                    return;
+                next = std::make_shared<monitor::Transfer>(*next);
+                next->manifest.files = before.manifest.files;
+                next->manifest.filesObtained = before.manifest.filesObtained;
+                next->manifest.completeFlagsObtained = before.manifest.completeFlagsObtained;
+            };
+            putInPlace(out.publications, fromOut, out.publications.size(), mTransfers, carry,
+                       [](const TransferId&) {}, changedOut);
+            mTransfersChanged = true;
+        }
+        if (fromIn != in.publications.size()) {
+            const auto carry = [](const TransferId&, const monitor::RecvTransfer&,
+                                  std::shared_ptr<monitor::RecvTransfer>&) {};
+            putInPlace(in.publications, fromIn, in.publications.size(), mRecvTransfers, carry, pruned, changedIn);
+            mRecvTransfersChanged = true;
+        }
     }
 }
 
 namespace {
 
-template <typename Published>
-auto listOf(const Published& published)
+template <typename Published, typename Ids>
+auto listOf(const Published& published, const Ids& withdrawn)
 {
     using Record = typename Published::mapped_type;
     auto list = std::make_shared<std::vector<Record>>();
     list->reserve(published.size());
-    for (const auto& [id, record] : published)
-        list->push_back(record);
+    for (const auto& [id, record] : published) {
+        if (withdrawn.empty() || !withdrawn.count(id))
+            list->push_back(record);
+    }
     return list;
 }
 
@@ -345,16 +422,23 @@ void TransfersMonitor::makeSnapshots()
         QMutexLocker mergeLocker(&mMergeMutex);
         bool outChanged;
         bool inChanged;
+        IdSet withdrawn;
+        IdSet withdrawnRecv;
         {
             QMutexLocker locker(&mMutex);
             outChanged = mTransfersChanged;
             inChanged = mRecvTransfersChanged;
+            withdrawn = mWithdrawn;
+            withdrawnRecv = mWithdrawnRecv;
         }
         if (outChanged)
-            out = listOf(mTransfers);
+            out = listOf(mTransfers, withdrawn);
         if (inChanged)
-            in = listOf(mRecvTransfers);
+            in = listOf(mRecvTransfers, withdrawnRecv);
         QMutexLocker locker(&mMutex);
+        // A delete given meanwhile left its mark: the getters make the list again.
+        if (mWithdrawn != withdrawn || mWithdrawnRecv != withdrawnRecv)
+            return;
         if (out) {
             std::swap(mTransfersCache, out);
             mTransfersChanged = false;
@@ -372,7 +456,7 @@ monitor::TransfersRef TransfersMonitor::transfers()
     monitor::TransfersRef replaced; // freed after unlocking
     QMutexLocker locker(&mMutex);
     if (mTransfersChanged) {
-        replaced = std::exchange(mTransfersCache, listOf(mTransfers));
+        replaced = std::exchange(mTransfersCache, listOf(mTransfers, mWithdrawn));
         mTransfersChanged = false;
     }
     return mTransfersCache;
@@ -383,7 +467,7 @@ monitor::RecvTransfersRef TransfersMonitor::recvTransfers()
     monitor::RecvTransfersRef replaced; // freed after unlocking
     QMutexLocker locker(&mMutex);
     if (mRecvTransfersChanged) {
-        replaced = std::exchange(mRecvTransfersCache, listOf(mRecvTransfers));
+        replaced = std::exchange(mRecvTransfersCache, listOf(mRecvTransfers, mWithdrawnRecv));
         mRecvTransfersChanged = false;
     }
     return mRecvTransfersCache;

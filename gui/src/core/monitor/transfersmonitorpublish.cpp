@@ -21,6 +21,9 @@ void TransfersMonitor::publishMerged()
     mPublishQueued = false;
     {
         QMutexLocker locker(&mMutex);
+        for (const TransferId& id : mPurgedWatched)
+            mSeenWatched.erase(id);
+        mPurgedWatched.clear();
         noteWatchedTransfers();
         forgetGoneArrivals();
     }
@@ -37,7 +40,7 @@ void TransfersMonitor::publishMerged()
 void TransfersMonitor::noteWatchedTransfers()
 {
     for (auto it = mWatched.begin(); it != mWatched.end();) {
-        if (mTransfers.count(it->id)) {
+        if (publishedOut(it->id)) {
             mSeenWatched.insert(it->id);
         } else if (mSeenWatched.erase(it->id)) {
             const auto arrival = mArrivals.find(it->id);
@@ -53,9 +56,9 @@ void TransfersMonitor::noteWatchedTransfers()
 
 void TransfersMonitor::forgetGoneArrivals()
 {
-    std::erase_if(mAnnounced, [&](const TransferId& id) { return !mTransfers.count(id); });
+    std::erase_if(mAnnounced, [&](const TransferId& id) { return !publishedOut(id); });
     std::erase_if(mArrivals, [&](const auto& entry) {
-        return !mTransfers.count(entry.first) && !mRecvTransfers.count(entry.first)
+        return !publishedOut(entry.first) && !publishedIn(entry.first)
             && !mWatched.count(WatchedTransfer{QUuid(), entry.first});
     });
 }

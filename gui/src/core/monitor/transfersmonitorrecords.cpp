@@ -4,44 +4,68 @@
 #include <algorithm>
 #include <deque>
 
+namespace {
+
+template <typename Published, typename Ids>
+const typename Published::mapped_type* findPublished(const Published& published, const Ids& withdrawn,
+                                                     const std::string& id)
+{
+    const auto it = published.find(id);
+    if (it == published.end() || (!withdrawn.empty() && withdrawn.count(id)))
+        return nullptr;
+    return &it->second;
+}
+
+} // namespace
+
+const std::shared_ptr<monitor::Transfer>* TransfersMonitor::publishedOut(const TransferId& id) const
+{
+    return findPublished(mTransfers, mWithdrawn, id);
+}
+
+const std::shared_ptr<monitor::RecvTransfer>* TransfersMonitor::publishedIn(const TransferId& id) const
+{
+    return findPublished(mRecvTransfers, mWithdrawnRecv, id);
+}
+
 std::shared_ptr<monitor::Transfer> TransfersMonitor::transfer(const TransferId& id)
 {
     QMutexLocker locker(&mMutex);
-    const auto it = mTransfers.find(id);
-    return it != mTransfers.end() ? it->second : std::make_shared<monitor::Transfer>();
+    const auto* record = publishedOut(id);
+    return record ? *record : std::make_shared<monitor::Transfer>();
 }
 
 std::shared_ptr<monitor::RecvTransfer> TransfersMonitor::recvTransfer(const TransferId& id)
 {
     QMutexLocker locker(&mMutex);
-    const auto it = mRecvTransfers.find(id);
-    return it != mRecvTransfers.end() ? it->second : std::make_shared<monitor::RecvTransfer>();
+    const auto* record = publishedIn(id);
+    return record ? *record : std::make_shared<monitor::RecvTransfer>();
 }
 
 monitor::Status TransfersMonitor::transferStatus(const TransferId& id)
 {
     QMutexLocker locker(&mMutex);
-    const auto it = mTransfers.find(id);
-    return it != mTransfers.end() ? it->second->status : monitor::Unknown;
+    const auto* record = publishedOut(id);
+    return record ? (*record)->status : monitor::Unknown;
 }
 
 monitor::Status TransfersMonitor::recvTransferStatus(const TransferId& id)
 {
     QMutexLocker locker(&mMutex);
-    const auto it = mRecvTransfers.find(id);
-    return it != mRecvTransfers.end() ? it->second->status : monitor::Unknown;
+    const auto* record = publishedIn(id);
+    return record ? (*record)->status : monitor::Unknown;
 }
 
 bool TransfersMonitor::hasTransfer(const TransferId& id)
 {
     QMutexLocker locker(&mMutex);
-    return mTransfers.count(id) > 0;
+    return publishedOut(id) != nullptr;
 }
 
 bool TransfersMonitor::hasRecvTransfer(const TransferId& id)
 {
     QMutexLocker locker(&mMutex);
-    return mRecvTransfers.count(id) > 0;
+    return publishedIn(id) != nullptr;
 }
 
 monitor::TransfersRef TransfersMonitor::copyRowsOf(monitor::MonitorId key, monitor::Status status)
@@ -49,7 +73,7 @@ monitor::TransfersRef TransfersMonitor::copyRowsOf(monitor::MonitorId key, monit
     auto copies = std::make_shared<std::vector<std::shared_ptr<monitor::Transfer>>>();
     QMutexLocker locker(&mMutex);
     for (const auto& [id, record] : mTransfers) {
-        if (record->reportingServer.monitorId != key)
+        if (record->reportingServer.monitorId != key || mWithdrawn.count(id))
             continue;
         auto copy = std::make_shared<monitor::Transfer>(*record);
         if (copy->status > monitor::Error)
@@ -68,13 +92,13 @@ TransfersMonitor::LocationPair TransfersMonitor::transferLocations(const Transfe
 
 TransfersMonitor::LocationPair TransfersMonitor::computeTransferLocations(const TransferId& id) const
 {
-    if (const auto out = mTransfers.find(id); out != mTransfers.end()) {
-        const auto recv = mServerIdLocations.find(out->second->destination.lastDestinationServerId);
-        return {out->second->reportingServer.locationId, recv != mServerIdLocations.end() ? recv->second : QUuid()};
+    if (const auto* out = publishedOut(id)) {
+        const auto recv = mServerIdLocations.find((*out)->destination.lastDestinationServerId);
+        return {(*out)->reportingServer.locationId, recv != mServerIdLocations.end() ? recv->second : QUuid()};
     }
-    if (const auto in = mRecvTransfers.find(id); in != mRecvTransfers.end()) {
-        const auto send = mAddressLocations.find(in->second->sourceAddr);
-        return {send != mAddressLocations.end() ? send->second : QUuid(), in->second->reportingServer.locationId};
+    if (const auto* in = publishedIn(id)) {
+        const auto send = mAddressLocations.find((*in)->sourceAddr);
+        return {send != mAddressLocations.end() ? send->second : QUuid(), (*in)->reportingServer.locationId};
     }
     return {};
 }
@@ -169,7 +193,7 @@ void TransfersMonitor::onManifestFilesAvailable(const std::string& transferId, c
         record->manifest.filesObtained = filesObtained;
         record->manifest.files = files;
         record->manifest.completeFlagsObtained = completeFlagsObtained;
-        const bool published = mTransfers.count(transferId) > 0;
+        const bool published = publishedOut(transferId) != nullptr;
         // The lists may hold an earlier record that still holds the list this one replaced.
         if (replaced && published)
             mChanged[transferId] = record;
@@ -185,10 +209,10 @@ void TransfersMonitor::releaseFileLists(const TransferId& keep)
     {
         QMutexLocker locker(&mMutex);
         for (const TransferId& holder : mFileListHolders) {
-            const auto published = mTransfers.find(holder);
-            if (holder == keep || published == mTransfers.end())
+            const auto* published = publishedOut(holder);
+            if (holder == keep || !published)
                 continue;
-            forgetFileList(holder, published->second);
+            forgetFileList(holder, *published);
         }
         const bool kept = std::find(mFileListHolders.begin(), mFileListHolders.end(), keep) != mFileListHolders.end();
         mFileListHolders.clear();
@@ -215,18 +239,18 @@ void TransfersMonitor::keepFileList(const TransferId& id)
     mFileListHolders.push_back(id);
     size_t entries = 0;
     for (auto holder = mFileListHolders.rbegin(); holder != mFileListHolders.rend();) {
-        const auto published = mTransfers.find(*holder);
-        if (published == mTransfers.end()) {
+        const auto* published = publishedOut(*holder);
+        if (!published) {
             holder = std::make_reverse_iterator(mFileListHolders.erase(std::next(holder).base()));
             continue;
         }
-        monitor::ManifestInfo& manifest = published->second->manifest;
+        monitor::ManifestInfo& manifest = (*published)->manifest;
         entries += manifest.files ? manifest.files->size() : 0;
         if (holder == mFileListHolders.rbegin() || entries <= kKeptFileEntries) {
             ++holder;
             continue;
         }
-        forgetFileList(*holder, published->second);
+        forgetFileList(*holder, *published);
         holder = std::make_reverse_iterator(mFileListHolders.erase(std::next(holder).base()));
     }
 }
