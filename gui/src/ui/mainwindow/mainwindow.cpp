@@ -64,7 +64,7 @@ MainWindow::MainWindow()
     setWindowTitle(QCoreApplication::applicationName());
 
     mTrayIcon = new TrayIcon(this);
-    mTrayIcon->popup()->setModel(mNavBar->transfersModel());
+    connect(mTrayIcon, &TrayIcon::popupMade, this, &MainWindow::setUpTrayPopup);
 
     mDarkenEffect = new DarkenEffect(this);
     mDarkenEffect->setEnabled(false);
@@ -73,8 +73,6 @@ MainWindow::MainWindow()
     auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance());
     if (app)
         connect(app, &zx::Application::themeChanged, this, &MainWindow::onThemeChanged);
-    setWindowIcon(zx::Application::multiSizeIcon(QStringLiteral(":/application icon/application_icon_"),
-                                                 {16, 32, 64, 128, 256, 512}));
 
     connectActions();
     connectStatus();
@@ -110,6 +108,27 @@ void MainWindow::showStoreProblem(const QString& text)
     dialog.setOkOnly();
     ModalDimmer dimmer;
     dialog.exec();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !mFirstPainted) {
+        mFirstPainted = true;
+        QTimer::singleShot(0, this, &MainWindow::finishAfterFirstPaint);
+    }
+    return QMainWindow::event(event);
+}
+
+// What the first frame does not show, one step per turn: the window icon (its six sizes are read
+// when it is set), then the tray icon and its popup.
+void MainWindow::finishAfterFirstPaint()
+{
+    setWindowIcon(zx::Application::multiSizeIcon(QStringLiteral(":/application icon/application_icon_"),
+                                                 {16, 32, 64, 128, 256, 512}));
+    QTimer::singleShot(0, this, [this] {
+        mTrayIcon->popup();
+        mTrayIcon->show();
+    });
 }
 
 MainWindow::~MainWindow()
@@ -248,13 +267,6 @@ void MainWindow::connectActions()
     connect(mTrayIcon, &TrayIcon::trayIconMenuShow, this, &MainWindow::bringToFront);
     connect(mTrayIcon, &TrayIcon::trayIconMenuMinimize, this, &MainWindow::minimizeToTray);
     connect(mTrayIcon, &TrayIcon::trayIconMenuExit, this, &MainWindow::quitRequested);
-    TransfersTrayWidget* popup = mTrayIcon->popup();
-    connect(popup, &TransfersTrayWidget::mainWindowRequested, this, &MainWindow::bringToFront);
-    connect(popup, &TransfersTrayWidget::transfersPageRequested, this, [this] {
-        bringToFront();
-        mNavBar->showTransfersPage();
-    });
-    connect(popup, &TransfersTrayWidget::quitRequested, this, &MainWindow::quitRequested);
 
     connect(mActionDownloadSharedFiles, &QAction::triggered, this, &MainWindow::downloadSharedFiles);
     connect(mActionUploadToSharedPath, &QAction::triggered, this, &MainWindow::uploadToSharedPath);
@@ -273,6 +285,17 @@ void MainWindow::connectActions()
     mRightShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Right")), this);
     connect(mLeftShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
     connect(mRightShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
+}
+
+void MainWindow::setUpTrayPopup(TransfersTrayWidget* popup)
+{
+    popup->setModel(mNavBar->transfersModel());
+    connect(popup, &TransfersTrayWidget::mainWindowRequested, this, &MainWindow::bringToFront);
+    connect(popup, &TransfersTrayWidget::transfersPageRequested, this, [this] {
+        bringToFront();
+        mNavBar->showTransfersPage();
+    });
+    connect(popup, &TransfersTrayWidget::quitRequested, this, &MainWindow::quitRequested);
 }
 
 void MainWindow::connectPages()

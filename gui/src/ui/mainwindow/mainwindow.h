@@ -20,6 +20,7 @@ class QMenu;
 class QShortcut;
 class StatusWidget;
 class TrayIcon;
+class TransfersTrayWidget;
 namespace monitor {
 struct Transfer;
 }
@@ -107,8 +108,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void finishAfterFirstPaint();
+    void setUpTrayPopup(TransfersTrayWidget* popup);
     void buildForm();
     QAction* makeAction(const char* name, const QString& text);
     void buildMenus();
@@ -128,4 +132,5 @@ private:
     QShortcut* mLeftShortcut = nullptr;
     QShortcut* mRightShortcut = nullptr;
     QStringList mShownStoreProblems;
+    bool mFirstPainted = false;
 };
