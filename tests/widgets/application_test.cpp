@@ -113,6 +113,24 @@ TEST_F(ApplicationTest, HiddenWindowShownBeforeItsTurnIsThemedOnce)
     EXPECT_EQ(counter.count, 1);
 }
 
+// A window with no sheet of its own shown at the application's variant is not polished a second
+// time with a copy of the base; at another variant it takes that variant's base.
+TEST_F(ApplicationTest, WindowWithoutASheetOfItsOwnKeepsTheApplicationsSheet)
+{
+    QWidget window;
+    StyleChangeCounter counter(&window);
+    window.show();
+    EXPECT_EQ(themedVariant(window), AppTheme::Dark);
+    EXPECT_EQ(window.styleSheet(), QString());
+    EXPECT_EQ(counter.count, 0);
+
+    app()->applyTheme(AppTheme::Light);
+    EXPECT_EQ(window.styleSheet(), baseSheet());
+    app()->applyTheme(AppTheme::Dark);
+    EXPECT_EQ(window.styleSheet(), QString());
+    EXPECT_EQ(themedVariant(window), AppTheme::Dark);
+}
+
 TEST_F(ApplicationTest, WindowSheetComposition)
 {
     QWidget bare;

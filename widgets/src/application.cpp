@@ -183,7 +183,12 @@ void Application::applyWindowTheme(QWidget* window)
     QString sheet = mStyle->expandedBaseSheet();
     if (!ownPart.isEmpty())
         sheet += QLatin1Char('\n') + ownPart;
-    window->setStyleSheet(sheet);
+    // With nothing of its own, a window of the application's variant needs no copy of the base:
+    // the application's sheet is that already, and a copy would polish every widget again.
+    if (ownPart.isEmpty() && sheet == styleSheet())
+        sheet.clear();
+    if (window->styleSheet() != sheet)
+        window->setStyleSheet(sheet);
     window->setProperty(kStyleApplied, sheet);
     AppTheme::refreshChildStyleSheets(window);
     window->setProperty(kThemeSheetVariant, int(AppTheme::currentVariant));
