@@ -35,6 +35,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -43,6 +44,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -114,21 +116,37 @@ bool MainWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::Paint && !mFirstPainted) {
         mFirstPainted = true;
-        QTimer::singleShot(0, this, &MainWindow::finishAfterFirstPaint);
+        startAfterPaintSteps();
     }
     return QMainWindow::event(event);
 }
 
-// What the first frame does not show, one step per turn: the window icon (its six sizes are read
-// when it is set), then the tray icon and its popup.
-void MainWindow::finishAfterFirstPaint()
+// What the first frame does not show, one step per event-loop turn so that none holds a frame:
+// the window icon's six sizes read, the icon set, the tray icon shown, the tray's popup made.
+void MainWindow::startAfterPaintSteps()
 {
-    setWindowIcon(zx::Application::multiSizeIcon(QStringLiteral(":/application icon/application_icon_"),
-                                                 {16, 32, 64, 128, 256, 512}));
-    QTimer::singleShot(0, this, [this] {
-        mTrayIcon->popup();
-        mTrayIcon->show();
-    });
+    auto icon = std::make_shared<QIcon>();
+    mAfterPaintSteps = {
+        [icon] {
+            *icon = zx::Application::multiSizeIcon(QStringLiteral(":/application icon/application_icon_"),
+                                                   {16, 32, 64, 128, 256, 512});
+        },
+        [this, icon] { setWindowIcon(*icon); },
+        [this] { mTrayIcon->show(); },
+        [this] { mTrayIcon->popup(); },
+    };
+    QTimer::singleShot(0, this, &MainWindow::runAfterPaintStep);
+}
+
+void MainWindow::runAfterPaintStep()
+{
+    if (mAfterPaintSteps.empty())
+        return;
+    const std::function<void()> step = std::move(mAfterPaintSteps.front());
+    mAfterPaintSteps.pop_front();
+    step();
+    if (!mAfterPaintSteps.empty())
+        QTimer::singleShot(0, this, &MainWindow::runAfterPaintStep);
 }
 
 MainWindow::~MainWindow()

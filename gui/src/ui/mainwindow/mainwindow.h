@@ -12,6 +12,8 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 
 class DarkenEffect;
 class NavBarWidget;
@@ -111,7 +113,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void finishAfterFirstPaint();
+    void startAfterPaintSteps();
+    void runAfterPaintStep();
     void setUpTrayPopup(TransfersTrayWidget* popup);
     void buildForm();
     QAction* makeAction(const char* name, const QString& text);
@@ -133,4 +136,5 @@ private:
     QShortcut* mRightShortcut = nullptr;
     QStringList mShownStoreProblems;
     bool mFirstPainted = false;
+    std::deque<std::function<void()>> mAfterPaintSteps;
 };
