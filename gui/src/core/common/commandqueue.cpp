@@ -1,5 +1,7 @@
 #include "core/common/commandqueue.h"
 
+#include <utility>
+
 #include <pthread.h>
 
 CommandQueue::CommandQueue(zx::velmorant::SharedApi api, std::chrono::milliseconds drainLimit, QObject* parent)
