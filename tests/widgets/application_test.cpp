@@ -113,6 +113,24 @@ TEST_F(ApplicationTest, HiddenWindowShownBeforeItsTurnIsThemedOnce)
     EXPECT_EQ(counter.count, 1);
 }
 
+// A window with no sheet of its own shown at the application's variant is not polished a second
+// time with a copy of the base; at another variant it takes that variant's base.
+TEST_F(ApplicationTest, WindowWithoutASheetOfItsOwnKeepsTheApplicationsSheet)
+{
+    QWidget window;
+    StyleChangeCounter counter(&window);
+    window.show();
+    EXPECT_EQ(themedVariant(window), AppTheme::Dark);
+    EXPECT_EQ(window.styleSheet(), QString());
+    EXPECT_EQ(counter.count, 0);
+
+    app()->applyTheme(AppTheme::Light);
+    EXPECT_EQ(window.styleSheet(), baseSheet());
+    app()->applyTheme(AppTheme::Dark);
+    EXPECT_EQ(window.styleSheet(), QString());
+    EXPECT_EQ(themedVariant(window), AppTheme::Dark);
+}
+
 TEST_F(ApplicationTest, WindowSheetComposition)
 {
     QWidget bare;
@@ -154,16 +172,19 @@ TEST_F(ApplicationTest, PrimaryStyleFollowsTheVariant)
 TEST(ApplicationResources, ResourceFileFontsAndThrobbers)
 {
     EXPECT_TRUE(QFontDatabase::families().contains("Roboto"));
-    const auto& sets = app()->throbberFrameSets();
     const std::pair<int, int> expected[] = {{0, 8}, {1, 12}, {2, 12}};
     for (const auto& [id, frames] : expected) {
-        ASSERT_TRUE(sets.contains(id)) << id;
-        EXPECT_EQ(sets[id].frames.size(), frames);
-        EXPECT_EQ(sets[id].interval, 100);
-        EXPECT_FALSE(sets[id].idle.isNull());
-        for (const QPixmap& frame : sets[id].frames)
+        const ThrobberFrameSet* set = app()->throbberFrameSet(id);
+        ASSERT_NE(set, nullptr) << id;
+        EXPECT_EQ(set->frames.size(), frames);
+        EXPECT_EQ(set->interval, 100);
+        EXPECT_FALSE(set->idle.isNull());
+        for (const QPixmap& frame : set->frames)
             EXPECT_FALSE(frame.isNull()) << id;
+        // Loaded once: asked again, the same set.
+        EXPECT_EQ(app()->throbberFrameSet(id), set);
     }
+    EXPECT_EQ(app()->throbberFrameSet(3), nullptr);
 }
 
 // Every image that the program's windows ask for, with the forms their buttons use.

@@ -22,7 +22,7 @@ namespace {
 
 const ThrobberFrameSet& frameSet(int id)
 {
-    return qobject_cast<zx::Application*>(QCoreApplication::instance())->throbberFrameSets().constFind(id).value();
+    return *qobject_cast<zx::Application*>(QCoreApplication::instance())->throbberFrameSet(id);
 }
 
 qint64 announcedKey(const QSignalSpy& spy, int i)

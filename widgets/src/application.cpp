@@ -78,9 +78,6 @@ Application::Application(int& argc, char** argv, const QString& resourceFolder)
     installEventFilter(this);
     registerResourceFile();
     loadFonts();
-    loadThrobberFrames(0, QStringLiteral(":/zx/throbbers/small_throbber_"), 8);
-    loadThrobberFrames(1, QStringLiteral(":/zx/throbbers/big_throbber_"), 12);
-    loadThrobberFrames(2, QStringLiteral(":/zx/throbbers/big_throbber_dark_"), 12);
 }
 
 Application::~Application()
@@ -113,7 +110,29 @@ void Application::loadFonts()
     }
 }
 
-void Application::loadThrobberFrames(int id, const QString& prefix, unsigned frameCount)
+const ThrobberFrameSet* Application::throbberFrameSet(int id)
+{
+    const auto found = mThrobberFrameSets.constFind(id);
+    if (found != mThrobberFrameSets.constEnd())
+        return &found.value();
+    ThrobberFrameSet set;
+    switch (id) {
+    case 0:
+        set = loadThrobberFrames(QStringLiteral(":/zx/throbbers/small_throbber_"), 8);
+        break;
+    case 1:
+        set = loadThrobberFrames(QStringLiteral(":/zx/throbbers/big_throbber_"), 12);
+        break;
+    case 2:
+        set = loadThrobberFrames(QStringLiteral(":/zx/throbbers/big_throbber_dark_"), 12);
+        break;
+    default:
+        return nullptr;
+    }
+    return &mThrobberFrameSets.insert(id, set).value();
+}
+
+ThrobberFrameSet Application::loadThrobberFrames(const QString& prefix, unsigned frameCount)
 {
     ThrobberFrameSet set;
     set.frames.resize(frameCount);
@@ -121,7 +140,7 @@ void Application::loadThrobberFrames(int id, const QString& prefix, unsigned fra
         set.frames[n].load(prefix + QString::number(n) + QStringLiteral(".png"));
     set.idle.load(prefix + QStringLiteral("idle.png"));
     set.interval = 100;
-    mThrobberFrameSets.insert(id, set);
+    return set;
 }
 
 // A popup that belongs to a widget and has no sheet of its own, such as a combo box's list, is
@@ -174,7 +193,12 @@ void Application::applyWindowTheme(QWidget* window)
     QString sheet = mStyle->expandedBaseSheet();
     if (!ownPart.isEmpty())
         sheet += QLatin1Char('\n') + ownPart;
-    window->setStyleSheet(sheet);
+    // With nothing of its own, a window of the application's variant needs no copy of the base:
+    // the application's sheet is that already, and a copy would polish every widget again.
+    if (ownPart.isEmpty() && sheet == styleSheet())
+        sheet.clear();
+    if (window->styleSheet() != sheet)
+        window->setStyleSheet(sheet);
     window->setProperty(kStyleApplied, sheet);
     AppTheme::refreshChildStyleSheets(window);
     window->setProperty(kThemeSheetVariant, int(AppTheme::currentVariant));

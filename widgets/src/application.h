@@ -37,8 +37,9 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override;
 
-    void loadThrobberFrames(int id, const QString& prefix, unsigned frameCount);
-    const QMap<int, ThrobberFrameSet>& throbberFrameSets() const { return mThrobberFrameSets; }
+    // The frames of throbber set id (0 small, 1 big, 2 big on dark), loaded when first asked
+    // for; nullptr for an unknown id.
+    const ThrobberFrameSet* throbberFrameSet(int id);
 
     AppStyle* appStyle() const { return mStyle; }
 
@@ -51,6 +52,7 @@ signals:
 private:
     void registerResourceFile();
     void loadFonts();
+    static ThrobberFrameSet loadThrobberFrames(const QString& prefix, unsigned frameCount);
     static bool needsTheming(const QWidget* window);
     static bool followsItsOwner(const QWidget* window);
 

@@ -12,12 +12,12 @@ Throbber::Throbber(int frameSetId, QObject* parent)
     auto* app = qobject_cast<Application*>(QCoreApplication::instance());
     if (!app)
         return;
-    const auto it = app->throbberFrameSets().constFind(frameSetId);
-    if (it == app->throbberFrameSets().constEnd())
+    const ThrobberFrameSet* set = app->throbberFrameSet(frameSetId);
+    if (!set)
         return;
-    mFrames = it->frames;
-    mIdle = it->idle;
-    mInterval = it->interval;
+    mFrames = set->frames;
+    mIdle = set->idle;
+    mInterval = set->interval;
     mTimer.setInterval(mInterval);
     mTimer.setSingleShot(false);
     connect(&mTimer, SIGNAL(timeout()), this, SLOT(privSlotOnTimeout()));

@@ -1,17 +1,25 @@
 #include "core/common/localserver.h"
 
 #include "apiclient/TransportRoute.h"
+#include "arch/JsonNode.h"
 #include "arch/Process.h"
 #include "core/common/embeddedserverlaunch.h"
 #include "core/values/privatestring.h"
 
 #include "support/logcapture.h"
+#include "support/waitfor.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +28,70 @@
 #include <signal.h>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Stops a process, so that it takes connections' commands but never answers them, and lets it go
+// on again when told to or at the latest after a limit: a caller that waits for it cannot hang the
+// test, and the test learns whether the limit had to let it go.
+class FrozenProcess {
+public:
+    explicit FrozenProcess(pid_t pid, std::chrono::seconds limit = 10s)
+        : mPid(pid)
+    {
+        ::kill(mPid, SIGSTOP);
+        mThread = std::thread([this, limit] {
+            std::unique_lock<std::mutex> lock(mLock);
+            if (!mWake.wait_for(lock, limit, [this] { return mReleased; }))
+                mLimitReached = true;
+            ::kill(mPid, SIGCONT);
+        });
+    }
+    ~FrozenProcess() { release(); }
+
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mReleased = true;
+        }
+        mWake.notify_all();
+        if (mThread.joinable())
+            mThread.join();
+    }
+    bool limitReached() const { return mLimitReached; }
+
+private:
+    pid_t mPid;
+    std::mutex mLock;
+    std::condition_variable mWake;
+    bool mReleased = false;
+    std::atomic<bool> mLimitReached{false};
+    std::thread mThread;
+};
+
+struct BandwidthLimits {
+    bool incomingActive = false;
+    bool outgoingActive = false;
+    double incomingRate = 0;
+    double outgoingRate = 0;
+    bool operator==(const BandwidthLimits&) const = default;
+};
+
+BandwidthLimits readBandwidthLimits(zx::velmorant::API& api)
+{
+    BandwidthLimits limits;
+    zx::velmorant::APIResponse response;
+    if (!api.getServerInfo(&response))
+        return limits;
+    if (const qv::JsonNode* node = response.returnValue.childByKey("bandwidthLimits")) {
+        node->get("incomingLimitActive", limits.incomingActive);
+        node->get("outgoingLimitActive", limits.outgoingActive);
+        node->get("incomingRateLimit", limits.incomingRate);
+        node->get("outgoingRateLimit", limits.outgoingRate);
+    }
+    return limits;
+}
 
 int openDescriptorCount()
 {
@@ -128,6 +200,36 @@ TEST_F(EmbeddedServer, HealthCheckReportsAKilledServer)
     // The check runs every 10 seconds.
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
     // Deleting the handle of a dead server still completes.
+}
+
+// The limits are sent while the caller goes on: a server that does not answer never holds it. They
+// reach the server in the order given, and a refused one is logged.
+TEST_F(EmbeddedServer, BandwidthLimitsGoInOrderWithoutHoldingTheCaller)
+{
+    LocalServer local(mClientEnd);
+    {
+        FrozenProcess frozen(mProcess.pid());
+        local.setBandwidthLimits(zx::velmorant::SendRate(100), zx::velmorant::SendRate(200));
+        local.setBandwidthLimitsActive(true);
+        local.setBandwidthLimits(zx::velmorant::SendRate(300), zx::velmorant::SendRate(400));
+        // Above what the server takes: refused.
+        local.setBandwidthLimits(zx::velmorant::SendRate(2e9), zx::velmorant::SendRate(400));
+        frozen.release();
+        EXPECT_FALSE(frozen.limitReached()) << "the caller waited for a stopped server";
+    }
+    const BandwidthLimits wanted{true, true, 300, 400};
+    EXPECT_TRUE(waitFor([&] { return readBandwidthLimits(*local.connection()) == wanted; }));
+    EXPECT_TRUE(waitFor([&] { return mLog.hasLineStartingWith("Could not update the local server's bandwidth limits: "); }));
+}
+
+// Deleting the handle while a limit waits for a server that does not answer ends all the same.
+TEST_F(EmbeddedServer, DeletingTheHandleEndsALimitTheServerDoesNotAnswer)
+{
+    auto local = std::make_unique<LocalServer>(mClientEnd);
+    FrozenProcess frozen(mProcess.pid(), 30s);
+    local->setBandwidthLimitsActive(false);
+    local.reset();
+    EXPECT_FALSE(frozen.limitReached()) << "the handle waited for a stopped server";
 }
 
 TEST_F(EmbeddedServer, DeletingTheHandleClearsTheSingleton)

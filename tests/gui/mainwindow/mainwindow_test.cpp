@@ -3,6 +3,8 @@
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
 #include "core/monitor/transfersmonitor.h"
+#include "core/monitor/transfersmodel.h"
+#include "core/monitor/transfersproxymodel.h"
 #include "core/values/makerwebsite.h"
 #include "ui/common/icontoolbutton.h"
 #include "ui/locations/connectlinkdialog.h"
@@ -10,6 +12,8 @@
 #include "ui/mainwindow/darkeneffect.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/mainwindow/softwarelicensesdialog.h"
+#include "ui/mainwindow/trayicon.h"
+#include "ui/transfers/transferstraywidget.h"
 #include "mainwindowtestapp.h"
 #include "support/modalscript.h"
 #include "support/scriptedlocationsui.h"
@@ -68,6 +72,26 @@ TEST(MainWindow, FirstStartIsFittedIntoTheScreenWithTheMenuBar)
     window.show();
     EXPECT_TRUE(window.menuBar()->isVisible());
     EXPECT_EQ(window.windowTitle(), QCoreApplication::applicationName());
+}
+
+// The window icon, the tray icon and the tray's popup are not part of the first frame: they
+// follow the first paint, one per event-loop turn, and the popup lists the window's transfers.
+TEST(MainWindow, IconTrayAndPopupFollowTheFirstPaint)
+{
+    clearTestSettings();
+    MainWindow window;
+    QSignalSpy popupMade(window.trayIcon(), &TrayIcon::popupMade);
+    EXPECT_TRUE(window.windowIcon().availableSizes().isEmpty());
+    EXPECT_FALSE(window.trayIcon()->isVisible());
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popupMade.count() == 1; }, 10000));
+    EXPECT_EQ(window.windowIcon().availableSizes().size(), 6);
+    EXPECT_TRUE(window.trayIcon()->isVisible());
+    EXPECT_EQ(window.trayIcon()->popup()->proxyModel()->sourceModel(),
+              window.findChild<NavBarWidget*>()->transfersModel());
+    EXPECT_EQ(popupMade.count(), 1) << "the popup is made once";
 }
 
 TEST(MainWindow, StoredPlaceOutsideTheScreenEndsEightPixelsInside)

@@ -4,6 +4,7 @@
 #include "arch/JsonNode.h"
 #include "arch/Logger.h"
 #include "arch/Secret.h"
+#include "core/common/commandqueue.h"
 #include "core/values/privatestring.h"
 
 #include <QTimerEvent>
@@ -16,8 +17,16 @@ using zx::velmorant::TransportRoute;
 LocalServer* LocalServer::sSingleton = nullptr;
 
 namespace {
+
 const char kDefaultRoutePrefix[] = "0.0.0.0/0";
+
+void logBandwidthFailure(const CommandOutcome& outcome)
+{
+    if (!outcome.done())
+        LOG_ERROR("Could not update the local server's bandwidth limits: %s", outcome.reason.c_str());
 }
+
+} // namespace
 
 LocalServer::LocalServer(Socket& clientEnd)
     : mConnection(zx::velmorant::makeSharedApi())
@@ -27,6 +36,7 @@ LocalServer::LocalServer(Socket& clientEnd)
     mConnection->superuser();
     readServerInfo();
     readLicences();
+    mCommands = std::make_unique<CommandQueue>(mConnection);
     mHealthTimer = startTimer(10000, Qt::CoarseTimer);
 }
 
@@ -36,6 +46,8 @@ LocalServer::~LocalServer()
         sSingleton = nullptr;
     if (mHealthTimer)
         killTimer(mHealthTimer);
+    // Limits still on their way go first; terminate then follows them.
+    mCommands.reset();
     try {
         mConnection->terminate();
     } catch (const APIError&) {
@@ -86,11 +98,13 @@ bool LocalServer::connectionLost() const
 
 void LocalServer::setBandwidthLimitsActive(bool active)
 {
-    try {
-        mConnection->updateBandwidthLimits(&active, nullptr, nullptr, nullptr, &active, nullptr, nullptr);
-    } catch (const APIError& error) {
-        LOG_ERROR("Could not update the local server's bandwidth limits: %s", error.what());
-    }
+    mCommands->post(
+        [active](API& api) {
+            return CommandCycle::call(api, [active](API& a, APIResponse* response) {
+                return a.updateBandwidthLimits(&active, nullptr, nullptr, nullptr, &active, nullptr, nullptr, response);
+            });
+        },
+        logBandwidthFailure);
 }
 
 void LocalServer::setBandwidthLimits(zx::velmorant::SendRate incoming, zx::velmorant::SendRate outgoing)
@@ -99,11 +113,13 @@ void LocalServer::setBandwidthLimits(zx::velmorant::SendRate incoming, zx::velmo
     mOutgoingRate = outgoing;
     const float in = float(incoming.value);
     const float out = float(outgoing.value);
-    try {
-        mConnection->updateBandwidthLimits(nullptr, &in, nullptr, nullptr, nullptr, &out, nullptr);
-    } catch (const APIError& error) {
-        LOG_ERROR("Could not update the local server's bandwidth limits: %s", error.what());
-    }
+    mCommands->post(
+        [in, out](API& api) {
+            return CommandCycle::call(api, [in, out](API& a, APIResponse* response) {
+                return a.updateBandwidthLimits(nullptr, &in, nullptr, nullptr, nullptr, &out, nullptr, response);
+            });
+        },
+        logBandwidthFailure);
 }
 
 bool LocalServer::routesSupported() const

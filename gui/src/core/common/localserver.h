@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
+class CommandQueue;
 class Socket;
 
 // The client's handle on its embedded server: the one shared connection to it, what it reported
@@ -28,6 +30,8 @@ public:
     // The one handle, set by the application object that creates it; cleared when it is deleted.
     static LocalServer* sSingleton;
 
+    // Sent in the order given on a thread of the handle's own; the caller never waits for the
+    // server. A failure is logged.
     void setBandwidthLimitsActive(bool active);
     void setBandwidthLimits(zx::velmorant::SendRate incoming, zx::velmorant::SendRate outgoing);
     QString defaultTransport();
@@ -63,6 +67,7 @@ private:
 
     Mutex mRouteLock;
     zx::velmorant::SharedApi mConnection;
+    std::unique_ptr<CommandQueue> mCommands;
     std::string mServerUid;
     std::string mServerId;
     int mHealthTimer = 0;

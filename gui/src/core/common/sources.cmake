@@ -6,6 +6,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/clientinfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientlicenses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commandcycle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commandqueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commandthread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/damagedcopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/embeddedserverlaunch.cpp

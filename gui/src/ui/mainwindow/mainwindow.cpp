@@ -36,6 +36,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -44,6 +45,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -65,7 +67,7 @@ MainWindow::MainWindow()
     setWindowTitle(QCoreApplication::applicationName());
 
     mTrayIcon = new TrayIcon(this);
-    mTrayIcon->popup()->setModel(mNavBar->transfersModel());
+    connect(mTrayIcon, &TrayIcon::popupMade, this, &MainWindow::setUpTrayPopup);
 
     mDarkenEffect = new DarkenEffect(this);
     mDarkenEffect->setEnabled(false);
@@ -74,8 +76,6 @@ MainWindow::MainWindow()
     auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance());
     if (app)
         connect(app, &zx::Application::themeChanged, this, &MainWindow::onThemeChanged);
-    setWindowIcon(zx::Application::multiSizeIcon(QStringLiteral(":/application icon/application_icon_"),
-                                                 {16, 32, 64, 128, 256, 512}));
 
     connectActions();
     connectStatus();
@@ -111,6 +111,43 @@ void MainWindow::showStoreProblem(const QString& text)
     dialog.setOkOnly();
     ModalDimmer dimmer;
     dialog.exec();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !mFirstPainted) {
+        mFirstPainted = true;
+        startAfterPaintSteps();
+    }
+    return QMainWindow::event(event);
+}
+
+// What the first frame does not show, one step per event-loop turn so that none holds a frame:
+// the window icon's six sizes read, the icon set, the tray icon shown, the tray's popup made.
+void MainWindow::startAfterPaintSteps()
+{
+    auto icon = std::make_shared<QIcon>();
+    mAfterPaintSteps = {
+        [icon] {
+            *icon = zx::Application::multiSizeIcon(QStringLiteral(":/application icon/application_icon_"),
+                                                   {16, 32, 64, 128, 256, 512});
+        },
+        [this, icon] { setWindowIcon(*icon); },
+        [this] { mTrayIcon->show(); },
+        [this] { mTrayIcon->popup(); },
+    };
+    QTimer::singleShot(0, this, &MainWindow::runAfterPaintStep);
+}
+
+void MainWindow::runAfterPaintStep()
+{
+    if (mAfterPaintSteps.empty())
+        return;
+    const std::function<void()> step = std::move(mAfterPaintSteps.front());
+    mAfterPaintSteps.pop_front();
+    step();
+    if (!mAfterPaintSteps.empty())
+        QTimer::singleShot(0, this, &MainWindow::runAfterPaintStep);
 }
 
 MainWindow::~MainWindow()
@@ -249,13 +286,6 @@ void MainWindow::connectActions()
     connect(mTrayIcon, &TrayIcon::trayIconMenuShow, this, &MainWindow::bringToFront);
     connect(mTrayIcon, &TrayIcon::trayIconMenuMinimize, this, &MainWindow::minimizeToTray);
     connect(mTrayIcon, &TrayIcon::trayIconMenuExit, this, &MainWindow::quitRequested);
-    TransfersTrayWidget* popup = mTrayIcon->popup();
-    connect(popup, &TransfersTrayWidget::mainWindowRequested, this, &MainWindow::bringToFront);
-    connect(popup, &TransfersTrayWidget::transfersPageRequested, this, [this] {
-        bringToFront();
-        mNavBar->showTransfersPage();
-    });
-    connect(popup, &TransfersTrayWidget::quitRequested, this, &MainWindow::quitRequested);
 
     connect(mActionDownloadSharedFiles, &QAction::triggered, this, &MainWindow::downloadSharedFiles);
     connect(mActionUploadToSharedPath, &QAction::triggered, this, &MainWindow::uploadToSharedPath);
@@ -274,6 +304,17 @@ void MainWindow::connectActions()
     mRightShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Right")), this);
     connect(mLeftShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
     connect(mRightShortcut, &QShortcut::activated, this, &MainWindow::toggleSendReceiveTransfers);
+}
+
+void MainWindow::setUpTrayPopup(TransfersTrayWidget* popup)
+{
+    popup->setModel(mNavBar->transfersModel());
+    connect(popup, &TransfersTrayWidget::mainWindowRequested, this, &MainWindow::bringToFront);
+    connect(popup, &TransfersTrayWidget::transfersPageRequested, this, [this] {
+        bringToFront();
+        mNavBar->showTransfersPage();
+    });
+    connect(popup, &TransfersTrayWidget::quitRequested, this, &MainWindow::quitRequested);
 }
 
 void MainWindow::connectPages()

@@ -12,6 +12,8 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 
 class DarkenEffect;
 class NavBarWidget;
@@ -20,6 +22,7 @@ class QMenu;
 class QShortcut;
 class StatusWidget;
 class TrayIcon;
+class TransfersTrayWidget;
 namespace monitor {
 struct Transfer;
 }
@@ -107,10 +110,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void startAfterPaintSteps();
+    void runAfterPaintStep();
+    void setUpTrayPopup(TransfersTrayWidget* popup);
     void buildForm();
     QAction* makeAction(const char* name, const QString& text);
     void buildMenus();
@@ -130,4 +137,6 @@ private:
     QShortcut* mLeftShortcut = nullptr;
     QShortcut* mRightShortcut = nullptr;
     QStringList mShownStoreProblems;
+    bool mFirstPainted = false;
+    std::deque<std::function<void()>> mAfterPaintSteps;
 };

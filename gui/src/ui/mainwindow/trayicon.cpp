@@ -13,7 +13,6 @@
 
 TrayIcon::TrayIcon(QObject* parent)
     : QSystemTrayIcon(parent)
-    , mPopup(new TransfersTrayWidget)
 {
     updateIcon();
     if (auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance()))
@@ -25,7 +24,6 @@ TrayIcon::TrayIcon(QObject* parent)
     connect(mMenu->addAction(tr("Minimize to tray")), &QAction::triggered, this, &TrayIcon::trayIconMenuMinimize);
     connect(mMenu->addAction(tr("Quit Velmorant")), &QAction::triggered, this, &TrayIcon::trayIconMenuExit);
     setContextMenu(mMenu);
-    show();
 }
 
 TrayIcon::~TrayIcon()
@@ -42,10 +40,20 @@ void TrayIcon::updateIcon()
     setIcon(icon);
 }
 
+TransfersTrayWidget* TrayIcon::popup()
+{
+    if (!mPopup) {
+        mPopup = new TransfersTrayWidget;
+        emit popupMade(mPopup);
+    }
+    return mPopup;
+}
+
 void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable() || reason != QSystemTrayIcon::Trigger)
         return;
+    popup();
     if (mPopup->isVisible()) {
         mPopup->fadeOut();
         return;

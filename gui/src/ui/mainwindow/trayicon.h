@@ -9,7 +9,7 @@ class QMenu;
 class TransfersTrayWidget;
 
 // The program's icon in the system tray: a menu to show, hide or quit, the transfers popup on a
-// click, and a balloon for every notification.
+// click, and a balloon for every notification. Its owner shows it.
 class TrayIcon : public QSystemTrayIcon {
     Q_OBJECT
 public:
@@ -18,7 +18,8 @@ public:
     explicit TrayIcon(QObject* parent);
     ~TrayIcon() override;
 
-    TransfersTrayWidget* popup() const { return mPopup; }
+    // Made when first asked for: popupMade tells its owner, who fills it.
+    TransfersTrayWidget* popup();
     QMenu* menu() const { return mMenu; }
 
     void showNotification(const StatusMessage& msg);
@@ -29,6 +30,7 @@ signals:
     void trayIconMenuShow();
     void trayIconMenuMinimize();
     void trayIconMenuExit();
+    void popupMade(TransfersTrayWidget* popup);
 
 private:
     QMenu* mMenu = nullptr;
