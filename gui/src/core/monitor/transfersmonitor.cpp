@@ -64,6 +64,7 @@ TransfersMonitor::TransfersMonitor()
     mMergeContext->moveToThread(&mMergeThread);
     connect(this, &TransfersMonitor::pollQueued, mMergeContext, [this] { mergeNextPoll(); }, Qt::QueuedConnection);
     connect(this, &TransfersMonitor::mergedWaiting, this, &TransfersMonitor::publishMerged, Qt::QueuedConnection);
+    connect(&mMergeThread, &QThread::finished, this, [this] { mMergeEnd.publish(); }, Qt::DirectConnection);
     mMergeThread.setObjectName(QStringLiteral("TransfersMonitor merge"));
     // The thread sets up its event loop before started: waiting for it here hands that over
     // through a lock of ours, which a thread sanitizer sees, before the first call is queued.
@@ -98,6 +99,7 @@ TransfersMonitor::~TransfersMonitor()
     // Merges not yet begun are dropped with their context; one under way finishes first.
     mMergeThread.quit();
     mMergeThread.wait();
+    mMergeEnd.receive();
     delete mMergeContext;
     mLocationServers.clear();
     for (auto& [key, server] : mServers) {
@@ -185,10 +187,10 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
             [this, key] { onPollResults(key); }, Qt::QueuedConnection);
     connect(server->transfersRequest.get(), &TransfersRequest::finished, this, &TransfersMonitor::onServerFinished,
             Qt::QueuedConnection);
-    connect(server->manifestFilesRequest.get(), &ManifestFilesRequest::manifestFilesAvailable, this,
-            &TransfersMonitor::onManifestFilesAvailable, Qt::QueuedConnection);
-    connect(server->eventLogRequest.get(), &EventLogRequest::eventLogUpdate, this, &TransfersMonitor::eventLogUpdate,
-            Qt::QueuedConnection);
+    connect(server->manifestFilesRequest.get(), &ManifestFilesRequest::listingsWaiting, this,
+            [this, key] { onListingsWaiting(key); }, Qt::QueuedConnection);
+    connect(server->eventLogRequest.get(), &EventLogRequest::eventLogsWaiting, this,
+            [this, key] { onEventLogsWaiting(key); }, Qt::QueuedConnection);
     connect(server->commandRequest.get(), &TransferCommandRequest::transportPushNote, this,
             [this](const QString& note) { emit statusWarning(StatusMessage(note)); }, Qt::QueuedConnection);
 
@@ -201,6 +203,24 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
     }
     emit serverAddedToMonitor(id);
     return true;
+}
+
+void TransfersMonitor::onListingsWaiting(monitor::MonitorId key)
+{
+    // Listings of a connection no longer monitored are dropped with its request.
+    if (const Server* server = serverOf(key)) {
+        for (ManifestFilesRequest::Listing& listing : server->manifestFilesRequest->takeListings())
+            onManifestFilesAvailable(listing.transferId, listing.manifestId, std::move(listing.files),
+                                     listing.filesObtained, listing.completeFlagsObtained);
+    }
+}
+
+void TransfersMonitor::onEventLogsWaiting(monitor::MonitorId key)
+{
+    if (const Server* server = serverOf(key)) {
+        for (EventLogRequest::Update& update : server->eventLogRequest->takeUpdates())
+            emit eventLogUpdate(update.transferId, std::move(update.eventLog));
+    }
 }
 
 void TransfersMonitor::unmonitorLocation(const QUuid& id)
