@@ -113,14 +113,12 @@ protected:
     std::vector<std::shared_ptr<monitor::Transfer>> rows;
     EventLogServer server;
     StepEventLog request {"127.0.0.1", 1, LoginCredentials(), "", zx::velmorant::CertificateCheck::Skip, monitor};
-    QSignalSpy told {&request, &EventLogRequest::eventLogsWaiting};
 
-    // Every log reported so far, oldest first; each one told of once.
+    // Every log reported so far, oldest first.
     const std::vector<EventLogRequest::Update>& updates()
     {
         for (EventLogRequest::Update& update : request.takeUpdates())
             mUpdates.push_back(std::move(update));
-        EXPECT_EQ(size_t(told.count()), mUpdates.size());
         return mUpdates;
     }
 
@@ -228,7 +226,7 @@ TEST(ManifestFiles, AFailedListingGivesTheErrorRow)
     QSignalSpy told(&request, &ManifestFilesRequest::listingsWaiting);
     request.enqueue("m-1", "/dest", "t-1", true);
     request.request(peer.api());
-    EXPECT_EQ(told.count(), 1);
+    EXPECT_TRUE(told.wait(5000)) << "the request's own thread is told";
     const std::vector<ManifestFilesRequest::Listing> listings = request.takeListings();
     ASSERT_EQ(listings.size(), 1u);
     EXPECT_EQ(listings[0].transferId, "t-1");

@@ -32,6 +32,7 @@ EventLogRequest::EventLogRequest(const std::string& host, uint16_t port, const L
     mRepeat = true;
     mPaced = false;
     mRetries = -1;
+    connect(&mUpdatesWake, &WakeupChannel::woken, this, &EventLogRequest::eventLogsWaiting);
 }
 
 void EventLogRequest::watchTransfer(const std::string& transferId)
@@ -60,7 +61,7 @@ void EventLogRequest::report(const std::string& transferId, monitor::EventLogRef
         std::lock_guard<std::mutex> guard(mUpdatesLock);
         mUpdates.push_back({transferId, std::move(eventLog)});
     }
-    emit eventLogsWaiting();
+    mUpdatesWake.wake();
 }
 
 void EventLogRequest::request(API& api)

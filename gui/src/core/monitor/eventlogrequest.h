@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/asyncapirequest.h"
+#include "core/common/wakeupchannel.h"
 #include "core/monitor/eventlog.h"
 #include "core/monitor/eventlogwindow.h"
 
@@ -35,8 +36,9 @@ public:
     std::vector<Update> takeUpdates();
 
 signals:
-    // New logs wait in takeUpdates(). The signal carries nothing: the logs cross threads under
-    // this object's lock, which a thread sanitizer sees, not inside Qt's queued call.
+    // New logs wait in takeUpdates(). The signal comes on the thread that made the request: the
+    // logs cross threads under this object's lock and the word through a wakeup channel, which a
+    // thread sanitizer sees, not inside Qt's queued call.
     void eventLogsWaiting();
 
 protected:
@@ -55,4 +57,5 @@ private:
     const std::weak_ptr<TransfersMonitor> mMonitor;
     std::mutex mUpdatesLock;
     std::vector<Update> mUpdates;
+    WakeupChannel mUpdatesWake;
 };

@@ -14,6 +14,7 @@ ManifestFilesRequest::ManifestFilesRequest(const std::string& host, uint16_t por
     mRepeat = true;
     mPaced = false;
     mRetries = -1;
+    connect(&mListingsWake, &WakeupChannel::woken, this, &ManifestFilesRequest::listingsWaiting);
 }
 
 void ManifestFilesRequest::enqueue(const std::string& manifestId, const std::string& destinationPath,
@@ -43,7 +44,7 @@ void ManifestFilesRequest::report(Listing listing)
         std::lock_guard<std::mutex> guard(mListingsLock);
         mListings.push_back(std::move(listing));
     }
-    emit listingsWaiting();
+    mListingsWake.wake();
 }
 
 std::string ManifestFilesRequest::joinDestination(const std::string& folder, const std::string& entry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/asyncapirequest.h"
+#include "core/common/wakeupchannel.h"
 #include "core/monitor/manifestinfo.h"
 
 
@@ -45,8 +46,9 @@ public:
     static std::string joinDestination(const std::string& folder, const std::string& entry);
 
 signals:
-    // New listings wait in takeListings(). The signal carries nothing: the listings cross threads
-    // under this object's lock, which a thread sanitizer sees, not inside Qt's queued call.
+    // New listings wait in takeListings(). The signal comes on the thread that made the request:
+    // the listings cross threads under this object's lock and the word through a wakeup channel,
+    // which a thread sanitizer sees, not inside Qt's queued call.
     void listingsWaiting();
 
 protected:
@@ -61,4 +63,5 @@ private:
     std::condition_variable mQueueCondition;
     std::mutex mListingsLock;
     std::vector<Listing> mListings;
+    WakeupChannel mListingsWake;
 };

@@ -108,6 +108,11 @@ TransfersMonitor::~TransfersMonitor()
                                  static_cast<QObject*>(server->eventLogRequest.get()),
                                  static_cast<QObject*>(server->commandRequest.get())})
             disconnect(request, nullptr, this, nullptr);
+        // Results still waiting are dropped; taking them under their locks also orders the
+        // queued calls that told of them before this object's end deletes those calls.
+        server->transfersRequest->takePolled();
+        server->manifestFilesRequest->takeListings();
+        server->eventLogRequest->takeUpdates();
     }
     mServers.clear();
 }
@@ -304,6 +309,8 @@ void TransfersMonitor::onServerFinished(monitor::MonitorId key, int exitCode)
     Server* server = serverOf(key);
     if (!server || exitCode == AsyncAPIRequest::Cancelled)
         return;
+    // The request's last results come before its end, as they were made.
+    onPollResults(key);
     if (exitCode != AsyncAPIRequest::Success) {
         const QString host = QString::fromStdString(server->transfersRequest->address());
         dropServerRows(key, false);
