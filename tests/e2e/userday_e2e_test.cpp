@@ -109,7 +109,14 @@ const test_support::StandInUser& walkerUser()
 }
 
 // Slow enough to watch, suspend and resume: the reel takes about twenty seconds at 800 kbit/s.
+// Under a thread sanitizer the walk up to the suspend alone can take that long (it found the
+// transfer complete): there the reel takes a minute.
 constexpr size_t kReelSize = 2'000'000;
+#if defined(__SANITIZE_THREAD__)
+constexpr const char* kStudioSendRateKbps = "270";
+#else
+constexpr const char* kStudioSendRateKbps = "800";
+#endif
 constexpr size_t kNotesSize = 1'200;
 const QString kRoute = QStringLiteral("127.0.0.7");
 const QString kLinkDescription = QStringLiteral("Cut for the client");
@@ -193,7 +200,8 @@ protected:
 
         test_support::StandInOptions studioOptions = e2e::remoteOptions(studio, walkerUser());
         studioOptions.address = "127.0.0.1";
-        studioOptions.extraArguments.insert(studioOptions.extraArguments.end(), {"--test-send-rate", "800"});
+        studioOptions.extraArguments.insert(studioOptions.extraArguments.end(),
+                                            {"--test-send-rate", kStudioSendRateKbps});
         studioOptions.commandLog = true;
         mStudio = std::make_unique<test_support::StandInServer>(studioOptions);
         mArchive = std::make_unique<test_support::StandInServer>(
