@@ -61,7 +61,8 @@ public:
     void interrupt();
     // True while connect waits for the system to resolve the host name; safe from another thread.
     bool isResolving() const { return mResolving; }
-    // Whether the socket is open and the peer has not closed it.
+    // Whether the socket is open and the peer has not closed it. With locked calls, true while a
+    // command of another thread uses the connection.
     bool connected();
     // Disconnects, then throws APIError with message.
     [[noreturn]] void throwApiError(const std::string& message);

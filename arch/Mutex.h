@@ -16,6 +16,8 @@ public:
 
     // Blocks until the lock is free. A thread must not lock a Mutex it already holds.
     void lock();
+    // Takes the lock when it is free; false at once when another thread holds it.
+    bool try_lock();
     // Only the holder may unlock.
     void unlock();
 

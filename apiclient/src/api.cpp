@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <mutex>
 
 namespace zx::velmorant {
 
@@ -182,6 +183,11 @@ void API::throwIfInterrupted()
 
 bool API::connected()
 {
+    // With locked calls a command on another thread may be reading from the socket meanwhile:
+    // the connection is then in use, and counts as connected (that command notices a loss).
+    std::unique_lock<Mutex> lock(mCallLock, std::defer_lock);
+    if (mLockCalls && !lock.try_lock())
+        return true;
     const Socket& socket = mSocket.socket();
     if (!socket.isValid())
         return false;

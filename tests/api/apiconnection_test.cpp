@@ -127,6 +127,31 @@ TEST(ApiConnection, AdoptedLoopbackSocketKeepsItsMissingTimeout)
     EXPECT_EQ(timeout.tv_usec, 0);
 }
 
+TEST(ApiConnection, ConnectedLeavesTheSocketToAnotherThreadsCommand)
+{
+    Socket listener = listenOn(kLoopback, 0);
+    Socket client = Socket::createTcp();
+    zx::NetAddress target(kLoopback, portOf(listener));
+    ASSERT_EQ(::connect(client.handle(), target.sockAddr(), target.length()), 0);
+    Socket accepted(::accept4(listener.handle(), nullptr, nullptr, SOCK_CLOEXEC));
+    API api("VM", "VZ");
+    api.secureSocket(client, "", true);
+
+    std::thread command([&] {
+        try {
+            api.getServerInfo();
+        } catch (const APIError&) {
+        }
+    });
+    // The start of an answer: the command reads it into its buffer and waits for the rest.
+    ASSERT_EQ(sendNoSignal(accepted.handle(), "V", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(api.connected());
+    ::shutdown(accepted.handle(), SHUT_RDWR);
+    command.join();
+    EXPECT_FALSE(api.connected());
+}
+
 namespace {
 
 // Whether a connection to the port waits in the given TCP state ("02": the server has not

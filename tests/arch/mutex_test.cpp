@@ -57,3 +57,19 @@ TEST(Mutex, SerialisesThreads)
     b.join();
     EXPECT_EQ(counter, 200000);
 }
+
+TEST(Mutex, TryLockFailsOnlyWhileAnotherThreadHoldsIt)
+{
+    Mutex mutex;
+    ASSERT_TRUE(mutex.try_lock());
+    bool taken = true;
+    std::thread([&] { taken = mutex.try_lock(); }).join();
+    EXPECT_FALSE(taken);
+    mutex.unlock();
+    std::thread([&] {
+        taken = mutex.try_lock();
+        if (taken)
+            mutex.unlock();
+    }).join();
+    EXPECT_TRUE(taken);
+}

@@ -56,6 +56,7 @@
 #include "support/clientviews.h"
 #include "support/filebytes.h"
 #include "support/modalscript.h"
+#include "support/programrun.h"
 #include "support/scriptedquestions.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,10 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -105,7 +109,14 @@ const test_support::StandInUser& walkerUser()
 }
 
 // Slow enough to watch, suspend and resume: the reel takes about twenty seconds at 800 kbit/s.
+// Under a thread sanitizer the walk up to the suspend alone can take that long (it found the
+// transfer complete): there the reel takes a minute.
 constexpr size_t kReelSize = 2'000'000;
+#if defined(__SANITIZE_THREAD__)
+constexpr const char* kStudioSendRateKbps = "270";
+#else
+constexpr const char* kStudioSendRateKbps = "800";
+#endif
 constexpr size_t kNotesSize = 1'200;
 const QString kRoute = QStringLiteral("127.0.0.7");
 const QString kLinkDescription = QStringLiteral("Cut for the client");
@@ -189,7 +200,8 @@ protected:
 
         test_support::StandInOptions studioOptions = e2e::remoteOptions(studio, walkerUser());
         studioOptions.address = "127.0.0.1";
-        studioOptions.extraArguments.insert(studioOptions.extraArguments.end(), {"--test-send-rate", "800"});
+        studioOptions.extraArguments.insert(studioOptions.extraArguments.end(),
+                                            {"--test-send-rate", kStudioSendRateKbps});
         studioOptions.commandLog = true;
         mStudio = std::make_unique<test_support::StandInServer>(studioOptions);
         mArchive = std::make_unique<test_support::StandInServer>(
@@ -515,17 +527,17 @@ protected:
     // and its arguments the desktop runs for a velmorant:// link.
     std::pair<std::string, std::vector<std::string>> linkHandlerCommand(const QString& link)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", mDesktopHome.path());
-        environment.insert("XDG_DATA_HOME", mDesktopHome.path() + "/data");
-        environment.insert("XDG_CONFIG_HOME", mDesktopHome.path() + "/config");
+        const std::string home = mDesktopHome.path().toStdString();
+        const std::map<std::string, std::string> environment = {
+            {"HOME", home}, {"XDG_DATA_HOME", home + "/data"}, {"XDG_CONFIG_HOME", home + "/config"}};
         const auto run = [&](const QString& program, const QStringList& arguments) {
-            QProcess process;
-            process.setProcessEnvironment(environment);
-            process.start(program, arguments);
-            const bool ended = process.waitForFinished(120000) && process.exitCode() == 0;
-            EXPECT_TRUE(ended) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+            std::vector<std::string> words;
+            for (const QString& argument : arguments)
+                words.push_back(argument.toStdString());
+            const test_support::ProgramOutput output =
+                test_support::runProgram(program.toStdString(), words, environment, 120000);
+            EXPECT_EQ(output.exitCode, 0) << program.toStdString() << ": " << output.err;
+            return QString::fromStdString(output.out).trimmed();
         };
         run(qEnvironmentVariable("VELMORANT_SOURCE_DIR") + "/scripts/install-desktop-entry",
             {QString::fromStdString(test_support::ClientRun::clientProgram())});

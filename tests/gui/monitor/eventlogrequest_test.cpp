@@ -113,7 +113,17 @@ protected:
     std::vector<std::shared_ptr<monitor::Transfer>> rows;
     EventLogServer server;
     StepEventLog request {"127.0.0.1", 1, LoginCredentials(), "", zx::velmorant::CertificateCheck::Skip, monitor};
-    QSignalSpy updates {&request, &EventLogRequest::eventLogUpdate};
+
+    // Every log reported so far, oldest first.
+    const std::vector<EventLogRequest::Update>& updates()
+    {
+        for (EventLogRequest::Update& update : request.takeUpdates())
+            mUpdates.push_back(std::move(update));
+        return mUpdates;
+    }
+
+private:
+    std::vector<EventLogRequest::Update> mUpdates;
 };
 
 } // namespace
@@ -132,16 +142,16 @@ TEST_F(EventLogWindows, AnEntryWithTheEndGivesTheFinalLog)
     const std::vector<std::string> asked = server.requests();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(spanOf(asked[0]), std::make_pair(kEnded + kMargin, kRequested - 1));
-    ASSERT_EQ(updates.count(), 1);
-    const auto log = updates[0][1].value<monitor::EventLogRef>();
+    ASSERT_EQ(updates().size(), 1u);
+    const auto log = updates()[0].eventLog;
     ASSERT_TRUE(log);
     EXPECT_EQ(log->events.size(), 2u) << "only the watched transfer's relevant events";
 
     // Watched again later: a new window, a new log from the request time on.
     request.watchTransfer("t");
     request.request(server.api());
-    ASSERT_EQ(updates.count(), 2);
-    EXPECT_NE(updates[1][1].value<monitor::EventLogRef>(), log) << "the final log is never touched again";
+    ASSERT_EQ(updates().size(), 2u);
+    EXPECT_NE(updates()[1].eventLog, log) << "the final log is never touched again";
     EXPECT_EQ(spanOf(server.requests().at(0)).second, kRequested - 1);
 }
 
@@ -153,23 +163,23 @@ TEST_F(EventLogWindows, TheEndComesTwoSecondsPastTheTransfersEnd)
     server.queue(ok(R"({"eventLog": [)" + event("transferCreated", "t", kStarted) + "]}"));
     request.watchTransfer("t");
     request.request(server.api());
-    ASSERT_EQ(updates.count(), 1);
-    const auto snapshot = updates[0][1].value<monitor::EventLogRef>();
+    ASSERT_EQ(updates().size(), 1u);
+    const auto snapshot = updates()[0].eventLog;
 
     request.watchTransfer("t"); // already watched: changes nothing but wakes the cycle at once
     request.request(server.api());
     const std::vector<std::string> asked = server.requests();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(spanOf(asked[1]).second, kEnded + kMargin) << "the next span starts where the last ended";
-    ASSERT_EQ(updates.count(), 2);
-    const auto final = updates[1][1].value<monitor::EventLogRef>();
+    ASSERT_EQ(updates().size(), 2u);
+    const auto final = updates()[1].eventLog;
     EXPECT_NE(final, snapshot) << "snapshots are copies";
     EXPECT_EQ(final->events.size(), 1u);
 
     request.watchTransfer("other-never-published");
     request.request(server.api());
-    EXPECT_EQ(updates.count(), 3) << "only the new window polled; the ended one is gone";
-    EXPECT_EQ(updates[2][0].value<std::string>(), "other-never-published");
+    EXPECT_EQ(updates().size(), 3u) << "only the new window polled; the ended one is gone";
+    EXPECT_EQ(updates()[2].transferId, "other-never-published");
 }
 
 // A failing fetch writes its warning once per window, emits nothing, and asks for the same span
@@ -188,7 +198,7 @@ TEST_F(EventLogWindows, AFailedFetchWarnsOnceAndKeepsItsSpan)
     const std::vector<std::string> asked = server.requests();
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(spanOf(asked[2]), spanOf(asked[0]));
-    EXPECT_EQ(updates.count(), 0);
+    EXPECT_EQ(updates().size(), 0u);
     const std::vector<std::string> lines = log.lines();
     const std::string warning = "Event log fetch for t failed: The event log is not available.; keeping the window";
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(warning) != l.npos; }),
@@ -204,8 +214,8 @@ TEST_F(EventLogWindows, ASecondWatchBeforeTheCycleReplacesTheFirst)
     request.watchTransfer("second");
     request.request(server.api());
     ASSERT_EQ(server.requests().size(), 1u);
-    ASSERT_EQ(updates.count(), 1);
-    EXPECT_EQ(updates[0][0].value<std::string>(), "second");
+    ASSERT_EQ(updates().size(), 1u);
+    EXPECT_EQ(updates()[0].transferId, "second");
 }
 
 // A manifest the server cannot list gives one error row in place of its files.
@@ -213,13 +223,15 @@ TEST(ManifestFiles, AFailedListingGivesTheErrorRow)
 {
     CommandPeer peer([](const std::string&) { return failed("Unknown manifest."); });
     StepManifest request("127.0.0.1", 1, LoginCredentials(), "", zx::velmorant::CertificateCheck::Skip);
-    QSignalSpy files(&request, &ManifestFilesRequest::manifestFilesAvailable);
+    QSignalSpy told(&request, &ManifestFilesRequest::listingsWaiting);
     request.enqueue("m-1", "/dest", "t-1", true);
     request.request(peer.api());
-    ASSERT_EQ(files.count(), 1);
-    EXPECT_EQ(files[0][0].value<std::string>(), "t-1");
-    EXPECT_EQ(files[0][1].value<std::string>(), "m-1");
-    const auto rows = files[0][2].value<monitor::ManifestFilesRef>();
+    EXPECT_TRUE(told.wait(5000)) << "the request's own thread is told";
+    const std::vector<ManifestFilesRequest::Listing> listings = request.takeListings();
+    ASSERT_EQ(listings.size(), 1u);
+    EXPECT_EQ(listings[0].transferId, "t-1");
+    EXPECT_EQ(listings[0].manifestId, "m-1");
+    const monitor::ManifestFilesRef rows = listings[0].files;
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1u);
     const monitor::ManifestItem& row = rows->front();
@@ -228,7 +240,7 @@ TEST(ManifestFiles, AFailedListingGivesTheErrorRow)
     EXPECT_TRUE(row.destPath.isEmpty());
     EXPECT_EQ(row.modificationTime, UINT64_MAX);
     EXPECT_EQ(row.transferFileFlags, 0u);
-    EXPECT_FALSE(files[0][3].toBool());
-    EXPECT_FALSE(files[0][4].toBool());
+    EXPECT_FALSE(listings[0].filesObtained);
+    EXPECT_FALSE(listings[0].completeFlagsObtained);
     EXPECT_EQ(peer.takeRequests().size(), 1u) << "no flags asked after a failed listing";
 }

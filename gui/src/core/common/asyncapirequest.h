@@ -39,6 +39,15 @@ public:
     bool isConnected() const { return mConnected; }
     std::string address() const;
     void dispose();
+    // Waits for the thread's end until the deadline; once it ended, what the thread left (its
+    // results) is handed over to the caller, which may read it. False while the thread still runs.
+    bool waitForEnd(QDeadlineTimer deadline)
+    {
+        if (!wait(deadline))
+            return false;
+        mEnd.receive();
+        return true;
+    }
 
     int result() const { return mResult; }
     const std::string& message() const { return mMessage; }

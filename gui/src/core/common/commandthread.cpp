@@ -13,7 +13,7 @@ struct CommandThread::Pending {
 
 CommandThread::CommandThread(QObject* parent) : QObject(parent)
 {
-    connect(this, &CommandThread::jobDone, this, &CommandThread::deliverDone, Qt::QueuedConnection);
+    connect(&mDoneWake, &WakeupChannel::woken, this, &CommandThread::deliverDone);
     mThread = std::thread([this] { work(); });
 }
 
@@ -82,7 +82,7 @@ void CommandThread::work()
             mDone.push_back({std::move(queued.pending), std::move(outcome)});
         }
         queued = Queued();
-        emit jobDone();
+        mDoneWake.wake();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "apiclient/API.h"
 #include "core/common/commandcycle.h"
+#include "core/common/wakeupchannel.h"
 
 #include <QObject>
 
@@ -42,9 +43,6 @@ signals:
     void waitingChanged(bool waiting);
     // The last wait has returned to its caller.
     void unwound();
-    // Internal, from the thread to the owner: a job ended. It carries nothing: outcomes cross in
-    // mDone under mQueueLock, where a thread sanitizer sees the hand-over.
-    void jobDone();
 
 private:
     struct Pending;
@@ -82,6 +80,9 @@ private:
     std::deque<Queued> mJobs;
     std::deque<Done> mDone;
     bool mStopping = false;
+    // From the thread to the owner: jobs ended. Their outcomes cross in mDone under mQueueLock
+    // and the word through a descriptor, both seen by a thread sanitizer, unlike a queued call.
+    WakeupChannel mDoneWake;
 
     // A plain thread, joined by the destructor: its end is seen by a thread sanitizer, which Qt's
     // thread ends are not.

@@ -14,7 +14,22 @@
 namespace {
 // A start-up call must not hang on a bus that does not answer.
 constexpr int kBusTimeoutMs = 2000;
+
+#ifdef VELMORANT_HAVE_DBUS
+// Qt starts a thread for its bus connections at the first bus asked for, also when none exists:
+// a machine without a system bus (a container, a build machine) is not asked.
+bool systemBusMayExist()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS"))
+        return true;
+    for (const char* socket : {"/run/dbus/system_bus_socket", "/var/run/dbus/system_bus_socket"}) {
+        if (::access(socket, F_OK) == 0)
+            return true;
+    }
+    return false;
 }
+#endif
+} // namespace
 
 SleepInhibitor::~SleepInhibitor()
 {
@@ -26,6 +41,8 @@ bool SleepInhibitor::acquire()
     if (held())
         return true;
 #ifdef VELMORANT_HAVE_DBUS
+    if (!systemBusMayExist())
+        return false;
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return false;

@@ -20,7 +20,7 @@ LinkRequestWait::Outcome LinkRequestWait::run(int limitMs)
         limit.start(limitMs);
         mLoop.exec();
     }
-    if (!mCancelled && (mRequest->isFinished() || mRequest->wait(QDeadlineTimer(0))))
+    if (!mCancelled && mRequest->waitForEnd(QDeadlineTimer(0)))
         return Finished;
     mRequest->stop();
     return mCancelled ? Cancelled : TimedOut;

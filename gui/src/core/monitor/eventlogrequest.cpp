@@ -5,6 +5,7 @@
 #include "core/monitor/transfersmonitor.h"
 
 #include <chrono>
+#include <utility>
 
 using zx::velmorant::API;
 using zx::velmorant::APIResponse;
@@ -31,6 +32,7 @@ EventLogRequest::EventLogRequest(const std::string& host, uint16_t port, const L
     mRepeat = true;
     mPaced = false;
     mRetries = -1;
+    connect(&mUpdatesWake, &WakeupChannel::woken, this, &EventLogRequest::eventLogsWaiting);
 }
 
 void EventLogRequest::watchTransfer(const std::string& transferId)
@@ -45,6 +47,21 @@ void EventLogRequest::stop()
     AsyncAPIRequest::stop();
     std::unique_lock<std::mutex> locker(mQueueMutex);
     mQueueCondition.notify_all();
+}
+
+std::vector<EventLogRequest::Update> EventLogRequest::takeUpdates()
+{
+    std::lock_guard<std::mutex> guard(mUpdatesLock);
+    return std::exchange(mUpdates, {});
+}
+
+void EventLogRequest::report(const std::string& transferId, monitor::EventLogRef eventLog)
+{
+    {
+        std::lock_guard<std::mutex> guard(mUpdatesLock);
+        mUpdates.push_back({transferId, std::move(eventLog)});
+    }
+    mUpdatesWake.wake();
 }
 
 void EventLogRequest::request(API& api)
@@ -136,12 +153,12 @@ bool EventLogRequest::poll(API& api, EventLogWindow& window)
     const bool gone = t->transferId.empty();
     const bool pastEnd = t->endTime != kUnset && window.after >= t->endTime + kEndMargin && !any;
     if (ended || gone || pastEnd) {
-        emit eventLogUpdate(window.transferId, window.eventLog);
+        report(window.transferId, window.eventLog);
         return false;
     }
     if (t->snapshotTime != kUnset && window.startTimeSec > 0)
         window.eventLog->snapshotElapsed = double(t->snapshotTime) / 1e6 - window.startTimeSec;
-    emit eventLogUpdate(window.transferId, std::make_shared<monitor::EventLog>(*window.eventLog));
+    report(window.transferId, std::make_shared<monitor::EventLog>(*window.eventLog));
     if (t->snapshotTime != kUnset && t->snapshotTime > window.before)
         window.before = t->snapshotTime;
     return true;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 using zx::velmorant::API;
 using zx::velmorant::APIResponse;
 
@@ -12,6 +14,7 @@ ManifestFilesRequest::ManifestFilesRequest(const std::string& host, uint16_t por
     mRepeat = true;
     mPaced = false;
     mRetries = -1;
+    connect(&mListingsWake, &WakeupChannel::woken, this, &ManifestFilesRequest::listingsWaiting);
 }
 
 void ManifestFilesRequest::enqueue(const std::string& manifestId, const std::string& destinationPath,
@@ -27,6 +30,21 @@ void ManifestFilesRequest::stop()
     AsyncAPIRequest::stop();
     std::unique_lock<std::mutex> locker(mQueueMutex);
     mQueueCondition.notify_all();
+}
+
+std::vector<ManifestFilesRequest::Listing> ManifestFilesRequest::takeListings()
+{
+    std::lock_guard<std::mutex> guard(mListingsLock);
+    return std::exchange(mListings, {});
+}
+
+void ManifestFilesRequest::report(Listing listing)
+{
+    {
+        std::lock_guard<std::mutex> guard(mListingsLock);
+        mListings.push_back(std::move(listing));
+    }
+    mListingsWake.wake();
 }
 
 std::string ManifestFilesRequest::joinDestination(const std::string& folder, const std::string& entry)
@@ -64,7 +82,7 @@ void ManifestFilesRequest::fetch(API& api, const Job& job)
                                                              "File list not available for manifest"),
                                  QString::fromStdString(job.manifestId));
         files->push_back(error);
-        emit manifestFilesAvailable(job.transferId, job.manifestId, files, false, false);
+        report({job.transferId, job.manifestId, files, false, false});
         return;
     }
     // An empty manifest is a manifest with no files, reported like any other.
@@ -100,5 +118,5 @@ void ManifestFilesRequest::fetch(API& api, const Job& job)
             }
         }
     }
-    emit manifestFilesAvailable(job.transferId, job.manifestId, files, true, complete);
+    report({job.transferId, job.manifestId, files, true, complete});
 }

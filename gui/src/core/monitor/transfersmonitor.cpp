@@ -64,6 +64,7 @@ TransfersMonitor::TransfersMonitor()
     mMergeContext->moveToThread(&mMergeThread);
     connect(this, &TransfersMonitor::pollQueued, mMergeContext, [this] { mergeNextPoll(); }, Qt::QueuedConnection);
     connect(this, &TransfersMonitor::mergedWaiting, this, &TransfersMonitor::publishMerged, Qt::QueuedConnection);
+    connect(&mMergeThread, &QThread::finished, this, [this] { mMergeEnd.publish(); }, Qt::DirectConnection);
     mMergeThread.setObjectName(QStringLiteral("TransfersMonitor merge"));
     // The thread sets up its event loop before started: waiting for it here hands that over
     // through a lock of ours, which a thread sanitizer sees, before the first call is queued.
@@ -98,6 +99,7 @@ TransfersMonitor::~TransfersMonitor()
     // Merges not yet begun are dropped with their context; one under way finishes first.
     mMergeThread.quit();
     mMergeThread.wait();
+    mMergeEnd.receive();
     delete mMergeContext;
     mLocationServers.clear();
     for (auto& [key, server] : mServers) {
@@ -106,6 +108,11 @@ TransfersMonitor::~TransfersMonitor()
                                  static_cast<QObject*>(server->eventLogRequest.get()),
                                  static_cast<QObject*>(server->commandRequest.get())})
             disconnect(request, nullptr, this, nullptr);
+        // Results still waiting are dropped; taking them under their locks also orders the
+        // queued calls that told of them before this object's end deletes those calls.
+        server->transfersRequest->takePolled();
+        server->manifestFilesRequest->takeListings();
+        server->eventLogRequest->takeUpdates();
     }
     mServers.clear();
 }
@@ -186,10 +193,10 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
             [this, key] { onPollResults(key); }, Qt::QueuedConnection);
     connect(server->transfersRequest.get(), &TransfersRequest::finished, this, &TransfersMonitor::onServerFinished,
             Qt::QueuedConnection);
-    connect(server->manifestFilesRequest.get(), &ManifestFilesRequest::manifestFilesAvailable, this,
-            &TransfersMonitor::onManifestFilesAvailable, Qt::QueuedConnection);
-    connect(server->eventLogRequest.get(), &EventLogRequest::eventLogUpdate, this, &TransfersMonitor::eventLogUpdate,
-            Qt::QueuedConnection);
+    connect(server->manifestFilesRequest.get(), &ManifestFilesRequest::listingsWaiting, this,
+            [this, key] { onListingsWaiting(key); }, Qt::QueuedConnection);
+    connect(server->eventLogRequest.get(), &EventLogRequest::eventLogsWaiting, this,
+            [this, key] { onEventLogsWaiting(key); }, Qt::QueuedConnection);
     connect(server->commandRequest.get(), &TransferCommandRequest::transportPushNote, this,
             [this](const QString& note) { emit statusWarning(StatusMessage(note)); }, Qt::QueuedConnection);
 
@@ -202,6 +209,24 @@ bool TransfersMonitor::startServer(const QUuid& id, const monitor::ServerConnect
     }
     emit serverAddedToMonitor(id);
     return true;
+}
+
+void TransfersMonitor::onListingsWaiting(monitor::MonitorId key)
+{
+    // Listings of a connection no longer monitored are dropped with its request.
+    if (const Server* server = serverOf(key)) {
+        for (ManifestFilesRequest::Listing& listing : server->manifestFilesRequest->takeListings())
+            onManifestFilesAvailable(listing.transferId, listing.manifestId, std::move(listing.files),
+                                     listing.filesObtained, listing.completeFlagsObtained);
+    }
+}
+
+void TransfersMonitor::onEventLogsWaiting(monitor::MonitorId key)
+{
+    if (const Server* server = serverOf(key)) {
+        for (EventLogRequest::Update& update : server->eventLogRequest->takeUpdates())
+            emit eventLogUpdate(update.transferId, std::move(update.eventLog));
+    }
 }
 
 void TransfersMonitor::unmonitorLocation(const QUuid& id)
@@ -273,6 +298,8 @@ void TransfersMonitor::onServerFinished(monitor::MonitorId key, int exitCode)
     Server* server = serverOf(key);
     if (!server || exitCode == AsyncAPIRequest::Cancelled)
         return;
+    // The request's last results come before its end, as they were made.
+    onPollResults(key);
     if (exitCode != AsyncAPIRequest::Success) {
         const QString host = QString::fromStdString(server->transfersRequest->address());
         dropServerRows(key, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apiclient/TransferIds.h"
+#include "core/common/handover.h"
 #include "core/monitor/eventlogrequest.h"
 #include "core/monitor/manifestfilesrequest.h"
 #include "core/monitor/mergedrows.h"
@@ -146,6 +147,9 @@ public:
     void onPolled(monitor::MonitorId key, monitor::TransfersRef transfers, monitor::RecvTransfersRef recvTransfers);
     // Takes the poll results waiting in the connection's request and queues them as above.
     void onPollResults(monitor::MonitorId key);
+    // Take the file lists and event logs waiting in the connection's requests and pass them on.
+    void onListingsWaiting(monitor::MonitorId key);
+    void onEventLogsWaiting(monitor::MonitorId key);
     void onServerFinished(monitor::MonitorId key, int exitCode);
     void onManifestFilesAvailable(const std::string& transferId, const std::string& manifestId,
                                   monitor::ManifestFilesRef files, bool filesObtained, bool completeFlagsObtained);
@@ -346,9 +350,11 @@ private:
     // The published outgoing records that came or show other values since arrivals were last
     // looked for (locked).
     TransferMap mArrivalCandidates;
-    // The merge thread and the object its merges run on; stopped by the destructor.
+    // The merge thread and the object its merges run on; stopped by the destructor, which takes
+    // what the thread left through mMergeEnd.
     QThread mMergeThread;
     QObject* mMergeContext = nullptr;
+    HandOver mMergeEnd;
     static constexpr int64_t kPublishIntervalMs = 250;
     static constexpr size_t kPublishedPerLock = 256;
     std::atomic<bool> mPublishQueued = false;

@@ -53,6 +53,7 @@ TransfersRequest::TransfersRequest(const QUuid& locationId, monitor::MonitorId m
     mPaced = true;
     mPollIntervalUs = 1000000;
     mRetries = -1;
+    connect(&mPolledWake, &WakeupChannel::woken, this, &TransfersRequest::transfersUpdate);
     connect(this, &AsyncAPIRequest::completed, this, [this](int result) { emit finished(mMonitorId, result); },
             Qt::DirectConnection);
 }
@@ -376,7 +377,7 @@ void TransfersRequest::emitUpdate(const monitor::TransfersRef& out, const monito
         std::lock_guard<std::mutex> guard(mPolledLock);
         mPolled.push_back({out, in});
     }
-    emit transfersUpdate();
+    mPolledWake.wake();
 }
 
 std::vector<TransfersRequest::Polled> TransfersRequest::takePolled()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/asyncapirequest.h"
+#include "core/common/wakeupchannel.h"
 #include "core/monitor/recvtransfer.h"
 #include "core/monitor/reportingserver.h"
 #include "core/monitor/transfer.h"
@@ -56,7 +57,7 @@ public:
 
 signals:
     void finished(monitor::MonitorId connectionId, int exitCode);
-    // A poll result waits in takePolled().
+    // A poll result waits in takePolled(); comes on the thread that made the request.
     void transfersUpdate();
 
 protected:
@@ -102,8 +103,10 @@ private:
     // Whether the rows kept above carry their file lists.
     bool mRecvRowsWithFiles = true;
     const std::weak_ptr<TransfersMonitor> mMonitor;
-    // The results cross to the monitor's thread under this lock of ours rather than inside the
-    // queued signal, whose ordering a thread sanitizer does not see.
+    // The results cross to the monitor's thread under this lock of ours, and the word that they
+    // wait through mPolledWake, not through a queued signal whose ordering a thread sanitizer
+    // does not see.
     std::mutex mPolledLock;
     std::vector<Polled> mPolled;
+    WakeupChannel mPolledWake;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/handover.h"
 #include "core/locations/location.h"
 #include "core/values/watchfolderentry.h"
 #include "core/values/watchfoldermutableproperties.h"
@@ -134,6 +135,8 @@ private:
     void releaseEntry(WatchFolderEntryPtr entry);
 
     std::mutex mMutex;
+    // The thread's end, handed over to the destructor, which then frees what the thread used.
+    HandOver mEnd;
     std::condition_variable mWake;
     QList<Job> mJobs;
 
