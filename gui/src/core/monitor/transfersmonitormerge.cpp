@@ -218,8 +218,10 @@ void TransfersMonitor::mergePoll(const Poll& poll)
             }
             return !row->isConnectionTest();
         },
-        [&holders](const monitor::Transfer& kept, const monitor::Transfer& row) {
-            return (holders.empty() || !holders.count(row.transferId)) && identical(kept, row);
+        [](const monitor::Transfer& row) { return row.digest; },
+        // Rows with one digest are not read; the others are compared in full.
+        [&holders](const monitor::Transfer& kept, const monitor::Transfer& row, bool sameDigest) {
+            return (holders.empty() || !holders.count(row.transferId)) && (sameDigest || identical(kept, row));
         },
         out.touched, out.released);
     mInRows.merge(
@@ -234,7 +236,9 @@ void TransfersMonitor::mergePoll(const Poll& poll)
             return !row->isConnectionTest();
         },
         // The poll requests hand over a finished row they kept as the same object.
-        [](const monitor::RecvTransfer&, const monitor::RecvTransfer&) { return false; }, in.touched, in.released);
+        [](const monitor::RecvTransfer&) { return uint64_t(0); },
+        [](const monitor::RecvTransfer&, const monitor::RecvTransfer&, bool) { return false; }, in.touched,
+        in.released);
     if (mBeforePublish)
         mBeforePublish();
     publish(out, in, pending, poll.ranks);
