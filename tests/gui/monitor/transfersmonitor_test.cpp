@@ -366,6 +366,15 @@ TEST_F(MonitorMerge, StampedRowsAreComparedByTheirDigest)
     EXPECT_EQ(nan->digest, 0u);
     poll(1, {nan});
     EXPECT_EQ(monitor->transfer("a"), nan);
+
+    // A connection test never appears, nor stays once a listed row turns into one.
+    auto probe = row("probe", 1);
+    probe->userData["connectionTest"] = "1";
+    auto turned = std::make_shared<monitor::Transfer>(*monitor->transfer("a"));
+    turned->userData["connectionTest"] = "1";
+    poll(1, {stamped(turned), stamped(probe)});
+    EXPECT_FALSE(monitor->hasTransfer("a"));
+    EXPECT_FALSE(monitor->hasTransfer("probe"));
 }
 
 // Rows are looked for where the connection listed them last: a list in another order, with

@@ -44,10 +44,10 @@ public:
         const Entry* entry = nullptr;
     };
 
-    // Takes key's poll: each row that keep() lets through replaces key's earlier row of its id
-    // unless same(kept, row, sameDigest) finds the two alike, and key's rows of ids it no longer
-    // lists go. digestOf() gives a row's digest (0: none); sameDigest tells that both rows carry
-    // the same one. The ids
+    // Takes key's poll: each row that keep(row, sameDigest) lets through replaces key's earlier
+    // row of its id unless same(kept, row, sameDigest) finds the two alike, and key's rows of ids
+    // it no longer lists go. digestOf() gives a row's digest (0: none); sameDigest tells that the
+    // row carries the digest of key's kept row of its id. The ids
     // whose rows came, went or were replaced are touched, and so is every id another connection
     // lists too (which of them speaks may have changed). The rows let go are added to released,
     // so that the caller frees them when it likes.
@@ -65,14 +65,16 @@ public:
         size_t listedAgain = 0;
         size_t next = 0; // where the previous list is looked at first
         for (const std::shared_ptr<Row>& row : rows) {
-            if (!keep(row))
-                continue;
             const bool inPlace = next < mPrevious.size() && *mPrevious[next]->id == row->transferId;
-            Entry& entry = inPlace ? *mPrevious[next] : entryOf(row->transferId);
-            Report* report = reportOf(entry, key);
+            Entry* found = inPlace ? mPrevious[next] : findEntry(row->transferId);
+            Report* report = found ? reportOf(*found, key) : nullptr;
+            const uint64_t digest = digestOf(*row);
+            const bool sameDigest = report && report->row && digest != 0 && digest == report->digest;
+            if (!keep(row, sameDigest))
+                continue;
+            Entry& entry = found ? *found : entryOf(row->transferId);
             if (!report)
                 report = &entry.reports.emplace_back(Report{key, nullptr, 0, 0, 0, 0});
-            const uint64_t digest = digestOf(*row);
             if (report->poll == poll) { // listed twice in one poll: the last one counts
                 released.push_back(std::exchange(report->row, row));
                 report->digest = digest;
@@ -86,8 +88,7 @@ public:
             report->poll = poll;
             report->listedAt = listed.entries.size();
             listed.entries.push_back(&entry);
-            if (report->row
-                && (report->row == row || same(*report->row, *row, digest != 0 && digest == report->digest))) {
+            if (report->row && (report->row == row || same(*report->row, *row, sameDigest))) {
                 // The kept row holds the same values: the digest is its own too.
                 report->digest = digest;
                 if (entry.reports.size() > 1)
@@ -136,6 +137,12 @@ private:
         std::vector<Entry*> entries;
         uint64_t poll = 0;
     };
+
+    Entry* findEntry(const std::string& id)
+    {
+        const auto it = mEntries.find(id);
+        return it == mEntries.end() ? nullptr : &it->second;
+    }
 
     Entry& entryOf(const std::string& id)
     {

@@ -211,12 +211,14 @@ void TransfersMonitor::mergePoll(const Poll& poll)
     }
     mOutRows.merge(
         poll.key, *poll.transfers,
-        [&](const std::shared_ptr<monitor::Transfer>& row) {
+        [&](const std::shared_ptr<monitor::Transfer>& row, bool sameDigest) {
             if (!pendingOut.empty() && pendingOut.count(row->transferId)) {
                 out.pendingRows.push_back(row);
                 return false;
             }
-            return !row->isConnectionTest();
+            // A row with the values of one let in before is no connection test: its user data
+            // is not read.
+            return sameDigest || !row->isConnectionTest();
         },
         [](const monitor::Transfer& row) { return row.digest; },
         // Rows with one digest are not read; the others are compared in full.
@@ -226,7 +228,7 @@ void TransfersMonitor::mergePoll(const Poll& poll)
         out.touched, out.released);
     mInRows.merge(
         poll.key, *poll.recvTransfers,
-        [&](const std::shared_ptr<monitor::RecvTransfer>& row) {
+        [&](const std::shared_ptr<monitor::RecvTransfer>& row, bool) {
             if (row->transferId.empty())
                 return false;
             if (!pendingIn.empty() && pendingIn.count(row->transferId)) {
