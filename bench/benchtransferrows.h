@@ -41,6 +41,7 @@ inline std::shared_ptr<monitor::Transfer> makeTransfer(int i, uint64_t acked, co
     t->reportingServer.serverName = sender.mName.toStdString();
     t->destination.destinationAddress = receiver.mAddress.toStdString();
     t->metrics = monitor::computeTransferMetrics(*t);
+    monitor::stampDigest(*t); // as the poll request does with each row it hands over
     return t;
 }
 

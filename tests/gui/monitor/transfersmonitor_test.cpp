@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -305,6 +306,75 @@ TEST_F(MonitorMerge, ARepeatedRowKeepsTheRecordAndAnyOtherValueIsPublished)
         EXPECT_EQ(monitor->transfer("a"), next) << what;
     }
     EXPECT_TRUE(told(changes).empty());
+}
+
+// Rows stamped with their digest, as the poll requests hand them over: a row whose digest
+// matches leaves the kept record in place, and a change to any value the merge compares,
+// shown or not, gives another digest and is published.
+TEST_F(MonitorMerge, StampedRowsAreComparedByTheirDigest)
+{
+    const auto stamped = [](std::shared_ptr<monitor::Transfer> t) {
+        monitor::stampDigest(*t);
+        return t;
+    };
+    const auto kept = stamped(row("a", 1));
+    ASSERT_NE(kept->digest, 0u);
+    poll(1, {kept});
+    const auto again = stamped(row("a", 1));
+    EXPECT_EQ(again->digest, kept->digest);
+    poll(1, {again});
+    EXPECT_EQ(monitor->transfer("a"), kept);
+
+    const std::pair<const char*, std::function<void(monitor::Transfer&)>> changes[] = {
+        {"bytes acknowledged", [](auto& t) { t.bytesAcked += 1; }},
+        {"status", [](auto& t) { t.status = monitor::Complete; }},
+        {"owner", [](auto& t) { t.owner += "x"; }},
+        {"user data value", [](auto& t) { t.userData["name"] += "x"; }},
+        {"user data key", [](auto& t) { t.userData["other"]; }},
+        {"send rate limit", [](auto& t) { t.sendRateMax = 100; }},
+        {"reporting server", [](auto& t) { t.reportingServer.locationId = QUuid::createUuid(); }},
+        {"destination", [](auto& t) { t.destination.destinationPort += 1; }},
+        {"manifest", [](auto& t) { t.manifest.totalFiles += 1; }},
+        {"snapshot time", [](auto& t) { t.snapshotTime += 1000; }},
+        {"API version", [](auto& t) { t.reportingServer.apiVersion += 1; }},
+        {"login name", [](auto& t) { t.reportingServer.userName += "x"; }},
+        {"destination's snapshot time", [](auto& t) { t.destination.snapshotTime += 1; }},
+        {"snapshot date", [](auto& t) { t.metrics.snapshot = QDateTime::fromMSecsSinceEpoch(1000); }},
+        {"target rate", [](auto& t) { t.metrics.targetRate = 5; }},
+    };
+    for (const auto& [what, change] : changes) {
+        const auto before = monitor->transfer("a");
+        auto next = std::make_shared<monitor::Transfer>(*before);
+        change(*next);
+        monitor::stampDigest(*next);
+        EXPECT_NE(next->digest, before->digest) << what;
+        poll(1, {next});
+        EXPECT_EQ(monitor->transfer("a"), next) << what;
+    }
+
+    // 0.0 and -0.0 are equal, and a NaN equals nothing: such a row is compared in full.
+    monitor::Transfer zero = *monitor->transfer("a");
+    zero.transferSendRate = 0.0;
+    monitor::stampDigest(zero);
+    monitor::Transfer negativeZero = zero;
+    negativeZero.transferSendRate = -0.0;
+    monitor::stampDigest(negativeZero);
+    EXPECT_EQ(negativeZero.digest, zero.digest);
+    auto nan = std::make_shared<monitor::Transfer>(*monitor->transfer("a"));
+    nan->transferSendRate = std::nan("");
+    monitor::stampDigest(*nan);
+    EXPECT_EQ(nan->digest, 0u);
+    poll(1, {nan});
+    EXPECT_EQ(monitor->transfer("a"), nan);
+
+    // A connection test never appears, nor stays once a listed row turns into one.
+    auto probe = row("probe", 1);
+    probe->userData["connectionTest"] = "1";
+    auto turned = std::make_shared<monitor::Transfer>(*monitor->transfer("a"));
+    turned->userData["connectionTest"] = "1";
+    poll(1, {stamped(turned), stamped(probe)});
+    EXPECT_FALSE(monitor->hasTransfer("a"));
+    EXPECT_FALSE(monitor->hasTransfer("probe"));
 }
 
 // Rows are looked for where the connection listed them last: a list in another order, with

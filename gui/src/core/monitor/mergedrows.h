@@ -16,7 +16,9 @@ namespace monitor {
 // time in time proportional to that poll's rows: each row is looked up once, first at the place
 // after the previous row's in the connection's last list (servers list in a steady order), and
 // by its id only when it is not there. A row that repeats the one kept in every value leaves the
-// kept one in place and is not touched, so that nothing after the merge reads it again. The ids a
+// kept one in place and is not touched, so that nothing after the merge reads it again. Each
+// report keeps its row's digest, so that a row whose digest matches is found the same without
+// reading either record (a poll's records are too many to stay in the cache). The ids a
 // connection no longer lists are found from its previous list by the poll number stamped on each
 // of its rows, and only when fewer of them came again. Not locked: the monitor guards it.
 template <typename Row>
@@ -25,6 +27,7 @@ public:
     struct Report {
         MonitorId key = 0;
         std::shared_ptr<Row> row;
+        uint64_t digest = 0; // row's digest (0: none)
         uint64_t poll = 0;
         uint64_t touchedIn = 0; // the poll that last touched it
         size_t listedAt = 0;    // its place in the connection's list of that poll
@@ -41,13 +44,15 @@ public:
         const Entry* entry = nullptr;
     };
 
-    // Takes key's poll: each row that keep() lets through replaces key's earlier row of its id
-    // unless same() finds the two alike, and key's rows of ids it no longer lists go. The ids
+    // Takes key's poll: each row that keep(row, sameDigest) lets through replaces key's earlier
+    // row of its id unless same(kept, row, sameDigest) finds the two alike, and key's rows of ids
+    // it no longer lists go. digestOf() gives a row's digest (0: none); sameDigest tells that the
+    // row carries the digest of key's kept row of its id. The ids
     // whose rows came, went or were replaced are touched, and so is every id another connection
     // lists too (which of them speaks may have changed). The rows let go are added to released,
     // so that the caller frees them when it likes.
-    template <typename Keep, typename Same>
-    void merge(MonitorId key, const std::vector<std::shared_ptr<Row>>& rows, Keep keep, Same same,
+    template <typename Keep, typename DigestOf, typename Same>
+    void merge(MonitorId key, const std::vector<std::shared_ptr<Row>>& rows, Keep keep, DigestOf digestOf, Same same,
                std::vector<Touched>& touched, std::vector<std::shared_ptr<Row>>& released)
     {
         const uint64_t poll = ++mPolls;
@@ -60,15 +65,19 @@ public:
         size_t listedAgain = 0;
         size_t next = 0; // where the previous list is looked at first
         for (const std::shared_ptr<Row>& row : rows) {
-            if (!keep(row))
-                continue;
             const bool inPlace = next < mPrevious.size() && *mPrevious[next]->id == row->transferId;
-            Entry& entry = inPlace ? *mPrevious[next] : entryOf(row->transferId);
-            Report* report = reportOf(entry, key);
+            Entry* found = inPlace ? mPrevious[next] : findEntry(row->transferId);
+            Report* report = found ? reportOf(*found, key) : nullptr;
+            const uint64_t digest = digestOf(*row);
+            const bool sameDigest = report && report->row && digest != 0 && digest == report->digest;
+            if (!keep(row, sameDigest))
+                continue;
+            Entry& entry = found ? *found : entryOf(row->transferId);
             if (!report)
-                report = &entry.reports.emplace_back(Report{key, nullptr, 0, 0, 0});
+                report = &entry.reports.emplace_back(Report{key, nullptr, 0, 0, 0, 0});
             if (report->poll == poll) { // listed twice in one poll: the last one counts
                 released.push_back(std::exchange(report->row, row));
+                report->digest = digest;
                 touch(*report, entry, poll, touched);
                 continue;
             }
@@ -79,7 +88,9 @@ public:
             report->poll = poll;
             report->listedAt = listed.entries.size();
             listed.entries.push_back(&entry);
-            if (report->row && (report->row == row || same(*report->row, *row))) {
+            if (report->row && (report->row == row || same(*report->row, *row, sameDigest))) {
+                // The kept row holds the same values: the digest is its own too.
+                report->digest = digest;
                 if (entry.reports.size() > 1)
                     touch(*report, entry, poll, touched);
                 continue;
@@ -88,6 +99,7 @@ public:
                 released.push_back(std::exchange(report->row, row));
             else
                 report->row = row;
+            report->digest = digest;
             touch(*report, entry, poll, touched);
         }
         if (listedAgain != mPrevious.size()) {
@@ -125,6 +137,12 @@ private:
         std::vector<Entry*> entries;
         uint64_t poll = 0;
     };
+
+    Entry* findEntry(const std::string& id)
+    {
+        const auto it = mEntries.find(id);
+        return it == mEntries.end() ? nullptr : &it->second;
+    }
 
     Entry& entryOf(const std::string& id)
     {

@@ -3,8 +3,13 @@
 #include "arch/JsonNode.h"
 
 #include <QCoreApplication>
+#include <QUuid>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace monitor {
 
@@ -36,6 +41,103 @@ double averageOver(uint64_t bytes, int64_t elapsedMs)
 {
     const double seconds = static_cast<double>(elapsedMs) / 1000.0;
     return seconds > 0.0001 ? static_cast<double>(bytes) * 8.0 / 1000.0 / seconds : 0.0;
+}
+
+// Folds a row's values into its digest, each step a bijection of the digest so far (the
+// splitmix64 finaliser): rows that differ in one value never share a digest. A NaN, which
+// equals nothing, leaves the row without one, so that it is compared in full.
+class DigestBuilder {
+public:
+    void add(uint64_t value)
+    {
+        uint64_t h = mHash ^ value;
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+        mHash = (h ^ (h >> 31)) + 0x9e3779b97f4a7c15ULL;
+    }
+    void add(const std::string& text) { add(uint64_t(std::hash<std::string>{}(text))); }
+    void add(double value)
+    {
+        if (std::isnan(value))
+            mComplete = false;
+        // 0.0 and -0.0 compare equal and give one digest.
+        add(value == 0 ? uint64_t(0) : std::bit_cast<uint64_t>(value));
+    }
+    void add(const QUuid& id)
+    {
+        uint64_t tail = 0;
+        std::memcpy(&tail, id.data4, sizeof tail);
+        add((uint64_t(id.data1) << 32) | (uint64_t(id.data2) << 16) | id.data3);
+        add(tail);
+    }
+    void add(const QDateTime& time)
+    {
+        add(uint64_t(time.isValid()));
+        add(time.isValid() ? uint64_t(time.toMSecsSinceEpoch()) : uint64_t(0));
+    }
+    void add(const std::map<std::string, std::string>& map)
+    {
+        add(uint64_t(map.size()));
+        for (const auto& [key, value] : map) {
+            add(key);
+            add(value);
+        }
+    }
+
+    // Never 0, which stands for no digest.
+    uint64_t digest() const { return !mComplete ? 0 : mHash != 0 ? mHash : 1; }
+
+private:
+    uint64_t mHash = 0;
+    bool mComplete = true;
+};
+
+uint64_t rowDigestOf(const Transfer& t)
+{
+    DigestBuilder d;
+    for (const std::string* text :
+         {&t.transferId, &t.kind, &t.owner, &t.transferOwner, &t.ownerToken, &t.errorMessage, &t.destinationPath,
+          &t.urgency, &t.limitedBy, &t.limitedByReason, &t.integrity, &t.transport, &t.requestedTransport,
+          &t.connectionPath, &t.clientAddress, &t.route})
+        d.add(*text);
+    for (const uint64_t number : {t.bytesAcked, t.bytesSent, t.endTime, t.snapshotTime, t.requestTime, t.startTime,
+                                  t.totalBytes, uint64_t(t.status), uint64_t(uint32_t(t.queuePosition)),
+                                  uint64_t(t.suspendedUnreachable), uint64_t(t.showGraph2), uint64_t(t.resumed)})
+        d.add(number);
+    for (const double rate : {t.sendRateMax, t.transferSendRate, t.transferThroughputRate})
+        d.add(rate);
+    d.add(t.userData);
+
+    const ReportingServer& server = t.reportingServer;
+    for (const std::string* text : {&server.serverId, &server.address, &server.serverName, &server.userName})
+        d.add(*text);
+    for (const uint64_t number : {uint64_t(uint32_t(server.apiVersion)), uint64_t(server.port), server.monitorId,
+                                  uint64_t(server.elevated)})
+        d.add(number);
+    d.add(server.locationId);
+
+    const Destination& destination = t.destination;
+    for (const std::string* text : {&destination.destinationId, &destination.lastDestinationServerId,
+                                    &destination.destinationAddress, &destination.destinationIP})
+        d.add(*text);
+    for (const uint64_t number : {uint64_t(destination.destinationPort), destination.snapshotTime,
+                                  destination.lastSendTime, destination.lastRecvTime})
+        d.add(number);
+    d.add(destination.sendRateAverage);
+
+    d.add(t.manifest.manifestId);
+    d.add(t.manifest.totalFiles);
+    d.add(t.manifest.totalSize);
+
+    const TransferMetrics& m = t.metrics;
+    for (const QDateTime* time : {&m.start, &m.end, &m.snapshot})
+        d.add(*time);
+    d.add(uint64_t(m.elapsedMs));
+    d.add(uint64_t(m.etaMs));
+    d.add(m.remainingBytes);
+    for (const double value : {m.progress, m.averageRate, m.currentRate, m.targetRate, m.retransmitPercent})
+        d.add(value);
+    return d.digest();
 }
 
 } // namespace
@@ -207,6 +309,11 @@ TransferMetrics computeTransferMetrics(const Transfer& transfer)
     }
     m.etaMs = estimateRemainingMs(m.remainingBytes, m.currentRate, transfer.snapshotTime != kUnsetTime);
     return m;
+}
+
+void stampDigest(Transfer& transfer)
+{
+    transfer.digest = rowDigestOf(transfer);
 }
 
 } // namespace monitor

@@ -23,6 +23,10 @@ namespace monitor {
 // A published record is not changed, except its manifest's file list (see ManifestInfo).
 struct Transfer {
     std::string transferId;
+    // A hash of the values the monitor compares, stamped once the row is complete (0: none). Two
+    // rows with one digest are taken as the same without reading them; kept beside the id, which
+    // is read with it.
+    uint64_t digest = 0;
     std::string kind; // "web" for a web download
     std::string owner;
     std::string transferOwner;
@@ -97,5 +101,8 @@ using TransfersRef = std::shared_ptr<std::vector<std::shared_ptr<Transfer>>>;
 void readTransfer(const qv::JsonNode& item, Transfer& transfer);
 void readWebDownload(const qv::JsonNode& item, Transfer& transfer);
 TransferMetrics computeTransferMetrics(const Transfer& transfer);
+// Sets the row's digest from its values, metrics included: the last step before the row goes to
+// the monitor, and again after any change.
+void stampDigest(Transfer& transfer);
 
 } // namespace monitor

@@ -211,20 +211,24 @@ void TransfersMonitor::mergePoll(const Poll& poll)
     }
     mOutRows.merge(
         poll.key, *poll.transfers,
-        [&](const std::shared_ptr<monitor::Transfer>& row) {
+        [&](const std::shared_ptr<monitor::Transfer>& row, bool sameDigest) {
             if (!pendingOut.empty() && pendingOut.count(row->transferId)) {
                 out.pendingRows.push_back(row);
                 return false;
             }
-            return !row->isConnectionTest();
+            // A row with the values of one let in before is no connection test: its user data
+            // is not read.
+            return sameDigest || !row->isConnectionTest();
         },
-        [&holders](const monitor::Transfer& kept, const monitor::Transfer& row) {
-            return (holders.empty() || !holders.count(row.transferId)) && identical(kept, row);
+        [](const monitor::Transfer& row) { return row.digest; },
+        // Rows with one digest are not read; the others are compared in full.
+        [&holders](const monitor::Transfer& kept, const monitor::Transfer& row, bool sameDigest) {
+            return (holders.empty() || !holders.count(row.transferId)) && (sameDigest || identical(kept, row));
         },
         out.touched, out.released);
     mInRows.merge(
         poll.key, *poll.recvTransfers,
-        [&](const std::shared_ptr<monitor::RecvTransfer>& row) {
+        [&](const std::shared_ptr<monitor::RecvTransfer>& row, bool) {
             if (row->transferId.empty())
                 return false;
             if (!pendingIn.empty() && pendingIn.count(row->transferId)) {
@@ -234,7 +238,9 @@ void TransfersMonitor::mergePoll(const Poll& poll)
             return !row->isConnectionTest();
         },
         // The poll requests hand over a finished row they kept as the same object.
-        [](const monitor::RecvTransfer&, const monitor::RecvTransfer&) { return false; }, in.touched, in.released);
+        [](const monitor::RecvTransfer&) { return uint64_t(0); },
+        [](const monitor::RecvTransfer&, const monitor::RecvTransfer&, bool) { return false; }, in.touched,
+        in.released);
     if (mBeforePublish)
         mBeforePublish();
     publish(out, in, pending, poll.ranks);

@@ -373,6 +373,9 @@ void TransfersRequest::watchDestinations(API& api, std::vector<std::shared_ptr<m
 
 void TransfersRequest::emitUpdate(const monitor::TransfersRef& out, const monitor::RecvTransfersRef& in)
 {
+    // Every path's rows are complete here, the copies of rows gone quiet included.
+    for (const std::shared_ptr<monitor::Transfer>& row : *out)
+        monitor::stampDigest(*row);
     {
         std::lock_guard<std::mutex> guard(mPolledLock);
         mPolled.push_back({out, in});
