@@ -99,6 +99,10 @@ std::string AsyncAPIRequest::address() const
 
 void AsyncAPIRequest::dispose()
 {
+    // A thread that has ended already touched objects the owner is about to delete with it
+    // (the queued calls it posted, its connections): order its end before that.
+    if (isFinished())
+        mEnd.receive();
     bool stopNow = false;
     {
         QMutexLocker locker(&mLifecycleMutex);
