@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apiclient/TransferIds.h"
+#include "core/common/handover.h"
 #include "core/monitor/eventlogrequest.h"
 #include "core/monitor/manifestfilesrequest.h"
 #include "core/monitor/mergedrows.h"
@@ -13,7 +14,6 @@
 #include "core/values/statusmessage.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QObject>
 #include <QSettings>
 #include <QThread>
@@ -270,11 +270,11 @@ private:
     // Emits transfersChanged with what changed since the last time, when anything did; gives it.
     monitor::TransferChangesRef emitChanges();
 
-    QMutex mMutex;
+    std::mutex mMutex;
     std::unordered_map<monitor::MonitorId, std::shared_ptr<Server>> mServers;
     std::deque<Arrival> mHistory;
     // The rows each connection reported last (merge lock).
-    QMutex mMergeMutex;
+    std::mutex mMergeMutex;
     monitor::MergedRows<monitor::Transfer> mOutRows;
     monitor::MergedRows<monitor::RecvTransfer> mInRows;
     std::function<void()> mBeforePublish;
@@ -320,6 +320,7 @@ private:
     TransferMap mArrivalCandidates;
     // The merge thread and the object its merges run on; stopped by the destructor.
     QThread mMergeThread;
+    HandOver mMergeEnd;
     QObject* mMergeContext = nullptr;
     static constexpr int64_t kPublishIntervalMs = 250;
     static constexpr size_t kPublishedPerLock = 256;

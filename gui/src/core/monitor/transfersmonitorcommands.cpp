@@ -82,8 +82,8 @@ void TransfersMonitor::deleteTransfer(const TransferId& id)
     LocationPair locations;
     {
         // The published maps change only under the merge lock too; the wait is for one merge at most.
-        QMutexLocker mergeLocker(&mMergeMutex);
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> mergeLocker(mMergeMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         const auto it = mTransfers.find(id);
         if (it == mTransfers.end() || !(queue = commandQueue(it->second->reportingServer.monitorId)))
             return;
@@ -113,8 +113,8 @@ void TransfersMonitor::deleteRecvTransfer(const TransferId& id)
     uint32_t status = monitor::Unknown;
     LocationPair locations;
     {
-        QMutexLocker mergeLocker(&mMergeMutex);
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> mergeLocker(mMergeMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         const auto it = mRecvTransfers.find(id);
         if (it == mRecvTransfers.end() || !(queue = commandQueue(it->second->reportingServer.monitorId)))
             return;

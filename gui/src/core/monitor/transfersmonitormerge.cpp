@@ -150,7 +150,7 @@ TransfersMonitor::Poll TransfersMonitor::preparePoll(monitor::MonitorId key, mon
 std::pair<TransfersMonitor::IdSet, TransfersMonitor::IdSet> TransfersMonitor::pendingDeleteIds()
 {
     std::pair<IdSet, IdSet> ids;
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     for (const auto& [id, record] : mPendingDeletes)
         ids.first.insert(id);
     for (const auto& [id, record] : mPendingRecvDeletes)
@@ -163,7 +163,7 @@ void TransfersMonitor::mergePoll(const Poll& poll)
     // Declared first: the rows let go are freed after both locks.
     Batch<monitor::Transfer> out;
     Batch<monitor::RecvTransfer> in;
-    QMutexLocker mergeLocker(&mMergeMutex);
+    std::lock_guard<std::mutex> mergeLocker(mMergeMutex);
     const std::pair<IdSet, IdSet> pending = pendingDeleteIds();
     const IdSet& pendingOut = pending.first;
     const IdSet& pendingIn = pending.second;
@@ -192,7 +192,7 @@ void TransfersMonitor::mergePoll(const Poll& poll)
     if (mBeforePublish)
         mBeforePublish();
     publish(out, in, pending, poll.ranks);
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     settlePendingDeletes(mPendingDeletes, out.pendingRows, poll.key);
     settlePendingDeletes(mPendingRecvDeletes, in.pendingRows, poll.key);
 }
@@ -201,13 +201,13 @@ void TransfersMonitor::dropServerRows(monitor::MonitorId key, bool purgeWatched)
 {
     Batch<monitor::Transfer> out;
     Batch<monitor::RecvTransfer> in;
-    QMutexLocker mergeLocker(&mMergeMutex);
+    std::lock_guard<std::mutex> mergeLocker(mMergeMutex);
     mOutRows.drop(key, out.touched, out.released);
     mInRows.drop(key, in.touched, in.released);
     const std::pair<IdSet, IdSet> pending = pendingDeleteIds();
     const ServerRanks ranks = serverRanks();
     publish(out, in, pending, ranks);
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     if (purgeWatched) {
         for (const auto& touched : out.touched) {
             if (!touched.entry)
@@ -289,7 +289,7 @@ void TransfersMonitor::publish(Batch<monitor::Transfer>& out, Batch<monitor::Rec
         decide(out, first, std::min(first + kPublishedPerLock, out.touched.size()), mTransfers, pending.first, ranks);
         if (from == out.publications.size())
             continue;
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         // A file list once fetched stays with the transfer's next published record. That record
         // may have been published before and be in other hands: a copy of it takes the list.
         const IdSet holders(mFileListHolders.begin(), mFileListHolders.end());
@@ -313,7 +313,7 @@ void TransfersMonitor::publish(Batch<monitor::Transfer>& out, Batch<monitor::Rec
                ranks);
         if (from == in.publications.size())
             continue;
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         const auto carry = [](const TransferId&, const monitor::RecvTransfer&, std::shared_ptr<monitor::RecvTransfer>&) {};
         putInPlace(in.publications, from, in.publications.size(), mRecvTransfers, carry, pruned, changedIn);
         mRecvTransfersChanged = true;
@@ -342,11 +342,11 @@ void TransfersMonitor::makeSnapshots()
     {
         // Nothing changes the published maps while the merge lock is held: they are read
         // without the monitor's lock.
-        QMutexLocker mergeLocker(&mMergeMutex);
+        std::lock_guard<std::mutex> mergeLocker(mMergeMutex);
         bool outChanged;
         bool inChanged;
         {
-            QMutexLocker locker(&mMutex);
+            std::lock_guard<std::mutex> locker(mMutex);
             outChanged = mTransfersChanged;
             inChanged = mRecvTransfersChanged;
         }
@@ -354,7 +354,7 @@ void TransfersMonitor::makeSnapshots()
             out = listOf(mTransfers);
         if (inChanged)
             in = listOf(mRecvTransfers);
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         if (out) {
             std::swap(mTransfersCache, out);
             mTransfersChanged = false;
@@ -370,7 +370,7 @@ void TransfersMonitor::makeSnapshots()
 monitor::TransfersRef TransfersMonitor::transfers()
 {
     monitor::TransfersRef replaced; // freed after unlocking
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     if (mTransfersChanged) {
         replaced = std::exchange(mTransfersCache, listOf(mTransfers));
         mTransfersChanged = false;
@@ -381,7 +381,7 @@ monitor::TransfersRef TransfersMonitor::transfers()
 monitor::RecvTransfersRef TransfersMonitor::recvTransfers()
 {
     monitor::RecvTransfersRef replaced; // freed after unlocking
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     if (mRecvTransfersChanged) {
         replaced = std::exchange(mRecvTransfersCache, listOf(mRecvTransfers));
         mRecvTransfersChanged = false;

@@ -6,48 +6,48 @@
 
 std::shared_ptr<monitor::Transfer> TransfersMonitor::transfer(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     const auto it = mTransfers.find(id);
     return it != mTransfers.end() ? it->second : std::make_shared<monitor::Transfer>();
 }
 
 std::shared_ptr<monitor::RecvTransfer> TransfersMonitor::recvTransfer(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     const auto it = mRecvTransfers.find(id);
     return it != mRecvTransfers.end() ? it->second : std::make_shared<monitor::RecvTransfer>();
 }
 
 monitor::Status TransfersMonitor::transferStatus(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     const auto it = mTransfers.find(id);
     return it != mTransfers.end() ? it->second->status : monitor::Unknown;
 }
 
 monitor::Status TransfersMonitor::recvTransferStatus(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     const auto it = mRecvTransfers.find(id);
     return it != mRecvTransfers.end() ? it->second->status : monitor::Unknown;
 }
 
 bool TransfersMonitor::hasTransfer(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     return mTransfers.count(id) > 0;
 }
 
 bool TransfersMonitor::hasRecvTransfer(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     return mRecvTransfers.count(id) > 0;
 }
 
 monitor::TransfersRef TransfersMonitor::copyRowsOf(monitor::MonitorId key, monitor::Status status)
 {
     auto copies = std::make_shared<std::vector<std::shared_ptr<monitor::Transfer>>>();
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     for (const auto& [id, record] : mTransfers) {
         if (record->reportingServer.monitorId != key)
             continue;
@@ -61,7 +61,7 @@ monitor::TransfersRef TransfersMonitor::copyRowsOf(monitor::MonitorId key, monit
 
 TransfersMonitor::LocationPair TransfersMonitor::transferLocations(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     const auto arrival = mArrivals.find(id);
     return arrival != mArrivals.end() ? arrival->second : computeTransferLocations(id);
 }
@@ -139,7 +139,7 @@ void TransfersMonitor::fetchManifestFiles(const std::shared_ptr<monitor::Transfe
     bool needFlags;
     monitor::ManifestFilesRef files;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         filesObtained = record->manifest.filesObtained;
         needFlags = record->status == monitor::Complete && !record->manifest.completeFlagsObtained;
         files = record->manifest.files;
@@ -164,7 +164,7 @@ void TransfersMonitor::onManifestFilesAvailable(const std::string& transferId, c
 {
     const std::shared_ptr<monitor::Transfer> record = transfer(transferId);
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         const bool replaced = record->manifest.files && record->manifest.files != files;
         record->manifest.filesObtained = filesObtained;
         record->manifest.files = files;
@@ -183,7 +183,7 @@ void TransfersMonitor::onManifestFilesAvailable(const std::string& transferId, c
 void TransfersMonitor::releaseFileLists(const TransferId& keep)
 {
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         for (const TransferId& holder : mFileListHolders) {
             const auto published = mTransfers.find(holder);
             if (holder == keep || published == mTransfers.end())
