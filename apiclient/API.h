@@ -259,6 +259,8 @@ private:
     // The same, with the socket's repeat check against previous (ApiSocket::receiveMessage):
     // sets repeated and returns nothing when the answer repeats it.
     std::string exchange(const std::string& request, std::string* previous, bool* repeated);
+    // Whether bytes were read ahead, when no call of another thread holds the connection.
+    bool hasBufferedInput();
 
     const char* mPlainMagic;
     const char* mCompressedMagic;

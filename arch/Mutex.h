@@ -16,6 +16,8 @@ public:
 
     // Blocks until the lock is free. A thread must not lock a Mutex it already holds.
     void lock();
+    // Takes the lock only when it is free at once; true when taken.
+    bool try_lock();
     // Only the holder may unlock.
     void unlock();
 

@@ -186,7 +186,9 @@ bool API::connected()
     if (!socket.isValid())
         return false;
     // Bytes that were read ahead count as waiting on the connection, as they did in the socket.
-    if (mSocket.bufferedInput() > 0)
+    // The read-ahead belongs to the call in progress on a shared connection: it is looked at
+    // only when no call holds the connection.
+    if (hasBufferedInput())
         return true;
     for (;;) {
         int ready;
@@ -208,6 +210,14 @@ bool API::connected()
         if (rc == 0 || socketErrorCode(errno) != SocketError::Interrupted)
             return false;
     }
+}
+
+bool API::hasBufferedInput()
+{
+    if (!mLockCalls)
+        return mSocket.bufferedInput() > 0;
+    std::unique_lock<Mutex> lock(mCallLock, std::try_to_lock);
+    return lock.owns_lock() && mSocket.bufferedInput() > 0;
 }
 
 void API::throwApiError(const std::string& message)

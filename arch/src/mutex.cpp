@@ -15,6 +15,14 @@ void Mutex::lock()
     mState.store(State::Locked, std::memory_order_relaxed);
 }
 
+bool Mutex::try_lock()
+{
+    if (!mLock.try_lock())
+        return false;
+    mState.store(State::Locked, std::memory_order_relaxed);
+    return true;
+}
+
 void Mutex::unlock()
 {
     mState.store(State::Unlocked, std::memory_order_release);

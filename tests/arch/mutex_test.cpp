@@ -57,3 +57,20 @@ TEST(Mutex, SerialisesThreads)
     b.join();
     EXPECT_EQ(counter, 200000);
 }
+
+TEST(Mutex, TryLockTakesOnlyAFreeLockAndCountsAsHeld)
+{
+    Mutex mutex;
+    mutex.lock();
+    bool takenElsewhere = true;
+    std::thread other([&] { takenElsewhere = mutex.try_lock(); });
+    other.join();
+    EXPECT_FALSE(takenElsewhere);
+    mutex.unlock();
+
+    LogCapture log;
+    auto* held = new Mutex;
+    ASSERT_TRUE(held->try_lock());
+    delete held; // held through try_lock: reported like any held lock
+    EXPECT_EQ(log.lines().size(), 1u);
+}

@@ -128,6 +128,8 @@ SyncFolderScheduler::Properties SyncFolderScheduler::Properties::of(const WatchF
 SyncFolderScheduler::SyncFolderScheduler(QObject* parent) : QThread(parent)
 {
     sSingleton = this;
+    // Published as the thread ends, received after the wait in the destructor.
+    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     start(QThread::InheritPriority);
 }
 
@@ -147,6 +149,7 @@ SyncFolderScheduler::~SyncFolderScheduler()
         mWake.notify_all();
     }
     wait();
+    mEnd.receive();
     mJobs.clear();
     if (sSingleton == this)
         sSingleton = nullptr;

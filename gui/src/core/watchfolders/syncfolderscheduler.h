@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/handover.h"
 #include "core/locations/location.h"
 #include "core/values/watchfolderentry.h"
 #include "core/values/watchfoldermutableproperties.h"
@@ -135,6 +136,7 @@ private:
 
     std::mutex mMutex;
     std::condition_variable mWake;
+    HandOver mEnd;
     QList<Job> mJobs;
 
     std::mutex mRunningLock;
