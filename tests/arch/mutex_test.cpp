@@ -58,18 +58,26 @@ TEST(Mutex, SerialisesThreads)
     EXPECT_EQ(counter, 200000);
 }
 
-TEST(Mutex, TryLockFailsOnlyWhileAnotherThreadHoldsIt)
+TEST(Mutex, TryLockTakesOnlyAFreeLockAndCountsAsHeld)
 {
     Mutex mutex;
-    ASSERT_TRUE(mutex.try_lock());
-    bool taken = true;
-    std::thread([&] { taken = mutex.try_lock(); }).join();
-    EXPECT_FALSE(taken);
+    mutex.lock();
+    bool takenElsewhere = true;
+    std::thread other([&] { takenElsewhere = mutex.try_lock(); });
+    other.join();
+    EXPECT_FALSE(takenElsewhere);
     mutex.unlock();
-    std::thread([&] {
-        taken = mutex.try_lock();
-        if (taken)
+    other = std::thread([&] {
+        takenElsewhere = mutex.try_lock();
+        if (takenElsewhere)
             mutex.unlock();
-    }).join();
-    EXPECT_TRUE(taken);
+    });
+    other.join();
+    EXPECT_TRUE(takenElsewhere);
+
+    LogCapture log;
+    auto* held = new Mutex;
+    ASSERT_TRUE(held->try_lock());
+    delete held; // held through try_lock: reported like any held lock
+    EXPECT_EQ(log.lines().size(), 1u);
 }

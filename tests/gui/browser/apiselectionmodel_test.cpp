@@ -476,6 +476,8 @@ TEST_F(ApiSelectionModelTest, AConnectionFromAnAttemptGivenUpIsNotAdoptedForADel
     EXPECT_EQ(registry.selectedId(), Location::sLocalId);
     EXPECT_EQ(registry.state(), connection_state::Connected);
     EXPECT_TRUE(log.hasLineStartingWith("Discarding a connection to location"));
+    // The unpairing the deletion started still runs and logs: it ends before the capture does.
+    AsyncAPIRequest::stopAllAndWait();
 }
 
 // A failure report of an attempt that was given up must not end the attempt that replaced it.

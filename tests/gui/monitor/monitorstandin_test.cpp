@@ -17,12 +17,14 @@
 #include <QLabel>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -585,7 +587,19 @@ TEST(TransferCommands, TransportPushRules)
                                  PrivateString::encryptString(test_support::adminUser().password));
     auto commands = makeTransferCommandRequest(pair.sender().address(), pair.sender().port(), login, std::string(),
                                                zx::velmorant::CertificateCheck::Skip);
-    QSignalSpy notes(commands.get(), &TransferCommandRequest::transportPushNote);
+    // The notes come on the request's thread: kept under a lock of the test's own.
+    std::mutex notesLock;
+    QStringList notes;
+    QObject::connect(commands.get(), &TransferCommandRequest::transportPushNote, commands.get(),
+                     [&](const QString& note) {
+                         std::lock_guard<std::mutex> guard(notesLock);
+                         notes.append(note);
+                     },
+                     Qt::DirectConnection);
+    const auto takeNotes = [&] {
+        std::lock_guard<std::mutex> guard(notesLock);
+        return notes;
+    };
     commands->startOnce();
 
     TransferCommandRequest::TransportPush push;
@@ -602,7 +616,7 @@ TEST(TransferCommands, TransportPushRules)
     push.transport = "tcp"; // the receiver's TCP data port is its receive port: applied
     commands->pushTransport(destinationId, push);
     ASSERT_TRUE(waitFor([&] { return destinationTransport() == "tcp"; }));
-    EXPECT_EQ(notes.count(), 0);
+    EXPECT_TRUE(takeNotes().isEmpty());
     EXPECT_NE(before, "tcp");
 
     // A peer whose TCP data port is not the destination's port: stays on QUIC and says why.
@@ -611,8 +625,8 @@ TEST(TransferCommands, TransportPushRules)
     push.identity.clear();
     push.check = zx::velmorant::CertificateCheck::Skip;
     commands->pushTransport(destinationId, push);
-    ASSERT_TRUE(waitFor([&] { return notes.count() > 0; }));
-    const QString note = notes[0][0].toString();
+    ASSERT_TRUE(waitFor([&] { return !takeNotes().isEmpty(); }));
+    const QString note = takeNotes().first();
     EXPECT_TRUE(note.startsWith("\"Receiver\" listens for TCP transfers on port")) << note.toStdString();
     ASSERT_TRUE(waitFor([&] { return destinationTransport() == "udp"; }));
     commands.reset();

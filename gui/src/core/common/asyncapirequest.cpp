@@ -61,7 +61,7 @@ AsyncAPIRequest::~AsyncAPIRequest()
 bool AsyncAPIRequest::startOnce()
 {
     {
-        QMutexLocker locker(&mLifecycleMutex);
+        std::lock_guard<std::mutex> locker(mLifecycleMutex);
         if (mLifecycleState != Idle)
             return false;
         mLifecycleState = Running;
@@ -86,7 +86,7 @@ void AsyncAPIRequest::wake()
 
 void AsyncAPIRequest::setWranglerMode(bool wanted)
 {
-    QMutexLocker locker(&mLifecycleMutex);
+    std::lock_guard<std::mutex> locker(mLifecycleMutex);
     mWranglerWanted = wanted;
 }
 
@@ -99,9 +99,13 @@ std::string AsyncAPIRequest::address() const
 
 void AsyncAPIRequest::dispose()
 {
+    // A thread that has ended already touched objects the owner is about to delete with it
+    // (the queued calls it posted, its connections): order its end before that.
+    if (isFinished())
+        mEnd.receive();
     bool stopNow = false;
     {
-        QMutexLocker locker(&mLifecycleMutex);
+        std::lock_guard<std::mutex> locker(mLifecycleMutex);
         switch (mLifecycleState) {
         case Idle:
         case Finished:
@@ -127,7 +131,7 @@ void AsyncAPIRequest::onFinished()
     wait();
     mEnd.receive();
     emit completed(mResult);
-    QMutexLocker locker(&mLifecycleMutex);
+    std::lock_guard<std::mutex> locker(mLifecycleMutex);
     const bool disposed = mLifecycleState == Stopping;
     mLifecycleState = Finished;
     if (disposed)
@@ -234,7 +238,7 @@ void AsyncAPIRequest::updateWranglerMode()
 {
     bool wanted;
     {
-        QMutexLocker locker(&mLifecycleMutex);
+        std::lock_guard<std::mutex> locker(mLifecycleMutex);
         wanted = mWranglerWanted;
     }
     if (wanted == mWranglerActive)

@@ -5,7 +5,6 @@
 #include "core/values/logincredentials.h"
 
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <QThread>
 
 #include <atomic>
@@ -108,7 +107,7 @@ private:
     bool stopRequested() const;
     void logPassError(const char* what, int left);
 
-    QMutex mLifecycleMutex;
+    std::mutex mLifecycleMutex;
     int mLifecycleState = Idle;
     bool mWranglerWanted = false;
     bool mWranglerActive = false;

@@ -120,6 +120,12 @@ int ConnectionTest::liveCount()
     return static_cast<int>(live().size());
 }
 
+ConnectionTest::ServerVersion ConnectionTest::serverVersion() const
+{
+    std::lock_guard<std::mutex> guard(mVersionLock);
+    return mServerVersion;
+}
+
 void ConnectionTest::interruptConnection()
 {
     std::lock_guard<std::mutex> guard(mConnectionLock);
@@ -246,7 +252,11 @@ bool ConnectionTest::testServerInfo()
             return false;
         }
         parseServerDetails(response.returnValue, mServerDetails);
-        emit serverVersionRead(QString::fromStdString(mServerDetails.version), int(mServerDetails.revision));
+        {
+            std::lock_guard<std::mutex> guard(mVersionLock);
+            mServerVersion = {QString::fromStdString(mServerDetails.version), int(mServerDetails.revision)};
+        }
+        emit serverVersionRead();
     } catch (const std::exception& error) {
         mLog += QStringLiteral("failed: '%1'").arg(esc(std::string(error.what())));
         return false;

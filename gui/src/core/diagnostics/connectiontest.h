@@ -41,11 +41,18 @@ public:
     // Tests not yet deleted. GUI thread.
     static int liveCount();
 
+    struct ServerVersion {
+        QString version;
+        int build = 0;
+    };
+    // The tested server's version and build, as its server information gave them. Any thread.
+    ServerVersion serverVersion() const;
+
 signals:
     void resultAvailable(connection_test::ResultRef result);
     void testFinished(QString log, QString locationName);
-    // The tested server's version and build, as its server information gave them.
-    void serverVersionRead(QString version, int build);
+    // The tested server's version and build are known: serverVersion() gives them.
+    void serverVersionRead();
 
 protected:
     void run() override;
@@ -84,6 +91,9 @@ private:
     ServerDetails mServerDetails;
     TestTransferRunner mTransfers;
     std::mutex mConnectionLock;
+    // Read on this test's thread, taken on the GUI thread: a copy under a lock of ours.
+    mutable std::mutex mVersionLock;
+    ServerVersion mServerVersion;
     // Published as the thread ends, received before what it left is read or destroyed.
     HandOver mEnd;
 };

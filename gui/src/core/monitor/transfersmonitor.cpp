@@ -71,6 +71,9 @@ TransfersMonitor::TransfersMonitor()
     std::promise<void> ready;
     const QMetaObject::Connection started =
         connect(&mMergeThread, &QThread::started, [&ready] { ready.set_value(); });
+    // The thread's last merge is handed over as it ends, received after the wait in the destructor.
+    connect(&mMergeThread, &QThread::finished, mMergeContext, [this] { mMergeEnd.publish(); },
+            Qt::DirectConnection);
     mMergeThread.start();
     if (mMergeThread.isRunning())
         ready.get_future().wait();
@@ -325,7 +328,7 @@ void TransfersMonitor::noteServerIdentity(monitor::MonitorId key, const monitor:
     server->serverId = reporting->serverId;
     server->elevated = reporting->elevated;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         if (!reporting->serverId.empty())
             mServerIdLocations[reporting->serverId] = reporting->locationId;
         if (!reporting->address.empty())
@@ -395,7 +398,7 @@ void TransfersMonitor::onTransportChanged(const QUuid& id)
     const std::string changedText = id.toString().toStdString();
     std::vector<std::pair<monitor::MonitorId, std::pair<std::string, TransferCommandRequest::TransportPush>>> pushes;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         std::unordered_set<std::string> formed;
         for (const auto& [transferId, t] : mTransfers) {
             if (t->status <= monitor::Error || t->destination.destinationId.empty() || mWithdrawn.count(transferId))

@@ -14,7 +14,6 @@
 #include "core/values/statusmessage.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QObject>
 #include <QSettings>
 #include <QThread>
@@ -295,11 +294,11 @@ private:
     // Emits transfersChanged with what changed since the last time, when anything did; gives it.
     monitor::TransferChangesRef emitChanges();
 
-    QMutex mMutex;
+    std::mutex mMutex;
     std::unordered_map<monitor::MonitorId, std::shared_ptr<Server>> mServers;
     std::deque<Arrival> mHistory;
     // The rows each connection reported last (merge lock).
-    QMutex mMergeMutex;
+    std::mutex mMergeMutex;
     monitor::MergedRows<monitor::Transfer> mOutRows;
     monitor::MergedRows<monitor::RecvTransfer> mInRows;
     std::function<void()> mBeforePublish;
@@ -353,6 +352,7 @@ private:
     // The merge thread and the object its merges run on; stopped by the destructor, which takes
     // what the thread left through mMergeEnd.
     QThread mMergeThread;
+    HandOver mMergeEnd;
     QObject* mMergeContext = nullptr;
     HandOver mMergeEnd;
     static constexpr int64_t kPublishIntervalMs = 250;

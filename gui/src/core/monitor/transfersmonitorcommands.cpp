@@ -83,7 +83,7 @@ void TransfersMonitor::deleteTransfer(const TransferId& id)
     uint32_t status = monitor::Unknown;
     LocationPair locations;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         const std::shared_ptr<monitor::Transfer>* record = publishedOut(id);
         if (!record || !(queue = commandQueue((*record)->reportingServer.monitorId)))
             return;
@@ -117,7 +117,7 @@ void TransfersMonitor::deleteRecvTransfer(const TransferId& id)
     uint32_t status = monitor::Unknown;
     LocationPair locations;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         const std::shared_ptr<monitor::RecvTransfer>* record = publishedIn(id);
         if (!record || !(queue = commandQueue((*record)->reportingServer.monitorId)))
             return;

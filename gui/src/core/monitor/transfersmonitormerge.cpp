@@ -145,7 +145,7 @@ void TransfersMonitor::mergeNextPoll()
         mergeDrop(poll);
         break;
     case Poll::Withdraw: {
-        QMutexLocker mergeLocker(&mMergeMutex);
+        std::lock_guard<std::mutex> mergeLocker(mMergeMutex);
         takeOutWithdrawn();
         break;
     }
@@ -184,7 +184,7 @@ TransfersMonitor::Poll TransfersMonitor::preparePoll(monitor::MonitorId key, mon
 std::pair<TransfersMonitor::IdSet, TransfersMonitor::IdSet> TransfersMonitor::pendingDeleteIds()
 {
     std::pair<IdSet, IdSet> ids;
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     for (const auto& [id, record] : mPendingDeletes)
         ids.first.insert(id);
     for (const auto& [id, record] : mPendingRecvDeletes)
@@ -197,7 +197,7 @@ void TransfersMonitor::mergePoll(const Poll& poll)
     // Declared first: the rows let go are freed after both locks.
     Batch<monitor::Transfer> out;
     Batch<monitor::RecvTransfer> in;
-    QMutexLocker mergeLocker(&mMergeMutex);
+    std::lock_guard<std::mutex> mergeLocker(mMergeMutex);
     takeOutWithdrawn();
     const std::pair<IdSet, IdSet> pending = pendingDeleteIds();
     const IdSet& pendingOut = pending.first;
@@ -206,7 +206,7 @@ void TransfersMonitor::mergePoll(const Poll& poll)
     // is carried over under the lock.
     IdSet holders;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         holders.insert(mFileListHolders.begin(), mFileListHolders.end());
     }
     mOutRows.merge(
@@ -244,7 +244,7 @@ void TransfersMonitor::mergePoll(const Poll& poll)
     if (mBeforePublish)
         mBeforePublish();
     publish(out, in, pending, poll.ranks);
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     settlePendingDeletes(mPendingDeletes, out.pendingRows, poll.key, pendingOut);
     settlePendingDeletes(mPendingRecvDeletes, in.pendingRows, poll.key, pendingIn);
 }
@@ -263,7 +263,7 @@ void TransfersMonitor::mergeDrop(const Poll& drop)
 {
     Batch<monitor::Transfer> out;
     Batch<monitor::RecvTransfer> in;
-    QMutexLocker mergeLocker(&mMergeMutex);
+    std::lock_guard<std::mutex> mergeLocker(mMergeMutex);
     takeOutWithdrawn();
     mOutRows.drop(drop.key, out.touched, out.released);
     mInRows.drop(drop.key, in.touched, in.released);
@@ -273,7 +273,7 @@ void TransfersMonitor::mergeDrop(const Poll& drop)
 void TransfersMonitor::takeOutWithdrawn()
 {
     // The records stay with the deletes that wait for them; nothing large is freed here.
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     for (const TransferId& id : mWithdrawn)
         mTransfers.erase(id);
     for (const TransferId& id : mWithdrawnRecv)
@@ -373,7 +373,7 @@ void TransfersMonitor::publish(Batch<monitor::Transfer>& out, Batch<monitor::Rec
                    ranks);
         if (fromOut == out.publications.size() && fromIn == in.publications.size())
             continue;
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         if (fromOut != out.publications.size()) {
             // A file list once fetched stays with the transfer's next published record. That
             // record may have been published before and be in other hands: a copy of it takes the
@@ -425,13 +425,13 @@ void TransfersMonitor::makeSnapshots()
     {
         // Nothing changes the published maps while the merge lock is held: they are read
         // without the monitor's lock.
-        QMutexLocker mergeLocker(&mMergeMutex);
+        std::lock_guard<std::mutex> mergeLocker(mMergeMutex);
         bool outChanged;
         bool inChanged;
         IdSet withdrawn;
         IdSet withdrawnRecv;
         {
-            QMutexLocker locker(&mMutex);
+            std::lock_guard<std::mutex> locker(mMutex);
             outChanged = mTransfersChanged;
             inChanged = mRecvTransfersChanged;
             withdrawn = mWithdrawn;
@@ -441,7 +441,7 @@ void TransfersMonitor::makeSnapshots()
             out = listOf(mTransfers, withdrawn);
         if (inChanged)
             in = listOf(mRecvTransfers, withdrawnRecv);
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         // A delete given meanwhile left its mark: the getters make the list again.
         if (mWithdrawn != withdrawn || mWithdrawnRecv != withdrawnRecv)
             return;
@@ -460,7 +460,7 @@ void TransfersMonitor::makeSnapshots()
 monitor::TransfersRef TransfersMonitor::transfers()
 {
     monitor::TransfersRef replaced; // freed after unlocking
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     if (mTransfersChanged) {
         replaced = std::exchange(mTransfersCache, listOf(mTransfers, mWithdrawn));
         mTransfersChanged = false;
@@ -471,7 +471,7 @@ monitor::TransfersRef TransfersMonitor::transfers()
 monitor::RecvTransfersRef TransfersMonitor::recvTransfers()
 {
     monitor::RecvTransfersRef replaced; // freed after unlocking
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     if (mRecvTransfersChanged) {
         replaced = std::exchange(mRecvTransfersCache, listOf(mRecvTransfers, mWithdrawnRecv));
         mRecvTransfersChanged = false;

@@ -20,7 +20,7 @@ void TransfersMonitor::publishMerged()
 {
     mPublishQueued = false;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         for (const TransferId& id : mPurgedWatched)
             mSeenWatched.erase(id);
         mPurgedWatched.clear();
@@ -69,7 +69,7 @@ void TransfersMonitor::sendPendingDeletes()
     std::vector<std::pair<TransferCommandRequest*, TransferId>> deletes;
     std::vector<std::pair<TransferCommandRequest*, TransferId>> recvDeletes;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         for (auto it = mPendingDeletes.begin(); it != mPendingDeletes.end();) {
             TransferCommandRequest* queue = commandQueue(it->second->reportingServer.monitorId);
             if (!queue) {
@@ -101,7 +101,7 @@ void TransfersMonitor::reportPrunedRecvTransfers()
 {
     std::vector<TransferId> pruned;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         pruned.swap(mPrunedRecv);
     }
     for (const TransferId& id : pruned)
@@ -112,7 +112,7 @@ void TransfersMonitor::reportVanishedTransfers()
 {
     std::vector<Arrival> vanished;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         vanished.swap(mVanished);
     }
     for (const Arrival& a : vanished) {
@@ -133,7 +133,7 @@ void TransfersMonitor::announceArrivals()
     const uint64_t watermarkMs = static_cast<uint64_t>(watermark.toMSecsSinceEpoch());
     TransferMap candidates;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         candidates.swap(mArrivalCandidates);
     }
     for (const auto& [id, t] : candidates) {
@@ -153,7 +153,7 @@ void TransfersMonitor::announceArrivals()
         mArrivalWatermark = std::max(mArrivalWatermark, start);
         LocationPair locations;
         {
-            QMutexLocker locker(&mMutex);
+            std::lock_guard<std::mutex> locker(mMutex);
             const auto arrival = mArrivals.find(id);
             locations = arrival != mArrivals.end() ? arrival->second : computeTransferLocations(id);
         }
@@ -181,7 +181,7 @@ monitor::TransferChangesRef TransfersMonitor::takeChanges()
     TransferMap changed;
     RecvTransferMap changedRecv;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         changed.swap(mChanged);
         changedRecv.swap(mChangedRecv);
     }

@@ -30,48 +30,48 @@ const std::shared_ptr<monitor::RecvTransfer>* TransfersMonitor::publishedIn(cons
 
 std::shared_ptr<monitor::Transfer> TransfersMonitor::transfer(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     const auto* record = publishedOut(id);
     return record ? *record : std::make_shared<monitor::Transfer>();
 }
 
 std::shared_ptr<monitor::RecvTransfer> TransfersMonitor::recvTransfer(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     const auto* record = publishedIn(id);
     return record ? *record : std::make_shared<monitor::RecvTransfer>();
 }
 
 monitor::Status TransfersMonitor::transferStatus(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     const auto* record = publishedOut(id);
     return record ? (*record)->status : monitor::Unknown;
 }
 
 monitor::Status TransfersMonitor::recvTransferStatus(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     const auto* record = publishedIn(id);
     return record ? (*record)->status : monitor::Unknown;
 }
 
 bool TransfersMonitor::hasTransfer(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     return publishedOut(id) != nullptr;
 }
 
 bool TransfersMonitor::hasRecvTransfer(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     return publishedIn(id) != nullptr;
 }
 
 monitor::TransfersRef TransfersMonitor::copyRowsOf(monitor::MonitorId key, monitor::Status status)
 {
     auto copies = std::make_shared<std::vector<std::shared_ptr<monitor::Transfer>>>();
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     for (const auto& [id, record] : mTransfers) {
         if (record->reportingServer.monitorId != key || mWithdrawn.count(id))
             continue;
@@ -85,7 +85,7 @@ monitor::TransfersRef TransfersMonitor::copyRowsOf(monitor::MonitorId key, monit
 
 TransfersMonitor::LocationPair TransfersMonitor::transferLocations(const TransferId& id)
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     const auto arrival = mArrivals.find(id);
     return arrival != mArrivals.end() ? arrival->second : computeTransferLocations(id);
 }
@@ -163,7 +163,7 @@ void TransfersMonitor::fetchManifestFiles(const std::shared_ptr<monitor::Transfe
     bool needFlags;
     monitor::ManifestFilesRef files;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         filesObtained = record->manifest.filesObtained;
         needFlags = record->status == monitor::Complete && !record->manifest.completeFlagsObtained;
         files = record->manifest.files;
@@ -188,7 +188,7 @@ void TransfersMonitor::onManifestFilesAvailable(const std::string& transferId, c
 {
     const std::shared_ptr<monitor::Transfer> record = transfer(transferId);
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         const bool replaced = record->manifest.files && record->manifest.files != files;
         record->manifest.filesObtained = filesObtained;
         record->manifest.files = files;
@@ -207,7 +207,7 @@ void TransfersMonitor::onManifestFilesAvailable(const std::string& transferId, c
 void TransfersMonitor::releaseFileLists(const TransferId& keep)
 {
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         for (const TransferId& holder : mFileListHolders) {
             const auto* published = publishedOut(holder);
             if (holder == keep || !published)

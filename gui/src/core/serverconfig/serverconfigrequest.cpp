@@ -81,6 +81,12 @@ void ServerConfigRequest::stop()
     mCondition.notify_all();
 }
 
+void ServerConfigRequest::receiveEnd()
+{
+    if (isFinished())
+        mEnd.receive();
+}
+
 void ServerConfigRequest::enqueue(Command command)
 {
     std::unique_lock<std::mutex> locker(mMutex);

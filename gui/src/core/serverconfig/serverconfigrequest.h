@@ -91,6 +91,9 @@ public:
 
     // Ends the thread at its next check; queued commands are dropped without a signal.
     void stop();
+    // When the thread has ended, orders its end before what the caller does next (deleting an
+    // object it was connected to, say); does nothing while it runs.
+    void receiveEnd();
 
     void enqueue(Command command);
     void addWatchFolder(WatchFolderEntryPtr entry);

@@ -128,6 +128,7 @@ SyncFolderScheduler::Properties SyncFolderScheduler::Properties::of(const WatchF
 SyncFolderScheduler::SyncFolderScheduler(QObject* parent) : QThread(parent)
 {
     sSingleton = this;
+    // Published as the thread ends, received after the wait in the destructor.
     connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
     start(QThread::InheritPriority);
 }

@@ -17,6 +17,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -220,9 +221,14 @@ void ConnectionTestDialog::runTests()
     connect(test, &ConnectionTest::resultAvailable, this, &ConnectionTestDialog::onResultAvailable);
     connect(test, &ConnectionTest::testFinished, this, &ConnectionTestDialog::onTestFinished);
     // The Locations list shows what the test learnt of the server (a link's Location is not listed).
-    connect(test, &ConnectionTest::serverVersionRead, this, [id = mLocation.mId](const QString& version, int build) {
+    // Guarded: the application's end may delete a test while this call waits in the queue.
+    const QPointer<ConnectionTest> guarded(test);
+    connect(test, &ConnectionTest::serverVersionRead, this, [guarded, id = mLocation.mId] {
+        if (!guarded)
+            return;
+        const ConnectionTest::ServerVersion read = guarded->serverVersion();
         if (LocationModel* locations = LocationModel::sSingleton)
-            locations->setServerVersion(id, version, build);
+            locations->setServerVersion(id, read.version, read.build);
     });
     connect(this, &ConnectionTestDialog::cancelTest, test, &QThread::requestInterruption, Qt::DirectConnection);
     test->setLocation(mLocation);

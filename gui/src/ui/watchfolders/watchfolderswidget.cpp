@@ -71,8 +71,10 @@ WatchFoldersWidget::WatchFoldersWidget(QWidget* parent)
 
 WatchFoldersWidget::~WatchFoldersWidget()
 {
-    if (mServerConfigRequest)
+    if (mServerConfigRequest) {
         mServerConfigRequest->stop();
+        mServerConfigRequest->receiveEnd();
+    }
 }
 
 void WatchFoldersWidget::buildForm()
