@@ -64,6 +64,7 @@ TransfersMonitor::TransfersMonitor()
     mMergeContext->moveToThread(&mMergeThread);
     connect(this, &TransfersMonitor::pollQueued, mMergeContext, [this] { mergeNextPoll(); }, Qt::QueuedConnection);
     connect(this, &TransfersMonitor::mergedWaiting, this, &TransfersMonitor::publishMerged, Qt::QueuedConnection);
+    // The thread's last merge is handed over as it ends, received after the wait in the destructor.
     connect(&mMergeThread, &QThread::finished, this, [this] { mMergeEnd.publish(); }, Qt::DirectConnection);
     mMergeThread.setObjectName(QStringLiteral("TransfersMonitor merge"));
     // The thread sets up its event loop before started: waiting for it here hands that over
@@ -71,9 +72,6 @@ TransfersMonitor::TransfersMonitor()
     std::promise<void> ready;
     const QMetaObject::Connection started =
         connect(&mMergeThread, &QThread::started, [&ready] { ready.set_value(); });
-    // The thread's last merge is handed over as it ends, received after the wait in the destructor.
-    connect(&mMergeThread, &QThread::finished, mMergeContext, [this] { mMergeEnd.publish(); },
-            Qt::DirectConnection);
     mMergeThread.start();
     if (mMergeThread.isRunning())
         ready.get_future().wait();

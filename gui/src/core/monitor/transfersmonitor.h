@@ -354,7 +354,6 @@ private:
     QThread mMergeThread;
     HandOver mMergeEnd;
     QObject* mMergeContext = nullptr;
-    HandOver mMergeEnd;
     static constexpr int64_t kPublishIntervalMs = 250;
     static constexpr size_t kPublishedPerLock = 256;
     std::atomic<bool> mPublishQueued = false;

@@ -138,7 +138,6 @@ private:
     // The thread's end, handed over to the destructor, which then frees what the thread used.
     HandOver mEnd;
     std::condition_variable mWake;
-    HandOver mEnd;
     QList<Job> mJobs;
 
     std::mutex mRunningLock;
