@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -58,6 +59,19 @@ protected:
     static inline PanelEnvironment* sEnvironment = nullptr;
     std::unique_ptr<SendReceiveWidget> mPage;
 };
+
+// The Local Location's first listings wait for the server in an event loop: they come in a later
+// turn, not while the page is being built.
+TEST_F(SendReceiveWidgetTest, BuildingThePageRunsNoEventLoopAndTheLocalFilesComeNext)
+{
+    QObject context;
+    bool eventsProcessed = false;
+    QMetaObject::invokeMethod(&context, [&eventsProcessed] { eventsProcessed = true; }, Qt::QueuedConnection);
+    SendReceiveWidget page;
+    EXPECT_FALSE(eventsProcessed);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&page] { return page.leftPanel()->registry()->api(Location::sLocalId) != nullptr; }, 30000));
+}
 
 TEST_F(SendReceiveWidgetTest, FormHoldsTheHeaderRowAndBothPanels)
 {
