@@ -51,6 +51,13 @@ protected:
         ASSERT_TRUE(sEnvironment->ready()) << sEnvironment->error();
         QSettings().clear();
         mPage = std::make_unique<SendReceiveWidget>();
+        // The Local Location connects in the next turn.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return mPage->leftPanel()->registry()->api(Location::sLocalId)
+                       && mPage->rightPanel()->registry()->api(Location::sLocalId);
+            },
+            30000));
     }
 
     const Location::ID& remoteId() { return sEnvironment->remoteId(); }
