@@ -2,10 +2,12 @@
 
 #include "apisocket/ApiSecurityContext.h"
 #include "app/application.h"
+#include "core/browser/connection/apiselectionmodel.h"
 #include "core/common/embeddedserverlaunch.h"
 #include "core/locations/locationmodel.h"
 #include "core/values/privatestring.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/browser/panel/locationpanel.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/sendreceive/sendreceivewidget.h"
 
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QResource>
+#include <QTest>
 #include <QThread>
 
 #include <boost/filesystem/path.hpp>
@@ -68,6 +71,17 @@ InProcessClient::InProcessClient(const QString& root)
     mWindow->resize(1280, 800);
     mWindow->show();
     mWindow->navBar()->showSendReceivePage();
+    // The Local Location connects in a turn of its own.
+    SendReceiveWidget& shown = page();
+    if (!QTest::qWaitFor(
+            [&shown] {
+                return shown.leftPanel()->registry()->api(Location::sLocalId)
+                       && shown.rightPanel()->registry()->api(Location::sLocalId);
+            },
+            30000)) {
+        mError = "the Local Location did not connect";
+        return;
+    }
     mReady = true;
 }
 

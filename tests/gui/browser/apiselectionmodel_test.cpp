@@ -134,6 +134,8 @@ protected:
     {
         mRegistry = std::make_unique<ApiSelectionModel>();
         mRegistry->setLocationModel(mModel.get());
+        // The Local Location connects in the next turn.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return mRegistry->api(Location::sLocalId) != nullptr; }, 30000));
         return *mRegistry;
     }
 
@@ -182,7 +184,9 @@ protected:
     std::unique_ptr<ApiSelectionModel> mRegistry;
 };
 
-TEST_F(ApiSelectionModelTest, PopulateHandsTheLocalLocationTheEmbeddedServersConnection)
+// The local Location's first listings wait in an event loop: they come in the next turn, so that
+// building a panel runs no event loop of its own.
+TEST_F(ApiSelectionModelTest, PopulateHandsTheLocalLocationTheEmbeddedServersConnectionInTheNextTurn)
 {
     RemoteServer remote;
     ASSERT_TRUE(remote.started()) << remote.error();
@@ -190,10 +194,19 @@ TEST_F(ApiSelectionModelTest, PopulateHandsTheLocalLocationTheEmbeddedServersCon
 
     ApiSelectionModel registry;
     Recorder recorder(registry);
+    bool eventsProcessed = false;
+    QMetaObject::invokeMethod(&registry, [&eventsProcessed] { eventsProcessed = true; }, Qt::QueuedConnection);
     registry.setLocationModel(mModel.get());
-
+    EXPECT_FALSE(eventsProcessed);
     EXPECT_TRUE(recorder.changes.empty());
-    EXPECT_EQ(registry.models(Location::sLocalId)->state(), connection_state::Connected);
+    // Asked for meanwhile, the local Location starts no connection attempt of its own.
+    registry.connectLocation(Location::sLocalId);
+    EXPECT_FALSE(registry.models(Location::sLocalId)->connectionThread());
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return registry.models(Location::sLocalId)->state() == connection_state::Connected; }, 30000));
+    EXPECT_TRUE(eventsProcessed);
+    EXPECT_TRUE(recorder.changes.empty()) << "not shown, it connects quietly";
     EXPECT_EQ(registry.api(Location::sLocalId), mLocal->connection());
     EXPECT_FALSE(registry.models(Location::sLocalId)->connectionThread());
     EXPECT_EQ(registry.models(id)->state(), connection_state::NotConnected);

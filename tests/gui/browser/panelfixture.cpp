@@ -1,5 +1,6 @@
 #include "panelfixture.h"
 
+#include "core/browser/connection/apiselectionmodel.h"
 #include "core/common/embeddedserverlaunch.h"
 #include "core/common/localserver.h"
 #include "core/locations/locationmodel.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QTest>
 #include <QThread>
 
 #include <cstdlib>
@@ -77,6 +79,10 @@ std::unique_ptr<LocationPanel> makePanel()
 {
     auto panel = std::make_unique<LocationPanel>(nullptr);
     panel->connectSignals();
+    // The Local Location connects in the next turn.
+    if (LocalServer::sSingleton)
+        [[maybe_unused]] const bool connected =
+            QTest::qWaitFor([&panel] { return panel->registry()->api(Location::sLocalId) != nullptr; }, 30000);
     return panel;
 }
 

@@ -1,7 +1,10 @@
 #include "ui/mainwindow/navbarwidget.h"
 
 #include "mainwindowtestapp.h"
+#include "ui/transfers/recvtransferdetailswidget.h"
+#include "ui/transfers/transferdetailswidget.h"
 #include "ui/transfers/transferssummarywidget.h"
+#include "ui/transfers/transferswidget.h"
 #include "ui/watchfolders/watchfolderswidget.h"
 #include "ui/common/icontoolbutton.h"
 #include "ui/common/pagehost.h"
@@ -167,6 +170,28 @@ TEST(NavBarWidget, PagesAfterTheFirstComeOnePerTurn)
     QCoreApplication::processEvents();
     EXPECT_EQ(completed.count(), 1);
     EXPECT_EQ(bar.watchFoldersWidget()->host()->sendReceiveWidget(), bar.sendReceiveWidget());
+}
+
+// The transfers page's details widgets are made in turns of their own after the page; asking for
+// the page gives it whole.
+TEST(NavBarWidget, TheTransfersPageGetsItsDetailsInLaterTurns)
+{
+    clearTestSettings();
+    NavBarWidget bar;
+    TransfersWidget* transfers = nullptr;
+    for (int turn = 0; turn < 100 && !transfers && !bar.pagesComplete(); ++turn) {
+        QCoreApplication::processEvents();
+        transfers = bar.mTabWidget->findChild<TransfersWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    ASSERT_NE(transfers, nullptr);
+    ASSERT_FALSE(bar.pagesComplete());
+    EXPECT_EQ(transfers->findChild<TransferDetailsWidget*>(), nullptr);
+    EXPECT_EQ(transfers->actions(), nullptr);
+
+    ASSERT_EQ(bar.transfersWidget(), transfers);
+    EXPECT_NE(transfers->findChild<TransferDetailsWidget*>(), nullptr);
+    EXPECT_NE(transfers->findChild<RecvTransferDetailsWidget*>(), nullptr);
+    EXPECT_NE(transfers->actions(), nullptr);
 }
 
 // Asking for a page part way through makes the rest at once; the turns still due find nothing

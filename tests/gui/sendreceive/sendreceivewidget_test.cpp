@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -50,6 +51,13 @@ protected:
         ASSERT_TRUE(sEnvironment->ready()) << sEnvironment->error();
         QSettings().clear();
         mPage = std::make_unique<SendReceiveWidget>();
+        // The Local Location connects in the next turn.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return mPage->leftPanel()->registry()->api(Location::sLocalId)
+                       && mPage->rightPanel()->registry()->api(Location::sLocalId);
+            },
+            30000));
     }
 
     const Location::ID& remoteId() { return sEnvironment->remoteId(); }
@@ -58,6 +66,19 @@ protected:
     static inline PanelEnvironment* sEnvironment = nullptr;
     std::unique_ptr<SendReceiveWidget> mPage;
 };
+
+// The Local Location's first listings wait for the server in an event loop: they come in a later
+// turn, not while the page is being built.
+TEST_F(SendReceiveWidgetTest, BuildingThePageRunsNoEventLoopAndTheLocalFilesComeNext)
+{
+    QObject context;
+    bool eventsProcessed = false;
+    QMetaObject::invokeMethod(&context, [&eventsProcessed] { eventsProcessed = true; }, Qt::QueuedConnection);
+    SendReceiveWidget page;
+    EXPECT_FALSE(eventsProcessed);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&page] { return page.leftPanel()->registry()->api(Location::sLocalId) != nullptr; }, 30000));
+}
 
 TEST_F(SendReceiveWidgetTest, FormHoldsTheHeaderRowAndBothPanels)
 {

@@ -23,6 +23,9 @@ public:
         QAnyStringView objectName;
         // The page, with the bar's page area as parent.
         std::function<QWidget*(QWidget* parent)> create;
+        // What a page made in parts still lacks after create, in order. The bar gives each a turn
+        // of its own; every page is whole before any is attached.
+        std::vector<std::function<void(QWidget* page)>> laterParts;
         // Once the page is in the stack (every page exists by then): models and connections.
         std::function<void(QWidget* page, PageHost& host)> attach;
         std::function<void(QWidget* page, PageHost& host)> readSettings;

@@ -222,6 +222,13 @@ void NavBarWidget::makePage(const PageRegistry::Page& entry)
     mPages[entry.index] = page;
 }
 
+void NavBarWidget::makeWholePage(const PageRegistry::Page& entry)
+{
+    makePage(entry);
+    for (const auto& part : entry.laterParts)
+        part(mPages[entry.index]);
+}
+
 void NavBarWidget::readPageSettings(const PageRegistry::Page& entry)
 {
     if (entry.readSettings && !mSettingsRead[entry.index])
@@ -239,7 +246,7 @@ void NavBarWidget::openFirstPages()
     mPages.assign(entries.size(), nullptr);
     mSettingsRead.assign(entries.size(), false);
     for (int index : {int(WelcomePageIndex), int(LogPage)}) {
-        makePage(*entries[index]);
+        makeWholePage(*entries[index]);
         if (entries[index]->attach)
             entries[index]->attach(mPages[index], *this);
         readPageSettings(*entries[index]);
@@ -247,7 +254,7 @@ void NavBarWidget::openFirstPages()
     if (static_cast<WelcomePage*>(mPages[WelcomePageIndex])->mShowAtStartup) {
         showPage(mPages[WelcomePageIndex], false, nullptr);
     } else {
-        makePage(*entries[SendReceivePage]);
+        makeWholePage(*entries[SendReceivePage]);
         readPageSettings(*entries[SendReceivePage]);
         showPage(mPages[SendReceivePage], true, mSendReceiveButton);
     }
@@ -260,8 +267,11 @@ void NavBarWidget::planRemainingPages()
 {
     const std::vector<const PageRegistry::Page*> entries = applicationPages().pagesByIndex();
     for (const PageRegistry::Page* entry : entries) {
-        if (!mPages[entry->index])
-            mPageSteps.push_back([this, entry] { makePage(*entry); });
+        if (mPages[entry->index])
+            continue;
+        mPageSteps.push_back([this, entry] { makePage(*entry); });
+        for (const auto& part : entry->laterParts)
+            mPageSteps.push_back([this, entry, &part] { part(mPages[entry->index]); });
     }
     for (const PageRegistry::Page* entry : entries) {
         if (entry->attach && entry->index != WelcomePageIndex && entry->index != LogPage)

@@ -128,6 +128,7 @@ private:
     void buildForm();
     void createModels();
     void makePage(const PageRegistry::Page& entry);
+    void makeWholePage(const PageRegistry::Page& entry);
     void readPageSettings(const PageRegistry::Page& entry);
     void openFirstPages();
     void planRemainingPages();

@@ -13,6 +13,15 @@
 void installSendReceivePage(PageRegistry& registry)
 {
     PageRegistry::Page page = PageRegistry::page<SendReceiveWidget>(PageHost::SendReceivePage, u"sendReceiveWidget");
+    // Each Location panel takes as long as the rest of the page: they are parts of their own.
+    page.create = [](QWidget* parent) -> QWidget* {
+        return new SendReceiveWidget(parent, SendReceiveWidget::Build::InParts);
+    };
+    page.laterParts = {
+        [](QWidget* widget) { static_cast<SendReceiveWidget*>(widget)->makeLeftPanel(); },
+        [](QWidget* widget) { static_cast<SendReceiveWidget*>(widget)->makeRightPanel(); },
+        [](QWidget* widget) { static_cast<SendReceiveWidget*>(widget)->completeBuild(); },
+    };
     page.attach = [](QWidget* widget, PageHost& host) {
         auto* sendReceive = static_cast<SendReceiveWidget*>(widget);
         // A new link makes the links page reload its lists when it is next shown.

@@ -25,13 +25,34 @@ const char kStartImmediatelyKey[] = "sendReceive/startTransferImmediately";
 
 } // namespace
 
-SendReceiveWidget::SendReceiveWidget(QWidget* parent)
+SendReceiveWidget::SendReceiveWidget(QWidget* parent, Build build)
     : QWidget(parent)
     , ui(std::make_unique<Ui::SendReceiveWidget>())
 {
     setupForm();
     mStarts = new TransferStarts(ui->queueButton, this);
-    setupPanels();
+    setupSplitter();
+    if (build == Build::Whole) {
+        makeLeftPanel();
+        makeRightPanel();
+        completeBuild();
+    }
+}
+
+void SendReceiveWidget::makeLeftPanel()
+{
+    mLeftPanel = new LocationPanel(this);
+    mSplitter->insertWidget(0, mLeftPanel->contentWidget());
+}
+
+void SendReceiveWidget::makeRightPanel()
+{
+    mRightPanel = new LocationPanel(this);
+    mSplitter->addWidget(mRightPanel->contentWidget());
+}
+
+void SendReceiveWidget::completeBuild()
+{
     setupJobs();
     connectSignals();
 }
@@ -66,15 +87,12 @@ void SendReceiveWidget::setupForm()
     ui->queueButton->setEnabled(false);
 }
 
-void SendReceiveWidget::setupPanels()
+// The panels' content goes in as each panel is made.
+void SendReceiveWidget::setupSplitter()
 {
-    mLeftPanel = new LocationPanel(this);
-    mRightPanel = new LocationPanel(this);
     mSplitter = new QSplitter(this);
     mSplitter->setContentsMargins(0, 0, 0, 0);
     mSplitter->setOrientation(Qt::Horizontal);
-    mSplitter->addWidget(mLeftPanel->contentWidget());
-    mSplitter->addWidget(mRightPanel->contentWidget());
     mSplitter->setChildrenCollapsible(false);
     ui->verticalLayout->addWidget(mSplitter);
 }

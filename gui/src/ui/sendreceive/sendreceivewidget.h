@@ -36,8 +36,15 @@ class WatchFolderLegs;
 class SendReceiveWidget : public QWidget, public TransferResender {
     Q_OBJECT
 public:
-    explicit SendReceiveWidget(QWidget* parent = nullptr);
+    enum class Build { Whole, InParts };
+
+    // A page built in parts lacks its panels, its jobs and its connections until makeLeftPanel,
+    // makeRightPanel and then completeBuild are called, each taking a turn of its own.
+    explicit SendReceiveWidget(QWidget* parent = nullptr, Build build = Build::Whole);
     ~SendReceiveWidget() override;
+    void makeLeftPanel();
+    void makeRightPanel();
+    void completeBuild();
 
     // Splitter, both panels and the start-immediately switch from the default settings store.
     void readSettings();
@@ -84,7 +91,7 @@ signals:
 
 private:
     void setupForm();
-    void setupPanels();
+    void setupSplitter();
     void setupJobs();
     void connectSignals();
     void connectJobs();

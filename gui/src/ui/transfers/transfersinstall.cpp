@@ -13,6 +13,14 @@
 void installTransfersPage(PageRegistry& registry)
 {
     PageRegistry::Page page = PageRegistry::page<TransfersWidget>(PageHost::TransfersPage, u"transfersWidget");
+    // The details widgets take as long as the rest of the page: they are parts of their own.
+    page.create = [](QWidget* parent) -> QWidget* {
+        return new TransfersWidget(parent, TransfersWidget::Build::InParts);
+    };
+    page.laterParts = {
+        [](QWidget* widget) { static_cast<TransfersWidget*>(widget)->makeOutgoingDetails(); },
+        [](QWidget* widget) { static_cast<TransfersWidget*>(widget)->completeBuild(); },
+    };
     page.attach = [](QWidget* widget, PageHost& host) {
         auto* transfers = static_cast<TransfersWidget*>(widget);
         transfers->setModels(host.transfersModel(), host.recvTransfersModel());

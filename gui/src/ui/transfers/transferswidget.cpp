@@ -88,7 +88,7 @@ void keepFirstColumnUnsorted(QHeaderView* header, QObject* context)
 
 } // namespace
 
-TransfersWidget::TransfersWidget(QWidget* parent)
+TransfersWidget::TransfersWidget(QWidget* parent, Build build)
     : QWidget(parent)
 {
     if (objectName().isEmpty())
@@ -98,6 +98,21 @@ TransfersWidget::TransfersWidget(QWidget* parent)
     createLists();
     createModels();
     createDetails();
+    if (build == Build::Whole) {
+        makeOutgoingDetails();
+        completeBuild();
+    }
+}
+
+void TransfersWidget::makeOutgoingDetails()
+{
+    mDetailsPane->makeOutgoingDetails();
+}
+
+// The actions act on the outgoing details: they come after them.
+void TransfersWidget::completeBuild()
+{
+    mDetailsPane->makeIncomingDetails();
     mActions = new TransferPageActions(mSelection.get(), mDetailsPane->details(), this);
     connectMonitor();
     connectActions();

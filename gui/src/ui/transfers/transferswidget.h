@@ -41,7 +41,12 @@ using TransferChangesRef = std::shared_ptr<const TransferChanges>;
 class TransfersWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit TransfersWidget(QWidget* parent = nullptr);
+    enum class Build { Whole, InParts };
+
+    // A page built in parts lacks its details pane's widgets, its actions and its monitor
+    // connections until makeOutgoingDetails and then completeBuild are called, each cheap enough
+    // for a turn of its own.
+    explicit TransfersWidget(QWidget* parent = nullptr, Build build = Build::Whole);
     ~TransfersWidget() override;
 
     void setModels(TransfersModel* model, RecvTransfersModel* recvModel);
@@ -49,6 +54,8 @@ public:
     void writeSettings();
     void selectTransfer(const QString& transferId);
     void setDetailsVisible(bool show);
+    void makeOutgoingDetails();
+    void completeBuild();
 
     TransferPageActions* actions() const { return mActions; }
     const TransferSelection& selection() const { return *mSelection; }

@@ -78,12 +78,30 @@ void ApiSelectionModel::populate()
         return;
 
     const Location::ID localId = mLocationModel->index(0, 0).data(LocationModel::IdRole).value<Location::ID>();
-    Models& local = mApiMap.try_emplace(localId, localId).first->second;
-    Location localLocation;
-    if (LocalServer* server = LocalServer::sSingleton; server && LocationModel::copyById(localId, localLocation))
-        local.onConnected(localLocation, server->serverUid(), false, server->connection());
+    mApiMap.try_emplace(localId, localId);
     for (int row = 1; row < rows; ++row)
         addLocation(mLocationModel->index(row, 0).data(LocationModel::IdRole).value<Location::ID>());
+    // The first listings wait for the server in an event loop of their own: they run in a later
+    // turn, not inside whatever is building the panel now.
+    mLocalConnectPending = true;
+    QMetaObject::invokeMethod(this, [this, localId] { connectLocal(localId); }, Qt::QueuedConnection);
+}
+
+// Quietly, as a Location not shown yet; a panel that already shows it hears of it as of one just
+// selected.
+void ApiSelectionModel::connectLocal(const Location::ID& localId)
+{
+    mLocalConnectPending = false;
+    Models* bundle = models(localId);
+    LocalServer* server = LocalServer::sSingleton;
+    Location location;
+    if (!server || !bundle || bundle->api() || !LocationModel::copyById(localId, location))
+        return;
+    bundle->onConnected(location, server->serverUid(), false, server->connection());
+    // The first listings wait for the server while other work runs: the selection may be another.
+    bundle = models(localId);
+    if (bundle && mSelectedId == localId)
+        announceSelected(*bundle);
 }
 
 void ApiSelectionModel::addLocation(const Location::ID& id)
@@ -136,6 +154,9 @@ void ApiSelectionModel::connectLocation(const Location::ID& id)
     Models* bundle = models(id);
     Location location;
     if (!bundle || bundle->api() || bundle->connectionThread() || !LocationModel::copyById(id, location))
+        return;
+    // The local Location is about to be connected directly, without an attempt of its own.
+    if (mLocalConnectPending && Location::isLocalId(id))
         return;
     if (id == mSelectedId)
         mState = Connecting;
@@ -320,17 +341,21 @@ bool ApiSelectionModel::selectLocation(const Location::ID& id)
     if (!bundle || mSelectedId != id)
         return true;
     emit fileBrowserModelSelected(model);
+    announceSelected(*bundle);
+    return true;
+}
 
-    const Connection state = bundle->state();
+void ApiSelectionModel::announceSelected(Models& bundle)
+{
+    const Connection state = bundle.state();
     if (state != mState)
         announceState(state);
     if (mState == Connected) {
-        if (bundle->expandStateSaved())
-            emit restoringExpandState(bundle->expandState());
+        if (bundle.expandStateSaved())
+            emit restoringExpandState(bundle.expandState());
         else
             emit expandRootItem();
     }
-    return true;
 }
 
 void ApiSelectionModel::announceState(Connection state)

@@ -87,6 +87,7 @@ private:
     // Ordered by id, then mode (0 pair, 1 unpair).
     using PairKey = std::pair<Location::ID, int>;
 
+    void connectLocal(const Location::ID& localId);
     void watchAttempt(const Location::ID& id, ApiConnectionThread* thread);
     void pairWithConnected(const Location& location);
     void pairAgain(const Location::ID& id);
@@ -94,6 +95,7 @@ private:
     void leaveSelected();
     void followSelected(Models& bundle);
     void announceState(Connection state);
+    void announceSelected(Models& bundle);
     QString locationText(const Location::ID& id, const QString& what) const;
     bool knows(const Location::ID& id) const;
 
@@ -103,6 +105,7 @@ private:
     Connection mState = connection_state::NotConnected;
     QTimer mReconnectTimer;
     bool mReconnectPending = false;
+    bool mLocalConnectPending = false;
     int mReconnectTriesLeft = 0;
     std::map<PairKey, std::shared_ptr<PairLocationRequest>> mPairRequests;
     // The connections that follow the selected Location's browser model.

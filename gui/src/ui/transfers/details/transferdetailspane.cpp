@@ -9,14 +9,23 @@
 TransferDetailsPane::TransferDetailsPane(const TransferSelection* selection, QWidget* page)
     : QStackedWidget(page)
     , mSelection(selection)
-    , mDetails(new TransferDetailsWidget(page))
-    , mRecvDetails(new RecvTransferDetailsWidget(page))
 {
     setObjectName(QStringLiteral("detailsStack"));
     hide();
+}
+
+// Made in the pane, where the stack keeps it: moving a styled widget there restyles it.
+void TransferDetailsPane::makeOutgoingDetails()
+{
+    mDetails = new TransferDetailsWidget(this);
     connect(mDetails, &TransferDetailsWidget::closeBtnClicked, this, &QWidget::hide);
+    insertWidget(0, mDetails);
+}
+
+void TransferDetailsPane::makeIncomingDetails()
+{
+    mRecvDetails = new RecvTransferDetailsWidget(this);
     connect(mRecvDetails, &RecvTransferDetailsWidget::closeBtnClicked, this, &QWidget::hide);
-    addWidget(mDetails);
     addWidget(mRecvDetails);
 }
 

@@ -14,7 +14,10 @@ class TransferSelection;
 class TransferDetailsPane : public QStackedWidget {
     Q_OBJECT
 public:
+    // Made without its details: each kind's widget is a part of its own, made by the calls below.
     TransferDetailsPane(const TransferSelection* selection, QWidget* page);
+    void makeOutgoingDetails();
+    void makeIncomingDetails();
 
     TransferDetailsWidget* details() const { return mDetails; }
     RecvTransferDetailsWidget* recvDetails() const { return mRecvDetails; }
@@ -38,6 +41,6 @@ public:
 
 private:
     const TransferSelection* mSelection;
-    TransferDetailsWidget* mDetails;
-    RecvTransferDetailsWidget* mRecvDetails;
+    TransferDetailsWidget* mDetails = nullptr;
+    RecvTransferDetailsWidget* mRecvDetails = nullptr;
 };
