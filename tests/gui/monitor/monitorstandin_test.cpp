@@ -67,6 +67,25 @@ protected:
         return request;
     }
 
+    // Monitors the pair's receiver and lands a 101-file transfer there; its id, once complete.
+    std::string completeManyFilesAtReceiver(TransferPair& pair)
+    {
+        makeModel();
+        const Location receiver = locationOf(pair.receiver(), "Receiver");
+        monitor = std::make_shared<TransfersMonitor>();
+        if (!monitor->monitorLocation(receiver.mId))
+            return {};
+        TransferRequest many = generated(1000, 0);
+        for (int i = 0; i < 100; ++i)
+            (*many.mappings)[RemotePath("/data/many/file" + std::to_string(i) + ".bin")] = many.mappings->begin()->second;
+        std::string error;
+        const std::string id = pair.start(many, &error);
+        EXPECT_FALSE(id.empty()) << error;
+        if (id.empty() || !waitFor([&] { return monitor->recvTransferStatus(id) == monitor::Complete; }, 60000))
+            return {};
+        return id;
+    }
+
     std::shared_ptr<TransfersMonitor> monitor;
 };
 
@@ -159,23 +178,14 @@ TEST_F(MonitorStandIn, AnIncomingListPolledUnchangedStillShowsWhatComesNext)
 {
     TransferPair pair;
     ASSERT_TRUE(pair.ready());
-    makeModel();
-    const Location receiver = locationOf(pair.receiver(), "Receiver");
-    monitor = std::make_shared<TransfersMonitor>();
-    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
-
-    TransferRequest many = generated(1000, 0);
-    for (int i = 0; i < 100; ++i)
-        (*many.mappings)[RemotePath("/data/many/file" + std::to_string(i) + ".bin")] = many.mappings->begin()->second;
-    std::string error;
-    const std::string first = pair.start(many, &error);
-    ASSERT_FALSE(first.empty()) << error;
-    ASSERT_TRUE(waitFor([&] { return monitor->recvTransferStatus(first) == monitor::Complete; }, 60000));
+    const std::string first = completeManyFilesAtReceiver(pair);
+    ASSERT_FALSE(first.empty());
     const auto record = monitor->recvTransfer(first);
     EXPECT_EQ(record->filePaths.size(), 101u);
     QTest::qWait(3000); // a few repeated polls
     EXPECT_EQ(monitor->recvTransfer(first), record) << "the same record, not read again";
 
+    std::string error;
     const std::string second = pair.start(generated(1000, 0), &error);
     ASSERT_FALSE(second.empty()) << error;
     ASSERT_TRUE(waitFor([&] { return monitor->recvTransferStatus(second) == monitor::Complete; }, 60000));
@@ -191,18 +201,8 @@ TEST_F(MonitorStandIn, IncomingFileListsAreLeftOutWhileUnwantedAndReadAgainAfter
 {
     TransferPair pair;
     ASSERT_TRUE(pair.ready());
-    makeModel();
-    const Location receiver = locationOf(pair.receiver(), "Receiver");
-    monitor = std::make_shared<TransfersMonitor>();
-    ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
-
-    TransferRequest many = generated(1000, 0);
-    for (int i = 0; i < 100; ++i)
-        (*many.mappings)[RemotePath("/data/many/file" + std::to_string(i) + ".bin")] = many.mappings->begin()->second;
-    std::string error;
-    const std::string id = pair.start(many, &error);
-    ASSERT_FALSE(id.empty()) << error;
-    ASSERT_TRUE(waitFor([&] { return monitor->recvTransferStatus(id) == monitor::Complete; }, 60000));
+    const std::string id = completeManyFilesAtReceiver(pair);
+    ASSERT_FALSE(id.empty());
     const monitor::RecvTransfer before = *monitor->recvTransfer(id);
     ASSERT_EQ(before.filePaths.size(), 101u);
     ASSERT_FALSE(before.fileListsLeftOut);
