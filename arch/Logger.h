@@ -25,9 +25,10 @@ struct LogSettings {
     int mask = LogLevel::Verbose | LogLevel::Info;
 };
 
-// Installs all fields at once; called during start-up before other threads exist.
+// Installs all fields at once, from any thread. Returns once no line is on its way to the sinks
+// it replaced, so their owner may go away right after.
 void installLogSettings(const LogSettings& settings);
-const LogSettings& logSettings();
+LogSettings logSettings();
 
 // Builds one line and passes it to the sinks. Returns true only when the call was due to end
 // the process but a debugger is attached; the caller then breaks into the debugger.
@@ -43,7 +44,7 @@ void breakIntoDebugger();
 
 #define ZX_LOG(level, ...)                                                                      \
     do {                                                                                        \
-        if (logSettings().mask & (level))                                                       \
+        if (isLogLevelEnabled(level))                                                           \
             logMessage((level), __FILE__, __LINE__, nullptr, nullptr, __VA_ARGS__);             \
     } while (0)
 

@@ -2,15 +2,23 @@
 
 #include "arch/CrashLogRecords.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
+// Held while the sinks change and while a line goes out to them: a sink's owner that installs
+// other settings waits for the lines in progress. Recursive so that a sink that logs (or a fatal
+// line inside a sink) goes on as before instead of locking itself out.
+std::recursive_mutex gSinkLock;
 LogSettings gSettings;
+// The mask alone gates every LOG_* call without the lock; it guards no other data.
+std::atomic<int> gMask{LogSettings().mask};
 
 const char* baseName(const char* file)
 {
@@ -63,17 +71,20 @@ void escapeControls(const char* message, char* out, size_t size)
 
 void installLogSettings(const LogSettings& settings)
 {
+    std::lock_guard<std::recursive_mutex> guard(gSinkLock);
     gSettings = settings;
+    gMask.store(settings.mask, std::memory_order_relaxed);
 }
 
-const LogSettings& logSettings()
+LogSettings logSettings()
 {
+    std::lock_guard<std::recursive_mutex> guard(gSinkLock);
     return gSettings;
 }
 
 bool isLogLevelEnabled(int level)
 {
-    return (gSettings.mask & level) != 0;
+    return (gMask.load(std::memory_order_relaxed) & level) != 0;
 }
 
 bool isDebuggerAttached()
@@ -128,6 +139,7 @@ bool logMessage(int level, const char* file, int line, FILE* extraStream, const 
         std::snprintf(text, sizeof text, "(%s, line %d): %s%s", name, line, message, lineEnd);
     }
 
+    std::lock_guard<std::recursive_mutex> guard(gSinkLock);
     if (gSettings.callback)
         gSettings.callback(gSettings.user, level, text);
     emit(gSettings.stream, text);

@@ -1,9 +1,13 @@
 #include "arch/CrashLogRecords.h"
 #include "arch/Logger.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,6 +124,63 @@ TEST(LoggerDeathTest, AssertEndsTheProcessOnlyWhenAsked)
             logMessage(LogLevel::Assert, "x.cpp", 1, nullptr, nullptr, "%s", "soft");
         },
         "Aborting due to error");
+}
+
+// Counts the lines handed to it after its owner put other settings in its place.
+struct EndingSink {
+    std::atomic<bool> ended{false};
+    std::atomic<int> late{0};
+
+    static void collect(void* user, int, const char*)
+    {
+        auto* self = static_cast<EndingSink*>(user);
+        if (self->ended.load())
+            self->late.fetch_add(1);
+    }
+};
+
+TEST(LoggerThreadsTest, SinksChangeWhileAnotherThreadLogs)
+{
+    const LogSettings saved = logSettings();
+    LogSettings quiet;
+    quiet.stream = nullptr;
+    installLogSettings(quiet);
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 50'000'000 && !stop.load(); ++i) {
+            LOG_INFO("line %d", i);
+            started.store(true);
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+
+    // Kept alive to the end, so a late line is counted here rather than written into freed memory.
+    std::deque<EndingSink> sinks(300);
+    for (EndingSink& sink : sinks) {
+        LogSettings settings;
+        settings.callback = &EndingSink::collect;
+        settings.user = &sink;
+        settings.stream = nullptr;
+        installLogSettings(settings);
+        std::this_thread::yield();
+        installLogSettings(quiet);
+        sink.ended.store(true);
+        { // A capture starts and ends while the writer logs; its end waits for the line in progress.
+            LogCapture capture;
+            std::this_thread::yield();
+        }
+    }
+    stop.store(true);
+    writer.join();
+    installLogSettings(saved);
+
+    int late = 0;
+    for (const EndingSink& sink : sinks)
+        late += sink.late.load();
+    EXPECT_EQ(late, 0);
 }
 
 TEST(LoggerTest2, NoDebuggerInTests)

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Collects every log line (all levels enabled) while it lives, from any thread, and restores
-// the previous logger settings afterwards.
+// the previous logger settings afterwards; its end waits for a line another thread is handing it.
 class LogCapture {
 public:
     LogCapture()

@@ -1,4 +1,4 @@
-// Linked into the test programs of a ThreadSanitizer build only.
+// Linked into the client and the test programs of a ThreadSanitizer build only.
 //
 // Qt Gui splits large fills, image conversions and smooth scalings into parts that it runs on
 // Qt's global thread pool, then waits for them on a semaphore. Debian's Qt is not built for the
