@@ -41,9 +41,19 @@ AsyncAPIRequest::AsyncAPIRequest(std::string name, std::string host, uint16_t po
     , mCredentials(credentials)
     , mApi(zx::velmorant::makeSharedApi())
 {
-    connect(this, &QThread::finished, this, &AsyncAPIRequest::onFinished);
-    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
+    // The end reaches this thread through a descriptor, not through an event the ending thread
+    // posts into this thread's queue (under Qt's own locks, which a thread sanitizer does not
+    // see). The step itself is posted from here, so results the thread posted before it ended
+    // still come first.
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            mEnd.publish();
+            mEndWake.wake();
+        },
+        Qt::DirectConnection);
+    connect(&mEndWake, &WakeupChannel::woken, this,
+            [this] { QMetaObject::invokeMethod(this, &AsyncAPIRequest::onFinished, Qt::QueuedConnection); });
     std::lock_guard<std::mutex> guard(gLiveLock);
     gLiveRequests.insert(this);
 }
