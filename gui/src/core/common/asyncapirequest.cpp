@@ -140,10 +140,16 @@ void AsyncAPIRequest::onFinished()
     // The end's last steps, the hand-over among them, follow this call: wait for them.
     wait();
     mEnd.receive();
+    bool disposed = false;
+    {
+        std::lock_guard<std::mutex> locker(mLifecycleMutex);
+        // Told once, whether the wakeup or the last stop at exit came first.
+        if (mLifecycleState == Finished)
+            return;
+        disposed = mLifecycleState == Stopping;
+        mLifecycleState = Finished;
+    }
     emit completed(mResult);
-    std::lock_guard<std::mutex> locker(mLifecycleMutex);
-    const bool disposed = mLifecycleState == Stopping;
-    mLifecycleState = Finished;
     if (disposed)
         deleteLater();
 }
@@ -180,10 +186,15 @@ bool AsyncAPIRequest::stopAllAndWait(QDeadlineTimer deadline)
     }
     bool allEnded = true;
     for (AsyncAPIRequest* request : live) {
-        if (request->wait(deadline))
+        if (request->wait(deadline)) {
             request->mEnd.receive();
-        else
+            // Its end step is posted here too: the wakeup that tells it needs an event loop,
+            // and at exit only the posted events are still sent.
+            if (request->isFinished())
+                QMetaObject::invokeMethod(request, &AsyncAPIRequest::onFinished, Qt::QueuedConnection);
+        } else {
             allEnded = false;
+        }
     }
     return allEnded;
 }
