@@ -48,8 +48,9 @@ AsyncAPIRequest::AsyncAPIRequest(std::string name, std::string host, uint16_t po
     connect(
         this, &QThread::finished, this,
         [this] {
-            mEnd.publish();
+            // The wake reads the channel too: published after it, so deleting it waits for it.
             mEndWake.wake();
+            mEnd.publish();
         },
         Qt::DirectConnection);
     connect(&mEndWake, &WakeupChannel::woken, this,
@@ -66,6 +67,7 @@ AsyncAPIRequest::~AsyncAPIRequest()
     }
     // Only reached after the thread ended, or when it never started.
     wait();
+    mEnd.receive();
 }
 
 bool AsyncAPIRequest::startOnce()
