@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QStringList>
 #include <QTest>
 
@@ -39,18 +40,26 @@ Outcome attempt(test_support::StandInServer& server, const LoginCredentials& cre
     thread.setMinimumApiVersion(minimumVersion);
     thread.setTrustedIdentity(QString::fromStdString(server.certificatePem()), CertificateCheck::Verify);
     Outcome outcome;
-    QObject::connect(&thread, &ApiConnectionThread::connected, &thread,
-                     [&](QUuid got, std::string uid, bool sandboxed, zx::velmorant::SharedApi api) {
-                         EXPECT_EQ(got, id);
-                         outcome.connected = true;
-                         outcome.serverUid = uid;
-                         outcome.sandboxed = sandboxed;
-                         outcome.api = api;
-                     });
-    QObject::connect(&thread, &ApiConnectionThread::disconnected, &thread, [&](QUuid got, QString reason) {
-        EXPECT_EQ(got, id);
-        outcome.reason = reason;
-    });
+    // Taken where they are emitted: on the thread that made the attempt, this one.
+    QObject::connect(
+        &thread, &ApiConnectionThread::connected, &thread,
+        [&](QUuid got, std::string uid, bool sandboxed, zx::velmorant::SharedApi api) {
+            EXPECT_EQ(QThread::currentThread(), thread.thread());
+            EXPECT_EQ(got, id);
+            outcome.connected = true;
+            outcome.serverUid = uid;
+            outcome.sandboxed = sandboxed;
+            outcome.api = api;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &thread, &ApiConnectionThread::disconnected, &thread,
+        [&](QUuid got, QString reason) {
+            EXPECT_EQ(QThread::currentThread(), thread.thread());
+            EXPECT_EQ(got, id);
+            outcome.reason = reason;
+        },
+        Qt::DirectConnection);
     thread.start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.connected || !outcome.reason.isEmpty(); }, 30000));
     thread.stop();

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QThread>
 
 #include <utility>
 #include <vector>
@@ -24,19 +25,30 @@ std::shared_ptr<FilesModelSizeRequest> makeRequest(BrowserServer& fixture)
                                      CertificateCheck::Verify);
 }
 
-// The request's answers, queued to this thread where the test reads them (a spy records them on
-// the request's thread).
+// The request's answers, taken where they are emitted: on the thread that made the request,
+// which is this one.
 struct Answers {
     explicit Answers(FilesModelSizeRequest& request)
     {
-        QObject::connect(&request, &FilesModelSizeRequest::directorySize, &receiver,
-                         [this](const QPersistentModelIndex& index, qulonglong size) { sizes.push_back({index, size}); });
-        QObject::connect(&request, &FilesModelSizeRequest::error, &receiver,
-                         [this](const QPersistentModelIndex& index) { errors.push_back(index); });
+        QObject::connect(
+            &request, &FilesModelSizeRequest::directorySize, &receiver,
+            [this](const QPersistentModelIndex& index, qulonglong size) {
+                onOwnerThread = onOwnerThread && QThread::currentThread() == receiver.thread();
+                sizes.push_back({index, size});
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &request, &FilesModelSizeRequest::error, &receiver,
+            [this](const QPersistentModelIndex& index) {
+                onOwnerThread = onOwnerThread && QThread::currentThread() == receiver.thread();
+                errors.push_back(index);
+            },
+            Qt::DirectConnection);
     }
     int count() const { return int(sizes.size() + errors.size()); }
 
     QObject receiver;
+    bool onOwnerThread = true;
     std::vector<std::pair<QPersistentModelIndex, qulonglong>> sizes;
     std::vector<QPersistentModelIndex> errors;
 };
@@ -84,6 +96,7 @@ TEST_F(SizeRequest, EveryRowThatAskedIsAnswered)
     for (size_t at = log.find("Command duAsync"); at != std::string::npos; at = log.find("Command duAsync", at + 1))
         ++count;
     EXPECT_EQ(count, 2u) << "the folder queued twice is sized once";
+    EXPECT_TRUE(answers.onOwnerThread);
 }
 
 TEST_F(SizeRequest, AnAnswerWithoutSizeIsAnError)
@@ -108,9 +121,12 @@ TEST_F(SizeRequest, AFailedCycleAnswersItsFolder)
     request->startOnce();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return fixture.server().logText().find("Command duAsync") != std::string::npos; }, 30000));
+    // A folder being sized is no longer waiting: clearing the queue leaves its answer due.
+    request->clear();
     fixture.server().dropConnections();
     QTRY_COMPARE_WITH_TIMEOUT(int(answers.errors.size()), 1, 30000);
     EXPECT_EQ(answers.errors[0], row(0));
+    EXPECT_TRUE(answers.onOwnerThread);
 }
 
 TEST_F(SizeRequest, ClearAndStop)

@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdlib>
 #include <sstream>
@@ -49,30 +50,32 @@ struct Recorder {
     {
         auto add = [this](std::string name, int success = 1, QString message = {},
                           std::shared_ptr<qv::JsonNode> node = nullptr, std::shared_ptr<qv::JsonNode> second = nullptr) {
+            onOwnerThread = onOwnerThread && QThread::currentThread() == context.thread();
             events.push_back({std::move(name), success, std::move(message), std::move(node), std::move(second)});
         };
         using R = ServerConfigRequest;
-        const auto queued = Qt::QueuedConnection;
+        // Taken where they are emitted: on the thread that made the request, this one.
+        const auto direct = Qt::DirectConnection;
         QObject::connect(request, &R::serverDataObtained, &context,
                          [add](bool ok, QString m, auto info, auto mappings) { add("serverData", ok, m, info, mappings); },
-                         queued);
+                         direct);
         QObject::connect(request, &R::serverStateCommitted, &context,
-                         [add](bool ok, QString m) { add("committed", ok, m); }, queued);
-        QObject::connect(request, &R::sandboxMappingUpdated, &context, [add] { add("sandboxUpdated"); }, queued);
+                         [add](bool ok, QString m) { add("committed", ok, m); }, direct);
+        QObject::connect(request, &R::sandboxMappingUpdated, &context, [add] { add("sandboxUpdated"); }, direct);
         QObject::connect(request, &R::wranglersObtained, &context,
-                         [add](bool ok, QString m, auto node) { add("wranglers", ok, m, node); }, queued);
+                         [add](bool ok, QString m, auto node) { add("wranglers", ok, m, node); }, direct);
         QObject::connect(request, &R::transportRoutesObtained, &context,
-                         [add](bool ok, QString m, auto node) { add("routes", ok, m, node); }, queued);
-        QObject::connect(request, &R::wranglerAdded, &context, [add] { add("wranglerAdded"); }, queued);
-        QObject::connect(request, &R::wranglersDeleted, &context, [add] { add("wranglersDeleted"); }, queued);
+                         [add](bool ok, QString m, auto node) { add("routes", ok, m, node); }, direct);
+        QObject::connect(request, &R::wranglerAdded, &context, [add] { add("wranglerAdded"); }, direct);
+        QObject::connect(request, &R::wranglersDeleted, &context, [add] { add("wranglersDeleted"); }, direct);
         QObject::connect(request, &R::wranglersChangeFailed, &context,
-                         [add](QString m) { add("wranglersChangeFailed", 0, m); }, queued);
+                         [add](QString m) { add("wranglersChangeFailed", 0, m); }, direct);
         QObject::connect(request, &R::watchFolderAdded, &context,
-                         [add](uint8_t ok, QString m, WatchFolderEntryPtr) { add("watchFolderAdded", ok, m); }, queued);
+                         [add](uint8_t ok, QString m, WatchFolderEntryPtr) { add("watchFolderAdded", ok, m); }, direct);
         QObject::connect(request, &R::watchFolderDeleted, &context,
-                         [add](bool ok, QString m, WatchFolderEntryPtr) { add("watchFolderDeleted", ok, m); }, queued);
+                         [add](bool ok, QString m, WatchFolderEntryPtr) { add("watchFolderDeleted", ok, m); }, direct);
         QObject::connect(request, &R::watchFolderReset, &context,
-                         [add](bool ok, QString m) { add("watchFolderReset", ok, m); }, queued);
+                         [add](bool ok, QString m) { add("watchFolderReset", ok, m); }, direct);
     }
 
     bool waitFor(size_t count) { return QTest::qWaitFor([&] { return events.size() >= count; }, kWaitMs); }
@@ -87,6 +90,7 @@ struct Recorder {
 
     QObject context;
     std::vector<Event> events;
+    bool onOwnerThread = true;
 };
 
 struct LoggedCommand {
@@ -240,6 +244,7 @@ TEST(ServerConfigRequest, FullCommitSendsEveryGroupInOrder)
     ASSERT_TRUE(recorder.waitFor(2));
     EXPECT_EQ(recorder.names(), (std::vector<std::string>{"committed", "sandboxUpdated"}));
     EXPECT_EQ(recorder.events[0].success, 1) << recorder.events[0].message.toStdString();
+    EXPECT_TRUE(recorder.onOwnerThread);
 
     const std::vector<LoggedCommand> commands = loggedCommands(fixture.server());
     EXPECT_EQ(configCommandNames(fixture.server()),

@@ -41,9 +41,20 @@ AsyncAPIRequest::AsyncAPIRequest(std::string name, std::string host, uint16_t po
     , mCredentials(credentials)
     , mApi(zx::velmorant::makeSharedApi())
 {
-    connect(this, &QThread::finished, this, &AsyncAPIRequest::onFinished);
-    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
+    // The end reaches this thread through a descriptor, not through an event the ending thread
+    // posts into this thread's queue (under Qt's own locks, which a thread sanitizer does not
+    // see). The step itself is posted from here, so results the thread posted before it ended
+    // still come first.
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            // The wake reads the channel too: published after it, so deleting it waits for it.
+            mEndWake.wake();
+            mEnd.publish();
+        },
+        Qt::DirectConnection);
+    connect(&mEndWake, &WakeupChannel::woken, this,
+            [this] { QMetaObject::invokeMethod(this, &AsyncAPIRequest::onFinished, Qt::QueuedConnection); });
     std::lock_guard<std::mutex> guard(gLiveLock);
     gLiveRequests.insert(this);
 }
@@ -56,6 +67,7 @@ AsyncAPIRequest::~AsyncAPIRequest()
     }
     // Only reached after the thread ended, or when it never started.
     wait();
+    mEnd.receive();
 }
 
 bool AsyncAPIRequest::startOnce()
@@ -130,10 +142,16 @@ void AsyncAPIRequest::onFinished()
     // The end's last steps, the hand-over among them, follow this call: wait for them.
     wait();
     mEnd.receive();
+    bool disposed = false;
+    {
+        std::lock_guard<std::mutex> locker(mLifecycleMutex);
+        // Told once, whether the wakeup or the last stop at exit came first.
+        if (mLifecycleState == Finished)
+            return;
+        disposed = mLifecycleState == Stopping;
+        mLifecycleState = Finished;
+    }
     emit completed(mResult);
-    std::lock_guard<std::mutex> locker(mLifecycleMutex);
-    const bool disposed = mLifecycleState == Stopping;
-    mLifecycleState = Finished;
     if (disposed)
         deleteLater();
 }
@@ -170,10 +188,15 @@ bool AsyncAPIRequest::stopAllAndWait(QDeadlineTimer deadline)
     }
     bool allEnded = true;
     for (AsyncAPIRequest* request : live) {
-        if (request->wait(deadline))
+        if (request->wait(deadline)) {
             request->mEnd.receive();
-        else
+            // Its end step is posted here too: the wakeup that tells it needs an event loop,
+            // and at exit only the posted events are still sent.
+            if (request->isFinished())
+                QMetaObject::invokeMethod(request, &AsyncAPIRequest::onFinished, Qt::QueuedConnection);
+        } else {
             allEnded = false;
+        }
     }
     return allEnded;
 }

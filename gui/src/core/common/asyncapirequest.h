@@ -2,6 +2,7 @@
 
 #include "apiclient/API.h"
 #include "core/common/handover.h"
+#include "core/common/wakeupchannel.h"
 #include "core/values/logincredentials.h"
 
 #include <QDeadlineTimer>
@@ -121,4 +122,5 @@ private:
     zx::velmorant::SharedApi mApi;
     // Published as the thread ends, received before its results are read or it is deleted.
     HandOver mEnd;
+    WakeupChannel mEndWake;
 };

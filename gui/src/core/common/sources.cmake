@@ -24,6 +24,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/statushub.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storestatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/volumes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ownercalls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wakeupchannel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wholestore.cpp
 )

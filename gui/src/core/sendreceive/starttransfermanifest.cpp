@@ -149,7 +149,8 @@ void StartTransferRequest::checkDuplicates(API& api, const ManifestId& manifestI
 void StartTransferRequest::reportDuplicates(std::vector<std::string> paths)
 {
     if (!findAndLogWindowsDuplicates(std::move(paths)).empty())
-        emit windowsFileDuplicate(StatusMessage(QString::fromLatin1(kDuplicateWarning)));
+        mOwnerCalls.post(
+            [this] { emit windowsFileDuplicate(StatusMessage(QString::fromLatin1(kDuplicateWarning))); });
 }
 
 std::vector<std::vector<std::string>> StartTransferRequest::findAndLogWindowsDuplicates(std::vector<std::string> paths)

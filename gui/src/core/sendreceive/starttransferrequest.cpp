@@ -47,6 +47,8 @@ StartTransferRequest::StartTransferRequest(std::string name, std::string host, u
                                            zx::velmorant::CertificateCheck check)
     : AsyncAPIRequest(std::move(name), std::move(host), port, credentials, std::move(identity), check)
 {
+    // Connected first, so the owner has every warning before it hears of the end.
+    connect(this, &AsyncAPIRequest::completed, this, [this] { mOwnerCalls.runPending(); }, Qt::DirectConnection);
 }
 
 StartTransferRequestPtr makeStartTransferRequest(const Location& source)

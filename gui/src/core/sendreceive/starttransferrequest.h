@@ -2,6 +2,7 @@
 
 #include "core/values/filesdata.h"
 #include "core/common/asyncapirequest.h"
+#include "core/common/ownercalls.h"
 #include "core/locations/location.h"
 #include "core/monitor/transfer.h"
 #include "core/values/statusmessage.h"
@@ -86,6 +87,7 @@ public:
     static constexpr uint64_t sDuplicateCheckLimit = 100000;
 
 signals:
+    // Comes on the thread that made the request.
     void windowsFileDuplicate(StatusMessage msg);
 
 protected:
@@ -184,6 +186,9 @@ private:
     // destination's own login.
     bool needsReceiveToken() const;
     bool makeReceiveToken(const std::string& target, std::string& token);
+
+    // Carries the warning to the owner's thread, where it is emitted.
+    OwnerCalls mOwnerCalls;
 };
 
 using StartTransferRequestPtr = std::shared_ptr<StartTransferRequest>;

@@ -26,7 +26,7 @@ signals:
     void requestCompleted(TransferRequestParamsPtr entry, int code);
 
 private:
-    void onStarted();
+    void onStarted(const StartTransferRequest* request);
     void onCompleted(int code);
     void startHead();
 

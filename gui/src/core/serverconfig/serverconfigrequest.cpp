@@ -6,8 +6,6 @@
 #include "arch/Logger.h"
 #include "arch/Secret.h"
 
-#include <QCoreApplication>
-
 using zx::velmorant::API;
 using zx::velmorant::APIError;
 using zx::velmorant::APIResponse;
@@ -54,18 +52,35 @@ ServerConfigRequest::ServerConfigRequest(std::string host, uint16_t port, const 
                                          std::string identity, zx::velmorant::CertificateCheck check)
     : mHost(std::move(host)), mPort(port), mCredentials(credentials), mIdentity(std::move(identity)), mCheck(check)
 {
-    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
-    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
+    watchEnd();
 }
 
 ServerConfigRequest::ServerConfigRequest()
 {
     if (LocalServer::sSingleton)
         mSharedApi = LocalServer::sSingleton->connection();
-    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    watchEnd();
+}
+
+void ServerConfigRequest::watchEnd()
+{
+    // Results the thread left before its end reach the owner before the request goes.
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            wait();
+            mEnd.receive();
+            mOwnerCalls.runPending();
+            deleteLater();
+        },
+        Qt::QueuedConnection);
     // Last, so that it follows the queued calls the end posts: they read the object on this thread.
     connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
+}
+
+void ServerConfigRequest::toOwner(std::function<void()> call)
+{
+    mOwnerCalls.post(std::move(call));
 }
 
 ServerConfigRequest::~ServerConfigRequest()
@@ -81,10 +96,12 @@ void ServerConfigRequest::stop()
     mCondition.notify_all();
 }
 
-void ServerConfigRequest::receiveEnd()
+bool ServerConfigRequest::waitForEnd(QDeadlineTimer deadline)
 {
-    if (isFinished())
-        mEnd.receive();
+    if (!wait(deadline))
+        return false;
+    mEnd.receive();
+    return true;
 }
 
 void ServerConfigRequest::enqueue(Command command)
@@ -237,29 +254,31 @@ void ServerConfigRequest::reportFailure(CommandType type, const QString& message
     switch (type) {
     case GetServerInfo:
     case GetServerData:
-        emit serverDataObtained(false, message, nullptr, nullptr);
+        toOwner([this, message] { emit serverDataObtained(false, message, nullptr, nullptr); });
         break;
     case CommitServerState:
-        emit serverStateCommitted(false, message);
+        toOwner([this, message] { emit serverStateCommitted(false, message); });
         break;
     case GetWranglers:
-        emit wranglersObtained(false, message, nullptr);
+        toOwner([this, message] { emit wranglersObtained(false, message, nullptr); });
         break;
     case AddWrangler:
     case DeleteWranglers:
-        emit wranglersChangeFailed(message);
+        toOwner([this, message] { emit wranglersChangeFailed(message); });
         break;
     case RegisterSyncFolder:
-        emit watchFolderAdded(transportFailure ? 2 : 0, message, command.entry);
+        toOwner([this, code = uint8_t(transportFailure ? 2 : 0), message, entry = command.entry] {
+            emit watchFolderAdded(code, message, entry);
+        });
         break;
     case UnregisterSyncFolder:
-        emit watchFolderDeleted(false, message, command.entry);
+        toOwner([this, message, entry = command.entry] { emit watchFolderDeleted(false, message, entry); });
         break;
     case ResetSyncFolders:
-        emit watchFolderReset(false, message);
+        toOwner([this, message] { emit watchFolderReset(false, message); });
         break;
     case GetTransportRoutes:
-        emit transportRoutesObtained(false, message, nullptr);
+        toOwner([this, message] { emit transportRoutesObtained(false, message, nullptr); });
         break;
     }
 }
@@ -268,14 +287,12 @@ void ServerConfigRequest::releaseEntry(Command& command)
 {
     if (!command.entry)
         return;
-    QObject* owner = QCoreApplication::instance();
-    if (!owner || owner->thread() == QThread::currentThread()) {
+    if (thread() == QThread::currentThread()) {
         command.entry.reset();
         return;
     }
-    // The posted call holds the reference and is destroyed on the application's thread, run or not.
-    QMetaObject::invokeMethod(owner, [entry = std::move(command.entry)]() mutable { entry.reset(); },
-                              Qt::QueuedConnection);
+    // The posted call holds the reference and is destroyed on the owner's thread, run or not.
+    toOwner([entry = std::move(command.entry)]() mutable { entry.reset(); });
 }
 
 void ServerConfigRequest::getServerData(API& api, bool withMappings, const Command& command)
@@ -286,7 +303,7 @@ void ServerConfigRequest::getServerData(API& api, bool withMappings, const Comma
         return;
     }
     if (!withMappings) {
-        emit serverDataObtained(true, QString(), copyOf(info), nullptr);
+        toOwner([this, node = copyOf(info)] { emit serverDataObtained(true, QString(), node, nullptr); });
         return;
     }
     APIResponse mappings;
@@ -294,7 +311,9 @@ void ServerConfigRequest::getServerData(API& api, bool withMappings, const Comma
         reportFailure(command.type, messageOf(mappings), command, false);
         return;
     }
-    emit serverDataObtained(true, QString(), copyOf(info), copyOf(mappings));
+    toOwner([this, node = copyOf(info), mappingsNode = copyOf(mappings)] {
+        emit serverDataObtained(true, QString(), node, mappingsNode);
+    });
 }
 
 void ServerConfigRequest::commit(API& api, const Command& command)
@@ -330,9 +349,9 @@ void ServerConfigRequest::commit(API& api, const Command& command)
             return fail();
         }
     }
-    emit serverStateCommitted(true, QString());
+    toOwner([this] { emit serverStateCommitted(true, QString()); });
     if (!command.sandboxChanges.empty())
-        emit sandboxMappingUpdated();
+        toOwner([this] { emit sandboxMappingUpdated(); });
 }
 
 void ServerConfigRequest::getWranglers(API& api, const Command& command)
@@ -345,24 +364,25 @@ void ServerConfigRequest::getWranglers(API& api, const Command& command)
     APIResponse wranglers;
     if (!api.getWranglers(&wranglers))
         return reportFailure(command.type, messageOf(wranglers), command, false);
-    emit wranglersObtained(true, QString(), copyOf(wranglers));
+    toOwner([this, node = copyOf(wranglers)] { emit wranglersObtained(true, QString(), node); });
 }
 
 void ServerConfigRequest::addWrangler(API& api, const Command& command)
 {
     if (command.wranglerName.empty()) {
-        emit wranglerAdded();
+        toOwner([this] { emit wranglerAdded(); });
         return;
     }
     APIResponse response;
     uint64_t requestId = 0;
     if (!api.addWranglerAsync(command.wranglerName, &command.wranglerIsGroup, requestId, &response)
         || !api.getRequestResult(requestId, &response)) {
-        emit wranglersChangeFailed(
-            tr("Failed to add \"%1\": %2").arg(QString::fromStdString(command.wranglerName), messageOf(response)));
+        const QString message =
+            tr("Failed to add \"%1\": %2").arg(QString::fromStdString(command.wranglerName), messageOf(response));
+        toOwner([this, message] { emit wranglersChangeFailed(message); });
         return;
     }
-    emit wranglerAdded();
+    toOwner([this] { emit wranglerAdded(); });
 }
 
 void ServerConfigRequest::deleteWranglers(API& api, const Command& command)
@@ -381,9 +401,9 @@ void ServerConfigRequest::deleteWranglers(API& api, const Command& command)
         }
     }
     if (!failures.isEmpty())
-        emit wranglersChangeFailed(failures.join(QLatin1Char('\n')));
+        toOwner([this, message = failures.join(QLatin1Char('\n'))] { emit wranglersChangeFailed(message); });
     if (deleted)
-        emit wranglersDeleted();
+        toOwner([this] { emit wranglersDeleted(); });
 }
 
 void ServerConfigRequest::registerSyncFolder(API& api, const Command& command)
@@ -397,10 +417,11 @@ void ServerConfigRequest::registerSyncFolder(API& api, const Command& command)
                                 e.localFolder.toStdString(), e.watchUid.toStdString(), e.watchUserId.toStdString(),
                                 e.watchUserName.toStdString(), e.watchFolder.toStdString(),
                                 e.description.toStdString(), syncFolderExpiryTime(e), &pull, &sync, &response)) {
-        emit watchFolderAdded(0, messageOf(response) + QStringLiteral(" Path: ") + e.localFolder, command.entry);
+        const QString message = messageOf(response) + QStringLiteral(" Path: ") + e.localFolder;
+        toOwner([this, message, entry = command.entry] { emit watchFolderAdded(0, message, entry); });
         return;
     }
-    emit watchFolderAdded(1, QString(), command.entry);
+    toOwner([this, entry = command.entry] { emit watchFolderAdded(1, QString(), entry); });
 }
 
 void ServerConfigRequest::unregisterSyncFolder(API& api, const Command& command)
@@ -410,11 +431,11 @@ void ServerConfigRequest::unregisterSyncFolder(API& api, const Command& command)
     APIResponse response;
     if (!api.unregisterSyncFolder(e.localUserId.toStdString(), e.localFolder.toStdString(), e.watchUid.toStdString(),
                                   e.watchUserId.toStdString(), e.watchFolder.toStdString(), &sync, &response)) {
-        emit watchFolderDeleted(false, messageOf(response) + QStringLiteral(" Path: ") + e.localFolder,
-                                command.entry);
+        const QString message = messageOf(response) + QStringLiteral(" Path: ") + e.localFolder;
+        toOwner([this, message, entry = command.entry] { emit watchFolderDeleted(false, message, entry); });
         return;
     }
-    emit watchFolderDeleted(true, QString(), command.entry);
+    toOwner([this, entry = command.entry] { emit watchFolderDeleted(true, QString(), entry); });
 }
 
 void ServerConfigRequest::resetSyncFolders(API& api, const Command& command)
@@ -422,7 +443,7 @@ void ServerConfigRequest::resetSyncFolders(API& api, const Command& command)
     APIResponse response;
     if (!api.resetSyncFolder(&response))
         return reportFailure(command.type, messageOf(response), command, false);
-    emit watchFolderReset(true, QString());
+    toOwner([this] { emit watchFolderReset(true, QString()); });
 }
 
 void ServerConfigRequest::getTransportRoutes(API& api, const Command& command)
@@ -432,11 +453,11 @@ void ServerConfigRequest::getTransportRoutes(API& api, const Command& command)
         return reportFailure(command.type, messageOf(info), command, false);
     // Older servers have no routes to show.
     if (apiVersionOf(info) < kTransportRoutesApiVersion) {
-        emit transportRoutesObtained(true, QString(), nullptr);
+        toOwner([this] { emit transportRoutesObtained(true, QString(), nullptr); });
         return;
     }
     APIResponse routes;
     if (!api.getTransportRoutes(&routes))
         return reportFailure(command.type, messageOf(routes), command, false);
-    emit transportRoutesObtained(true, QString(), copyOf(routes));
+    toOwner([this, node = copyOf(routes)] { emit transportRoutesObtained(true, QString(), node); });
 }

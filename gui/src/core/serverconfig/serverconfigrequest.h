@@ -5,14 +5,17 @@
 #include "apiclient/TransportRoute.h"
 #include "arch/JsonNode.h"
 #include "core/common/handover.h"
+#include "core/common/ownercalls.h"
 #include "core/values/logincredentials.h"
 #include "core/values/watchfolderentry.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QThread>
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -22,9 +25,10 @@
 
 // Runs typed configuration commands against one server, one at a time in queue order, on a
 // thread and connection of its own (or on the embedded server's shared connection). Every result
-// is a signal; the thread never touches a widget. Configuration needs a superuser: the thread
-// logs in with a user name and password only and asks the server for the role.
-// The owner starts the thread and calls stop(); the request deletes itself once its thread ends.
+// is a signal, emitted on the owner's thread; the thread never touches a widget. Configuration
+// needs a superuser: the thread logs in with a user name and password only and asks the server
+// for the role. The owner starts the thread and calls stop(); the request deletes itself once its
+// thread ends, after the results it left have been given.
 class ServerConfigRequest : public QThread {
     Q_OBJECT
 public:
@@ -91,9 +95,9 @@ public:
 
     // Ends the thread at its next check; queued commands are dropped without a signal.
     void stop();
-    // When the thread has ended, orders its end before what the caller does next (deleting an
-    // object it was connected to, say); does nothing while it runs.
-    void receiveEnd();
+    // Waits for the thread's end until the deadline; once it ended, its end is ordered before what
+    // the caller does next (deleting an object it was connected to, say). False while it runs.
+    bool waitForEnd(QDeadlineTimer deadline);
 
     void enqueue(Command command);
     void addWatchFolder(WatchFolderEntryPtr entry);
@@ -120,6 +124,9 @@ protected:
     void run() override;
 
 private:
+    void watchEnd();
+    // Worker: runs the call (an emit, a release) on the owner's thread.
+    void toOwner(std::function<void()> call);
     // False when the thread should end; otherwise the next command is in `command`.
     bool takeCommand(std::list<Command>& command);
     void runCommand(zx::velmorant::API& api, Command& command);
@@ -154,4 +161,5 @@ private:
     const zx::velmorant::CertificateCheck mCheck = zx::velmorant::CertificateCheck::Verify;
     // Published as the thread ends, received before what it left is read or destroyed.
     HandOver mEnd;
+    OwnerCalls mOwnerCalls;
 };

@@ -27,6 +27,7 @@
 #include "widgets/src/apptheme.h"
 #include "widgets/src/throbber.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,9 @@
 using zx::velmorant::SandboxMapping;
 
 namespace {
+
+// How long closing waits for an idle request's thread to end.
+constexpr int kRequestEndWaitMs = 2000;
 
 QString redText(const QString& message)
 {
@@ -74,8 +78,10 @@ ServerConfigDialog::ServerConfigDialog(Location& location, QWidget* parent)
 ServerConfigDialog::~ServerConfigDialog()
 {
     // The queue ends its command in hand and deletes itself; late results die with this object.
-    mRequest->disconnect(this);
+    // An idle queue ends at once and its end comes before its connections to this dialog go.
     mRequest->stop();
+    mRequest->waitForEnd(QDeadlineTimer(kRequestEndWaitMs));
+    mRequest->disconnect(this);
 }
 
 int ServerConfigDialog::run(Location& location, QWidget* parent)

@@ -35,6 +35,7 @@ namespace {
 
 constexpr int kBusyWaitMs = 200;
 constexpr int kBusyWaits = 3;
+constexpr int kRequestEndWaitMs = 2000;
 
 // The Local Location as the list holds it (its port and login), or as the embedded server
 // describes it when the list has none.
@@ -71,10 +72,12 @@ WatchFoldersWidget::WatchFoldersWidget(QWidget* parent)
 
 WatchFoldersWidget::~WatchFoldersWidget()
 {
-    if (mServerConfigRequest) {
-        mServerConfigRequest->stop();
-        mServerConfigRequest->receiveEnd();
-    }
+    if (!mServerConfigRequest)
+        return;
+    mServerConfigRequest->stop();
+    // An idle request ends at once; its end comes before this widget's connections go. One busy
+    // in a command is not waited for longer: it ends on its own and deletes itself.
+    mServerConfigRequest->waitForEnd(QDeadlineTimer(kRequestEndWaitMs));
 }
 
 void WatchFoldersWidget::buildForm()

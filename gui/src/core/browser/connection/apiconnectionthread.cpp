@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 
 #include <set>
+#include <utility>
 
 using zx::velmorant::API;
 using zx::velmorant::APIError;
@@ -37,6 +38,12 @@ ApiConnectionThread::~ApiConnectionThread()
     }
     wait();
     mEnd.receive();
+    // A connection made for an attempt given up before it was taken is closed, not left open.
+    if (const zx::velmorant::SharedApi untaken = takeUntaken()) {
+        LOG_INFO("Discarding a connection to location %s from an attempt that was given up.",
+                 mLocationId.toString().toUtf8().constData());
+        untaken->disconnect();
+    }
 }
 
 void ApiConnectionThread::setTrustedIdentity(const QString& pem, zx::velmorant::CertificateCheck check)
@@ -114,12 +121,12 @@ void ApiConnectionThread::run()
         if (isInterruptionRequested())
             LOG_DEBUG("ApiConnectionThread (%s): stopped: %s", mHost.toUtf8().constData(), error.what());
         else
-            emit disconnected(mLocationId, QString::fromUtf8(error.what()));
+            emitDisconnected(QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
         // Any failure ends the attempt visibly, so the Location never stays "connecting".
         LOG_WARNING("%s", error.what());
         if (!isInterruptionRequested())
-            emit disconnected(mLocationId, QString::fromUtf8(error.what()));
+            emitDisconnected(QString::fromUtf8(error.what()));
     }
 }
 
@@ -138,8 +145,31 @@ void ApiConnectionThread::attempt()
     const bool sandboxed = readSandboxed(*api);
     if (isInterruptionRequested())
         return;
-    emit connected(mLocationId, serverUid, sandboxed, api);
+    emitConnected(serverUid, sandboxed, api);
     setHandle(nullptr);
+}
+
+void ApiConnectionThread::emitConnected(const std::string& serverUid, bool sandboxed, zx::velmorant::SharedApi api)
+{
+    {
+        std::lock_guard<std::mutex> guard(mHandleLock);
+        mUntaken = std::move(api);
+    }
+    mOwnerCalls.post([this, id = mLocationId, serverUid, sandboxed] {
+        if (zx::velmorant::SharedApi taken = takeUntaken())
+            emit connected(id, serverUid, sandboxed, taken);
+    });
+}
+
+zx::velmorant::SharedApi ApiConnectionThread::takeUntaken()
+{
+    std::lock_guard<std::mutex> guard(mHandleLock);
+    return std::exchange(mUntaken, nullptr);
+}
+
+void ApiConnectionThread::emitDisconnected(const QString& reason)
+{
+    mOwnerCalls.post([this, id = mLocationId, reason] { emit disconnected(id, reason); });
 }
 
 // The server's uid, or empty when the server would not say; throws when the server is too old.

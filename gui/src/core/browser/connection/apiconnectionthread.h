@@ -2,6 +2,7 @@
 
 #include "apiclient/API.h"
 #include "core/common/handover.h"
+#include "core/common/ownercalls.h"
 #include "core/locations/location.h"
 #include "core/values/logincredentials.h"
 
@@ -14,7 +15,8 @@
 
 // One attempt to open the long-lived API connection of a Location's file browser: connect, check
 // the server's API version, log in, read the sandbox flag, then hand the connection over with
-// `connected` or say why it failed with `disconnected`. It never retries.
+// `connected` or say why it failed with `disconnected`, both on the thread that made it. It never
+// retries.
 class ApiConnectionThread : public QThread {
     Q_OBJECT
 public:
@@ -50,6 +52,11 @@ protected:
 
 private:
     void attempt();
+    // Worker: emits on the owner's thread.
+    void emitConnected(const std::string& serverUid, bool sandboxed, zx::velmorant::SharedApi api);
+    void emitDisconnected(const QString& reason);
+    // The connection made and not yet given to the owner, which then holds it alone.
+    zx::velmorant::SharedApi takeUntaken();
     std::string checkServerVersion(zx::velmorant::API& api) const;
     bool readSandboxed(zx::velmorant::API& api) const;
     void setHandle(zx::velmorant::SharedApi api);
@@ -67,6 +74,8 @@ private:
     // Read by stop() on the owner's thread while the attempt runs.
     std::mutex mHandleLock;
     zx::velmorant::SharedApi mApi;
+    zx::velmorant::SharedApi mUntaken;
     // Published as the thread ends, received before what it left is destroyed.
     HandOver mEnd;
+    OwnerCalls mOwnerCalls;
 };

@@ -13,6 +13,8 @@ FilesModelSizeRequest::FilesModelSizeRequest(std::string host, uint16_t port, co
 {
     mRepeat = true;
     mPaced = false;
+    // Connected first, so every row has its answer before the owner hears of the end.
+    connect(this, &AsyncAPIRequest::completed, this, [this] { mAnswers.runPending(); }, Qt::DirectConnection);
 }
 
 std::shared_ptr<FilesModelSizeRequest> makeFilesModelSizeRequest(std::string host, uint16_t port,
@@ -37,21 +39,33 @@ uint64_t FilesModelSizeRequest::pathHash(const RemotePath& path)
 
 void FilesModelSizeRequest::queueDirectory(const RemotePath& path, const QPersistentModelIndex& index)
 {
-    std::unique_lock<std::mutex> locker(mMutex);
-    // A folder already waiting is sized once, and the answer goes to every row that asked.
-    mQueue[path].push_back(index);
+    // A folder already asked for is sized once, and the answer goes to every row that asked.
+    std::vector<QPersistentModelIndex>& rows = mRows[path];
+    rows.push_back(index);
     emit requestAdded(index);
+    if (rows.size() > 1)
+        return;
+    std::unique_lock<std::mutex> locker(mMutex);
+    mQueue.push_back(path);
     mWake.notify_all();
 }
 
 void FilesModelSizeRequest::clear()
 {
-    std::unique_lock<std::mutex> locker(mMutex);
-    for (const auto& [path, indexes] : mQueue) {
-        for (const QPersistentModelIndex& index : indexes)
+    std::deque<RemotePath> waiting;
+    {
+        std::unique_lock<std::mutex> locker(mMutex);
+        waiting.swap(mQueue);
+    }
+    for (const RemotePath& path : waiting) {
+        auto found = mRows.find(path);
+        if (found == mRows.end())
+            continue;
+        const std::vector<QPersistentModelIndex> rows = std::move(found->second);
+        mRows.erase(found);
+        for (const QPersistentModelIndex& index : rows)
             emit requestRemoved(index);
     }
-    mQueue.clear();
 }
 
 void FilesModelSizeRequest::stop()
@@ -65,35 +79,26 @@ void FilesModelSizeRequest::run()
 {
     AsyncAPIRequest::run();
     // Folders still queued when the request gives up get their answer too.
-    Queue left;
+    std::deque<RemotePath> left;
     {
         std::unique_lock<std::mutex> locker(mMutex);
         left.swap(mQueue);
-        for (const auto& [path, indexes] : left) {
-            for (const QPersistentModelIndex& index : indexes)
-                emit requestRemoved(index);
-        }
     }
-    for (const auto& [path, indexes] : left)
-        failAll(indexes);
+    for (const RemotePath& path : left)
+        answer(path, false, 0);
 }
 
 void FilesModelSizeRequest::request(API& api)
 {
     RemotePath path;
-    std::vector<QPersistentModelIndex> indexes;
     {
         std::unique_lock<std::mutex> locker(mMutex);
         while (mQueue.empty() && !isInterruptionRequested())
             mWake.wait(locker);
         if (isInterruptionRequested())
             return;
-        auto first = mQueue.begin();
-        path = first->first;
-        indexes = std::move(first->second);
-        mQueue.erase(first);
-        for (const QPersistentModelIndex& index : indexes)
-            emit requestRemoved(index);
+        path = std::move(mQueue.front());
+        mQueue.pop_front();
     }
 
     const std::string wire =
@@ -111,19 +116,29 @@ void FilesModelSizeRequest::request(API& api)
         }
     } catch (...) {
         // The folder taken in a failed cycle is answered before the base class reconnects.
-        failAll(indexes);
+        answer(path, false, 0);
         throw;
     }
-    if (!sized) {
-        failAll(indexes);
-        return;
-    }
-    for (const QPersistentModelIndex& index : indexes)
-        emit directorySize(index, size);
+    answer(path, sized, size);
 }
 
-void FilesModelSizeRequest::failAll(const std::vector<QPersistentModelIndex>& indexes)
+void FilesModelSizeRequest::answer(const RemotePath& path, bool sized, uint64_t size)
 {
-    for (const QPersistentModelIndex& index : indexes)
-        emit error(index);
+    mAnswers.post([this, path, sized, size] { deliver(path, sized, size); });
+}
+
+void FilesModelSizeRequest::deliver(const RemotePath& path, bool sized, uint64_t size)
+{
+    auto found = mRows.find(path);
+    if (found == mRows.end())
+        return;
+    const std::vector<QPersistentModelIndex> rows = std::move(found->second);
+    mRows.erase(found);
+    for (const QPersistentModelIndex& index : rows) {
+        emit requestRemoved(index);
+        if (sized)
+            emit directorySize(index, size);
+        else
+            emit error(index);
+    }
 }

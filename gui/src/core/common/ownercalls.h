@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/common/wakeupchannel.h"
+
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+// Calls a worker thread leaves for the thread that made this object, run there in the order they
+// were posted. What a call carries crosses under this object's own lock and the owner is woken
+// through a WakeupChannel, so a thread sanitizer sees the hand-over, where it cannot see Qt's
+// own locks around a queued signal's arguments.
+class OwnerCalls : public QObject {
+    Q_OBJECT
+public:
+    explicit OwnerCalls(QObject* parent = nullptr);
+
+    // Any thread.
+    void post(std::function<void()> call);
+    // Owner's thread: runs every call waiting now, oldest first; also called by the wakeup.
+    void runPending();
+
+private:
+    // One at a time, so that a call that spins an event loop leaves the rest in order.
+    std::function<void()> takeOne();
+
+    std::mutex mMutex;
+    std::deque<std::function<void()>> mCalls;
+    WakeupChannel mWake;
+};

@@ -1,0 +1,53 @@
+#include "core/common/ownercalls.h"
+
+#include "support/waitfor.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+// Calls posted from another thread run on the owner's thread in the order posted, and what they
+// carry is there when they run: the poster is joined only afterwards, so a thread sanitizer checks
+// that the queue itself hands it over.
+TEST(OwnerCalls, CallsFromAnotherThreadRunInOrderOnTheOwnersThread)
+{
+    OwnerCalls calls;
+    std::vector<int> seen;
+    std::vector<QThread*> ranOn;
+    std::thread poster([&] {
+        for (int i = 0; i < 3; ++i) {
+            auto value = std::make_shared<int>(i);
+            calls.post([&, value] {
+                seen.push_back(*value);
+                ranOn.push_back(QThread::currentThread());
+            });
+        }
+    });
+    const bool ran = waitFor([&] { return seen.size() == 3; }, 5000);
+    poster.join();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(seen, (std::vector<int> {0, 1, 2}));
+    for (QThread* thread : ranOn)
+        EXPECT_EQ(thread, QThread::currentThread());
+}
+
+// A call that spins an event loop leaves the calls behind it waiting, and one posted meanwhile
+// comes after them, as a queued signal would.
+TEST(OwnerCalls, ACallThatSpinsTheLoopKeepsTheOrder)
+{
+    OwnerCalls calls;
+    std::vector<int> seen;
+    calls.post([&] {
+        seen.push_back(1);
+        calls.post([&] { seen.push_back(4); });
+        waitFor([&] { return seen.size() == 3; }, 5000);
+        seen.push_back(2);
+    });
+    calls.post([&] { seen.push_back(3); });
+    calls.runPending();
+    EXPECT_EQ(seen, (std::vector<int> {1, 3, 4, 2}));
+}
