@@ -9,13 +9,13 @@ CommandQueue::CommandQueue(zx::velmorant::SharedApi api, std::chrono::millisecon
     , mApi(std::move(api))
     , mDrainLimit(drainLimit)
 {
-    connect(this, &CommandQueue::jobDone, this, &CommandQueue::deliverDone, Qt::QueuedConnection);
+    connect(&mDoneWake, &WakeupChannel::woken, this, &CommandQueue::deliverDone);
     mThread = std::thread([this] { work(); });
 }
 
 CommandQueue::~CommandQueue()
 {
-    // Outcomes not delivered yet go with the queue: its posted calls are dropped with it.
+    // Outcomes not delivered yet go with the queue.
     {
         std::unique_lock<std::mutex> lock(mLock);
         mIdle.wait_for(lock, mDrainLimit, [this] { return mJobs.empty() && !mBusy; });
@@ -51,7 +51,7 @@ void CommandQueue::work()
                 mDone.push_back({std::move(queued.reply), std::move(outcome)});
         }
         mIdle.notify_all();
-        emit jobDone();
+        mDoneWake.wake();
     }
 }
 

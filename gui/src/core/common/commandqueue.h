@@ -2,6 +2,7 @@
 
 #include "apiclient/API.h"
 #include "core/common/commandcycle.h"
+#include "core/common/wakeupchannel.h"
 
 #include <QObject>
 
@@ -13,9 +14,9 @@
 #include <thread>
 
 // Commands on one connection that the caller does not wait for: they run one at a time, in the
-// order given, on a thread of the queue's own, and each outcome comes back to the owner's thread
-// by a queued call. Deleting the queue lets the commands already given finish for a short while,
-// then interrupts the connection of one still waiting for its server and drops the rest.
+// order given, on a thread of the queue's own, and each outcome comes back to the owner's thread.
+// Deleting the queue lets the commands already given finish for a short while, then interrupts
+// the connection of one still waiting for its server and drops the rest.
 class CommandQueue : public QObject {
     Q_OBJECT
 public:
@@ -28,11 +29,6 @@ public:
 
     // Queues the job; reply, when given, runs on the owner's thread with its outcome.
     void post(Job job, Reply reply = {});
-
-signals:
-    // Internal, from the thread to the owner: a job ended. It carries nothing: outcomes cross in
-    // mDone under mLock.
-    void jobDone();
 
 private:
     struct Queued {
@@ -58,6 +54,8 @@ private:
     std::deque<Done> mDone;
     bool mBusy = false;
     bool mStopping = false;
+    // From the thread to the owner: jobs ended. Their outcomes cross in mDone under mLock.
+    WakeupChannel mDoneWake;
 
     // A plain thread, joined by the destructor.
     std::thread mThread;
