@@ -70,12 +70,13 @@ ConnectionTest::ConnectionTest()
     : mApi("VM", "VZ")
     , mTransfers(mLog, [this] { return isInterruptionRequested(); })
 {
-    // The end is handed over like the results, after them.
+    // The end is handed over like the results, after them; posted before the end is published,
+    // so that the wait in the destructor covers the post.
     connect(
         this, &QThread::finished, this,
         [this] {
-            mEnd.publish();
             mToOwner.post([this] { finishRun(); });
+            mEnd.publish();
         },
         Qt::DirectConnection);
     live().insert(this);

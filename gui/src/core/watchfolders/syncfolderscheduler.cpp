@@ -150,6 +150,8 @@ SyncFolderScheduler::~SyncFolderScheduler()
     }
     wait();
     mEnd.receive();
+    // Outcomes the thread handed over before its stop are still told, as queued signals were.
+    mToOwner.runPending();
     mJobs.clear();
     if (sSingleton == this)
         sSingleton = nullptr;
