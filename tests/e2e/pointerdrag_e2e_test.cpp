@@ -6,6 +6,7 @@
 #include "inprocessclient.h"
 #include "ui/browser/panel/locationpanel.h"
 #include "core/browser/tree/filebrowsermodel.h"
+#include "core/monitor/transfersmonitor.h"
 #include "ui/browser/tree/filebrowsertreeview.h"
 #include "ui/common/statuswidget.h"
 #include "ui/mainwindow/mainwindow.h"
@@ -30,6 +31,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -208,6 +210,9 @@ TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
     // Once in each theme, onto a folder of its own; a fresh profile (no "start immediately")
     // previews every drop, so the dialog shows.
     StatusWidget& status = *client.window().statusWidget();
+    std::set<std::string> finished;
+    QObject::connect(TransfersMonitor::sSingleton.get(), &TransfersMonitor::transferFinished, &page,
+                     [&](const zx::velmorant::TransferId& id) { finished.insert(id); });
     for (AppTheme::Variant variant : {AppTheme::Dark, AppTheme::Light}) {
         const QString theme = variant == AppTheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
         SCOPED_TRACE(theme.toStdString());
@@ -266,9 +271,12 @@ TEST(PointerDragEndToEnd, DragOntoAFolderOfTheOtherPanelStartsATransfer)
         EXPECT_EQ(xdotoolExit(xdotool), 0);
 
         // The next drag starts on settled panels: the receiving panel lists its folder again
-        // when a transfer ends, and a drop during that refresh has no row to land on.
+        // when the monitor reports the transfer ended, and a drop during that refresh has no row
+        // to land on. The files can be whole well before that report on a loaded machine.
         const std::string last = receiverRoot + "/data/incoming/" + theme.toStdString() + "/Footage/take1.mov";
         EXPECT_TRUE(waitFor([&] { return readFile(last) == contentOf("Footage/take1.mov", 2500000); }));
+        const std::string transferId = startedLink.mid(QStringLiteral("monitorTransfer:").size()).toStdString();
+        EXPECT_TRUE(waitFor([&] { return finished.count(transferId) == 1; }, 60000)) << transferId;
         EXPECT_TRUE(waitFor([&] {
             return !source.fileBrowserModel()->isBusy() && !target.fileBrowserModel()->isBusy()
                 && topRow(target, "dark").isValid() && topRow(target, "light").isValid();

@@ -51,3 +51,42 @@ TEST(OwnerCalls, ACallThatSpinsTheLoopKeepsTheOrder)
     calls.runPending();
     EXPECT_EQ(seen, (std::vector<int> {1, 3, 4, 2}));
 }
+
+namespace {
+
+class Sender : public QObject {
+    Q_OBJECT
+signals:
+    void told(QString text, int number);
+};
+
+} // namespace
+
+// A signal emitted through the queue from another thread reaches a receiver on the owner's thread
+// with copies of its arguments, taken before the emitting thread let go of its own.
+TEST(OwnerCalls, ASignalEmittedThroughTheQueueArrivesOnTheOwnersThread)
+{
+    Sender sender;
+    OwnerCalls calls;
+    QString text;
+    int number = 0;
+    QThread* ranOn = nullptr;
+    QObject::connect(&sender, &Sender::told, [&](const QString& t, int n) {
+        text = t;
+        number = n;
+        ranOn = QThread::currentThread();
+    });
+    std::thread emitter([&] {
+        QString own = QStringLiteral("from a worker");
+        calls.emitSignal(&sender, &Sender::told, own, 7);
+        own.clear();
+    });
+    const bool arrived = waitFor([&] { return ranOn != nullptr; }, 5000);
+    emitter.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(text, QStringLiteral("from a worker"));
+    EXPECT_EQ(number, 7);
+    EXPECT_EQ(ranOn, QThread::currentThread());
+}
+
+#include "ownercalls_test.moc"

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTimer>
 
 using connection_test::Stage;
 using namespace diagnostics_test;
@@ -293,7 +294,7 @@ TEST_F(ConnectionTestTest, ReceiverWithoutPortsFailsTheTransferStages)
 
 TEST_F(ConnectionTestTest, PingPollEndsAfterItsBoundAndOnCancel)
 {
-    RemoteServer remote({"--test-delay", "send.schedulePingAsync=4000"});
+    RemoteServer remote({"--test-delay", "send.schedulePingAsync=4000"}, true);
     ASSERT_TRUE(remote.started()) << remote.error();
     const TestRun slow = runTest(remote.location(QStringLiteral("Slow"), fullUser()),
                              [](ConnectionTest& test) { test.setPingLimits(300, 50); });
@@ -303,21 +304,23 @@ TEST_F(ConnectionTestTest, PingPollEndsAfterItsBoundAndOnCancel)
     // The later stages still run.
     EXPECT_TRUE(slow.has(Stage::Upload));
 
-    // A cancel while the ping is pending ends its poll, and no later stage starts.
-    QObject guard;
-    const TestRun cancelled = runTest(remote.location(QStringLiteral("Slow"), fullUser()), [&guard](ConnectionTest& test) {
-        QObject::connect(&test, &ConnectionTest::resultAvailable, &guard, [&test](const connection_test::ResultRef& r) {
-            if (r->stage == static_cast<int>(Stage::Discovery))
+    // A cancel while the ping is pending ends its poll, and no later stage starts. The cancel
+    // comes from this thread once the server holds the ping, as a user's would.
+    QTimer watch;
+    const TestRun cancelled = runTest(remote.location(QStringLiteral("Slow"), fullUser()), [&](ConnectionTest& test) {
+        QObject::connect(&watch, &QTimer::timeout, &test, [&] {
+            if (remote.server().commandLog().find("send.schedulePingAsync") != std::string::npos)
                 test.requestInterruption();
-        }, Qt::DirectConnection);
+        });
+        watch.start(20);
     });
     EXPECT_TRUE(cancelled.has(Stage::Discovery));
-    EXPECT_FALSE(cancelled.has(Stage::Ping));
+    ASSERT_TRUE(cancelled.has(Stage::Ping));
+    EXPECT_FALSE(cancelled.at(Stage::Ping).passed);
+    EXPECT_EQ(cancelled.at(Stage::Ping).details, QStringLiteral("Ping cancelled."));
     EXPECT_FALSE(cancelled.has(Stage::Upload));
     EXPECT_FALSE(cancelled.has(Stage::Download));
-    EXPECT_TRUE(cancelled.log.endsWith(QStringLiteral("<h3>Reachability</h3>") + QStringLiteral("No registration with Slow. "
-                                       "Transfers from it will be sent directly to 127.0.0.1, which requires that address "
-                                       "to be routable from there.<br>")));
+    EXPECT_TRUE(cancelled.log.endsWith(QStringLiteral("Ping cancelled.<br>"))) << cancelled.log.right(200).toStdString();
 }
 
 TEST_F(ConnectionTestTest, CancelDuringPingPollStopsLaterStages)

@@ -5,16 +5,15 @@
 
 #include "support/logcapture.h"
 #include "support/standinserver.h"
+#include "support/waitfor.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -62,36 +61,22 @@ public:
     explicit Sweep(ServerDiscoveryRequest::Targets targets)
         : mRequest(new ServerDiscoveryRequest(std::move(targets)))
     {
-        QObject::connect(
-            mRequest, &ServerDiscoveryRequest::serversDetected, mRequest,
-            [this](ServerMapRef servers) {
-                std::lock_guard<std::mutex> guard(mLock);
-                mResult = servers;
-            },
-            Qt::DirectConnection);
+        QObject::connect(mRequest, &ServerDiscoveryRequest::serversDetected, mRequest,
+                         [this](ServerMapRef servers) { mResult = servers; });
         mRequest->start();
         mRequest->requestDiscovery();
     }
     ~Sweep() { delete mRequest; }
 
+    // The sweep's result, told on this thread; null when none came within a minute.
     ServerMapRef result()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000) {
-            {
-                std::lock_guard<std::mutex> guard(mLock);
-                if (mResult)
-                    return mResult;
-            }
-            QThread::msleep(20);
-        }
-        return nullptr;
+        waitFor([this] { return mResult != nullptr; }, 60000);
+        return mResult;
     }
 
 private:
     ServerDiscoveryRequest* mRequest;
-    std::mutex mLock;
     ServerMapRef mResult;
 };
 
@@ -211,20 +196,16 @@ TEST(ServerDiscovery, RequestsDuringASweepMakeOneMoreSweep)
     targets.passes = 1;
     targets.listenMs = 2000;
     ServerDiscoveryRequest request(targets);
-    std::atomic<int> sweeps{0};
-    QObject::connect(&request, &ServerDiscoveryRequest::serversDetected, &request, [&] { ++sweeps; },
-                     Qt::DirectConnection);
+    int sweeps = 0;
+    QObject::connect(&request, &ServerDiscoveryRequest::serversDetected, &request, [&] { ++sweeps; });
     request.start();
     request.requestDiscovery();
     QThread::msleep(500); // well inside the first sweep's listening
     request.requestDiscovery();
     request.requestDiscovery();
-    QElapsedTimer clock;
-    clock.start();
-    while (sweeps < 2 && clock.elapsed() < 30000)
-        QThread::msleep(20);
+    waitFor([&] { return sweeps >= 2; }, 30000);
     // A third sweep would have started at once and ended within its listening time.
-    QThread::msleep(3000);
+    QTest::qWait(3000);
     EXPECT_EQ(sweeps, 2);
 }
 

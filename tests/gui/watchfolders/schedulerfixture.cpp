@@ -2,6 +2,8 @@
 
 #include "support/waitfor.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <filesystem>
 
@@ -95,7 +97,12 @@ bool SchedulerSetup::runJob(SyncFolderScheduler::JobKind kind, const WatchFolder
     job.entry = entry;
     job.old = old;
     mScheduler->enqueue(job);
-    return waitFor([&entry] { return !entry->busy; });
+    if (!waitFor([&entry] { return !entry->busy; }))
+        return false;
+    // The job's signals were handed to this thread before it let go of the entry: the next
+    // turn of the event loop emits them.
+    QCoreApplication::processEvents();
+    return true;
 }
 
 uint64_t SchedulerSetup::manifestCount(test_support::StandInServer& server)

@@ -48,6 +48,8 @@ ConnectionConsole::ConnectionConsole(std::string host, int port, const LoginCred
 {
     mRepeat = true;
     mPaced = false;
+    // Results handed over through mToOwner are told before the console's end.
+    connect(this, &AsyncAPIRequest::completed, this, [this] { mToOwner.runPending(); }, Qt::DirectConnection);
 }
 
 std::shared_ptr<ConnectionConsole> makeConnectionConsole(std::string host, int port,
@@ -108,8 +110,9 @@ void ConnectionConsole::send(zx::velmorant::API& api, const QString& line)
         const bool success = api.call(zx::velmorant::buildRawRequest(name.toStdString(), params.toStdString()), &response);
         const QString message = QString::fromStdString(response.message);
         const QString text = success ? ConsoleText::maskSecrets(indentedJson(response.returnValue)) : QString();
-        emit resultAvailable(name, shownParams, success, message, text);
+        mToOwner.emitSignal(this, &ConnectionConsole::resultAvailable, name, shownParams, success, message, text);
     } catch (const zx::velmorant::APIError& error) {
-        emit resultAvailable(name, shownParams, false, QString::fromUtf8(error.what()), QString());
+        mToOwner.emitSignal(this, &ConnectionConsole::resultAvailable, name, shownParams, false,
+                            QString::fromUtf8(error.what()), QString());
     }
 }

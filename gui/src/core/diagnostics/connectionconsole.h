@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/asyncapirequest.h"
+#include "core/common/ownercalls.h"
 
 #include <QMap>
 #include <QString>
@@ -38,6 +39,8 @@ private:
     std::mutex mConsoleMutex;
     std::condition_variable mConsoleCondition;
     std::string mPending; // guarded by mConsoleMutex; empty: nothing waits
+    // resultAvailable(), emitted on the thread that made the console.
+    OwnerCalls mToOwner;
 };
 
 // Short names for the commands used most, ordered by key; keys are case-sensitive.

@@ -70,9 +70,15 @@ ConnectionTest::ConnectionTest()
     : mApi("VM", "VZ")
     , mTransfers(mLog, [this] { return isInterruptionRequested(); })
 {
-    connect(this, &QThread::finished, this, &ConnectionTest::finishRun, Qt::QueuedConnection);
-    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
+    // The end is handed over like the results, after them; posted before the end is published,
+    // so that the wait in the destructor covers the post.
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            mToOwner.post([this] { finishRun(); });
+            mEnd.publish();
+        },
+        Qt::DirectConnection);
     live().insert(this);
 }
 
@@ -150,7 +156,7 @@ ResultRef ConnectionTest::makeResult(Stage stage) const
 
 void ConnectionTest::emitResult(const ResultRef& result)
 {
-    emit resultAvailable(result);
+    mToOwner.emitSignal(this, &ConnectionTest::resultAvailable, result);
 }
 
 void ConnectionTest::run()
@@ -256,7 +262,7 @@ bool ConnectionTest::testServerInfo()
             std::lock_guard<std::mutex> guard(mVersionLock);
             mServerVersion = {QString::fromStdString(mServerDetails.version), int(mServerDetails.revision)};
         }
-        emit serverVersionRead();
+        mToOwner.emitSignal(this, &ConnectionTest::serverVersionRead);
     } catch (const std::exception& error) {
         mLog += QStringLiteral("failed: '%1'").arg(esc(std::string(error.what())));
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/handover.h"
+#include "core/common/ownercalls.h"
 #include "core/diagnostics/connectiontestresult.h"
 #include "core/diagnostics/localsnapshot.h"
 #include "core/diagnostics/reachability.h"
@@ -96,4 +97,6 @@ private:
     ServerVersion mServerVersion;
     // Published as the thread ends, received before what it left is read or destroyed.
     HandOver mEnd;
+    // resultAvailable(), serverVersionRead() and the end, handed to the thread that made the test.
+    OwnerCalls mToOwner;
 };

@@ -13,6 +13,8 @@ DeleteLinksRequest::DeleteLinksRequest(IdType requestId, LinkType type, std::str
     , mLocationId(locationId)
 {
     setWranglerMode(true);
+    // Signals handed over through mToOwner are told before completed() is.
+    connect(this, &AsyncAPIRequest::completed, this, [this] { mToOwner.runPending(); }, Qt::DirectConnection);
     connect(
         this, &AsyncAPIRequest::completed, this, [this] { emit finished(mRequestId, mLinkType); },
         Qt::QueuedConnection);
@@ -42,9 +44,9 @@ void DeleteLinksRequest::request(API& api)
                                                                  : api.deleteAPIToken(token, &response);
         ++mNextToken;
         if (deleted)
-            emit linkRemoved(mRequestId, mLinkType, token, mLocationId);
+            mToOwner.emitSignal(this, &DeleteLinksRequest::linkRemoved, mRequestId, mLinkType, token, mLocationId);
         else
-            emit linkNotRemoved(mRequestId, mLinkType, token, QString::fromStdString(response.message));
+            mToOwner.emitSignal(this, &DeleteLinksRequest::linkNotRemoved, mRequestId, mLinkType, token, QString::fromStdString(response.message));
         if (isInterruptionRequested())
             return;
     }
@@ -59,5 +61,5 @@ void DeleteLinksRequest::onError(API&, const zx::velmorant::APIError& error)
 void DeleteLinksRequest::reportRemaining(const QString& error)
 {
     while (mNextToken < mTokens.size())
-        emit linkNotRemoved(mRequestId, mLinkType, mTokens[mNextToken++], error);
+        mToOwner.emitSignal(this, &DeleteLinksRequest::linkNotRemoved, mRequestId, mLinkType, mTokens[mNextToken++], error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/asyncapirequest.h"
+#include "core/common/ownercalls.h"
 #include "core/links/linktype.h"
 #include "core/locations/location.h"
 
@@ -38,6 +39,8 @@ private:
     void reportRemaining(const QString& error);
 
     size_t mNextToken = 0;
+    // Signals emitted by the request's thread, handed to the thread that made it.
+    OwnerCalls mToOwner;
 };
 
 std::shared_ptr<DeleteLinksRequest> makeDeleteLinksRequest(IdType requestId, LinkType type, std::string host, int port,

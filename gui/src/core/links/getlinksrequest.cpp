@@ -14,7 +14,11 @@ GetLinksRequest::GetLinksRequest(IdType requestId, LinkType type, std::string ho
     , mLinkType(type)
 {
     setWranglerMode(true);
-    connect(this, &AsyncAPIRequest::completed, this, [this] { emit finished(mRequestId, mLinkType); });
+    // The listing handed over through mToOwner is told before finished().
+    connect(this, &AsyncAPIRequest::completed, this, [this] {
+        mToOwner.runPending();
+        emit finished(mRequestId, mLinkType);
+    });
 }
 
 std::shared_ptr<GetLinksRequest> makeGetLinksRequest(IdType requestId, LinkType type, std::string host, int port,
@@ -33,7 +37,8 @@ void GetLinksRequest::onError(API&, const zx::velmorant::APIError& error)
 
 void GetLinksRequest::reportFailure(int apiVersion, const QString& error)
 {
-    emit linksAvailable(mRequestId, mLinkType, QString(), apiVersion, SharedLinksRef(), error);
+    mToOwner.emitSignal(this, &GetLinksRequest::linksAvailable, mRequestId, mLinkType, QString(), apiVersion,
+                        SharedLinksRef(), error);
 }
 
 int GetLinksRequest::serverApiVersion(API& api)
@@ -81,5 +86,6 @@ void GetLinksRequest::request(API& api)
         }
         links->push_back(std::move(link));
     }
-    emit linksAvailable(mRequestId, mLinkType, hostName, apiVersion, links, QString());
+    mToOwner.emitSignal(this, &GetLinksRequest::linksAvailable, mRequestId, mLinkType, hostName, apiVersion, links,
+                        QString());
 }

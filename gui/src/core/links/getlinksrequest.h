@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/asyncapirequest.h"
+#include "core/common/ownercalls.h"
 #include "core/links/linktype.h"
 #include "core/links/sharedlinkinfo.h"
 
@@ -33,6 +34,9 @@ protected:
 private:
     int serverApiVersion(zx::velmorant::API& api);
     void reportFailure(int apiVersion, const QString& error);
+
+    // linksAvailable(), emitted on the thread that made the request.
+    OwnerCalls mToOwner;
 };
 
 std::shared_ptr<GetLinksRequest> makeGetLinksRequest(IdType requestId, LinkType type, std::string host, int port,

@@ -15,7 +15,9 @@ LinkRequestWait::Outcome LinkRequestWait::run(int limitMs)
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, &mLoop, &QEventLoop::quit);
-    connect(mRequest.get(), &QThread::finished, &mLoop, &QEventLoop::quit);
+    // Told on this thread once the request's end is handed over; QThread::finished would be
+    // posted here by the ending thread, through Qt's own locks that a thread sanitizer cannot see.
+    connect(mRequest.get(), &AsyncAPIRequest::completed, &mLoop, &QEventLoop::quit);
     if (!mRequest->isFinished() && !mCancelled) {
         limit.start(limitMs);
         mLoop.exec();

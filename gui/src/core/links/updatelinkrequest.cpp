@@ -13,6 +13,8 @@ UpdateLinkRequest::UpdateLinkRequest(IdType requestId, LinkType type, std::strin
     , mToken(std::move(token))
 {
     setWranglerMode(true);
+    // Signals handed over through mToOwner are told before completed() is.
+    connect(this, &AsyncAPIRequest::completed, this, [this] { mToOwner.runPending(); }, Qt::DirectConnection);
     connect(
         this, &AsyncAPIRequest::completed, this, [this] { emit finished(mRequestId, mLinkType); },
         Qt::QueuedConnection);
@@ -29,10 +31,10 @@ void UpdateLinkRequest::request(API& api)
         ? api.sendUpdateSharedToken(mToken, seconds, description, &response)
         : api.updateAPIToken(mToken, seconds, description, &response);
     if (updated) {
-        emit linkUpdated(mRequestId, mLinkType, mToken, QString());
+        mToOwner.emitSignal(this, &UpdateLinkRequest::linkUpdated, mRequestId, mLinkType, mToken, QString());
         return;
     }
     const QString prefix = mLinkType == LinkType::DownloadLink ? tr("Failed to update download link: ")
                                                                : tr("Failed to update shared folder: ");
-    emit linkUpdated(mRequestId, mLinkType, mToken, prefix + QString::fromStdString(response.message));
+    mToOwner.emitSignal(this, &UpdateLinkRequest::linkUpdated, mRequestId, mLinkType, mToken, prefix + QString::fromStdString(response.message));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/asyncapirequest.h"
+#include "core/common/ownercalls.h"
 #include "core/links/linktype.h"
 
 #include <QString>
@@ -32,4 +33,8 @@ signals:
 
 protected:
     void request(zx::velmorant::API& api) override;
+
+private:
+    // Signals emitted by the request's thread, handed to the thread that made it.
+    OwnerCalls mToOwner;
 };

@@ -26,9 +26,15 @@ IdentityFetcher::IdentityFetcher(quint64 id, const QString& host, uint16_t port)
     , mPort(port)
     , mId(id)
 {
-    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
-    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
+    // The end is handed over like the results, after them: the object goes once they are told.
+    // Posted before the end is published, so that the wait in the destructor covers the post.
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            mToOwner.post([this] { deleteLater(); });
+            mEnd.publish();
+        },
+        Qt::DirectConnection);
     live().insert(this);
 }
 
@@ -89,13 +95,14 @@ void IdentityFetcher::run()
                      zx::velmorant::CertificateCheck::Skip);
         std::string pem;
         if (api->peerCertificatePem(&pem) && !pem.empty())
-            emit complete(mId, true, QString::fromStdString(pem), false);
+            mToOwner.emitSignal(this, &IdentityFetcher::complete, mId, true, QString::fromStdString(pem), false);
         else if (api->peerAddress().isLoopback())
-            emit complete(mId, true, QString(), true);
+            mToOwner.emitSignal(this, &IdentityFetcher::complete, mId, true, QString(), true);
         else
-            emit complete(mId, false, QStringLiteral("Failed to fetch certificate."), false);
+            mToOwner.emitSignal(this, &IdentityFetcher::complete, mId, false,
+                                QStringLiteral("Failed to fetch certificate."), false);
     } catch (const zx::velmorant::APIError& error) {
-        emit complete(mId, false, QString::fromStdString(error.what()), false);
+        mToOwner.emitSignal(this, &IdentityFetcher::complete, mId, false, QString::fromStdString(error.what()), false);
     }
     api->disconnect();
     setConnection(nullptr);

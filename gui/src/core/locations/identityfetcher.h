@@ -2,6 +2,7 @@
 
 #include "apiclient/API.h"
 #include "core/common/handover.h"
+#include "core/common/ownercalls.h"
 
 #include <QString>
 #include <QThread>
@@ -43,4 +44,6 @@ private:
     zx::velmorant::SharedApi mConnection;
     // Published as the thread ends, received before what it left is read or destroyed.
     HandOver mEnd;
+    // complete() and the end, handed to the thread that made the fetcher.
+    OwnerCalls mToOwner;
 };

@@ -110,9 +110,15 @@ ServerDiscoveryRequest::ServerDiscoveryRequest(Targets targets)
     : mTargets(std::move(targets))
     , mStopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
-    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
+    // The end is handed over like the results, after them: the object goes once they are told.
+    // Posted before the end is published, so that the wait in the destructor covers the post.
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            mToOwner.post([this] { deleteLater(); });
+            mEnd.publish();
+        },
+        Qt::DirectConnection);
     std::lock_guard<std::mutex> guard(gLiveLock);
     gLive.insert(this);
 }
@@ -205,14 +211,14 @@ void ServerDiscoveryRequest::sweep()
 
     const int socket = openProbeSocket();
     if (socket == -1) {
-        emit serversDetected(servers);
+        mToOwner.emitSignal(this, &ServerDiscoveryRequest::serversDetected, servers);
         return;
     }
     discovery::Nonce nonce;
     if (RAND_bytes(nonce.data(), int(nonce.size())) != 1) {
         ERR_clear_error();
         ::close(socket);
-        emit serversDetected(servers);
+        mToOwner.emitSignal(this, &ServerDiscoveryRequest::serversDetected, servers);
         return;
     }
     if (mTargets.broadcastAddress != 0)
@@ -223,7 +229,7 @@ void ServerDiscoveryRequest::sweep()
             break;
         askServer(endpoint, *servers);
     }
-    emit serversDetected(servers);
+    mToOwner.emitSignal(this, &ServerDiscoveryRequest::serversDetected, servers);
     ::close(socket);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/handover.h"
+#include "core/common/ownercalls.h"
 #include "core/locations/discoverydatagram.h"
 
 #include <QMetaType>
@@ -103,6 +104,9 @@ private:
     int mStopEvent = -1;
     // Published as the thread ends, received before what it left is destroyed.
     HandOver mEnd;
+
+    // The signals and the end, handed to the thread that made this object.
+    OwnerCalls mToOwner;
 };
 
 Q_DECLARE_METATYPE(ServerDiscoveryRequest::ServerMapRef)

@@ -26,6 +26,8 @@ TransferCommandRequest::TransferCommandRequest(const std::string& host, uint16_t
     mRepeat = true;
     mPaced = false;
     mRetries = -1;
+    // Notes handed over through mToOwner are told before completed() is.
+    connect(this, &AsyncAPIRequest::completed, this, [this] { mToOwner.runPending(); }, Qt::DirectConnection);
 }
 
 std::shared_ptr<TransferCommandRequest> makeTransferCommandRequest(const std::string& host, uint16_t port,
@@ -254,7 +256,7 @@ void TransferCommandRequest::runTransportPush(API& api, const std::string& desti
                       .arg(tcpDataPort)
                       .arg(destinationPort);
             LOG_WARNING("%s", note.toUtf8().constData());
-            emit transportPushNote(note);
+            mToOwner.emitSignal(this, &TransferCommandRequest::transportPushNote, note);
             transport = "udp";
         }
     }
@@ -268,6 +270,6 @@ void TransferCommandRequest::runTransportPush(API& api, const std::string& desti
                                  .arg(QString::fromStdString(transport), push.locationName,
                                       QString::fromStdString(update.message));
         LOG_WARNING("%s", note.toUtf8().constData());
-        emit transportPushNote(note);
+        mToOwner.emitSignal(this, &TransferCommandRequest::transportPushNote, note);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/asyncapirequest.h"
+#include "core/common/ownercalls.h"
 
 #include <QString>
 
@@ -82,6 +83,8 @@ private:
     std::mutex mMutex;
     std::condition_variable mCondition;
     std::vector<Command> mCommands;
+    // Signals emitted by the request's thread, handed to the thread that made it.
+    OwnerCalls mToOwner;
 };
 
 std::shared_ptr<TransferCommandRequest> makeTransferCommandRequest(const std::string& host, uint16_t port,

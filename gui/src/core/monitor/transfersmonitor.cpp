@@ -4,7 +4,6 @@
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
 
-#include <future>
 
 std::shared_ptr<TransfersMonitor> TransfersMonitor::sSingleton;
 
@@ -60,22 +59,8 @@ TransfersMonitor::TransfersMonitor()
     , mRecvTransfersCache(std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>())
 {
     registerMonitorMetaTypes();
-    mMergeContext = new QObject;
-    mMergeContext->moveToThread(&mMergeThread);
-    connect(this, &TransfersMonitor::pollQueued, mMergeContext, [this] { mergeNextPoll(); }, Qt::QueuedConnection);
-    connect(this, &TransfersMonitor::mergedWaiting, this, &TransfersMonitor::publishMerged, Qt::QueuedConnection);
-    // The thread's last merge is handed over as it ends, received after the wait in the destructor.
-    connect(&mMergeThread, &QThread::finished, this, [this] { mMergeEnd.publish(); }, Qt::DirectConnection);
-    mMergeThread.setObjectName(QStringLiteral("TransfersMonitor merge"));
-    // The thread sets up its event loop before started: waiting for it here hands that over
-    // through a lock of ours, which a thread sanitizer sees, before the first call is queued.
-    std::promise<void> ready;
-    const QMetaObject::Connection started =
-        connect(&mMergeThread, &QThread::started, [&ready] { ready.set_value(); });
-    mMergeThread.start();
-    if (mMergeThread.isRunning())
-        ready.get_future().wait();
-    disconnect(started);
+    connect(&mMergedWake, &WakeupChannel::woken, this, &TransfersMonitor::publishMerged);
+    mMergeThread = std::thread([this] { mergeLoop(); });
     mArrivalWatermark = QDateTime::currentDateTimeUtc();
     mStartTime = QDateTime::currentDateTimeUtc();
     StatusHub::relay(this);
@@ -97,11 +82,14 @@ TransfersMonitor::TransfersMonitor()
 
 TransfersMonitor::~TransfersMonitor()
 {
-    // Merges not yet begun are dropped with their context; one under way finishes first.
-    mMergeThread.quit();
-    mMergeThread.wait();
-    mMergeEnd.receive();
-    delete mMergeContext;
+    // Merges not yet begun are dropped; one under way finishes first. The join hands over what
+    // the thread merged.
+    {
+        std::lock_guard<std::mutex> guard(mPollsLock);
+        mStopMerging = true;
+    }
+    mPollsWake.notify_one();
+    mMergeThread.join();
     mLocationServers.clear();
     for (auto& [key, server] : mServers) {
         for (QObject* request : {static_cast<QObject*>(server->transfersRequest.get()),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "apiclient/TransferIds.h"
-#include "core/common/handover.h"
+#include "core/common/wakeupchannel.h"
 #include "core/monitor/eventlogrequest.h"
 #include "core/monitor/manifestfilesrequest.h"
 #include "core/monitor/mergedrows.h"
@@ -16,15 +16,16 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSettings>
-#include <QThread>
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -180,11 +181,6 @@ signals:
     void statusWarning(StatusMessage msg);
     void statusError(StatusMessage msg);
     void statusNotification(StatusMessage msg);
-    // Queued calls between this object and its merge thread, carrying nothing. Connected once:
-    // a call made per hand-over is freed by whichever side lets go last, an order inside Qt that
-    // a thread sanitizer does not see.
-    void pollQueued(QPrivateSignal);
-    void mergedWaiting(QPrivateSignal);
 
 private:
     struct Arrival {
@@ -247,6 +243,8 @@ private:
     void mergePoll(const Poll& poll);
     // Merges the oldest poll queued (or does the command queued) and, after the last, has the GUI
     // thread publish (merge thread).
+    // The merge thread: merges each poll queued, in order, until the destructor stops it.
+    void mergeLoop();
     void mergeNextPoll();
     void queueWork(Poll work);
     // Drops a connection's rows as if it had listed nothing (merge thread; takes both locks).
@@ -349,20 +347,21 @@ private:
     // The published outgoing records that came or show other values since arrivals were last
     // looked for (locked).
     TransferMap mArrivalCandidates;
-    // The merge thread and the object its merges run on; stopped by the destructor, which takes
-    // what the thread left through mMergeEnd.
-    QThread mMergeThread;
-    HandOver mMergeEnd;
-    QObject* mMergeContext = nullptr;
     static constexpr int64_t kPublishIntervalMs = 250;
     static constexpr size_t kPublishedPerLock = 256;
     std::atomic<bool> mPublishQueued = false;
-    // The polls waiting for the merge thread. They cross under this lock of ours, the queued
-    // call carrying nothing, so that a thread sanitizer sees the hand-over.
+    // The polls waiting for the merge thread, and its stop; both cross under this lock of ours,
+    // so that a thread sanitizer sees the hand-over.
     std::mutex mPollsLock;
+    std::condition_variable mPollsWake;
     std::deque<Poll> mPolls;
+    bool mStopMerging = false;
+    // Wakes this object's thread when merges wait to be published.
+    WakeupChannel mMergedWake;
     // Since when merges wait to be published; 0 for none (merge thread only).
     int64_t mUnpublishedSince = 0;
+    // Started by the constructor, joined by the destructor.
+    std::thread mMergeThread;
 };
 
 // Registers the monitor's types for queued signals; the application calls it at start-up.

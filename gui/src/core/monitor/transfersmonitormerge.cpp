@@ -109,8 +109,20 @@ void TransfersMonitor::queueWork(Poll work)
         std::lock_guard<std::mutex> guard(mPollsLock);
         mPolls.push_back(std::move(work));
     }
-    // The merge thread is stopped before this object goes, and its queued merges with it.
-    emit pollQueued(QPrivateSignal());
+    mPollsWake.notify_one();
+}
+
+void TransfersMonitor::mergeLoop()
+{
+    std::unique_lock<std::mutex> lock(mPollsLock);
+    for (;;) {
+        mPollsWake.wait(lock, [this] { return mStopMerging || !mPolls.empty(); });
+        if (mStopMerging)
+            return;
+        lock.unlock();
+        mergeNextPoll();
+        lock.lock();
+    }
 }
 
 void TransfersMonitor::onPollResults(monitor::MonitorId key)
@@ -125,7 +137,7 @@ void TransfersMonitor::onPollResults(monitor::MonitorId key)
 
 void TransfersMonitor::mergeNextPoll()
 {
-    // One call is queued for each poll queued, after it: the queue holds this call's poll.
+    // Called by the merge loop only while a poll waits.
     Poll poll;
     bool last;
     {
@@ -157,7 +169,7 @@ void TransfersMonitor::mergeNextPoll()
         mUnpublishedSince = now;
     if ((last || now - mUnpublishedSince >= kPublishIntervalMs) && !mPublishQueued.exchange(true)) {
         mUnpublishedSince = 0;
-        emit mergedWaiting(QPrivateSignal());
+        mMergedWake.wake();
     }
 }
 

@@ -21,5 +21,6 @@ void HostLookup::run()
     std::string address;
     std::string error;
     const bool ok = resolveHostAddress(mHost.toStdString(), &address, &error);
-    emit resolved(ok, QString::fromStdString(address), QString::fromStdString(error));
+    mToOwner.emitSignal(this, &HostLookup::resolved, ok, QString::fromStdString(address),
+                        QString::fromStdString(error));
 }

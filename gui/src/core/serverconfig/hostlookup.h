@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/handover.h"
+#include "core/common/ownercalls.h"
 
 #include <QString>
 #include <QThread>
@@ -29,4 +30,6 @@ private:
     const QString mHost;
     // Published as the thread ends, received before what it left is read or destroyed.
     HandOver mEnd;
+    // resolved(), handed to the thread that made the lookup.
+    OwnerCalls mToOwner;
 };

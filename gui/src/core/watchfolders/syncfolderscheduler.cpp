@@ -150,6 +150,8 @@ SyncFolderScheduler::~SyncFolderScheduler()
     }
     wait();
     mEnd.receive();
+    // Outcomes the thread handed over before its stop are still told, as queued signals were.
+    mToOwner.runPending();
     mJobs.clear();
     if (sSingleton == this)
         sSingleton = nullptr;
@@ -205,7 +207,7 @@ void SyncFolderScheduler::releaseEntry(WatchFolderEntryPtr entry)
     if (!entry)
         return;
     // The entry owns timers of the GUI thread: its last reference must go there.
-    QMetaObject::invokeMethod(this, [held = std::move(entry)] {}, Qt::QueuedConnection);
+    mToOwner.post([held = std::move(entry)] {});
 }
 
 void SyncFolderScheduler::runJob(Job& job)
@@ -243,16 +245,16 @@ void SyncFolderScheduler::reportFailure(const Job& job, const QString& message)
 {
     switch (job.kind) {
     case Pair:
-        emit watchFolderPaired(false, message, job.entry);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderPaired, false, message, job.entry);
         break;
     case Decouple:
-        emit watchFolderDecoupled(false, message, job.entry);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderDecoupled, false, message, job.entry);
         break;
     case Update:
-        emit watchFolderUpdated(false, message, job.entry, job.old);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderUpdated, false, message, job.entry, job.old);
         break;
     case Sync:
-        emit watchFolderSyncFailed(message, job.entry, false);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderSyncFailed, message, job.entry, false);
         break;
     }
 }
@@ -315,7 +317,7 @@ void SyncFolderScheduler::runPair(const Job& job, const Connections& c)
 {
     QString message;
     if (!authenticate(job, c, message) || !validateSyncFolders(job, c, true, message, nullptr)) {
-        emit watchFolderPaired(false, message, job.entry);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderPaired, false, message, job.entry);
         return;
     }
     const Properties& p = job.properties;
@@ -327,7 +329,8 @@ void SyncFolderScheduler::runPair(const Job& job, const Connections& c)
     bool pull = p.direction == 0;
     if (!c.remote->registerSyncFolder(w.localUserId, w.localUser, w.localPath, w.remoteUid, w.remoteUserId,
                                       w.remoteUser, w.remotePath, description, expiry, &pull, &sync, &response)) {
-        emit watchFolderPaired(false, serverText("Failed to add watch folder on remote server. ", response), job.entry);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderPaired,
+                            false, serverText("Failed to add watch folder on remote server. ", response), job.entry);
         return;
     }
     const Naming l = forLocalServer(p);
@@ -340,10 +343,10 @@ void SyncFolderScheduler::runPair(const Job& job, const Connections& c)
                                             &sync, &rollBack))
             qWarning() << "Failed to roll back the remote sync-folder registration after a local failure:"
                        << QString::fromStdString(rollBack.message);
-        emit watchFolderPaired(false, message, job.entry);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderPaired, false, message, job.entry);
         return;
     }
-    emit watchFolderPaired(true, QString(), job.entry);
+    mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderPaired, true, QString(), job.entry);
 }
 
 void SyncFolderScheduler::runDecouple(const Job& job, const Connections& c)
@@ -351,7 +354,7 @@ void SyncFolderScheduler::runDecouple(const Job& job, const Connections& c)
     QString message;
     bool tokenNotFound = false;
     if (!authenticate(job, c, message, &tokenNotFound) && !tokenNotFound) {
-        emit watchFolderDecoupled(false, message, job.entry);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderDecoupled, false, message, job.entry);
         return;
     }
     const bool sync = job.properties.direction == 2;
@@ -362,7 +365,8 @@ void SyncFolderScheduler::runDecouple(const Job& job, const Connections& c)
         if (!c.remote->unregisterSyncFolder(w.localUserId, w.localPath, w.remoteUid, w.remoteUserId, w.remotePath,
                                             &sync, &response)
             && !isMissingRegistration(response)) {
-            emit watchFolderDecoupled(false, serverText("Failed to delete watch folder on remote server. ", response),
+            mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderDecoupled,
+                                false, serverText("Failed to delete watch folder on remote server. ", response),
                                       job.entry);
             return;
         }
@@ -371,18 +375,19 @@ void SyncFolderScheduler::runDecouple(const Job& job, const Connections& c)
     if (!c.local->unregisterSyncFolder(l.localUserId, l.localPath, l.remoteUid, l.remoteUserId, l.remotePath, &sync,
                                        &response)
         && !isMissingRegistration(response)) {
-        emit watchFolderDecoupled(false, serverText("Failed to delete watch folder on local server. ", response),
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderDecoupled,
+                            false, serverText("Failed to delete watch folder on local server. ", response),
                                   job.entry);
         return;
     }
-    emit watchFolderDecoupled(true, message, job.entry);
+    mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderDecoupled, true, message, job.entry);
 }
 
 void SyncFolderScheduler::runUpdate(const Job& job, const Connections& c)
 {
     QString message;
     if (!authenticate(job, c, message)) {
-        emit watchFolderUpdated(false, message, job.entry, job.old);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderUpdated, false, message, job.entry, job.old);
         return;
     }
     const Properties& p = job.properties;
@@ -395,7 +400,8 @@ void SyncFolderScheduler::runUpdate(const Job& job, const Connections& c)
     if (!c.remote->updateSyncFolder(w.localUserId, w.localPath, w.remoteUid, w.remoteUserId, w.remotePath, &pull,
                                     &sync, direction ? &*direction : nullptr, description ? &*description : nullptr,
                                     expiry ? &*expiry : nullptr, &response)) {
-        emit watchFolderUpdated(false, serverText("Failed to update watch folder on remote server. ", response),
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderUpdated,
+                            false, serverText("Failed to update watch folder on remote server. ", response),
                                 job.entry, old);
         return;
     }
@@ -407,21 +413,21 @@ void SyncFolderScheduler::runUpdate(const Job& job, const Connections& c)
     if (c.local->updateSyncFolder(l.localUserId, l.localPath, l.remoteUid, l.remoteUserId, l.remotePath, &pull, &sync,
                                   mirrored ? &*mirrored : nullptr, description ? &*description : nullptr,
                                   expiry ? &*expiry : nullptr, &response)) {
-        emit watchFolderUpdated(true, QString(), job.entry, old);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderUpdated, true, QString(), job.entry, old);
         return;
     }
     message = serverText("Failed to update watch folder on local server. ", response);
     // The page goes back to the old values; the watch server must too, or the two disagree.
     std::string rollBackMessage;
     if (rollBackUpdate(job, *c.remote, rollBackMessage)) {
-        emit watchFolderUpdated(false, message, job.entry, old);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderUpdated, false, message, job.entry, old);
         return;
     }
     qWarning() << "Failed to roll back the remote sync-folder update after a local failure:"
                << QString::fromStdString(rollBackMessage);
-    emit watchFolderUpdated(false, message, job.entry, old);
+    mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderUpdated, false, message, job.entry, old);
     // The servers now disagree: the page shows the entry as drifted.
-    emit watchFolderSyncFailed(message, job.entry, true);
+    mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderSyncFailed, message, job.entry, true);
 }
 
 bool SyncFolderScheduler::rollBackUpdate(const Job& job, API& remote, std::string& serverMessage)
@@ -476,12 +482,12 @@ void SyncFolderScheduler::runSync(const Job& job, const Connections& c)
 {
     QString message;
     if (!authenticate(job, c, message)) {
-        emit watchFolderSyncFailed(message, job.entry, false);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderSyncFailed, message, job.entry, false);
         return;
     }
     bool registrationMissing = false;
     if (!validateSyncFolders(job, c, false, message, &registrationMissing)) {
-        emit watchFolderSyncFailed(message, job.entry, registrationMissing);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderSyncFailed, message, job.entry, registrationMissing);
         return;
     }
     const int32_t direction = job.properties.direction;
@@ -503,17 +509,20 @@ void SyncFolderScheduler::reportSync(const Job& job, const PassResult& first, co
             continue;
         if (job.entry)
             ++job.entry->pendingLegs;
-        emit watchFolderSyncStart(pass->source->mId, pass->destination->mId, pass->sourceFolder,
-                                  pass->destinationFolder, pass->mappings, job.entry, pass->pendingSnapshot,
-                                  pass->forWatchFolder);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderSyncStart,
+                            pass->source->mId, pass->destination->mId, pass->sourceFolder,
+                            pass->destinationFolder, pass->mappings, job.entry, pass->pendingSnapshot,
+                            pass->forWatchFolder);
     }
     if (!both) {
         if (first.outcome == SyncOutcome::NotRequired)
-            emit watchFolderSyncNotRequired(job.entry, first.pendingSnapshot, first.forWatchFolder);
+            mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderSyncNotRequired,
+                                job.entry, first.pendingSnapshot, first.forWatchFolder);
         else if (first.outcome == SyncOutcome::Failed)
-            emit watchFolderSyncFailed(
-                tr("Failed to sync \"%1\" to \"%2\".").arg(first.sourceFolder, first.destinationFolder), job.entry,
-                false);
+            mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderSyncFailed,
+                                tr("Failed to sync \"%1\" to \"%2\".")
+                                    .arg(first.sourceFolder, first.destinationFolder),
+                                job.entry, false);
         return;
     }
     bool quiet = true;
@@ -523,10 +532,11 @@ void SyncFolderScheduler::reportSync(const Job& job, const PassResult& first, co
             continue;
         }
         if (!pass->pendingSnapshot.isEmpty())
-            emit watchFolderSyncNotRequired(job.entry, pass->pendingSnapshot, pass->forWatchFolder);
+            mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderSyncNotRequired,
+                                job.entry, pass->pendingSnapshot, pass->forWatchFolder);
     }
     if (quiet && first.pendingSnapshot.isEmpty() && second.pendingSnapshot.isEmpty())
-        emit watchFolderSyncNotRequired(job.entry, QString(), true);
+        mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderSyncNotRequired, job.entry, QString(), true);
     const bool firstFailed = first.outcome == SyncOutcome::Failed;
     const bool secondFailed = second.outcome == SyncOutcome::Failed;
     if (!firstFailed && !secondFailed)
@@ -535,5 +545,6 @@ void SyncFolderScheduler::reportSync(const Job& job, const PassResult& first, co
     const QString which = firstFailed && secondFailed
                               ? tr("both directions")
                               : tr("\"%1\" to \"%2\"").arg(failed.sourceFolder, failed.destinationFolder);
-    emit watchFolderSyncFailed(tr("Failed to sync %1.").arg(which), job.entry, false);
+    mToOwner.emitSignal(this, &SyncFolderScheduler::watchFolderSyncFailed,
+                        tr("Failed to sync %1.").arg(which), job.entry, false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/handover.h"
+#include "core/common/ownercalls.h"
 #include "core/locations/location.h"
 #include "core/values/watchfolderentry.h"
 #include "core/values/watchfoldermutableproperties.h"
@@ -24,7 +25,7 @@ struct SyncPassInput;
 
 // The one thread that carries out every server-side operation on watch folders: pairing,
 // decoupling, updating and syncing, one job after another, each over two fresh connections (the
-// watch Location's and the local Location's). Results go out by signal, queued to the GUI thread.
+// watch Location's and the local Location's). Results go out by signal, emitted on the GUI thread.
 // Owned by the application object; destroying it stops the thread between jobs and breaks off
 // the connections of the job that runs.
 class SyncFolderScheduler : public QThread {
@@ -143,4 +144,7 @@ private:
     std::mutex mRunningLock;
     Connections mRunning;
     bool mStopping = false;
+
+    // The signals and the entries' last references, handed to the GUI thread.
+    OwnerCalls mToOwner;
 };

@@ -19,9 +19,15 @@ FilesListRequest::FilesListRequest(std::string host, uint16_t port, const LoginC
                                    std::string identity, zx::velmorant::CertificateCheck check)
     : mHost(std::move(host)), mPort(port), mCredentials(credentials), mIdentity(std::move(identity)), mCheck(check)
 {
-    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
-    // Last, so that it follows the queued calls the end posts: they read the object on this thread.
-    connect(this, &QThread::finished, this, [this] { mEnd.publish(); }, Qt::DirectConnection);
+    // The end is handed over like the results, after them: the object goes once they are told.
+    // Posted before the end is published, so that the wait in the destructor covers the post.
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            mToOwner.post([this] { deleteLater(); });
+            mEnd.publish();
+        },
+        Qt::DirectConnection);
 }
 
 FilesListRequest::~FilesListRequest()
@@ -149,8 +155,8 @@ void FilesListRequest::list(API& api, const ListingJob& job)
     });
     switch (outcome.status) {
     case CommandOutcome::Done:
-        emit resultAvailable(true, job.command, QString(),
-                             std::make_shared<qv::JsonNode>(outcome.response.returnValue));
+        mToOwner.emitSignal(this, &FilesListRequest::resultAvailable, true, job.command, QString(),
+                            std::make_shared<qv::JsonNode>(outcome.response.returnValue));
         return;
     case CommandOutcome::Refused:
         fail(job.command, QStringLiteral("Failed to list files."));
@@ -163,5 +169,6 @@ void FilesListRequest::list(API& api, const ListingJob& job)
 
 void FilesListRequest::fail(int command, const QString& message)
 {
-    emit resultAvailable(false, command, message, nullptr);
+    mToOwner.emitSignal(this, &FilesListRequest::resultAvailable, false, command, message,
+                        std::shared_ptr<qv::JsonNode>());
 }

@@ -3,6 +3,7 @@
 #include "apiclient/API.h"
 #include "arch/JsonNode.h"
 #include "core/common/handover.h"
+#include "core/common/ownercalls.h"
 #include "core/values/logincredentials.h"
 
 #include <QString>
@@ -71,4 +72,7 @@ private:
     const zx::velmorant::CertificateCheck mCheck;
     // Published as the thread ends, received before what it left is destroyed.
     HandOver mEnd;
+
+    // The signals and the end, handed to the thread that made this object.
+    OwnerCalls mToOwner;
 };
