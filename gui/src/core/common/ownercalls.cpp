@@ -1,5 +1,7 @@
 #include "core/common/ownercalls.h"
 
+#include <QThread>
+
 #include <utility>
 
 OwnerCalls::OwnerCalls(QObject* parent) : QObject(parent)
@@ -14,6 +16,17 @@ void OwnerCalls::post(std::function<void()> call)
         mCalls.push_back(std::move(call));
     }
     mWake.wake();
+}
+
+void OwnerCalls::postAtEnd(QThread* thread, HandOver& end, std::function<void()> last)
+{
+    connect(
+        thread, &QThread::finished, this,
+        [this, &end, last = std::move(last)] {
+            post(last);
+            end.publish();
+        },
+        Qt::DirectConnection);
 }
 
 void OwnerCalls::runPending()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/common/handover.h"
 #include "core/common/wakeupchannel.h"
 
 #include <QObject>
+
+class QThread;
 
 #include <deque>
 #include <functional>
@@ -29,6 +32,10 @@ public:
     }
     // Owner's thread: runs every call waiting now, oldest first; also called by the wakeup.
     void runPending();
+    // Owner's thread, before the thread starts: as it ends, posts last behind everything it
+    // posted, then publishes end, so that a wait for the thread before end.receive() covers the
+    // post.
+    void postAtEnd(QThread* thread, HandOver& end, std::function<void()> last);
 
 private:
     // One at a time, so that a call that spins an event loop leaves the rest in order.

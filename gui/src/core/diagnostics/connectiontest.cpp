@@ -70,15 +70,8 @@ ConnectionTest::ConnectionTest()
     : mApi("VM", "VZ")
     , mTransfers(mLog, [this] { return isInterruptionRequested(); })
 {
-    // The end is handed over like the results, after them; posted before the end is published,
-    // so that the wait in the destructor covers the post.
-    connect(
-        this, &QThread::finished, this,
-        [this] {
-            mToOwner.post([this] { finishRun(); });
-            mEnd.publish();
-        },
-        Qt::DirectConnection);
+    // The end is handed over like the results, after them.
+    mToOwner.postAtEnd(this, mEnd, [this] { finishRun(); });
     live().insert(this);
 }
 

@@ -27,14 +27,7 @@ IdentityFetcher::IdentityFetcher(quint64 id, const QString& host, uint16_t port)
     , mId(id)
 {
     // The end is handed over like the results, after them: the object goes once they are told.
-    // Posted before the end is published, so that the wait in the destructor covers the post.
-    connect(
-        this, &QThread::finished, this,
-        [this] {
-            mToOwner.post([this] { deleteLater(); });
-            mEnd.publish();
-        },
-        Qt::DirectConnection);
+    mToOwner.postAtEnd(this, mEnd, [this] { deleteLater(); });
     live().insert(this);
 }
 

@@ -111,14 +111,7 @@ ServerDiscoveryRequest::ServerDiscoveryRequest(Targets targets)
     , mStopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     // The end is handed over like the results, after them: the object goes once they are told.
-    // Posted before the end is published, so that the wait in the destructor covers the post.
-    connect(
-        this, &QThread::finished, this,
-        [this] {
-            mToOwner.post([this] { deleteLater(); });
-            mEnd.publish();
-        },
-        Qt::DirectConnection);
+    mToOwner.postAtEnd(this, mEnd, [this] { deleteLater(); });
     std::lock_guard<std::mutex> guard(gLiveLock);
     gLive.insert(this);
 }

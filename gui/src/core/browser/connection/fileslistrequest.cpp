@@ -20,14 +20,7 @@ FilesListRequest::FilesListRequest(std::string host, uint16_t port, const LoginC
     : mHost(std::move(host)), mPort(port), mCredentials(credentials), mIdentity(std::move(identity)), mCheck(check)
 {
     // The end is handed over like the results, after them: the object goes once they are told.
-    // Posted before the end is published, so that the wait in the destructor covers the post.
-    connect(
-        this, &QThread::finished, this,
-        [this] {
-            mToOwner.post([this] { deleteLater(); });
-            mEnd.publish();
-        },
-        Qt::DirectConnection);
+    mToOwner.postAtEnd(this, mEnd, [this] { deleteLater(); });
 }
 
 FilesListRequest::~FilesListRequest()
