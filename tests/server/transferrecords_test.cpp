@@ -2,6 +2,7 @@
 #include "transfertestpair.h"
 
 #include "apiclient/API.h"
+#include "support/waitfor.h"
 
 #include <gtest/gtest.h>
 
@@ -137,9 +138,12 @@ TEST(TransferRecords, OnlyTheLastEndedTransfersAreKept)
         ASSERT_FALSE(ids.back().empty()) << error;
         ASSERT_EQ(pair.waitForEnd(ids.back(), 20000), "complete");
     }
+    // The last end is recorded just after the status reads complete: wait for its pruning.
     const std::string records = pair.sender().stateDir() + "/durable/transfers";
-    EXPECT_EQ(filesIn(records, ".transfer.json"), 3u);
-    EXPECT_EQ(filesIn(records, ".manifest.json"), 3u) << "a manifest goes with the last transfer that sends it";
+    EXPECT_TRUE(waitFor([&] { return filesIn(records, ".transfer.json") == 3u; }, 10000))
+        << filesIn(records, ".transfer.json");
+    EXPECT_TRUE(waitFor([&] { return filesIn(records, ".manifest.json") == 3u; }, 10000))
+        << filesIn(records, ".manifest.json") << ": a manifest goes with the last transfer that sends it";
 
     pair.sender().stop();
     ASSERT_TRUE(pair.restartSender());
