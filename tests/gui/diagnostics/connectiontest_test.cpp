@@ -320,7 +320,8 @@ TEST_F(ConnectionTestTest, PingPollEndsAfterItsBoundAndOnCancel)
     EXPECT_EQ(cancelled.at(Stage::Ping).details, QStringLiteral("Ping cancelled."));
     EXPECT_FALSE(cancelled.has(Stage::Upload));
     EXPECT_FALSE(cancelled.has(Stage::Download));
-    EXPECT_TRUE(cancelled.log.endsWith(QStringLiteral("Ping cancelled.<br>"))) << cancelled.log.right(200).toStdString();
+    EXPECT_TRUE(cancelled.log.endsWith(QStringLiteral("Ping cancelled.<br>")))
+        << cancelled.log.right(200).toStdString();
 }
 
 TEST_F(ConnectionTestTest, CancelDuringPingPollStopsLaterStages)

@@ -5,13 +5,13 @@
 
 #include <QObject>
 
-class QThread;
-
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <type_traits>
 #include <utility>
+
+class QThread;
 
 // Calls a worker thread leaves for the thread that made this object, run there in the order they
 // were posted. What a call carries crosses under this object's own lock and the owner is woken
@@ -28,7 +28,9 @@ public:
     template <typename Sender, typename... Params, typename... Args>
     void emitSignal(Sender* sender, void (Sender::*signal)(Params...), Args&&... args)
     {
-        post([sender, signal, ... held = std::decay_t<Args>(std::forward<Args>(args))] { (sender->*signal)(held...); });
+        post([sender, signal, ... held = std::decay_t<Args>(std::forward<Args>(args))] {
+            (sender->*signal)(held...);
+        });
     }
     // Owner's thread: runs every call waiting now, oldest first; also called by the wakeup.
     void runPending();

@@ -46,7 +46,8 @@ void DeleteLinksRequest::request(API& api)
         if (deleted)
             mToOwner.emitSignal(this, &DeleteLinksRequest::linkRemoved, mRequestId, mLinkType, token, mLocationId);
         else
-            mToOwner.emitSignal(this, &DeleteLinksRequest::linkNotRemoved, mRequestId, mLinkType, token, QString::fromStdString(response.message));
+            mToOwner.emitSignal(this, &DeleteLinksRequest::linkNotRemoved, mRequestId, mLinkType, token,
+                                QString::fromStdString(response.message));
         if (isInterruptionRequested())
             return;
     }
@@ -61,5 +62,6 @@ void DeleteLinksRequest::onError(API&, const zx::velmorant::APIError& error)
 void DeleteLinksRequest::reportRemaining(const QString& error)
 {
     while (mNextToken < mTokens.size())
-        mToOwner.emitSignal(this, &DeleteLinksRequest::linkNotRemoved, mRequestId, mLinkType, mTokens[mNextToken++], error);
+        mToOwner.emitSignal(this, &DeleteLinksRequest::linkNotRemoved, mRequestId, mLinkType,
+                            mTokens[mNextToken++], error);
 }

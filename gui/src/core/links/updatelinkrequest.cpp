@@ -36,5 +36,6 @@ void UpdateLinkRequest::request(API& api)
     }
     const QString prefix = mLinkType == LinkType::DownloadLink ? tr("Failed to update download link: ")
                                                                : tr("Failed to update shared folder: ");
-    mToOwner.emitSignal(this, &UpdateLinkRequest::linkUpdated, mRequestId, mLinkType, mToken, prefix + QString::fromStdString(response.message));
+    mToOwner.emitSignal(this, &UpdateLinkRequest::linkUpdated, mRequestId, mLinkType, mToken,
+                        prefix + QString::fromStdString(response.message));
 }

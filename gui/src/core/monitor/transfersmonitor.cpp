@@ -4,7 +4,6 @@
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
 
-
 std::shared_ptr<TransfersMonitor> TransfersMonitor::sSingleton;
 
 namespace {
