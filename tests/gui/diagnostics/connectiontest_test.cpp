@@ -305,11 +305,20 @@ TEST_F(ConnectionTestTest, PingPollEndsAfterItsBoundAndOnCancel)
     EXPECT_TRUE(slow.has(Stage::Upload));
 
     // A cancel while the ping is pending ends its poll, and no later stage starts. The cancel
-    // comes from this thread once the server holds the ping, as a user's would.
+    // comes from this thread once the server holds this run's ping, as a user's would.
+    const auto pings = [&] {
+        const std::string log = remote.server().commandLog();
+        size_t count = 0;
+        for (size_t at = log.find("send.schedulePingAsync"); at != std::string::npos;
+             at = log.find("send.schedulePingAsync", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t pingsBefore = pings();
     QTimer watch;
     const TestRun cancelled = runTest(remote.location(QStringLiteral("Slow"), fullUser()), [&](ConnectionTest& test) {
         QObject::connect(&watch, &QTimer::timeout, &test, [&] {
-            if (remote.server().commandLog().find("send.schedulePingAsync") != std::string::npos)
+            if (pings() > pingsBefore)
                 test.requestInterruption();
         });
         watch.start(20);
