@@ -5,6 +5,7 @@
 #include "apiclient/SendRate.h"
 #include "apisocket/ApiSecurityContext.h"
 #include "app/userinterfaceseams.h"
+#include "core/common/ownercalls.h"
 #include "core/values/logincredentials.h"
 #include "core/values/sendratestream.h"
 
@@ -33,6 +34,9 @@ public:
     void TearDown() override
     {
         mSeams.reset();
+        // Threads that ended since the last test left their ends in their owners' queues.
+        OwnerCalls::runAllPendingHere();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete mApp;
         mApp = nullptr;
     }

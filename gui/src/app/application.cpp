@@ -9,6 +9,7 @@
 #include "core/common/asyncapirequest.h"
 #include "core/common/instancechannel.h"
 #include "core/common/localserver.h"
+#include "core/common/ownercalls.h"
 #include "core/common/quitsignals.h"
 #include "core/common/statushub.h"
 #include "core/locations/identityfetcher.h"
@@ -126,6 +127,7 @@ VelmorantApplication::~VelmorantApplication()
     // here. A request still stuck on a silent server is left to the process's end.
     if (!AsyncAPIRequest::stopAllAndWait(QDeadlineTimer(kRequestsStopWaitMs)))
         LOG_WARNING("Background requests still running at exit are left to end with the process.");
+    OwnerCalls::runAllPendingHere();
     sendPostedEvents();
     sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

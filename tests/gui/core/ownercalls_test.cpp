@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -50,6 +51,37 @@ TEST(OwnerCalls, ACallThatSpinsTheLoopKeepsTheOrder)
     calls.post([&] { seen.push_back(3); });
     calls.runPending();
     EXPECT_EQ(seen, (std::vector<int> {1, 3, 4, 2}));
+}
+
+// The last step, with no event loop to take the wakeups, runs what this thread's queues hold,
+// calls they post to each other included, and leaves a queue another thread owns alone.
+TEST(OwnerCalls, TheLastStepRunsWhatThisThreadsQueuesStillHold)
+{
+    OwnerCalls first;
+    auto second = std::make_unique<OwnerCalls>();
+    std::vector<int> seen;
+    std::promise<void> posted;
+    std::promise<void> ranHere;
+    std::thread other([&] {
+        OwnerCalls elsewhere;
+        elsewhere.post([&] { seen.push_back(99); });
+        posted.set_value();
+        ranHere.get_future().wait();
+    });
+    posted.get_future().wait();
+    first.post([&] {
+        seen.push_back(1);
+        second->post([&] { seen.push_back(3); });
+    });
+    second->post([&] {
+        seen.push_back(2);
+        second.reset();
+    });
+    OwnerCalls::runAllPendingHere();
+    ranHere.set_value();
+    other.join();
+    EXPECT_EQ(seen, (std::vector<int> {1, 2}));
+    EXPECT_EQ(second, nullptr);
 }
 
 namespace {

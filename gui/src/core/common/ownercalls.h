@@ -21,6 +21,7 @@ class OwnerCalls : public QObject {
     Q_OBJECT
 public:
     explicit OwnerCalls(QObject* parent = nullptr);
+    ~OwnerCalls() override;
 
     // Any thread.
     void post(std::function<void()> call);
@@ -38,10 +39,14 @@ public:
     // posted, then publishes end, so that a wait for the thread before end.receive() covers the
     // post.
     void postAtEnd(QThread* thread, HandOver& end, std::function<void()> last);
+    // The calling thread's last step, once no event loop runs to take the wakeups: runs what every
+    // queue owned by this thread still holds (ends posted there delete their objects).
+    static void runAllPendingHere();
 
 private:
     // One at a time, so that a call that spins an event loop leaves the rest in order.
     std::function<void()> takeOne();
+    static bool runAllHere(OwnerCalls* calls);
 
     std::mutex mMutex;
     std::deque<std::function<void()>> mCalls;
