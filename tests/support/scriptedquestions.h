@@ -21,6 +21,8 @@ public:
     void setAsk(Ask ask) { mAsk = std::move(ask); }
     void setOpenFile(Choose choose) { mOpenFile = std::move(choose); }
     void setFolder(Choose choose) { mFolder = std::move(choose); }
+    // Gets the proposed path instead of a folder.
+    void setSaveFile(Choose choose) { mSaveFile = std::move(choose); }
 
     int ask(MessageDialog& question) override { return mAsk ? mAsk(question) : UserDialogs::ask(question); }
     QString chooseOpenFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override
@@ -31,10 +33,16 @@ public:
     {
         return mFolder ? mFolder(folder) : UserDialogs::chooseFolder(parent, title, folder);
     }
+    QString chooseSaveFile(QWidget* parent, const QString& title, const QString& proposed,
+                           const QString& filter) override
+    {
+        return mSaveFile ? mSaveFile(proposed) : UserDialogs::chooseSaveFile(parent, title, proposed, filter);
+    }
 
 private:
     Ask mAsk;
     Choose mOpenFile;
     Choose mFolder;
+    Choose mSaveFile;
     UserQuestions* mPrevious = nullptr;
 };

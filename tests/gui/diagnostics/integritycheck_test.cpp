@@ -1,6 +1,7 @@
 #include "core/diagnostics/fileshashlistmodel.h"
 #include "core/diagnostics/integrityreport.h"
 #include "core/values/privatestring.h"
+#include "support/scriptedquestions.h"
 #include "support/standinserver.h"
 #include "ui/diagnostics/integritycheckdialog.h"
 
@@ -9,7 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -261,19 +262,13 @@ TEST_F(IntegrityCheckFixture, OldServerStaysOnTheWaitingPage)
     EXPECT_FALSE(resultShown());
 }
 
-// Answers the save-file dialog that exportReport opens: keeps the proposed name in folder, or
-// cancels when folder is empty.
-void answerSaveDialog(const QString& folder)
+// Answers the save-file chooser that exportReport opens: keeps the proposed name in folder, or
+// cancels when folder is empty; records what was proposed.
+void answerSaveChooser(ScriptedQuestions& questions, const QString& folder, QString& proposedSeen)
 {
-    QTimer::singleShot(200, [folder] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
-        if (folder.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->setDirectory(folder);
-        static_cast<QDialog*>(dialog)->accept();
+    questions.setSaveFile([folder, &proposedSeen](const QString& proposed) {
+        proposedSeen = proposed;
+        return folder.isEmpty() ? QString() : QDir(folder).filePath(QFileInfo(proposed).fileName());
     });
 }
 
@@ -286,9 +281,12 @@ TEST_F(IntegrityCheckFixture, ExportAsksForAFileAndRemembersItsFolder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return resultShown(); }, kWaitMs));
     QSettings().remove("application/exportLocationsPath");
     QSignalSpy messages(mDialog.get(), &IntegrityCheckDialog::statusMessage);
+    ScriptedQuestions questions;
+    QString proposed;
 
-    answerSaveDialog(QString());
+    answerSaveChooser(questions, QString(), proposed);
     mDialog->exportReport();
+    EXPECT_EQ(QFileInfo(proposed).fileName(), "integrity_report_T-1.tsv");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.takeFirst()[0].value<StatusMessage>().text,
               "Transfer integrity check report exporting canceled");
@@ -296,12 +294,17 @@ TEST_F(IntegrityCheckFixture, ExportAsksForAFileAndRemembersItsFolder)
 
     QTemporaryDir out;
     const QString path = out.filePath("integrity_report_T-1.tsv");
-    answerSaveDialog(out.path());
+    answerSaveChooser(questions, out.path(), proposed);
     mDialog->exportReport();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.takeFirst()[0].value<StatusMessage>().text.toStdString(),
               QStringLiteral("Transfer integrity check report exported to \"%1\".").arg(path).toStdString());
     EXPECT_EQ(QSettings().value("application/exportLocationsPath").toString(), out.path());
+
+    // The next export starts in the remembered folder.
+    answerSaveChooser(questions, QString(), proposed);
+    mDialog->exportReport();
+    EXPECT_EQ(proposed, path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("# Integrity Check Result: Pass\r\n"));

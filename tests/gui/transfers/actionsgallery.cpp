@@ -57,6 +57,7 @@ public:
     int ask(MessageDialog& question) override { return 1; }
     QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 };
 
 Location locationOf(test_support::StandInServer& server, const QString& name)

@@ -21,3 +21,9 @@ QString UserDialogs::chooseFolder(QWidget* parent, const QString& title, const Q
 {
     return QFileDialog::getExistingDirectory(parent, title, folder, QFileDialog::ShowDirsOnly);
 }
+
+QString UserDialogs::chooseSaveFile(QWidget* parent, const QString& title, const QString& proposed,
+                                    const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+}

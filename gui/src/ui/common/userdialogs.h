@@ -9,4 +9,6 @@ public:
     QString chooseOpenFile(QWidget* parent, const QString& title, const QString& folder,
                            const QString& filter) override;
     QString chooseFolder(QWidget* parent, const QString& title, const QString& folder) override;
+    QString chooseSaveFile(QWidget* parent, const QString& title, const QString& proposed,
+                           const QString& filter) override;
 };

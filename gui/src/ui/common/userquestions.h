@@ -19,4 +19,7 @@ public:
                                    const QString& filter) = 0;
     // An existing folder; empty when cancelled.
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& folder) = 0;
+    // A file to write, starting from the proposed path; empty when cancelled.
+    virtual QString chooseSaveFile(QWidget* parent, const QString& title, const QString& proposed,
+                                   const QString& filter) = 0;
 };

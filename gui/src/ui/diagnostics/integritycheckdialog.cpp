@@ -2,6 +2,7 @@
 
 #include "core/browser/connection/fileslistrequest.h"
 #include "core/common/apphelpers.h"
+#include "core/common/seam.h"
 #include "core/common/statushub.h"
 #include "core/diagnostics/integrityreport.h"
 #include "core/diagnostics/integritysortproxymodel.h"
@@ -11,6 +12,7 @@
 #include "ui/common/dialogs/messagedialog.h"
 #include "ui/common/dialogs/modaldimmer.h"
 #include "ui/common/dialogs/scrollablepropertywidget.h"
+#include "ui/common/userquestions.h"
 #include "widgets/src/application.h"
 #include "widgets/src/itemdelegate.h"
 #include "widgets/src/throbber.h"
@@ -20,7 +22,6 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -437,8 +438,10 @@ void IntegrityCheckDialog::exportReport()
     ModalDimmer dimmer;
     const QString stored = exportPathSetting();
     const QString proposed = IntegrityReport::proposedFileName(stored, mTrfIdValue->text());
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export Integrity Check Report"), proposed,
-                                                      tr("Tab separated values (*.tsv)"));
+    UserQuestions* questions = Seam<UserQuestions>::get();
+    const QString path = questions ? questions->chooseSaveFile(this, tr("Export Integrity Check Report"), proposed,
+                                                               tr("Tab separated values (*.tsv)"))
+                                   : QString();
     if (path.isEmpty()) {
         emit statusMessage(StatusMessage(tr("Transfer integrity check report exporting canceled").simplified()));
         return;
