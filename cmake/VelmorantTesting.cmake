@@ -9,7 +9,7 @@ function(velmorant_test_binary name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  velmorant_tsan_serial_pool(${name})
+  velmorant_tsan_qt(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -34,10 +34,10 @@ function(velmorant_client_test_pch target)
   endif()
 endfunction()
 
-# Under ThreadSanitizer, <target> runs Qt Gui's pooled image work on the calling thread.
-function(velmorant_tsan_serial_pool target)
+# Under ThreadSanitizer, <target> runs Qt's hand-overs where the sanitizer can follow them.
+function(velmorant_tsan_qt target)
   if(VELMORANT_TSAN)
-    target_link_libraries(${target} PRIVATE velmorant_tsan_serial_pool)
+    target_link_libraries(${target} PRIVATE velmorant_tsan_qt)
   endif()
 endfunction()
 
