@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +28,7 @@ void logStartFailure(const std::string& program, int error)
               systemErrorText(error).c_str());
 }
 
-// Closes every descriptor in [low, high]. Runs in the forked child: system calls only.
+// Closes every descriptor in [low, high]. Runs in the child: system calls only.
 void closeRange(unsigned low, unsigned high, long openMax)
 {
     if (low > high)
@@ -41,7 +42,7 @@ void closeRange(unsigned low, unsigned high, long openMax)
         close(static_cast<int>(fd));
 }
 
-// Runs in the forked child: keeps 0, 1, 2 and the sorted descriptors of keep, closes the rest.
+// Runs in the child: keeps 0, 1, 2 and the sorted descriptors of keep, closes the rest.
 void closeAllExcept(const std::vector<int>& keep, long openMax)
 {
     unsigned low = 3;
@@ -55,8 +56,25 @@ void closeAllExcept(const std::vector<int>& keep, long openMax)
     closeRange(low, ~0U, openMax);
 }
 
-// The forked child: the listed descriptors become inheritable, everything else is closed, and
-// the signal state the parent may have changed is reset before the program replaces us.
+// Runs in the child: a signal handler of ours goes back to the default, so that none runs in the
+// child while it still shares the parent's memory once signals are unblocked.
+void resetHandlers()
+{
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction action {};
+        if (sigaction(number, nullptr, &action) != 0)
+            continue;
+        if (action.sa_handler == SIG_IGN || action.sa_handler == SIG_DFL)
+            continue;
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        sigaction(number, &action, nullptr);
+    }
+}
+
+// The child, started by vfork: system calls only, and it never returns. The listed descriptors
+// become inheritable, everything else is closed, and the signal state the parent may have changed
+// is reset before the program replaces us.
 [[noreturn]] void execChild(const std::vector<char*>& args, const std::set<int>& inherited,
                             const std::vector<int>& keep, int errorPipe, long openMax, int deathSignal,
                             pid_t parent)
@@ -67,10 +85,11 @@ void closeAllExcept(const std::vector<int>& keep, long openMax)
         if (getppid() != parent)
             _exit(127);
     }
+    resetHandlers();
+    signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
     for (int fd : inherited) {
         const int flags = fcntl(fd, F_GETFD);
         fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
@@ -131,10 +150,18 @@ bool Process::start(const std::vector<std::string>& argv, const std::set<int>& i
     const long openMax = sysconf(_SC_OPEN_MAX);
     const pid_t parent = getpid();
 
-    const pid_t pid = fork();
+    // vfork, not fork: the child borrows our memory until it execs, so a start never copies the page
+    // tables of a large process (that copy held a starting client for about 10 ms). Signals stay
+    // blocked until the child has put back the default handlers.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = vfork();
     if (pid == 0)
         execChild(args, inheritedFds, keep, errorPipe[1], openMax, mParentDeathSignal, parent);
     const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     close(errorPipe[1]);
     if (pid == -1) {
         close(errorPipe[0]);

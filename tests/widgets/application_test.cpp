@@ -187,6 +187,19 @@ TEST(ApplicationResources, ResourceFileFontsAndThrobbers)
     EXPECT_EQ(app()->throbberFrameSet(3), nullptr);
 }
 
+// Every bundled face can be used, read from the resources or found installed; a file whose face
+// the system lacks, or whose name says no face, is never taken as installed.
+TEST(ApplicationResources, EveryBundledFaceIsAvailable)
+{
+    const QStringList faces = QDir(":/zx/fonts").entryList();
+    ASSERT_EQ(faces.size(), 8);
+    for (const QString& face : faces)
+        EXPECT_TRUE(zx::Application::isInstalledFace(face)) << face.toStdString();
+    EXPECT_TRUE(QFontDatabase::styles("Roboto").contains("Medium Italic"));
+    for (const char* absent : {"Nosuchfamily-Bold.ttf", "Roboto-Hairline.ttf", "Roboto.ttf", "-Bold.ttf"})
+        EXPECT_FALSE(zx::Application::isInstalledFace(QString::fromLatin1(absent))) << absent;
+}
+
 // Every image that the program's windows ask for, with the forms their buttons use.
 TEST(ApplicationResources, EveryNamedImageExistsInBothFolders)
 {

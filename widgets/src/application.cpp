@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMainWindow>
 #include <QResource>
@@ -103,11 +104,29 @@ void Application::loadFonts()
     for (const QString& folder : {QStringLiteral(":/zx/fonts"), QStringLiteral(":/fonts")}) {
         const QDir dir(folder);
         for (const QString& entry : dir.entryList()) {
+            // A face the system has installed already (the same Roboto the resources were made
+            // from) is not read again: reading eight faces was a tenth of the start.
+            if (isInstalledFace(entry))
+                continue;
             const QString path = dir.filePath(entry);
             if (QFontDatabase::addApplicationFont(path) == -1)
                 LOG_WARNING("Failed to load font %s\n", path.toLocal8Bit().constData());
         }
     }
+}
+
+bool Application::isInstalledFace(const QString& fileName)
+{
+    // "Roboto-BoldItalic.ttf" is the face "Bold Italic" of the family "Roboto".
+    const QString baseName = QFileInfo(fileName).completeBaseName();
+    const qsizetype dash = baseName.indexOf(QLatin1Char('-'));
+    if (dash <= 0)
+        return false;
+    QString style = baseName.mid(dash + 1);
+    const QString italic = QStringLiteral("Italic");
+    if (style.endsWith(italic) && style.size() > italic.size())
+        style.insert(style.size() - italic.size(), QLatin1Char(' '));
+    return QFontDatabase::styles(baseName.left(dash)).contains(style);
 }
 
 const ThrobberFrameSet* Application::throbberFrameSet(int id)

@@ -45,6 +45,8 @@ public:
 
     static QMainWindow* mainWindow();
     static QIcon multiSizeIcon(const QString& prefix, const std::array<int, 6>& sizes);
+    // Whether the face a bundled font file ("Family-Style.ttf") holds is installed already.
+    static bool isInstalledFace(const QString& fileName);
 
 signals:
     void themeChanged(AppTheme::Variant variant);
