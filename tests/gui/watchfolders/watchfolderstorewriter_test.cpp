@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -136,12 +137,17 @@ TEST_F(WatchFolderStoreWriterTest, ChangesHandedOverAreWrittenByQuitAndCoalesced
     } // quit: the destructor writes what is pending
     EXPECT_EQ(storedMark(), "new");
 
-    // Changes that come while a write runs go into one write after it.
+    // Changes that come while a write runs go into one write after it: a write waits on the
+    // store's lock, held here until every change has come, however fast the writer is.
     WatchFolderStoreWriter writer;
-    updateEach(writer, QStringLiteral("again"));
+    {
+        QLockFile held(QSettings().fileName() + QStringLiteral(".lock"));
+        ASSERT_TRUE(held.lock());
+        updateEach(writer, QStringLiteral("again"));
+    }
     writer.flush();
     EXPECT_EQ(storedMark(), "again");
-    EXPECT_LT(writer.writes(), uint64_t(kLocations * kEntriesPerLocation));
+    EXPECT_LE(writer.writes(), 2u);
 
     // The legacy group is written too, and read when the current one holds nothing.
     QSettings().remove(QStringLiteral("WatchFolders"));
