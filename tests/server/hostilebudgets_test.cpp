@@ -176,6 +176,7 @@ TEST(HostileBudgets, TheOwnersTransferGetsInWhileOneLinkOpensEveryDataConnection
     // The link's holder logs in on the receiver's data port 256 times and sends nothing more.
     std::vector<std::unique_ptr<ApiSocket>> held;
     int welcomed = 0;
+    const auto fillStarted = std::chrono::steady_clock::now();
     std::string refusal;
     for (int i = 0; i < 256; ++i) {
         held.push_back(std::make_unique<ApiSocket>());
@@ -215,6 +216,7 @@ TEST(HostileBudgets, AQuietLoggedInDataConnectionMakesRoomWhenEverySlotIsTaken)
     // Eight users log in as many data connections as each may, which fills the port, and go quiet.
     std::vector<std::unique_ptr<ApiSocket>> held;
     int welcomed = 0;
+    const auto fillStarted = std::chrono::steady_clock::now();
     for (const test_support::StandInUser& user : options.users) {
         for (int i = 0; i < 32 && user.name != adminUser().name; ++i) {
             held.push_back(std::make_unique<ApiSocket>());
@@ -225,11 +227,15 @@ TEST(HostileBudgets, AQuietLoggedInDataConnectionMakesRoomWhenEverySlotIsTaken)
         }
     }
     ASSERT_EQ(welcomed, 256);
-    ApiSocket refused;
-    EXPECT_NE(dataPortLogin(refused, server->address(), port, "", "", "T-early", adminUser().name,
-                            adminUser().password)
-                  .type,
-              "welcome");
+    // A newcomer is refused until the first of them has been quiet for the server's 30 s; a
+    // machine that took nearly that long to fill the port (a sanitizer build) is past that point.
+    if (std::chrono::steady_clock::now() - fillStarted < std::chrono::seconds(20)) {
+        ApiSocket refused;
+        EXPECT_NE(dataPortLogin(refused, server->address(), port, "", "", "T-early", adminUser().name,
+                                adminUser().password)
+                      .type,
+                  "welcome");
+    }
     // Once they have been quiet for a while, a newcomer gets in in place of one of them.
     bool admitted = false;
     for (int i = 0; i < 90 && !admitted; ++i) {
