@@ -44,7 +44,7 @@ Rows makeServerRows(int server, int cycle)
 
 void BM_MergeAndPublishOneCycle(benchmark::State& state)
 {
-    auto monitor = std::make_shared<TransfersMonitor>();
+    auto monitor = TransfersMonitor::make();
     int cycle = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -98,7 +98,7 @@ struct Setup {
     explicit Setup(int transfers)
         : count(transfers)
     {
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         // Around the page's own handler: the first runs before it, the second after.
         QObject::connect(&monitor(), &TransfersMonitor::transfersChanged, [this] { applyStart = threadCpuMs(); });
         page = std::make_unique<TransfersWidget>();

@@ -262,7 +262,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    gMonitor = TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+    gMonitor = TransfersMonitor::sSingleton = TransfersMonitor::make();
     benchmark::Initialize(&argc, argv);
     benchmachine::reportBefore();
     benchmark::RunSpecifiedBenchmarks();

@@ -93,7 +93,7 @@ struct Pages {
         resetPage.setModels(&resetModel, &resetRecvModel);
         for (const auto& t : flatten(makePass(0)))
             resetModel.appendRow(t);
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         page = std::make_unique<TransfersWidget>();
         page->setModels(&model, &recvModel);
         for (TransfersWidget* shown : {&resetPage, page.get()}) {

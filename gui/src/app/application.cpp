@@ -155,7 +155,7 @@ void VelmorantApplication::createSingletons(Socket& clientEnd)
     mLocationModel = new LocationModel(this);
     mLocationProxyModel = new LocationProxyModel(this);
     if (!TransfersMonitor::sSingleton) {
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         QSettings settings;
         TransfersMonitor::sSingleton->loadHistory(settings);
     }

@@ -148,7 +148,7 @@ TEST(MainWindow, CloseKeepsTheWindowReachableAndBringToFrontRestoresIt)
 TEST(MainWindow, ClosingLetsGoOfHiddenDetailsAndTheKeptFileLists)
 {
     clearTestSettings();
-    TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+    TransfersMonitor::sSingleton = TransfersMonitor::make();
     TransfersMonitor& monitor = *TransfersMonitor::sSingleton;
     {
         MainWindow window;

@@ -231,7 +231,7 @@ TEST(MainWindowNotifications, FinishedTransferTexts)
 
 TEST_F(MainWindowLinksTest, FinishedTransferOfKnownLocationsIsAnnounced)
 {
-    TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+    TransfersMonitor::sSingleton = TransfersMonitor::make();
     MainWindow window;
     QSignalSpy notes(&window, &MainWindow::statusNotification);
     const QUuid local = Location::sLocalId;

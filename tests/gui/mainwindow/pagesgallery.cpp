@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     app.applyTheme(AppTheme::Dark);
 
     LocationModel locations;
-    TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+    TransfersMonitor::sSingleton = TransfersMonitor::make();
     TransfersModel model;
     RecvTransfersModel recvModel;
     TransfersWidget page;

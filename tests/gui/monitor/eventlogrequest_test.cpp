@@ -109,7 +109,7 @@ protected:
                                    std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>());
     }
 
-    std::shared_ptr<TransfersMonitor> monitor = std::make_shared<TransfersMonitor>();
+    std::shared_ptr<TransfersMonitor> monitor = TransfersMonitor::make();
     std::vector<std::shared_ptr<monitor::Transfer>> rows;
     EventLogServer server;
     StepEventLog request {"127.0.0.1", 1, LoginCredentials(), "", zx::velmorant::CertificateCheck::Skip, monitor};

@@ -74,7 +74,7 @@ TEST_F(MonitorScale, EveryTransferOfTenBusyServersIsPublishedOnceWithinTwoCycles
     for (int i = 0; i < kServers; ++i)
         ASSERT_TRUE(made[i]) << errors[i];
 
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     std::vector<int> cycles(kServers, 0);
     // Per server: how many of its transfers were published, suspended, after its first and
     // second poll result had been merged.

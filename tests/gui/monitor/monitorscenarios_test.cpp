@@ -82,7 +82,7 @@ TEST_F(MonitorScenarios, TheApiVersionDecidesWhatIsAsked)
         ASSERT_FALSE(c.id.empty()) << error;
         c.location = locationOf(c.instance->server(), QString("API %1").arg(c.version));
     }
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     for (const Case& c : cases)
         ASSERT_TRUE(monitor->monitorLocation(c.location.mId));
 
@@ -130,7 +130,7 @@ TEST_F(MonitorScenarios, AWranglerConnectionSpeaksForAnOrdinaryOne)
     ASSERT_FALSE(usersTransfer.empty()) << error;
     const Location wrangler = locationOf(instance.server(), "Wrangler");
     const Location ordinary = locationOf(instance.server(), "Ordinary", test_support::plainUser());
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     ASSERT_TRUE(monitor->monitorLocation(wrangler.mId));
     ASSERT_TRUE(monitor->monitorLocation(ordinary.mId));
     ASSERT_EQ(monitor->servers().size(), 2u) << "two logins, two connections";
@@ -170,7 +170,7 @@ TEST_F(MonitorScenarios, ASilentDestinationIsPingedThenNotResponding)
     auto local = std::make_unique<LocalServer>(clientEnd);
     LocalServer::sSingleton = local.get();
     const Location sender = locationOf(pair.sender(), "Sender");
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     ASSERT_TRUE(monitor->monitorLocation(sender.mId));
 
     transfer_test::TransferRequest request;
@@ -208,7 +208,7 @@ TEST_F(MonitorScenarios, ManifestAndEventLogFailureModes)
         {"empty", &empty}, {"failing", &failing}, {"wrongFlags", &wrongFlags}};
     std::string error;
     std::map<std::string, std::string> ids;
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     for (const auto& [name, instance] : instances) {
         ASSERT_TRUE(instance->ready());
         ids[name] = instance->startTransfer(1000, 0, &error);
@@ -280,7 +280,7 @@ TEST_F(MonitorScenarios, EventLogWindowsAndRequestsEndWithWhatTheyServe)
     }
     const std::string& queued = ids.back();
     const Location location = locationOf(instance.server(), "Solo");
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     ASSERT_TRUE(monitor->monitorLocation(location.mId));
     ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(queued) == monitor::Waiting; }));
 

@@ -72,7 +72,7 @@ protected:
     {
         makeModel();
         const Location receiver = locationOf(pair.receiver(), "Receiver");
-        monitor = std::make_shared<TransfersMonitor>();
+        monitor = TransfersMonitor::make();
         if (!monitor->monitorLocation(receiver.mId))
             return {};
         TransferRequest many = generated(1000, 0);
@@ -98,7 +98,7 @@ TEST_F(MonitorStandIn, AWatchedTransferIsPublishedOnceAndEndsOnce)
     makeModel();
     const Location sender = locationOf(pair.sender(), "Sender");
     const Location receiver = locationOf(pair.receiver(), "Receiver");
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     QSignalSpy added(monitor.get(), &TransfersMonitor::serverAddedToMonitor);
     ASSERT_TRUE(monitor->monitorLocation(sender.mId));
     ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
@@ -149,7 +149,7 @@ TEST_F(MonitorStandIn, AReleasedFileListIsFetchedAgain)
     ASSERT_TRUE(pair.ready());
     makeModel();
     const Location sender = locationOf(pair.sender(), "Sender");
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     ASSERT_TRUE(monitor->monitorLocation(sender.mId));
     std::string error;
     const std::string id = pair.start(generated(1000, 32000), &error);
@@ -235,7 +235,7 @@ TEST_F(MonitorStandIn, ALostPollConnectionMarksExactlyItsRowsNotResponding)
     makeModel();
     const Location sender = locationOf(pair.sender(), "Sender");
     const Location receiver = locationOf(pair.receiver(), "Receiver");
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     ASSERT_TRUE(monitor->monitorLocation(sender.mId));
     ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
 
@@ -261,7 +261,7 @@ TEST_F(MonitorStandIn, AKilledSenderLeavesEarlierFailuresFailed)
     makeModel();
     const Location sender = locationOf(pair.sender(), "Sender");
     const Location receiver = locationOf(pair.receiver(), "Receiver");
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     ASSERT_TRUE(monitor->monitorLocation(sender.mId));
     ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
 
@@ -334,7 +334,7 @@ TEST_F(MonitorStandIn, ARestartedSenderListsItsFailuresAndRetrySendsTheCutOffOne
     makeModel();
     const Location sender = locationOf(pair.sender(), "Sender");
     const Location receiver = locationOf(pair.receiver(), "Receiver");
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     TransfersMonitor::sSingleton = monitor;
     ASSERT_TRUE(monitor->monitorLocation(sender.mId));
     ASSERT_TRUE(monitor->monitorLocation(receiver.mId));
@@ -414,7 +414,7 @@ TEST_F(MonitorStandIn, LocationsWithOneLoginShareAConnection)
                                 test_support::adminUser().name, test_support::adminUser().password);
     unchecked.mVerifyHostIdentity = false;
     mModel->appendLocation(unchecked);
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     QSignalSpy added(monitor.get(), &TransfersMonitor::serverAddedToMonitor);
     ASSERT_TRUE(monitor->monitorLocation(first.mId));
     ASSERT_TRUE(monitor->monitorLocation(second.mId));
@@ -436,7 +436,7 @@ TEST_F(MonitorStandIn, CancelAndActiveDelete)
     ASSERT_TRUE(pair.ready());
     makeModel();
     const Location sender = locationOf(pair.sender(), "Sender");
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     ASSERT_TRUE(monitor->monitorLocation(sender.mId));
     QSignalSpy canceled(monitor.get(), &TransfersMonitor::transferCanceled);
     QSignalSpy deleted(monitor.get(), &TransfersMonitor::transferDeleted);
@@ -480,7 +480,7 @@ TEST_F(MonitorStandIn, CommandsNeverWaitForAMerge)
     makeModel();
     const Location sender = locationOf(pair.sender(), "Sender");
     const Location receiver = locationOf(pair.receiver(), "Receiver");
-    monitor = std::make_shared<TransfersMonitor>();
+    monitor = TransfersMonitor::make();
     std::atomic<bool> hold = false;
     std::atomic<bool> heldTooLong = false;
     QSemaphore merging;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QSemaphore>
@@ -45,10 +46,24 @@ protected:
         monitor->onTransfersUpdate(key, std::make_shared<Rows>(std::move(out)), std::make_shared<RecvRows>(std::move(in)));
     }
 
-    std::shared_ptr<TransfersMonitor> monitor = std::make_shared<TransfersMonitor>();
+    std::shared_ptr<TransfersMonitor> monitor = TransfersMonitor::make();
 };
 
 } // namespace
+
+// A request's thread that holds the last reference for a moment does not destroy the monitor
+// there: it goes on the thread that made it, with its wake-up and its merge thread.
+TEST(MonitorLifetime, TheLastReferenceDroppedOnAnotherThreadDeletesOnTheOwnersThread)
+{
+    std::shared_ptr<TransfersMonitor> monitor = TransfersMonitor::make();
+    QThread* deletedOn = nullptr;
+    QObject::connect(monitor.get(), &QObject::destroyed, [&] { deletedOn = QThread::currentThread(); });
+    std::thread request([held = std::move(monitor)]() mutable { held.reset(); });
+    request.join();
+    EXPECT_EQ(deletedOn, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(deletedOn, QThread::currentThread());
+}
 
 TEST_F(MonitorMerge, ATransferSeenByTwoConnectionsIsPublishedOnce)
 {
@@ -401,7 +416,7 @@ TEST(MonitorThread, StopsWithMergesStillQueued)
     Rows many;
     for (int i = 0; i < 20000; ++i)
         many.push_back(row("t" + std::to_string(i), 1));
-    auto monitor = std::make_shared<TransfersMonitor>();
+    auto monitor = TransfersMonitor::make();
     int told = 0;
     QObject::connect(monitor.get(), &TransfersMonitor::transfersChanged, [&told] { ++told; });
     for (monitor::MonitorId key = 1; key <= 5; ++key)
@@ -545,7 +560,7 @@ TEST(MonitorHistory, KeepsTheLastHundredInOrder)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("history.ini");
-    auto monitor = std::make_shared<TransfersMonitor>();
+    auto monitor = TransfersMonitor::make();
     const QUuid send = QUuid::createUuid();
     const QUuid recv = QUuid::createUuid();
     for (int i = 0; i <= 100; ++i)
@@ -556,7 +571,7 @@ TEST(MonitorHistory, KeepsTheLastHundredInOrder)
         QSettings settings(file, QSettings::IniFormat);
         monitor->saveHistory(settings);
     }
-    auto loaded = std::make_shared<TransfersMonitor>();
+    auto loaded = TransfersMonitor::make();
     {
         QSettings settings(file, QSettings::IniFormat);
         loaded->loadHistory(settings);
@@ -565,7 +580,7 @@ TEST(MonitorHistory, KeepsTheLastHundredInOrder)
     EXPECT_EQ(std::get<1>(loaded->history().back()), send);
     EXPECT_EQ(loaded->transferLocations("t100"), std::make_pair(send, recv));
 
-    auto empty = std::make_shared<TransfersMonitor>();
+    auto empty = TransfersMonitor::make();
     {
         QSettings settings(file, QSettings::IniFormat);
         empty->saveHistory(settings);

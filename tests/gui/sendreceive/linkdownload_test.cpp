@@ -106,7 +106,7 @@ protected:
         ASSERT_TRUE(sEnvironment->ready()) << sEnvironment->error();
         ASSERT_TRUE(sLinkServer->ready()) << sLinkServer->error();
         QSettings().clear();
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         mPage = std::make_unique<SendReceiveWidget>();
         mTarget = QDir(sEnvironment->home()).filePath(QStringLiteral("downloads-%1").arg(++sRuns));
     }

@@ -89,7 +89,7 @@ protected:
         remote->mLogin = LoginCredentials(false, test_support::adminUser().name, "",
                                           PrivateString::encryptString(test_support::adminUser().password));
         remote->mTransferFlags = 0x4;
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         mPage = std::make_unique<SendReceiveWidget>();
         mLocalFolder = QDir(sEnvironment->home()).filePath(QStringLiteral("tests-%1").arg(++sRuns));
         QDir().mkpath(mLocalFolder);

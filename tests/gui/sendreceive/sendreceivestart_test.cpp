@@ -69,7 +69,7 @@ protected:
                                           PrivateString::encryptString(test_support::adminUser().password));
         // A server recent enough for the urgency choice.
         remote->mApiVersion = 60;
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         mPage = std::make_unique<SendReceiveWidget>();
         mPage->leftPanel()->locationSelector()->setCurrentLocationId(sEnvironment->remoteId());
         mPage->rightPanel()->locationSelector()->setCurrentLocationId(Location::sLocalId);

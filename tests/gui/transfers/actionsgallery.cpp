@@ -265,7 +265,7 @@ int main(int argc, char** argv)
         const Location receiver = locationOf(pair.receiver(), "Lab B");
         locations.appendLocation(sender);
         locations.appendLocation(receiver);
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         TransfersMonitor::sSingleton->monitorLocation(sender.mId);
         std::string error;
         const std::string other = pair.start(cappedFile("dailies_reel4.mov"), &error);

@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     zx::Application app(argc, argv, QStringLiteral(VELMORANT_GALLERY_RESOURCES));
-    TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+    TransfersMonitor::sSingleton = TransfersMonitor::make();
     publish(*TransfersMonitor::sSingleton);
     QDir().mkpath(folder);
     bool ok = shoot(app, *TransfersMonitor::sSingleton, AppTheme::Dark, folder);

@@ -46,7 +46,7 @@ std::shared_ptr<monitor::RecvTransfer> incoming(const std::string& id)
 // A monitor without servers, fed poll results as its poll requests would, and the panes on it.
 class DetailsPanes : public ::testing::Test {
 protected:
-    void SetUp() override { TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>(); }
+    void SetUp() override { TransfersMonitor::sSingleton = TransfersMonitor::make(); }
     void TearDown() override { TransfersMonitor::sSingleton.reset(); }
 
     TransfersMonitor& monitor() { return *TransfersMonitor::sSingleton; }

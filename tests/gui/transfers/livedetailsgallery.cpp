@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         const Location receiver = locationOf(pair.receiver(), "Lab B");
         locations.appendLocation(sender);
         locations.appendLocation(receiver);
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         TransfersMonitor& monitor = *TransfersMonitor::sSingleton;
         monitor.monitorLocation(sender.mId);
         monitor.monitorLocation(receiver.mId);

@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     zx::Application app(argc, argv, QStringLiteral(VELMORANT_GALLERY_RESOURCES));
     QDir().mkpath(folder);
-    TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+    TransfersMonitor::sSingleton = TransfersMonitor::make();
     bool ok = shoot(app, AppTheme::Dark, folder);
     ok = shoot(app, AppTheme::Light, folder) && ok;
     TransfersMonitor::sSingleton.reset();

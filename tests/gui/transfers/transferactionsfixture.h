@@ -38,7 +38,7 @@ protected:
         mModel->appendLocation(token);
         mTokenSender = token.mId;
 
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         ASSERT_TRUE(monitor().monitorLocation(mSender));
         mKey = monitor::makeMonitorId(sender);
         mPreviousOpener = Seam<FolderOpener>::get();

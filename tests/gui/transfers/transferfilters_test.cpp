@@ -232,7 +232,7 @@ protected:
     void SetUp() override
     {
         LocationModelFixture::SetUp();
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         LocationModel& model = makeModel();
         for (const char* name : {"Zeta", "Alpha", "Alpha"}) {
             Location location = remote(name, "127.0.0.1", 9);

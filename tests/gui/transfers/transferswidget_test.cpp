@@ -51,7 +51,7 @@ protected:
     {
         LocationModelFixture::SetUp();
         makeModel();
-        TransfersMonitor::sSingleton = std::make_shared<TransfersMonitor>();
+        TransfersMonitor::sSingleton = TransfersMonitor::make();
         mPage = std::make_unique<TransfersWidget>();
         mPage->setModels(&mModel, &mRecvModel);
         mPage->resize(1200, 700);

@@ -4,6 +4,8 @@
 #include "core/common/statushub.h"
 #include "core/locations/locationmodel.h"
 
+#include <QThread>
+
 std::shared_ptr<TransfersMonitor> TransfersMonitor::sSingleton;
 
 namespace {
@@ -51,6 +53,16 @@ bool TransfersMonitor::Server::covers(const Server& other) const
 bool TransfersMonitor::Server::isLive() const
 {
     return transfersRequest && transfersRequest->isConnected();
+}
+
+std::shared_ptr<TransfersMonitor> TransfersMonitor::make()
+{
+    return std::shared_ptr<TransfersMonitor>(new TransfersMonitor, [](TransfersMonitor* monitor) {
+        if (monitor->thread() == QThread::currentThread())
+            delete monitor;
+        else
+            monitor->deleteLater();
+    });
 }
 
 TransfersMonitor::TransfersMonitor()

@@ -85,6 +85,10 @@ public:
     TransfersMonitor();
     ~TransfersMonitor() override;
 
+    // The way to make a monitor: a request's thread may hold the last reference for a moment, and
+    // the monitor still goes on the thread that made it (its wake-up and merge thread with it).
+    static std::shared_ptr<TransfersMonitor> make();
+
     static std::shared_ptr<TransfersMonitor> sSingleton;
 
     // Servers (GUI thread).
