@@ -6,6 +6,8 @@
 // - BM_CommandToWindowMapped: from spawning the process to its first window mapped on an X server
 //   of the bench's own (Xvfb), for the client and, in the same rounds, for a minimal Qt Widgets
 //   program (bench/minimalwindow.cpp). "ratio" is the client's time over the minimal program's.
+//   session_bus:1 gives both a D-Bus session bus of the bench's own, as in a desktop session;
+//   session_bus:0 gives them none, as on a bare X server.
 //
 //   VELMORANT_BIN_DIR=build/bin build/bin/startup_bench
 #include "support/clientrun.h"
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -88,10 +91,11 @@ void BM_LaterStartToMainWindow(benchmark::State& state)
     }
 }
 
-// Xvfb on a display number it chooses itself and names on a pipe; stopped by the destructor.
-class OwnXServer {
+// A helper program of the bench's own that writes one line on descriptor 3 once it is ready:
+// Xvfb its display number, dbus-daemon its address. Stopped by the destructor.
+class OwnDaemon {
 public:
-    OwnXServer()
+    explicit OwnDaemon(std::vector<std::string> args)
     {
         int names[2];
         if (::pipe(names) != 0)
@@ -101,27 +105,23 @@ public:
         posix_spawn_file_actions_adddup2(&actions, names[1], 3);
         const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (::posix_spawnp(&mPid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+        if (::posix_spawnp(&mPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             mPid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(devNull);
         ::close(names[1]);
-        std::string number;
         pollfd entry{names[0], POLLIN, 0};
         char c = 0;
         while (mPid > 0 && ::poll(&entry, 1, 10000) == 1 && ::read(names[0], &c, 1) == 1 && c != '\n')
-            number += c;
+            mLine += c;
         ::close(names[0]);
-        if (!number.empty())
-            mDisplay = ":" + number;
     }
 
-    ~OwnXServer()
+    ~OwnDaemon()
     {
         if (mPid > 0) {
             ::kill(mPid, SIGTERM);
@@ -129,11 +129,12 @@ public:
         }
     }
 
-    const std::string& display() const { return mDisplay; }
+    // Empty when the program could not be started or did not say.
+    const std::string& line() const { return mLine; }
 
 private:
     pid_t mPid = -1;
-    std::string mDisplay;
+    std::string mLine;
 };
 
 // Hears of every top-level window the X server maps.
@@ -225,22 +226,18 @@ double spawnUntilMapped(MapWatcher& watcher, Spawn spawn, End end)
     return mapped ? seconds : -1;
 }
 
-void BM_CommandToWindowMapped(benchmark::State& state)
+// The rounds of BM_CommandToWindowMapped on the server.
+void runRounds(benchmark::State& state, const std::string& display)
 {
-    OwnXServer server;
-    if (server.display().empty()) {
-        state.SkipWithError("no Xvfb could be started");
-        return;
-    }
-    MapWatcher watcher(server.display());
+    MapWatcher watcher(display);
     if (!watcher.ok()) {
         state.SkipWithError("cannot watch the X server");
         return;
     }
     ClientRun run;
-    run.setDisplay(server.display());
+    run.setDisplay(display);
     const auto client = [&run] { return run.start({}); };
-    const auto minimal = [&server] { return spawnMinimal(server.display()); };
+    const auto minimal = [&display] { return spawnMinimal(display); };
     const auto endMinimal = [](pid_t pid) {
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
@@ -281,10 +278,46 @@ void BM_CommandToWindowMapped(benchmark::State& state)
     }
 }
 
+// Argument 1: both programs find a session bus (a desktop session); 0: none (a bare X server).
+void BM_CommandToWindowMapped(benchmark::State& state)
+{
+    const OwnDaemon server({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+    if (server.line().empty()) {
+        state.SkipWithError("no Xvfb could be started");
+        return;
+    }
+    std::optional<OwnDaemon> bus;
+    if (state.range(0) == 1) {
+        bus.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=3"});
+        if (bus->line().empty()) {
+            state.SkipWithError("no dbus-daemon could be started");
+            return;
+        }
+    }
+    // Both programs inherit the bench's environment; the caller's own bus is put back after.
+    const char* const callers = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string callersBus = callers ? callers : "";
+    if (bus)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->line().c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    runRounds(state, ":" + server.line());
+    if (callers)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", callersBus.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 } // namespace
 
 BENCHMARK(BM_LaterStartToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_CommandToWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CommandToWindowMapped)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->ArgName("session_bus")
+    ->Arg(1)
+    ->Arg(0);
 
 int main(int argc, char** argv)
 {

@@ -126,6 +126,9 @@ TEST_F(StyleSheetTest, EveryVariableInBothVariants)
     EXPECT_EQ(AppTheme::prepareStyleSheet("$DIALOG_FOOTER_BUTTON_BG $DIALOG_FOOTER_RULE $DIALOG_FOOTER"),
               "#1f232e #1f232e #1f232e");
     EXPECT_EQ(AppTheme::prepareStyleSheet("url(:/zx/svg/up)"), "url(:/zx/svg/up)");
+    // A '$' that starts no name is left as it is, also next to one that does.
+    EXPECT_EQ(AppTheme::prepareStyleSheet("a { b: $NOT_A_NAME; c: 5$; d: $$UI_1; }"),
+              "a { b: $NOT_A_NAME; c: 5$; d: $" + AppTheme::color("ui_1").name() + "; }");
 }
 
 TEST_F(StyleSheetTest, TextOutsideTheVariablesStays)

@@ -72,6 +72,7 @@ Application::Application(int& argc, char** argv, const QString& resourceFolder)
 {
     qInstallMessageHandler(qtMessageHandler);
     mStyle = new AppStyle;
+    mStyle->setExpandedBaseSheet(AppTheme::prepareStyleSheet(AppTheme::baseStyleSheet));
     setStyle(mStyle);
     setPalette(mStyle->standardPalette());
     setStyleSheet(mStyle->expandedBaseSheet());

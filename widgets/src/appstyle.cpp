@@ -8,7 +8,6 @@ AppStyle::AppStyle()
     : QProxyStyle(QStringLiteral("fusion"))
 {
     AppTheme::buildPalette();
-    mExpandedBaseSheet = AppTheme::prepareStyleSheet(AppTheme::baseStyleSheet);
 }
 
 QPalette AppStyle::standardPalette() const

@@ -5,7 +5,8 @@
 namespace zx {
 
 // The application style: "fusion" with the theme palette, a few changed hints and the themed
-// line-edit clear button. It carries the base sheet expanded for the current variant.
+// line-edit clear button. The application's style carries the base sheet expanded for the current
+// variant, which the application sets (expanding it is a good part of the start).
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:

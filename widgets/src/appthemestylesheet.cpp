@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 namespace AppTheme {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int kFontSizeVariables[] = {10, 11, 12, 14, 16, 18, 22, 24};
 
-// Where one name starts another, the longer one comes first: replacement is plain text.
 constexpr const char* kColorVariables[] = {
     "ui_1", "ui_2", "ui_3", "ui_4", "ui_5", "ui_6", "ui_7", "ui_8", "ui_9", "ui_contrast",
     "on_accent", "sunken", "highlight_text", "highlight", "status_ok", "status_warn",
@@ -105,6 +105,54 @@ QString readableRules(const QString& sheet, bool baseSheet)
     return done == 0 ? sheet : out + sheet.mid(done);
 }
 
+using Variables = std::vector<std::pair<QString, QString>>;
+
+// What each $NAME of a sheet stands for in the current variant and font size.
+Variables sheetVariables()
+{
+    Variables variables;
+    for (int px : kFontSizeVariables) {
+        variables.emplace_back(QStringLiteral("FONT_SIZE_%1").arg(px),
+                               QStringLiteral("font-size: %1pt").arg(scaledFontPoints(px), 0, 'f', 2));
+    }
+    for (const char* name : kColorVariables)
+        variables.emplace_back(QString::fromLatin1(name).toUpper(), color(name).name());
+    variables.emplace_back(QStringLiteral("DROP_TARGET_BORDER"),
+                           currentVariant == Light ? QStringLiteral("2px solid ") + color("interaction").name()
+                                                   : QStringLiteral("2px dashed ") + color("ui_4").name());
+    variables.emplace_back(QStringLiteral("BUTTON_PRESSED_BG"),
+                           color(currentVariant == Light ? "interaction_subtle" : "checked").name());
+    variables.emplace_back(QStringLiteral("FONT_WEIGHT_HEADER"), QStringLiteral("font-weight: 500"));
+    variables.emplace_back(QStringLiteral("FONT_WEIGHT_NORMAL"), QStringLiteral("font-weight: 500"));
+    return variables;
+}
+
+// Each $NAME replaced in one pass over the sheet, by the longest name that matches there (the
+// base sheet is long and has some eighty names); a '$' that starts no name stays.
+QString substituteVariables(const QString& sheet, const Variables& variables)
+{
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype at = sheet.indexOf(QLatin1Char('$')); at >= 0; at = sheet.indexOf(QLatin1Char('$'), at + 1)) {
+        const QStringView rest = QStringView(sheet).mid(at + 1);
+        const Variables::value_type* longest = nullptr;
+        for (const auto& variable : variables) {
+            if (rest.startsWith(variable.first) && (!longest || variable.first.size() > longest->first.size()))
+                longest = &variable;
+        }
+        if (!longest)
+            continue;
+        out += QStringView(sheet).mid(done, at - done);
+        out += longest->second;
+        done = at + 1 + longest->first.size();
+        at = done - 1;
+    }
+    if (done == 0)
+        return sheet;
+    out += QStringView(sheet).mid(done);
+    return out;
+}
+
 const char kStyleTemplate[] = "zxStyleTemplate";
 const char kStyleApplied[] = "zxStyleApplied";
 
@@ -112,26 +160,11 @@ const char kStyleApplied[] = "zxStyleApplied";
 
 QString prepareStyleSheet(const QString& styleTemplate)
 {
-    QString sheet = styleTemplate;
-    for (int px : kFontSizeVariables) {
-        const QString declaration =
-            QStringLiteral("font-size: %1pt").arg(scaledFontPoints(px), 0, 'f', 2);
-        sheet.replace(QStringLiteral("$FONT_SIZE_%1").arg(px), declaration);
-    }
-    for (const char* name : kColorVariables)
-        sheet.replace(QLatin1Char('$') + QString::fromLatin1(name).toUpper(), color(name).name());
+    QString sheet = substituteVariables(styleTemplate, sheetVariables());
     if (currentVariant == Light) {
         for (const PathRewrite& rewrite : kLightPathRewrites)
             sheet.replace(QLatin1String(rewrite.from), QLatin1String(rewrite.to));
     }
-    const QString dropTargetBorder = currentVariant == Light
-        ? QStringLiteral("2px solid ") + color("interaction").name()
-        : QStringLiteral("2px dashed ") + color("ui_4").name();
-    sheet.replace(QStringLiteral("$DROP_TARGET_BORDER"), dropTargetBorder);
-    sheet.replace(QStringLiteral("$BUTTON_PRESSED_BG"),
-                  color(currentVariant == Light ? "interaction_subtle" : "checked").name());
-    sheet.replace(QStringLiteral("$FONT_WEIGHT_HEADER"), QStringLiteral("font-weight: 500"));
-    sheet.replace(QStringLiteral("$FONT_WEIGHT_NORMAL"), QStringLiteral("font-weight: 500"));
     const bool baseSheet = styleTemplate.size() == baseStyleSheet.size() && styleTemplate == baseStyleSheet;
     return readableRules(sheet, baseSheet);
 }

@@ -9,7 +9,10 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -87,4 +90,35 @@ TEST_F(WelcomePageTest, GreetsANewUserAndFollowsTheThemeInTheNote)
     const QColor page = QGuiApplication::palette().color(QPalette::Window);
     EXPECT_TRUE(mPage.mNoteLabel->text().contains(contrast::readableOn(AppTheme::color("accent_4"), page).name()));
     EXPECT_NE(lightNote, mPage.mNoteLabel->text());
+}
+
+// The page's gradient, drawn by the page itself: right and centred within 30 pixels of padding,
+// shrunk to fit a page too small for it, and the image of the variant shown.
+TEST_F(WelcomePageTest, GradientSitsRightAndCentredInEachVariant)
+{
+    auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance());
+    for (const QSize pageSize : {QSize(900, 600), QSize(500, 300)}) {
+        mPage.resize(pageSize);
+        for (const AppTheme::Variant variant : {AppTheme::Light, AppTheme::Dark}) {
+            app->applyTheme(variant);
+            const QPixmap gradient(variant == AppTheme::Light ? QStringLiteral(":/application-light/velmorant-gradient")
+                                                              : QStringLiteral(":/application/velmorant-gradient"));
+            ASSERT_FALSE(gradient.isNull());
+            const QRect area = mPage.rect().adjusted(30, 30, -30, -30);
+            const QSize shown = gradient.size().boundedTo(area.size()) == gradient.size()
+                ? gradient.size()
+                : gradient.size().scaled(area.size(), Qt::KeepAspectRatio);
+            const QRect target(area.right() + 1 - shown.width(), area.top() + (area.height() - shown.height()) / 2,
+                               shown.width(), shown.height());
+
+            QImage expected(mPage.size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(mPage.palette().color(QPalette::Window));
+            QPainter painter(&expected);
+            painter.drawPixmap(target, gradient);
+            painter.end();
+            QImage painted(mPage.size(), QImage::Format_ARGB32_Premultiplied);
+            mPage.render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+            EXPECT_EQ(painted, expected) << pageSize.width() << "x" << pageSize.height() << " variant " << variant;
+        }
+    }
 }

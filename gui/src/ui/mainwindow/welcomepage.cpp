@@ -4,6 +4,7 @@
 #include "widgets/src/contrast.h"
 #include "widgets/src/application.h"
 #include "widgets/src/apptheme.h"
+#include "widgets/theme/themeicons.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -20,9 +21,7 @@ WelcomePage::WelcomePage(QWidget* parent)
 {
     buildForm();
     setObjectName(QStringLiteral("welcomePage"));
-    AppTheme::applyStyleSheet(this, QStringLiteral("#welcomePage { border: none; padding: 30px 30px 30px 30px; "
-                                                   "image: url(:/application/velmorant-gradient); "
-                                                   "image-position: right center; }"));
+    AppTheme::applyStyleSheet(this, QStringLiteral("#welcomePage { border: none; }"));
     for (QWidget* card : mCards) {
         AppTheme::applyStyleSheet(card, QStringLiteral("#%1 { border: 1px solid palette(Mid); border-radius: 6px; }"
                                                        "#%1[hovered=\"true\"] { border-color: $INTERACTION; }")
@@ -152,6 +151,27 @@ void WelcomePage::paintEvent(QPaintEvent*)
     option.initFrom(this);
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paintGradient(painter);
+}
+
+// Drawn here rather than named in the page's sheet: a sheet's image is read when the page is
+// polished, before the window shows, and this one is the largest image of the start. Placed as
+// the sheet placed it: right and centred within a 30-pixel padding, shrunk to fit, never grown.
+void WelcomePage::paintGradient(QPainter& painter)
+{
+    const QString path = AppTheme::iconPath(QStringLiteral(":/application/velmorant-gradient"));
+    if (path != mGradientPath) {
+        mGradientPath = path;
+        mGradient = QPixmap(path);
+    }
+    const int padding = 30;
+    const QRect area = rect().adjusted(padding, padding, -padding, -padding);
+    if (mGradient.isNull() || area.isEmpty())
+        return;
+    QSize size = mGradient.deviceIndependentSize().toSize();
+    if (size.width() > area.width() || size.height() > area.height())
+        size.scale(area.size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter, size, area), mGradient);
 }
 
 int WelcomePage::cardIndex(QObject* object) const

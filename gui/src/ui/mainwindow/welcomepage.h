@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 class QCheckBox;
 class QLabel;
+class QPainter;
 class QToolButton;
 
 // The start page: a greeting, three cards leading to the main tasks, a note for users without
@@ -39,6 +41,10 @@ private:
     QWidget* buildCard(int index, const QString& title, const QString& description);
     int cardIndex(QObject* object) const;
     void setHovered(QWidget* card, bool hovered);
+    void paintGradient(QPainter& painter);
 
     QWidget* mPressedCard = nullptr;
+    // The gradient of the current variant, read at the first paint that needs it.
+    QString mGradientPath;
+    QPixmap mGradient;
 };
