@@ -78,23 +78,36 @@ int collect(pid_t pid, int outFd, int errFd, ProgramOutput& output, Clock::time_
     return -1;
 }
 
+void closePipe(int (&ends)[2])
+{
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 } // namespace
 
 ProgramOutput runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment, int timeoutMs)
+                         const std::map<std::string, std::string>& environment, int timeoutMs,
+                         const std::string& input)
 {
     ProgramOutput output;
+    int inPipe[2];
     int outPipe[2];
     int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+    if (::pipe2(inPipe, O_CLOEXEC) != 0)
         return output;
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        closePipe(inPipe);
+        return output;
+    }
     if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
+        closePipe(inPipe);
+        closePipe(outPipe);
         return output;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     std::vector<std::string> words = {program};
@@ -105,8 +118,12 @@ ProgramOutput runProgram(const std::string& program, const std::vector<std::stri
     pid_t pid = -1;
     const int failed = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    ::close(inPipe[0]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    if (failed == 0 && !input.empty())
+        [[maybe_unused]] const ssize_t written = ::write(inPipe[1], input.data(), input.size());
+    ::close(inPipe[1]);
     if (failed == 0) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         const int status = collect(pid, outPipe[0], errPipe[0], output, deadline);

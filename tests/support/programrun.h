@@ -16,8 +16,10 @@ struct ProgramOutput {
 
 // Runs a program (looked up in PATH when the name has no slash) with this process's environment
 // plus the given variables, and waits up to timeoutMs for it to end. Started with posix_spawn, not
-// QProcess: Qt starts children with vfork semantics, which a thread sanitizer cannot follow.
+// QProcess: Qt starts children with vfork semantics, which a thread sanitizer cannot follow. The
+// program reads input (at most a pipe's worth) on its standard input, then the end of it.
 ProgramOutput runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment, int timeoutMs);
+                         const std::map<std::string, std::string>& environment, int timeoutMs,
+                         const std::string& input = std::string());
 
 } // namespace test_support

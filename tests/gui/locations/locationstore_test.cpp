@@ -5,6 +5,7 @@
 
 #include "support/fulldisk.h"
 #include "support/logcapture.h"
+#include "support/programrun.h"
 #include "ui/common/dialogs/exportsettingsdialog.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 
@@ -708,19 +708,14 @@ TEST(DemoStoreWriter, WritesPasswordsUnderTheOwnKey)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcess writer;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    environment.insert("XDG_DATA_HOME", home.filePath("data"));
-    writer.setProcessEnvironment(environment);
-    writer.start(qEnvironmentVariable("VELMORANT_BIN_DIR") + "/velmorant-demo-store",
-                 {"--name", "Demo plain", "--address", "127.0.0.1", "--port", "9000", "--user", "demo"});
-    ASSERT_TRUE(writer.waitForStarted());
-    writer.write("demo-secret\n");
-    writer.closeWriteChannel();
-    ASSERT_TRUE(writer.waitForFinished(30000));
-    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    const test_support::ProgramOutput writer = test_support::runProgram(
+        qEnvironmentVariable("VELMORANT_BIN_DIR").toStdString() + "/velmorant-demo-store",
+        {"--name", "Demo plain", "--address", "127.0.0.1", "--port", "9000", "--user", "demo"},
+        {{"HOME", home.path().toStdString()},
+         {"XDG_CONFIG_HOME", home.filePath("config").toStdString()},
+         {"XDG_DATA_HOME", home.filePath("data").toStdString()}},
+        30000, "demo-secret\n");
+    ASSERT_EQ(writer.exitCode, 0) << writer.err;
 
     QSettings store(home.filePath("config/Quorvel Inc./Velmorant.conf"), QSettings::NativeFormat);
     const QByteArray stored = store.value("locations/1/loginPassword").toByteArray();
