@@ -105,6 +105,11 @@ ProgramOutput runProgram(const std::string& program, const std::vector<std::stri
         closePipe(outPipe);
         return output;
     }
+    // Written before the program starts, while this end can still be read: no SIGPIPE, whenever
+    // the program ends.
+    if (!input.empty())
+        [[maybe_unused]] const ssize_t written = ::write(inPipe[1], input.data(), input.size());
+    ::close(inPipe[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
@@ -121,9 +126,6 @@ ProgramOutput runProgram(const std::string& program, const std::vector<std::stri
     ::close(inPipe[0]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    if (failed == 0 && !input.empty())
-        [[maybe_unused]] const ssize_t written = ::write(inPipe[1], input.data(), input.size());
-    ::close(inPipe[1]);
     if (failed == 0) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         const int status = collect(pid, outPipe[0], errPipe[0], output, deadline);
