@@ -114,7 +114,8 @@ TEST_F(WelcomePageTest, GradientSitsRightAndCentredInEachVariant)
             QImage expected(mPage.size(), QImage::Format_ARGB32_Premultiplied);
             expected.fill(mPage.palette().color(QPalette::Window));
             QPainter painter(&expected);
-            painter.drawPixmap(target, gradient);
+            // Shrunk smoothly, as a sheet's image is.
+            painter.drawPixmap(target.topLeft(), gradient.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             painter.end();
             QImage painted(mPage.size(), QImage::Format_ARGB32_Premultiplied);
             mPage.render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);

@@ -18,6 +18,7 @@
 
 WelcomePage::WelcomePage(QWidget* parent)
     : QWidget(parent)
+    , mGradient(AppTheme::icon(QStringLiteral(":/application/velmorant-gradient")))
 {
     buildForm();
     setObjectName(QStringLiteral("welcomePage"));
@@ -159,19 +160,8 @@ void WelcomePage::paintEvent(QPaintEvent*)
 // the sheet placed it: right and centred within a 30-pixel padding, shrunk to fit, never grown.
 void WelcomePage::paintGradient(QPainter& painter)
 {
-    const QString path = AppTheme::iconPath(QStringLiteral(":/application/velmorant-gradient"));
-    if (path != mGradientPath) {
-        mGradientPath = path;
-        mGradient = QPixmap(path);
-    }
     const int padding = 30;
-    const QRect area = rect().adjusted(padding, padding, -padding, -padding);
-    if (mGradient.isNull() || area.isEmpty())
-        return;
-    QSize size = mGradient.deviceIndependentSize().toSize();
-    if (size.width() > area.width() || size.height() > area.height())
-        size.scale(area.size(), Qt::KeepAspectRatio);
-    painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter, size, area), mGradient);
+    mGradient.paint(&painter, rect().adjusted(padding, padding, -padding, -padding), Qt::AlignRight | Qt::AlignVCenter);
 }
 
 int WelcomePage::cardIndex(QObject* object) const

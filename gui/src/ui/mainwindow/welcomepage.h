@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QIcon>
 #include <QWidget>
 
 class QCheckBox;
@@ -44,7 +44,6 @@ private:
     void paintGradient(QPainter& painter);
 
     QWidget* mPressedCard = nullptr;
-    // The gradient of the current variant, read at the first paint that needs it.
-    QString mGradientPath;
-    QPixmap mGradient;
+    // Read at the first paint, and again after a theme switch.
+    const QIcon mGradient;
 };
