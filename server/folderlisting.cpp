@@ -2,6 +2,7 @@
 
 #include "server/helddescriptor.h"
 #include "server/sandbox.h"
+#include "server/utf8text.h"
 
 #include "arch/JsonWriter.h"
 
@@ -103,7 +104,7 @@ std::string base64Rows(const std::vector<ListingEntry>& entries)
         const ListingEntry& entry = entries[i];
         if (i > 0)
             pending += '\n';
-        pending += entry.name;
+        pending += isUtf8(entry.name) ? entry.name : utf8Replaced(entry.name);
         for (uint64_t number : {uint64_t(entry.type), uint64_t(entry.feature), entry.size}) {
             pending += '|';
             appendNumber(pending, number);
@@ -198,25 +199,31 @@ bool listFolder(int folderFd, int rootFd, const std::string& folderBelowRoot, st
         return false;
     }
     std::vector<std::string> names;
+    errno = 0;
     while (const dirent* item = ::readdir(dir)) {
         const char* name = item->d_name;
         if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
             names.emplace_back(name);
+        errno = 0;
     }
+    const int readError = errno;
     ::closedir(dir);
+    if (readError) {
+        *error = readError;
+        return false;
+    }
 
     // Entries are described in the order the folder hands them out, the order in which their
     // inodes are best read, and put in name order afterwards. The stat calls are nearly all the
     // cost, so a large folder is described by a few threads side by side.
     const std::string prefix = folderBelowRoot == "." ? std::string() : folderBelowRoot + "/";
     std::vector<ListingEntry> found(names.size());
-    std::vector<char> present(names.size(), 0);
+    // errno of each entry that could not be described, 0 for the others.
+    std::vector<int> failed(names.size(), 0);
     const auto describeSlice = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            int ignored = 0;
             const auto belowRoot = [&] { return prefix + names[i]; };
-            // An entry removed while the folder is read is simply not listed.
-            present[i] = describeAt(folderFd, names[i].c_str(), rootFd, belowRoot, &found[i], &ignored);
+            describeAt(folderFd, names[i].c_str(), rootFd, belowRoot, &found[i], &failed[i]);
         }
     };
     const size_t threads = std::clamp<size_t>(names.size() / kEntriesPerThread, 1, kMostListingThreads);
@@ -235,10 +242,16 @@ bool listFolder(int folderFd, int rootFd, const std::string& folderBelowRoot, st
     for (std::thread& helper : helpers)
         helper.join();
 
+    // An entry removed while the folder is read is simply not listed; any other failure (the
+    // folder's permissions changed meanwhile) fails the listing rather than shorten it unseen.
     std::vector<uint32_t> order;
     order.reserve(names.size());
     for (uint32_t i = 0; i < names.size(); ++i) {
-        if (present[i])
+        if (failed[i] != 0 && failed[i] != ENOENT) {
+            *error = failed[i];
+            return false;
+        }
+        if (failed[i] == 0)
             order.push_back(i);
     }
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
@@ -251,10 +264,18 @@ bool listFolder(int folderFd, int rootFd, const std::string& folderBelowRoot, st
     return true;
 }
 
+// A name on disk may be any bytes; a listing is JSON text, which must be UTF-8, so bytes that
+// are not show as U+FFFD.
 void writeEntryObject(JsonWriter& writer, const ListingEntry& entry)
 {
     writer.StartObject();
-    zx::velmorant::writeFileListingEntryMembers(writer, entry);
+    if (isUtf8(entry.name)) {
+        zx::velmorant::writeFileListingEntryMembers(writer, entry);
+    } else {
+        ListingEntry shown = entry;
+        shown.name = utf8Replaced(entry.name);
+        zx::velmorant::writeFileListingEntryMembers(writer, shown);
+    }
     writer.Key("feature");
     writer.Uint(entry.feature);
     writer.EndObject();
@@ -268,7 +289,7 @@ void writeListingNode(JsonWriter& writer, const std::string& path, const std::ve
     });
     writer.StartObject();
     writer.Key("path");
-    writer.String(path);
+    writer.String(utf8Replaced(path));
     if (binary && rowsAreSafe) {
         writer.Key("filelist");
         writer.String(base64Rows(entries));

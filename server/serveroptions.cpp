@@ -72,6 +72,8 @@ po::options_description describeOptions(ServerOptions& o, std::vector<std::strin
          "that size as granted")
         ("test-kept-transfers", po::value(&o.keptTransfers),
          "test knob: keep the records of this many ended transfers across a restart (default 300)")
+        ("test-ended-incoming-seconds", po::value(&o.endedIncomingSeconds),
+         "test knob: forget ended incoming transfers after this many seconds (default a day)")
         ("test-log-limit", po::value(&o.logLimitBytes), "test knob: begin the log file afresh at this many bytes")
         ("command-log", po::value(&o.commandLogPath), "file that gets one line per command received (secrets masked)")
         ("test-fail", po::value(&failures)->composing(),

@@ -68,6 +68,8 @@ struct ServerOptions {
     uint32_t webDownloads = 0;
     // Ended outgoing transfers whose records outlive a restart.
     uint32_t keptTransfers = 300;
+    // Test knob: ended incoming transfers are forgotten after this many seconds. Zero: a day.
+    uint32_t endedIncomingSeconds = 0;
     // Test knob: data connections ask for socket buffers of this many bytes, as a kernel that
     // grants less than asked would give them. Zero: the usual size.
     uint32_t dataBufferBytes = 0;

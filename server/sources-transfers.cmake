@@ -2,12 +2,14 @@ list(APPEND SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transfer/asyncfilewriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/datachannel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/eventlog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/incomingbudget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/keyproof.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/manifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/objectid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/partialfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/ratelimiter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/receivesession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/recvfilelog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/recvtransfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/sendjob.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/sendtransfer.cpp

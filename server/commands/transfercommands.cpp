@@ -73,7 +73,9 @@ bool readUserData(const qv::JsonNode& parameters, std::map<std::string, std::str
         }
         (*userData)[std::string(key)] = value->asString();
     }
-    return true;
+    // The receiver keeps it too, and holds every sender to these bounds.
+    *error = userDataProblem(*userData);
+    return error->empty();
 }
 
 CommandResult createTransfer(CommandContext& context)

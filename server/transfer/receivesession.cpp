@@ -11,6 +11,7 @@
 #include "server/cutforlog.h"
 #include "server/serverstate.h"
 #include "server/useraccess.h"
+#include "server/utf8text.h"
 
 #include "apiclient/RemotePath.h"
 #include "arch/JsonReader.h"
@@ -19,6 +20,7 @@
 #include "arch/Secret.h"
 #include "arch/Time.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -40,6 +42,34 @@ constexpr uint64_t kFilesPerConfirmation = 256;
 // Files up to this size are written by the receiving thread itself: handing them to the writer
 // thread would cost more than the write.
 constexpr uint64_t kDirectWriteSize = 1u << 20;
+// A sender's own texts that the record keeps or that are passed on (its reasons for giving up).
+constexpr size_t kMaxSenderUserBytes = 256;
+constexpr size_t kMaxSenderMessageBytes = 1024;
+
+// Why a login's transfer id, destination or userData cannot be kept; empty when they can.
+std::string loginProblem(const RecvTransferInfo& info)
+{
+    if (info.transferId.empty())
+        return "No transfer id.";
+    const bool plainId = info.transferId.size() <= kMaxTransferIdBytes
+        && std::all_of(info.transferId.begin(), info.transferId.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7F; });
+    if (!plainId || !isUtf8(info.transferId))
+        return "The transfer id is not a short printable text.";
+    if (info.destPath.size() > kMaxReceivedPathBytes || !isUtf8(info.destPath))
+        return "The destination path is too long or not UTF-8.";
+    return userDataProblem(info.userData);
+}
+
+// Why a file's path cannot be received; empty when it can.
+std::string pathProblem(const std::string& wirePath)
+{
+    if (!isUtf8(wirePath))
+        return "The file's name is not UTF-8; it was not written.";
+    if (wirePath.size() > kMaxReceivedPathBytes)
+        return "The file's path is longer than " + std::to_string(kMaxReceivedPathBytes) + " bytes; it was not written.";
+    return std::string();
+}
 
 std::string messageText(const char* type, const std::vector<std::pair<const char*, std::string>>& strings = {})
 {
@@ -154,6 +184,9 @@ public:
     ~ReceiveSession()
     {
         discardTemporary();
+        // Whichever way the connection ended, its record no longer receives (a no-op once ended).
+        if (mTransfer)
+            end("error", "Lost the connection to the sender.");
         forgetIfConnectionTest();
     }
 
@@ -166,7 +199,9 @@ private:
     bool receiveFile(const qv::JsonNode& header);
     // Reads one file's chunks up to its end marker, writing them to fd (dropping them when fd is
     // -1); sourceFailed when the sender could not read the file.
-    bool consumeChunks(int fd, bool direct, const std::string& wirePath, std::string* fileError, bool* sourceFailed);
+    // Bytes past the announced size are dropped and fail the file.
+    bool consumeChunks(int fd, bool direct, uint64_t size, const std::string& wirePath, std::string* fileError,
+                       bool* sourceFailed);
     int openTarget(const std::string& wirePath, const qv::JsonNode& header, bool* skip, std::string* error);
     // The target of wirePath, its folder made and checked once for all the files that go there.
     bool resolveTarget(const std::string& wirePath, SandboxPath* target, std::string* error);
@@ -278,6 +313,7 @@ bool ReceiveSession::logIn()
     node.get("flags", info.flags);
     node.get("totalBytes", info.size);
     node.get("userData", info.userData);
+    info.senderUser = utf8Cut(info.senderUser, kMaxSenderUserBytes);
     info.sourceAddr = mChannel.peer().hostText();
     info.sourcePort = mChannel.peer().port();
 
@@ -320,8 +356,9 @@ bool ReceiveSession::logIn()
         return false;
     }
     const UserAccess access = UserAccess::forSession(server, state);
-    if (!access.ok() || info.transferId.empty()) {
-        mChannel.sendMessage(messageText("refused", {{"message", access.ok() ? "No transfer id." : access.message()}}));
+    const std::string problem = access.ok() ? loginProblem(info) : access.message();
+    if (!problem.empty()) {
+        mChannel.sendMessage(messageText("refused", {{"message", problem}}));
         return false;
     }
     if (mContext.claimDataSlots && !mContext.claimDataSlots(state, &mSlots)) {
@@ -468,10 +505,12 @@ void ReceiveSession::forgetIfConnectionTest()
         mContext.forgetTransfer(mTransfer->info.transferId);
 }
 
-bool ReceiveSession::consumeChunks(int fd, bool direct, const std::string& wirePath, std::string* fileError,
-                                   bool* sourceFailed)
+bool ReceiveSession::consumeChunks(int fd, bool direct, uint64_t size, const std::string& wirePath,
+                                   std::string* fileError, bool* sourceFailed)
 {
     int writeError = 0;
+    uint64_t received = 0;
+    bool tooLong = false;
     for (;;) {
         if (mTransfer->control.suspended() && !waitWhileSuspended())
             return false;
@@ -490,6 +529,7 @@ bool ReceiveSession::consumeChunks(int fd, bool direct, const std::string& wireP
             std::string message;
             if (mChannel.receiveMessage(reason, &error))
                 reason.root()->get("message", message);
+            message = utf8Cut(message, kMaxSenderMessageBytes);
             if (length == DataChannel::kAbort) {
                 end("error", message.empty() ? "The sender gave up the transfer." : message);
                 return false;
@@ -502,6 +542,12 @@ bool ReceiveSession::consumeChunks(int fd, bool direct, const std::string& wireP
             end("error", "The sender broke the data protocol.");
             return false;
         }
+        received += length;
+        if (received > size && !tooLong) {
+            tooLong = true;
+            *fileError = "The sender sent more than the file's announced " + std::to_string(size) + " bytes.";
+        }
+        const bool keep = fd >= 0 && !tooLong;
         if (direct) {
             if (mDirectBuffer.size() < length)
                 mDirectBuffer.resize(length);
@@ -510,7 +556,7 @@ bool ReceiveSession::consumeChunks(int fd, bool direct, const std::string& wireP
                 return false;
             }
             // After a failed write the rest of the file is dropped; the first error is reported.
-            if (fd >= 0 && !writeError)
+            if (keep && !writeError)
                 writeError = writeWhole(fd, mDirectBuffer.data(), length);
         } else {
             std::vector<char> buffer = mWriter.takeBuffer(length);
@@ -519,7 +565,7 @@ bool ReceiveSession::consumeChunks(int fd, bool direct, const std::string& wireP
                 end("error", "Lost the connection to the sender.");
                 return false;
             }
-            if (fd >= 0)
+            if (keep)
                 mWriter.write(fd, std::move(buffer), length);
             else
                 mWriter.giveBack(std::move(buffer));
@@ -606,20 +652,16 @@ bool ReceiveSession::receiveFile(const qv::JsonNode& header)
     const std::string wirePath = joinWire(mTransfer->info.destPath, path);
     const bool write = (mTransfer->info.flags & kTransferWriteDestination) != 0 && mFailure.empty();
 
-    std::string error;
+    std::string error = mFailure.empty() ? pathProblem(wirePath) : "Not written: an earlier file of the transfer failed.";
     bool skip = false;
     int fd = -1;
-    if (!mFailure.empty())
-        error = "Not written: an earlier file of the transfer failed.";
-    else if (write && emptyDir)
+    if (error.empty() && write && emptyDir)
         makeFolders(*mSandbox, wirePath, true, &error);
-    else if (write)
+    else if (error.empty() && write)
         fd = openTarget(wirePath, header, &skip, &error);
     if (mFailure.empty()) {
-        mTransfer->update([&](RecvTransferState& s) {
-            s.filePaths.push_back(wirePath);
-            s.fileSizes.push_back(size);
-            s.fileErrors.push_back(error.empty() ? 0 : kFileWriteError);
+        mTransfer->updateFiles([&](RecvFileLog& files) {
+            files.add(utf8Cut(wirePath, kMaxReceivedPathBytes), size, error.empty() ? 0 : kFileWriteError);
         });
     }
     if (ask) {
@@ -652,7 +694,7 @@ bool ReceiveSession::receiveFile(const qv::JsonNode& header)
     std::string fileError;
     bool sourceFailed = false;
     const bool direct = size <= kDirectWriteSize;
-    const bool ok = consumeChunks(fd, direct, wirePath, &fileError, &sourceFailed);
+    const bool ok = consumeChunks(fd, direct, size, wirePath, &fileError, &sourceFailed);
     // Every queued piece is on disk (or has failed) before the descriptor goes, whichever way
     // the file ended.
     if (!direct) {
@@ -680,7 +722,7 @@ bool ReceiveSession::receiveFile(const qv::JsonNode& header)
     if (!ok)
         return false;
     if (!fileError.empty() && mFailure.empty())
-        mTransfer->update([&](RecvTransferState& s) { s.fileErrors.back() = kFileWriteError; });
+        mTransfer->updateFiles([](RecvFileLog& files) { files.failLast(kFileWriteError); });
     if (ask)
         return fileDone(false, sourceFailed ? std::string() : fileError);
     // The sender learns here what it did not ask about before sending.
@@ -739,6 +781,7 @@ void ReceiveSession::run(const qv::JsonNode* hello)
         } else {
             std::string reason;
             message.root()->get("message", reason);
+            reason = utf8Cut(reason, kMaxSenderMessageBytes);
             end("error", type == "abort" && !reason.empty() ? reason : "The sender ended the transfer.");
             return;
         }

@@ -1,5 +1,7 @@
 #include "server/transfer/recvtransfer.h"
 
+#include "server/utf8text.h"
+
 #include "apiclient/ApiRequest.h"
 #include "arch/JsonWriter.h"
 
@@ -14,17 +16,22 @@ void writeTime(JsonWriter& writer, const char* key, uint64_t time)
         writer.Uint64(time);
 }
 
-template <typename T, typename Write>
-void writeArray(JsonWriter& writer, const char* key, const std::vector<T>& values, Write write)
-{
-    writer.Key(key);
-    writer.StartArray();
-    for (const T& value : values)
-        write(value);
-    writer.EndArray();
-}
-
 } // namespace
+
+std::string userDataProblem(const std::map<std::string, std::string>& userData)
+{
+    if (userData.size() > kMaxUserDataEntries)
+        return "\"userData\" has more than " + std::to_string(kMaxUserDataEntries) + " members.";
+    size_t bytes = 0;
+    for (const auto& [key, value] : userData) {
+        bytes += key.size() + value.size();
+        if (!isUtf8(key) || !isUtf8(value))
+            return "\"userData\" holds text that is not UTF-8.";
+    }
+    if (bytes > kMaxUserDataBytes)
+        return "\"userData\" is larger than " + std::to_string(kMaxUserDataBytes / 1024) + " KB.";
+    return std::string();
+}
 
 RecvTransferState RecvTransfer::state() const
 {
@@ -32,9 +39,21 @@ RecvTransferState RecvTransfer::state() const
     return mState;
 }
 
+size_t RecvTransfer::keptBytes() const
+{
+    size_t bytes = sizeof(RecvTransfer) + info.transferId.size() + info.sourceAddr.size() + info.linkToken.size()
+        + info.user.size() + info.userId.size() + info.senderUser.size() + info.destPath.size();
+    for (const auto& [key, value] : info.userData)
+        bytes += key.size() + value.size() + 64;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return bytes + mState.lastErrorMsg.size() + mFiles.keptBytes();
+}
+
 void RecvTransfer::write(JsonWriter& writer, bool withInfo) const
 {
-    const RecvTransferState s = state();
+    // Written under the lock rather than copied: the file lists are the bulk of a record.
+    std::lock_guard<std::mutex> lock(mMutex);
+    const RecvTransferState& s = mState;
     const uint64_t written = bytesWritten;
     writer.StartObject();
     writer.Key("status");
@@ -79,14 +98,7 @@ void RecvTransfer::write(JsonWriter& writer, bool withInfo) const
         writer.Uint64(info.size);
         writer.Key("bytesWritten");
         writer.Uint64(written);
-        writeArray(writer, "filePaths", s.filePaths, [&](const std::string& v) { writer.String(v); });
-        writeArray(writer, "fileSizes", s.fileSizes, [&](uint64_t v) { writer.Uint64(v); });
-        writeArray(writer, "fileErrors", s.fileErrors, [&](uint32_t v) { writer.Uint(v); });
-        writer.Key("fileOverallIndexes");
-        writer.StartArray();
-        for (size_t i = 0; i < s.filePaths.size(); ++i)
-            writer.Uint64(i);
-        writer.EndArray();
+        mFiles.write(writer);
         zx::velmorant::writeStringMap(writer, "userData", info.userData);
         writer.EndObject();
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "server/transfer/recvfilelog.h"
 #include "server/transfer/transfercontrol.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -10,6 +12,17 @@
 #include <vector>
 
 class JsonWriter;
+
+// What a sender may ask a receiver to keep of a transfer. A transfer created on this server is
+// held to the same bounds, so that no receiver of ours refuses it.
+constexpr size_t kMaxTransferIdBytes = 128;
+constexpr size_t kMaxUserDataEntries = 64;
+constexpr size_t kMaxUserDataBytes = 64u << 10; // keys and values together
+// A file's path at the receiver, as the system bounds a path.
+constexpr size_t kMaxReceivedPathBytes = 4096;
+
+// Why userData exceeds those bounds or is no UTF-8; empty when it fits.
+std::string userDataProblem(const std::map<std::string, std::string>& userData);
 
 // What a receiver knows of one incoming transfer once its sender has logged in.
 struct RecvTransferInfo {
@@ -35,9 +48,6 @@ struct RecvTransferState {
     uint64_t startTime = UINT64_MAX;
     uint64_t endTime = UINT64_MAX;
     double rateKbps = 0;
-    std::vector<std::string> filePaths;
-    std::vector<uint64_t> fileSizes;
-    std::vector<uint32_t> fileErrors;
 };
 
 // One incoming transfer on the receiving server, under the id its sender gave it.
@@ -49,6 +59,7 @@ public:
     TransferControl control;
     std::atomic<uint64_t> bytesWritten {0};
 
+    // The status alone: its files are read only where they are written out.
     RecvTransferState state() const;
     template <typename Change>
     void update(Change change)
@@ -56,6 +67,14 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         change(mState);
     }
+    template <typename Change>
+    void updateFiles(Change change)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        change(mFiles);
+    }
+    // Roughly what the record holds in memory.
+    size_t keptBytes() const;
 
     // One element of the "transfers" answer of "recv.getTransfersAsync".
     void write(JsonWriter& writer, bool withInfo) const;
@@ -63,4 +82,5 @@ public:
 private:
     mutable std::mutex mMutex;
     RecvTransferState mState;
+    RecvFileLog mFiles;
 };

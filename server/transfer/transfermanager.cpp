@@ -69,6 +69,8 @@ TransferManager::TransferManager(ServerState& server)
     , mReceiver(receiveContext())
     , mRegistrations(server, receiveContext())
 {
+    if (server.options().endedIncomingSeconds)
+        mIncomingBudget.endedLifetimeMicros = uint64_t(server.options().endedIncomingSeconds) * 1000000;
 }
 
 ReceiveContext TransferManager::receiveContext()
@@ -561,6 +563,7 @@ void TransferManager::tick()
     measureIncoming(now);
     endTransfersOfEndedLinks(now);
     std::lock_guard<std::mutex> lock(mMutex);
+    pruneIncoming(now);
     schedule();
 }
 
@@ -746,7 +749,14 @@ std::shared_ptr<RecvTransfer> TransferManager::registerIncoming(const RecvTransf
     }
     auto transfer = std::make_shared<RecvTransfer>(info);
     mIncoming[info.transferId] = transfer;
+    pruneIncoming(nowMicros());
     return transfer;
+}
+
+void TransferManager::pruneIncoming(uint64_t now)
+{
+    for (const std::string& id : incomingToDrop(mIncoming, now, mIncomingBudget))
+        mIncoming.erase(id);
 }
 
 std::vector<std::shared_ptr<RecvTransfer>> TransferManager::incoming() const

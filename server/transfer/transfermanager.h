@@ -3,6 +3,7 @@
 #include "server/periodicthread.h"
 #include "server/transfer/destination.h"
 #include "server/transfer/eventlog.h"
+#include "server/transfer/incomingbudget.h"
 #include "server/transfer/manifest.h"
 #include "server/transfer/outgoingregistrations.h"
 #include "server/transfer/ratelimiter.h"
@@ -98,6 +99,9 @@ private:
     void measure(uint64_t now);
     void measureIncoming(uint64_t now);
     void endTransfersOfEndedLinks(uint64_t now);
+    // Drops ended incoming records past their lifetime or beyond their user's or link's share
+    // (mMutex held).
+    void pruneIncoming(uint64_t now);
     void recordUpdate(SendTransfer& transfer, const Sample& previous, const Sample& current);
     void recordEnd(const SendTransfer& transfer);
     void recordEvent(const SendTransfer& transfer, const char* name,
@@ -124,6 +128,7 @@ private:
     std::map<std::string, std::shared_ptr<const Manifest>> mManifests;
     std::map<std::string, std::shared_ptr<SendTransfer>> mTransfers;
     std::map<std::string, std::shared_ptr<RecvTransfer>> mIncoming;
+    IncomingBudget mIncomingBudget;
     uint64_t mNextSequence = 1;
     bool mStopping = false;
 

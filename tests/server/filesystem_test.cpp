@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -368,6 +370,53 @@ TEST(FileSystemAccounts, AnUnsandboxedAccountWithoutRootsSeesTheWholeFileSystem)
     SharedApi user = logIn(*server, plainUser());
     EXPECT_TRUE(listRoots(*user).empty());
     EXPECT_FALSE(listFolder(*user, tree.root() + "/").success);
+}
+
+TEST(FileSystemFlipping, AListingThatMeetsAPermissionChangeFailsRatherThanShortens)
+{
+    if (::access("/usr/bin/setpriv", X_OK) != 0 && ::geteuid() == 0)
+        GTEST_SKIP() << "setpriv is needed to run the stand-in as root without its permission override";
+    constexpr int kEntries = 20000;
+    TempTree tree;
+    tree.folder("data/flip");
+    for (int i = 0; i < kEntries; ++i)
+        tree.file("data/flip/entry-" + std::to_string(i), "");
+    test_support::StandInOptions options;
+    options.withoutPermissionOverride = true;
+    auto server = startServing(tree.path("data"), options);
+    SharedApi api = logIn(*server, plainUser());
+
+    // The folder loses and regains its search permission all the while it is listed.
+    std::atomic<bool> flipping {true};
+    std::thread flipper([&] {
+        const std::string folder = tree.path("data/flip");
+        while (flipping) {
+            ::chmod(folder.c_str(), 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            ::chmod(folder.c_str(), 0755);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    int whole = 0;
+    int failed = 0;
+    for (int i = 0; i < 12; ++i) {
+        const APIResponse response = listFolder(*api, "/data/flip/");
+        if (!response.success) {
+            ++failed;
+            EXPECT_NE(response.message.find("Permission denied"), std::string::npos) << response.message;
+            continue;
+        }
+        EXPECT_EQ(entriesOf(response.returnValue.child("ls")).size(), size_t(kEntries)) << i;
+        ++whole;
+    }
+    flipping = false;
+    flipper.join();
+    RecordProperty("wholeListings", whole);
+    RecordProperty("failedListings", failed);
+    // Once the folder holds still, it lists whole.
+    const APIResponse settled = listFolder(*api, "/data/flip/");
+    ASSERT_TRUE(settled.success) << settled.message;
+    EXPECT_EQ(entriesOf(settled.returnValue.child("ls")).size(), size_t(kEntries));
 }
 
 } // namespace

@@ -241,6 +241,8 @@ std::vector<std::string> StandInServer::arguments() const
     if (mOptions.commandLog)
         argv.insert(argv.end(), {"--command-log", mStateDir + "/commands.log"});
     argv.insert(argv.end(), mOptions.extraArguments.begin(), mOptions.extraArguments.end());
+    if (mOptions.withoutPermissionOverride && ::geteuid() == 0)
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"});
     return argv;
 }
 

@@ -39,6 +39,9 @@ struct StandInOptions {
     std::vector<std::string> extraArguments;
     // Keeps the record of every command received (commandLog()).
     bool commandLog = false;
+    // Run as root, the instance gives up the capabilities that let root pass by file permissions,
+    // so that it meets them as any other user would.
+    bool withoutPermissionOverride = false;
 };
 
 // One running velmorant-embedded-server with a temporary state folder and a system-chosen port.
