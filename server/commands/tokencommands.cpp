@@ -224,11 +224,15 @@ CommandResult updateToken(CommandContext& context, TokenKind kind)
     const std::optional<uint64_t> seconds = parameters.optionalUnsigned("timeLimitSeconds", UINT32_MAX);
     const std::optional<std::string> description = parameters.optionalString("description");
     parameters.check();
-    if (!visibleToken(context, token, kind))
+    const std::optional<TokenRecord> found = visibleToken(context, token, kind);
+    if (!found)
         return tokenNotFound();
+    // An expired link stays expired: a new time limit would hand its old holders access again.
+    if (seconds && found->expired(now()))
+        return CommandResult::failure("The link has expired; its time limit can no longer be changed.");
     // The time limit counts from the link's creation, as the links page computes it.
     return changeToken(context, token, [&](TokenRecord& record) {
-        if (seconds)
+        if (seconds && !record.expired(now()))
             record.expiryTime = expiryFrom(record.creationTime, *seconds);
         if (description)
             record.description = *description;

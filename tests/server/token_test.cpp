@@ -1,6 +1,8 @@
 // Download links (shared tokens), upload links (API tokens) and logins with them.
 #include "fstestsupport.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -161,6 +163,30 @@ TEST_F(TokenTest, LinksAreListedUpdatedAndDeleted)
     const std::string file = "/data/private.txt";
     EXPECT_FALSE(mOwner->createAPIToken(&outside, nullptr, nullptr, nullptr, nullptr, &r));
     EXPECT_FALSE(mOwner->createAPIToken(&file, nullptr, nullptr, nullptr, nullptr, &r));
+}
+
+TEST_F(TokenTest, AnExpiredLinkStaysExpired)
+{
+    const std::string path = "/data/shared/";
+    const uint32_t second = 1;
+    const uint64_t permissions = 0x20000006;
+    APIResponse r;
+    ASSERT_TRUE(mOwner->createAPIToken(&path, nullptr, &second, nullptr, &permissions, &r)) << r.message;
+    const std::string token(r.returnValue.child("token").asString());
+    const auto opens = [&] {
+        APIResponse login;
+        return mServer->connect()->loginWithToken(token, nullptr, nullptr, &login);
+    };
+    ASSERT_TRUE(waitFor([&] { return !opens(); }, 10000));
+
+    // Neither no limit nor a longer one brings it back; its description may still change.
+    for (const uint32_t limit : {uint32_t(0), uint32_t(86400)}) {
+        EXPECT_FALSE(mOwner->updateAPIToken(token, &limit, nullptr, &r)) << limit;
+        EXPECT_NE(r.message.find("expired"), std::string::npos) << r.message;
+    }
+    const std::string description = "kept for the record";
+    EXPECT_TRUE(mOwner->updateAPIToken(token, nullptr, &description, &r)) << r.message;
+    EXPECT_FALSE(opens());
 }
 
 TEST_F(TokenTest, AnUploadLinkLoginReachesOnlyItsFolderWithItsPermissions)
