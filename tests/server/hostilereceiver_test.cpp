@@ -15,7 +15,9 @@
 
 #include <boost/filesystem.hpp>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace fs_test;
@@ -133,12 +135,19 @@ TEST_F(HostileReceiver, AnUploadLinksEndlessFileListKeepsABoundedRecord)
     start();
     constexpr size_t kFiles = 20000;
     HostileSender sender;
-    ASSERT_EQ(sender.logIn(mServer->address(), mPort, linkLogin("T-endless")).type, "welcome");
+    HostileSender::Login login = linkLogin("T-endless");
+    login.flags = kSkipErrors;
+    ASSERT_EQ(sender.logIn(mServer->address(), mPort, login).type, "welcome");
     std::vector<std::string> paths;
     for (size_t i = 0; i < kFiles; ++i)
         paths.push_back("/" + std::string(3000, 'p') + "/" + std::to_string(i));
+    // One path longer than a system path may be: refused, and kept among the failures.
+    paths[5] = "/" + std::string(5000, 'l');
     ASSERT_TRUE(sender.sendEmptyFiles(paths));
     ASSERT_EQ(sender.finish().type, "done");
+    ASSERT_EQ(sender.failures().size(), 1u);
+    EXPECT_EQ(sender.failures()[0].at, 5u);
+    EXPECT_NE(sender.failures()[0].error.find("longer than"), std::string::npos) << sender.failures()[0].error;
 
     // 60 MB of paths arrived; the record keeps the count and the most recent few.
     const std::string text = incomingText();
@@ -155,11 +164,15 @@ TEST_F(HostileReceiver, AnUploadLinksEndlessFileListKeepsABoundedRecord)
     EXPECT_LE(indexes.size(), 1000u);
     EXPECT_EQ(info.child("filePaths").size(), indexes.size());
     EXPECT_EQ(indexes.childAt(indexes.size() - 1).asUInt64(), kFiles - 1);
+    // The failure comes first, in the order of arrival, with its error.
+    EXPECT_EQ(indexes.childAt(0).asUInt64(), 5u);
+    EXPECT_NE(info.child("fileErrors").childAt(0).asUInt64(), 0u);
+    EXPECT_EQ(info.child("fileErrors").childAt(1).asUInt64(), 0u);
 }
 
-TEST_F(HostileReceiver, LoginsMayNotAskForHugeRecordsAndEndedOnesGo)
+TEST_F(HostileReceiver, LoginsMayNotAskForHugeRecords)
 {
-    start({"--test-ended-incoming-seconds", "15"});
+    start();
     struct Case {
         const char* what;
         std::string transferId;
@@ -198,7 +211,23 @@ TEST_F(HostileReceiver, LoginsMayNotAskForHugeRecordsAndEndedOnesGo)
     EXPECT_TRUE(waitFor([&] { return (kept = incomingCount()) <= 16; }, 5000)) << kept;
     RecordProperty("keptRecords", std::to_string(kept));
     EXPECT_GT(kept, 0u);
-    // And ended records go after a while.
+}
+
+TEST_F(HostileReceiver, EndedRecordsGoAfterAWhile)
+{
+    start({"--test-ended-incoming-seconds", "2"});
+    for (int i = 0; i < 3; ++i) {
+        HostileSender sender;
+        ASSERT_EQ(sender.logIn(mServer->address(), mPort, linkLogin("T-ended-" + std::to_string(i))).type, "welcome");
+        ASSERT_EQ(sender.finish().type, "done") << i;
+    }
+    // A running one stays however long it runs.
+    HostileSender running;
+    ASSERT_EQ(running.logIn(mServer->address(), mPort, linkLogin("T-running")).type, "welcome");
+    EXPECT_TRUE(waitFor([&] { return incomingCount() == 1; }, 60000));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(incomingCount(), 1u);
+    ASSERT_EQ(running.finish().type, "done");
     EXPECT_TRUE(waitFor([&] { return incomingCount() == 0; }, 60000));
 }
 
