@@ -390,6 +390,47 @@ TEST_F(ConnectionTestTest, RunnerRefusesAReceiverWithoutPorts)
     EXPECT_EQ(remote.server().commandLog().find("send."), std::string::npos);
 }
 
+// The data ports a server offers, as the connection test reads them.
+std::vector<uint16_t> receiverPortsOf(zx::velmorant::API& api)
+{
+    zx::velmorant::APIResponse info;
+    EXPECT_TRUE(api.getServerInfo(&info));
+    std::vector<uint16_t> ports;
+    readReceiverPorts(info.returnValue.childByKey("receiver"), ports);
+    return ports;
+}
+
+// The first port's transfer completes, the second one's receiver refuses the login: the run
+// fails with the server's status and reason, and both ports' objects are removed from the sender.
+TEST_F(ConnectionTestTest, ATransferThatDoesNotCompleteFailsAndEverythingIsRemoved)
+{
+    RemoteServer sender;
+    RemoteServer receiver;
+    test_support::StandInServer stranger; // does not know the tested user
+    ASSERT_TRUE(sender.started()) << sender.error();
+    ASSERT_TRUE(receiver.started()) << receiver.error();
+    std::string error;
+    ASSERT_TRUE(stranger.start(&error)) << error;
+    const zx::velmorant::SharedApi senderApi = loggedIn(sender, fullUser());
+    const zx::velmorant::SharedApi receiverApi = loggedIn(receiver, fullUser());
+    const zx::velmorant::SharedApi strangerApi = stranger.connect();
+    ReceiverInfo target;
+    target.addresses = {"127.0.0.1"};
+    target.ports = {receiverPortsOf(*receiverApi).front(), receiverPortsOf(*strangerApi).front()};
+
+    QString report;
+    TestTransferRunner runner(report, [] { return false; });
+    const LoginCredentials credentials(false, fullUser().name, "", PrivateString::encryptString(fullUser().password));
+    EXPECT_FALSE(runner.runTransferTest(*senderApi, credentials, target));
+    EXPECT_TRUE(report.contains(QStringLiteral("Transfer failed. Status: "))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("Status: complete"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("Transfer finished."))) << report.toStdString();
+    const Leftovers left = leftoversOf(*senderApi);
+    EXPECT_EQ(left.destinations, 0u);
+    EXPECT_EQ(left.manifests, 0u);
+    EXPECT_EQ(left.transfers, 0u);
+}
+
 // Each removal is tried on its own: a connection that fails every one still gets all three tried.
 TEST_F(ConnectionTestTest, CleanupTriesEveryRemoval)
 {

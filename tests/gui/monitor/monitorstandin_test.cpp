@@ -430,6 +430,41 @@ TEST_F(MonitorStandIn, LocationsWithOneLoginShareAConnection)
         << "rebuilt from the Location that is left";
 }
 
+// A Location moved to another server is watched there; a poll request that ends failed is
+// reported by its address and its Location is no longer watched.
+TEST_F(MonitorStandIn, RestartFollowsTheLocationAndReportsAServerItCannotMonitor)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    makeModel();
+    const Location moved = locationOf(pair.sender(), "Moved");
+    monitor = TransfersMonitor::make();
+    QSignalSpy errors(monitor.get(), &TransfersMonitor::statusError);
+    ASSERT_TRUE(monitor->monitorLocation(moved.mId));
+    const monitor::MonitorId atSender = monitor::makeMonitorId(*mModel->findById(moved.mId));
+
+    const Location target = locationOf(pair.receiver(), "Target");
+    Location* location = mModel->findById(moved.mId);
+    location->mAddress = target.mAddress;
+    location->mApiControlPort = target.mApiControlPort;
+    location->mVerifyHostIdentity = target.mVerifyHostIdentity;
+    location->mHostIdentity = target.mHostIdentity;
+    monitor->restartLocation(moved.mId);
+    const monitor::MonitorId atReceiver = monitor::makeMonitorId(*location);
+    ASSERT_NE(atReceiver, atSender);
+    EXPECT_EQ(monitor->servers().count(atSender), 0u);
+    ASSERT_EQ(monitor->servers().count(atReceiver), 1u);
+    EXPECT_TRUE(monitor->isMonitoring(moved.mId));
+
+    // The poll request retries for ever; should it end failed all the same, the user hears of it.
+    monitor->onServerFinished(atReceiver, AsyncAPIRequest::Failed);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first().at(0).value<StatusMessage>().text.toStdString(),
+              "Could not monitor server: " + pair.receiver().address() + ":" + std::to_string(pair.receiver().port()));
+    EXPECT_TRUE(monitor->servers().empty());
+    EXPECT_FALSE(monitor->isMonitoring(moved.mId));
+}
+
 TEST_F(MonitorStandIn, CancelAndActiveDelete)
 {
     TransferPair pair;

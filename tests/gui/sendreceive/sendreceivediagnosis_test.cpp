@@ -164,12 +164,12 @@ TEST_F(SendReceiveDiagnosisTest, TheMenuSaysWhyATestCannotRunAndWaitsForTheWrite
     // The checks run on connections of their own: meanwhile the entries wait with a note.
     EXPECT_FALSE(leftToRight->isEnabled());
     EXPECT_EQ(leftToRight->text(), "Test transfer (left to &right) - checking write access...");
-    ASSERT_TRUE(waitFor([&] { return mPage->testTransfers()->menu()->pendingChecks() == 0; }));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(leftToRight->isEnabled());
+    // The answers are applied through the event loop: wait for what the entries show.
+    ASSERT_TRUE(waitFor([&] { return leftToRight->isEnabled() && rightToLeft->isEnabled(); }))
+        << leftToRight->text().toStdString() << " / " << rightToLeft->text().toStdString();
     EXPECT_EQ(leftToRight->text(), "Test transfer (left to &right)");
     EXPECT_EQ(leftToRight->toolTip(), "Launch a test transfer from left panel to right with a temporary file.");
-    EXPECT_TRUE(rightToLeft->isEnabled());
+    EXPECT_EQ(rightToLeft->text(), "Test transfer (right to &left)");
     mPage->testTransfers()->testMenu()->hide();
 }
 

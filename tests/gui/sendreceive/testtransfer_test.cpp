@@ -45,6 +45,9 @@ TEST(TestTransferAction, ReasonsAndDetailsFollowTheFacts)
          "can write to, then run the test."},
         {true, true, 60, CheckingAccess, "B", false, "Test transfer (left to &right) - checking write access...",
          "Checking whether a temporary file can be created in the sending folder."},
+        // The sending server's version has not arrived while the check runs: not "too old" yet.
+        {true, true, 0, CheckingAccess, "B", false, "Test transfer (left to &right) - checking write access...",
+         "Checking whether a temporary file can be created in the sending folder."},
         {true, true, 60, Undetermined, "B", true, "Test transfer (left to &right)",
          "Launch a test transfer from left panel to right with a temporary file."},
         {false, true, 60, Writable, "B", true, "Test transfer (right to &left)",

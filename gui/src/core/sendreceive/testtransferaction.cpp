@@ -34,12 +34,14 @@ TestActionState testActionState(const TestActionFacts& facts)
         return disabled(ltr, tr("open a folder on both sides first"),
                         tr("A test transfer moves a temporary file between the two panels. Open a folder in each "
                            "panel first."));
-    if (facts.sendApiVersion < kTestTransferApiVersion)
-        return disabled(ltr, tr("the sending server is too old"),
-                        tr("The server in the sending panel is too old to run a test transfer."));
+    // While checking, the sending server's version may not have arrived yet: it is not called
+    // too old before it has answered.
     if (facts.writeAccess == CheckingAccess)
         return disabled(ltr, tr("checking write access..."),
                         tr("Checking whether a temporary file can be created in the sending folder."));
+    if (facts.sendApiVersion < kTestTransferApiVersion)
+        return disabled(ltr, tr("the sending server is too old"),
+                        tr("The server in the sending panel is too old to run a test transfer."));
     if (facts.writeAccess == NotWritable) {
         const QString detail = facts.sendingName.isEmpty()
             ? tr("You cannot create files in \"%1\". A test transfer writes a temporary file there. Open a folder "

@@ -55,14 +55,16 @@ void TestTransferMenu::updateAction(QAction* action, bool leftToRight, LocationP
         apply(action, facts);
         return;
     }
-    const FileBrowserModel* model = sendingPanel->browser()->fileBrowserModel();
+    QPointer<const FileBrowserModel> model(sendingPanel->browser()->fileBrowserModel());
     facts.sendApiVersion = model ? model->apiVersion() : 0;
+    // Zero: the server's information has not arrived yet; it is read again with the answer.
+    const bool versionKnown = facts.sendApiVersion != 0;
     facts.sendingFolder = QString::fromStdString(folder.string());
     const LocationModel* locations = LocationModel::sSingleton;
     const Location* sending =
         locations ? locations->findById(sendingPanel->locationSelector()->currentLocationId()) : nullptr;
     facts.sendingName = sending ? sending->mName : QString();
-    if (facts.sendApiVersion < kTestTransferApiVersion || !sending) {
+    if ((versionKnown && facts.sendApiVersion < kTestTransferApiVersion) || !sending) {
         // Too old, or a Location no longer known, whose folder cannot be asked about.
         apply(action, facts);
         return;
@@ -71,9 +73,12 @@ void TestTransferMenu::updateAction(QAction* action, bool leftToRight, LocationP
     apply(action, facts);
     QPointer<QAction> target(action);
     mChecks->run(*sending, "Write access check", writeAccessJob(folder.genericString()), Undetermined,
-                 [this, target, facts, slot, generation](int answer, const std::string&) mutable {
+                 [this, target, facts, model, versionKnown, slot, generation](int answer,
+                                                                              const std::string&) mutable {
                      if (!target || generation != mGeneration[slot])
                          return;
+                     if (!versionKnown)
+                         facts.sendApiVersion = model ? model->apiVersion() : 0;
                      facts.writeAccess = answer;
                      apply(target, facts);
                      emit checkAnswered();
