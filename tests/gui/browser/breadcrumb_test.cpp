@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <memory>
@@ -26,7 +27,7 @@ QString body(const QString& labelText)
 {
     QString text = labelText;
     // The colours are checked on their own below.
-    text.remove(QRegularExpression(QStringLiteral(" style=\"color:#[0-9a-f]{6}\"")));
+    text.remove(QRegularExpression(QStringLiteral(" style=\"color:#[0-9a-f]{6}(; white-space:pre)?\"")));
     text.remove(QStringLiteral("<html><body><p>"));
     text.remove(QStringLiteral("</p></body></html>"));
     return text;
@@ -88,6 +89,15 @@ TEST_F(BreadCrumbTest, DotElementsEmptyPathAndEscapedNames)
     EXPECT_EQ(crumbs(), QString());
     widget.setPath("/a\"b/<i>&c");
     EXPECT_EQ(crumbs(), QString("<a href=\"/\"></a>/<a href=\"/a&quot;b/\">a&quot;b</a>/&lt;i&gt;&amp;c"));
+}
+
+// A name is shown as the server has it: blanks in a row, leading or trailing, all stay.
+TEST_F(BreadCrumbTest, NamesKeepEveryBlank)
+{
+    widget.setPath("/data/two  blanks/ lead and trail ");
+    QTextDocument shown;
+    shown.setHtml(widget.bar()->label()->text());
+    EXPECT_EQ(shown.toPlainText(), QString("/data/two  blanks/ lead and trail "));
 }
 
 TEST_F(BreadCrumbTest, LinkNavigatesWithoutOpeningTheEditor)

@@ -1,5 +1,6 @@
 // The file browser on a stand-in's folder (a few folders and files, one folder open, one row
-// selected, a drop mark on another folder) beside its empty states, in the dark and the light
+// selected, a drop mark on another folder) beside its empty states (also a connection the server
+// ended, with its reason), in the dark and the light
 // theme: browsergallery <output folder>. Run it under a display (xvfb-run), from the build folder
 // with VELMORANT_BIN_DIR=bin.
 #include "browsertestsupport.h"
@@ -48,7 +49,7 @@ bool shoot(zx::Application& app, AppTheme::Variant variant, browser_test::Browse
     app.applyTheme(variant);
     // The models outlive the window whose views show them.
     FileBrowserModel model;
-    FileBrowserModel idle[4];
+    FileBrowserModel idle[5];
     QWidget window;
     auto* grid = new QGridLayout(&window);
 
@@ -76,16 +77,19 @@ bool shoot(zx::Application& app, AppTheme::Variant variant, browser_test::Browse
         {1, false, 0, "connecting"},
         {2, false, 0, "empty folder"},
         {2, true, 1000, "loading with a count"},
+        {0, false, 0, "disconnected by the server: a shared folder's link was deleted"},
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         auto* view = new FileBrowserTreeView;
         view->setFileBrowserModel(&idle[i]);
         view->setConnectionState(empties[i].state);
         if (empties[i].loading)
             emit idle[i].filesListLoad(true, 250, empties[i].total);
+        if (i == 4)
+            emit idle[i].apiDisconnected(QUuid(), QStringLiteral("Token not found: the link has expired or was deleted."));
         grid->addWidget(captioned(&window, QString::fromLatin1(empties[i].caption), view), 1 + i / 2, i % 2);
     }
-    window.resize(900, 760);
+    window.resize(900, 980);
     window.show();
     for (int i = 0; i < 20; ++i) {
         app.processEvents();

@@ -6,6 +6,7 @@
 #include "core/browser/tree/filenameranks.h"
 #include "core/browser/tree/indexordering.h"
 #include "ui/common/dialogs/messagedialog.h"
+#include "support/waitfor.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +455,24 @@ TEST_F(ViewOnServer, TwoRefreshesWithinTheDelayAreOneAndKeepTheTreeState)
     EXPECT_EQ(current.data().toString(), "s.txt");
     EXPECT_EQ(view.selectionModel()->selectedRows(0).size(), 1);
     EXPECT_TRUE(view.selectionModel()->isSelected(current));
+}
+
+// A refresh asked for while one waits on the server (a transfer ending, F5) comes after it: a
+// file that arrives meanwhile is listed.
+TEST_F(ViewOnServer, ARefreshAskedForWhileARefreshWaitsIsNotDropped)
+{
+    int waits = 0;
+    QObject::connect(&model, &FileBrowserModel::waitingForServer, &view, [&](bool waiting) {
+        if (waiting && ++waits == 1)
+            view.refresh();
+        else if (!waiting && waits == 1)
+            browser_test::writeFile(fixture.local("in/late.txt"));
+    });
+    view.refresh();
+    // QTRY_VERIFY would only return from the test: a time-out must fail it.
+    ASSERT_TRUE(waitFor([&] { return waits >= 1 && !view.isRefreshPending() && !model.isBusy(); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return row("late.txt").isValid(); }, 10000));
+    EXPECT_EQ(messages.count(), 2);
 }
 
 TEST_F(ViewOnServer, ARefreshReopensNestedFoldersByTheirFullPaths)

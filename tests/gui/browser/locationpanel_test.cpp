@@ -1,8 +1,10 @@
 #include "core/browser/connection/apiselectionmodel.h"
 #include "core/browser/tree/filebrowsermodel.h"
+#include "core/browser/tree/filebrowserproxymodel.h"
 #include "core/common/localserver.h"
 #include "core/locations/locationmodel.h"
 #include "panelfixture.h"
+#include "ui/browser/breadcrumb/breadcrumbbar.h"
 #include "ui/browser/breadcrumb/breadcrumbwidget.h"
 #include "ui/browser/panel/locationcombobox.h"
 #include "ui/browser/panel/locationcontrols.h"
@@ -18,8 +20,11 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTemporaryFile>
 #include <QToolButton>
+
+#include <filesystem>
 
 namespace {
 
@@ -147,6 +152,77 @@ TEST_F(LocationPanelTest, AnotherLocationConnectingLeavesTheShownOneAlone)
     EXPECT_TRUE(mPanel->connectButton()->isEnabled()) << "the remote shown is not connected";
     EXPECT_EQ(view().serverApiVersion(), 5) << "the Local server's answer is not the shown server's";
     EXPECT_GT(LocationModel::sSingleton->findById(Location::sLocalId)->mApiVersion, 0);
+}
+
+// The panel showed Local, then the remote; Local connecting late reloads Local's own model, and
+// none of that may move the path shown or the folder that a drop on the panel goes into.
+TEST_F(LocationPanelTest, ALocationLeftBehindConnectingLateLeavesThePathAndTheDropFolder)
+{
+    showPanel();
+    selector().setCurrentLocationId(Location::sLocalId);
+    ASSERT_EQ(view().fileBrowserModel(), mPanel->registry()->fileBrowserModel(Location::sLocalId));
+    connectRemote();
+    const FileBrowserModel* remote = mPanel->registry()->fileBrowserModel(remoteId());
+    const std::string shown = remote->currentFolder().genericString();
+    ASSERT_EQ(shown.rfind("/data", 0), 0u) << shown;
+    ASSERT_EQ(mPanel->breadCrumbs()->bar()->path().toStdString(), shown);
+
+    FileBrowserModel* local = mPanel->registry()->fileBrowserModel(Location::sLocalId);
+    QSignalSpy localMoves(local, &FileBrowserModel::navigationChanged);
+    mPanel->registry()->disconnectLocation(Location::sLocalId, QStringLiteral("test"), false);
+    mPanel->registry()->connectLocation(Location::sLocalId);
+    ASSERT_TRUE(waitFor([this] { return mPanel->registry()->api(Location::sLocalId) != nullptr; }));
+    ASSERT_FALSE(localMoves.isEmpty()) << "the late connect loads Local's start folder";
+
+    EXPECT_EQ(mPanel->breadCrumbs()->bar()->path().toStdString(), shown);
+    EXPECT_EQ(mPanel->dropZone()->folder().generic_string(), shown);
+    EXPECT_EQ(view().fileBrowserModel(), mPanel->registry()->fileBrowserModel(remoteId()));
+}
+
+// A shared folder opened as a Location, then deleted on its server: the server refuses every
+// command of that login. The panel says so and shows the Location as not connected, and does
+// not log in again with a link that is gone.
+TEST_F(LocationPanelTest, ASharedFolderDeletedOnItsServerIsShownAsRefusedAndNotConnected)
+{
+    std::filesystem::create_directories(env().remote().local("shared"));
+    browser_test::writeFile(env().remote().local("shared/kept.txt"));
+    const zx::velmorant::SharedApi owner = env().remote().login();
+    ASSERT_TRUE(owner);
+    const std::string path = "/data/shared";
+    const uint64_t permissions = 0x20000006 | (uint64_t(1) << 62);
+    zx::velmorant::APIResponse made;
+    ASSERT_TRUE(owner->createAPIToken(&path, nullptr, nullptr, nullptr, &permissions, &made)) << made.message;
+    std::string token;
+    made.returnValue.getOr("token", token, std::string(), std::string());
+    ASSERT_FALSE(token.empty());
+
+    Location shared = PanelEnvironment::remoteLocation(QStringLiteral("Shared"), env().remote());
+    shared.mLogin = LoginCredentials(true, token, std::string(), QByteArray());
+    shared.mNavigation = boost::filesystem::path();
+    LocationModel::sSingleton->appendLocation(shared);
+    showPanel();
+    selector().setCurrentLocationId(shared.mId);
+    mPanel->connectButton()->click();
+    ASSERT_TRUE(waitFor([this] { return mPanel->connectionState() == connection_state::Connected; }));
+    ASSERT_TRUE(waitFor([this] { return view().proxyModel()->rowCount() > 0; }));
+
+    mPanel->registry()->setReconnectInterval(50);
+    QSignalSpy warnings(mPanel->registry(), &ApiSelectionModel::statusWarning);
+    zx::velmorant::APIResponse deleted;
+    ASSERT_TRUE(owner->deleteAPIToken(token, &deleted)) << deleted.message;
+    view().refresh();
+    ASSERT_TRUE(waitFor([this] { return mPanel->connectionState() == connection_state::NotConnected; }));
+    // Ticks that would log in again, had the link not been found gone.
+    QTest::qWait(500);
+    EXPECT_EQ(mPanel->connectionState(), connection_state::NotConnected);
+    EXPECT_TRUE(view().emptyStateText().startsWith(QStringLiteral("Not Connected")));
+    EXPECT_TRUE(view().disconnectReason().contains(QStringLiteral("Token not found"))) << "the reason painted";
+    EXPECT_TRUE(mPanel->connectButton()->isEnabled());
+    EXPECT_EQ(mPanel->connectButton()->text(), QStringLiteral("Connect"));
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_TRUE(warnings.last().at(0).value<StatusMessage>().text.contains(QStringLiteral("Token not found")));
+
+    LocationModel::sSingleton->removeRows(LocationModel::sSingleton->indexById(shared.mId, 0).row(), 1);
 }
 
 TEST_F(LocationPanelTest, CapabilitiesFollowTheServersVersionAndAFailedAskChangesNothing)

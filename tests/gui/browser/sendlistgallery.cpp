@@ -1,7 +1,7 @@
-// Draws the breadcrumb bar (whole path, narrow with the scroll buttons, scrolled left, in edit
-// mode) and the send files view with a few items and their totals, in the dark and the light
-// theme, and saves one PNG of each: sendlistgallery <output folder>. Run it under a display
-// (xvfb-run).
+// Draws the breadcrumb bar (whole path, names with blanks, narrow with the scroll buttons,
+// scrolled left, in edit mode) and the send files view with a few items and their totals, in
+// the dark and the light theme, and saves one PNG of each: sendlistgallery <output folder>. Run
+// it under a display (xvfb-run).
 #include "core/browser/sendlist/filesmodel.h"
 #include "core/browser/sendlist/filesproxymodel.h"
 #include "ui/browser/breadcrumb/breadcrumbbar.h"
@@ -79,6 +79,7 @@ bool shoot(zx::Application& app, AppTheme::Variant variant, const QString& path)
     auto* layout = new QVBoxLayout(&window);
 
     addBar(layout, QStringLiteral("Breadcrumb bar, whole path:"), "/data/projects/a <&> b/reports", 620);
+    addBar(layout, QStringLiteral("Names with blanks in a row and at the ends:"), "/data/two  blanks/ edges /x", 620);
     addBar(layout, QStringLiteral("Narrow bar, fitted to the end:"), kLongPath, 380);
     BreadCrumbWidget* scrolled = addBar(layout, QStringLiteral("Narrow bar, scrolled left twice:"), kLongPath, 380);
     BreadCrumbWidget* editing = addBar(layout, QStringLiteral("Edit mode:"), "/data/projects/alpha", 620);

@@ -212,6 +212,13 @@ TEST_F(Editor, RootNameRules)
         QTest::keyClicks(field("mapNameEdit"), QString::fromUtf8(c.typed));
         EXPECT_EQ(field("mapNameEdit")->text(), QString::fromUtf8(c.shown)) << c.typed;
     }
+    // A refused keystroke says why under the field, until the next one is taken.
+    field("mapNameEdit")->clear();
+    QTest::keyClicks(field("mapNameEdit"), "media/");
+    EXPECT_EQ(field("mapNameEdit")->text(), "media");
+    EXPECT_EQ(hint("mapNameEdit"), "Sandbox name can only contain numbers, letters, and \"-\" or \"_\" characters.");
+    QTest::keyClicks(field("mapNameEdit"), "2");
+    EXPECT_TRUE(hint("mapNameEdit").isEmpty());
     field("mapNameEdit")->setText("media  ");
     field("filePathEdit")->setText("/srv");
     save();

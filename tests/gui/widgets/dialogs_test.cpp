@@ -297,6 +297,11 @@ TEST(GetTextDialogTest, RefusedNamesSayWhy)
     QTest::keyClicks(textEdit(dialog), "photos");
     EXPECT_TRUE(reason->text().isEmpty());
     EXPECT_TRUE(button(dialog, QDialogButtonBox::Ok)->isEnabled());
+    // A typed slash, as a pasted one: refused, and said so.
+    QTest::keyClicks(textEdit(dialog), "/");
+    EXPECT_EQ(textEdit(dialog)->text(), "photos");
+    EXPECT_EQ(reason->text(), "Invalid character");
+    EXPECT_TRUE(button(dialog, QDialogButtonBox::Ok)->isEnabled());
 
     textEdit(dialog)->setText(QString(10000, QLatin1Char('n')));
     EXPECT_EQ(reason->text(), "Name may not be longer than 255 bytes");

@@ -281,10 +281,12 @@ void ApiSelectionModel::onConnectionLost(const Location::ID& id, const QString& 
 {
     const Models* bundle = models(id);
     const bool wasConnected = bundle && bundle->api();
+    // A login whose link is gone cannot be made again: the ticks would only bury the reason.
+    const bool loginEnded = bundle && bundle->browserModel()->loginEnded();
     disconnectIfKnown(id, reason);
     // A connection lost under a command (dropped or timed out) is renewed by the ticks, like one
     // a tick finds dead; only the user's own Disconnect is final.
-    if (wasConnected && id == mSelectedId && !Location::isLocalId(id)) {
+    if (wasConnected && !loginEnded && id == mSelectedId && !Location::isLocalId(id)) {
         mReconnectPending = true;
         mReconnectTriesLeft = kReconnectTries;
     }

@@ -22,6 +22,8 @@ using zx::velmorant::RemotePath;
 namespace {
 
 constexpr int kSizeStoredBits = 0x109;
+// The server's error type for a link that has expired or was deleted.
+constexpr char kLinkGoneErrorType[] = "SharedTokenNotFound";
 
 QIcon themedIcon(const char* resource, bool sized)
 {
@@ -384,6 +386,12 @@ CommandOutcome FileBrowserModel::command(CommandThread::Job job)
         outcome.status = CommandOutcome::Abandoned;
     if (outcome.status == CommandOutcome::Disconnected)
         reportDisconnect(QString::fromStdString(outcome.reason));
+    // A deleted or expired link ends its login on the server: the connection stays open, but
+    // every command is refused. It is lost as a broken connection is, with the server's reason.
+    if (outcome.status == CommandOutcome::Refused && outcome.response.errorType == kLinkGoneErrorType) {
+        mLoginEnded = true;
+        reportDisconnect(QString::fromStdString(outcome.reason));
+    }
     return outcome;
 }
 

@@ -86,6 +86,9 @@ public:
     void prefetchListings(const std::vector<zx::velmorant::RemotePath>& folders);
     void cacheChildren(const QModelIndex& index);
     void reportDisconnect(const QString& reason);
+    // The server refused a command because the link this connection logged in with is gone: no
+    // command of this login can work any more, and logging in again with it cannot either.
+    bool loginEnded() const { return mLoginEnded; }
     void setShowHidden(bool show);
     void setShowNoAccess(bool show);
     bool showHidden() const { return mShowHidden; }
@@ -198,6 +201,7 @@ private:
     bool mDisposed = false;
     zx::velmorant::SharedApi mApi;
     bool mDisconnectReported = false;
+    bool mLoginEnded = false;
     std::vector<std::pair<QPersistentModelIndex, zx::velmorant::RemotePath>> mDeferredOpens;
     Location::ID mLocationId;
     uint32_t mApiVersion = 0;

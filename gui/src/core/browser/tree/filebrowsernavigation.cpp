@@ -49,6 +49,7 @@ bool FileBrowserModel::setApi(zx::velmorant::SharedApi api, const Location::ID& 
     }
     mApi = std::move(api);
     mDisconnectReported = false;
+    mLoginEnded = false;
     if (!id.isNull())
         mLocationId = id;
     mApiVersion = 0;

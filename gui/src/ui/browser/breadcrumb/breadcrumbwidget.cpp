@@ -188,7 +188,9 @@ void BreadCrumbWidget::updateCrumbs()
                 text += shown.toHtmlEscaped();
         }
     }
-    mLabel->setText(QStringLiteral("<html><body><p style=\"color:%2\">%1</p></body></html>").arg(text, plain));
+    // Names are shown as they are: rich text would fold a run of blanks into one.
+    mLabel->setText(
+        QStringLiteral("<html><body><p style=\"color:%2; white-space:pre\">%1</p></body></html>").arg(text, plain));
     mScrollLeftButton->setEnabled(mAvailableWidth < 0 || mShownStartDepth > 0);
     mRightmostButton->setEnabled(mStartDepth >= 0);
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 using zx::velmorant::FileEntry;
 
@@ -102,6 +103,10 @@ void FileBrowserTreeView::performRefresh()
         mRefreshTimer.start(kRefreshDelayMs);
         return;
     }
+    // This refresh's folders are taken now: one asked for while it waits on the server keeps its
+    // own folders and timer, and runs after it.
+    mRefreshTimer.stop();
+    const QList<QPersistentModelIndex> pending = std::exchange(mPendingRefresh, {});
     const ViewState state = saveViewState();
     const QString announcement = QStringLiteral("%1: %2").arg(formatTime(QDateTime::currentDateTime()), tr("Refreshed"));
     auto announce = [&](const QString& path) {
@@ -113,9 +118,9 @@ void FileBrowserTreeView::performRefresh()
     };
     // Paths of the folders reloaded; one empty path stands for the current folder.
     QStringList reloaded;
-    if (!mPendingRefresh.isEmpty()) {
+    if (!pending.isEmpty()) {
         QModelIndexList folders;
-        for (const QPersistentModelIndex& folder : mPendingRefresh) {
+        for (const QPersistentModelIndex& folder : pending) {
             if (folder.isValid())
                 folders.append(folder);
         }
@@ -135,8 +140,6 @@ void FileBrowserTreeView::performRefresh()
     }
     prefetchReopenedFolders(state.expandedPaths, reloaded);
     restoreViewState(state);
-    mRefreshTimer.stop();
-    mPendingRefresh.clear();
     viewport()->repaint();
 }
 

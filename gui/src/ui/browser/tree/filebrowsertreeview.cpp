@@ -146,6 +146,10 @@ void FileBrowserTreeView::setServerCapabilities(bool sharedTokens, bool apiToken
 
 void FileBrowserTreeView::setFileBrowserModel(FileBrowserModel* model)
 {
+    // A model left behind keeps working (a late connect, a reload): none of it may reach this
+    // view, which shows another Location now. Cut also for the same model, to connect it once.
+    if (mFileBrowserModel)
+        disconnect(mFileBrowserModel, nullptr, this, nullptr);
     mFileBrowserModel = model;
     connect(model, &FileBrowserModel::navigationChanged, this, &FileBrowserTreeView::navigationChanged);
     connect(model, &FileBrowserModel::navigationHistoryChanged, this,
@@ -153,6 +157,8 @@ void FileBrowserTreeView::setFileBrowserModel(FileBrowserModel* model)
     connect(model, &FileBrowserModel::pathRenamed, this, &FileBrowserTreeView::refresh);
     connect(model, &FileBrowserModel::filesListLoad, this, &FileBrowserTreeView::onFilesListLoad);
     connect(model, &FileBrowserModel::waitingForServer, this, &FileBrowserTreeView::onWaitingForServer);
+    connect(model, &FileBrowserModel::apiDisconnected, this, &FileBrowserTreeView::onConnectionLost);
+    mDisconnectReason.clear();
     onWaitingForServer(model->isWaiting());
     mProxyModel->setSourceModel(model);
     attachDropHandler(model);
@@ -165,8 +171,16 @@ void FileBrowserTreeView::setConnectionState(int state)
     mPendingRefresh.clear();
     viewport()->repaint();
     mConnectionState = state;
+    if (state != 0)
+        mDisconnectReason.clear();
     updateShortcutStates();
     viewport()->repaint();
+}
+
+void FileBrowserTreeView::onConnectionLost(const Location::ID&, const QString& reason)
+{
+    mDisconnectReason = reason.simplified();
+    viewport()->update();
 }
 
 void FileBrowserTreeView::onNavigationHistoryChanged()
@@ -468,6 +482,19 @@ void FileBrowserTreeView::paintEmptyState(const QString& text)
     const int penWidth = pen.width();
     QRect textArea = area.adjusted(-penWidth, 0, penWidth, 4 - area.height() / 2);
     painter.drawText(textArea, Qt::AlignHCenter | Qt::AlignBottom, text);
+    if (mConnectionState == 0 && !mDisconnectReason.isEmpty())
+        paintDisconnectReason(painter, area);
+}
+
+void FileBrowserTreeView::paintDisconnectReason(QPainter& painter, const QRect& area)
+{
+    // Under the title, in the view's own font and full text colour: it is read, not glanced at.
+    const int margin = fontMetrics().height();
+    painter.setOpacity(1.0);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::Text));
+    const QRect below = area.adjusted(margin, area.height() / 2 + margin, -margin, 0);
+    painter.drawText(below, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, mDisconnectReason);
 }
 
 void FileBrowserTreeView::resizeEvent(QResizeEvent* event)

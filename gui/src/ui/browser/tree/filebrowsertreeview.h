@@ -118,6 +118,9 @@ public:
 
     // The text painted instead of the tree, or empty when the tree is shown.
     QString emptyStateText() const;
+    // Why the shown Location's connection was lost, painted under "Not Connected" until the
+    // Location connects again; empty when it was not lost.
+    const QString& disconnectReason() const { return mDisconnectReason; }
 
     // Drag and drop (filebrowserdragdrop.cpp)
     BrowserDropHandler* dropHandler() const { return mDropHandler; }
@@ -172,6 +175,8 @@ private:
     void onSectionResized(int section, int oldSize, int newSize);
     void updateTopItem();
     void paintEmptyState(const QString& text);
+    void paintDisconnectReason(QPainter& painter, const QRect& area);
+    void onConnectionLost(const Location::ID& id, const QString& reason);
     void appendExpandedPaths(const QModelIndex& parent, QStringList& paths) const;
     void prefetchReopenedFolders(const QStringList& expandedPaths, const QStringList& reloaded);
     QModelIndexList selectedNameIndexes() const;
@@ -191,6 +196,7 @@ private:
     std::array<QShortcut*, ShortcutCount> mShortcuts{};
     QFont mEmptyStateFont;
     bool mRefitEmptyStateFont = true;
+    QString mDisconnectReason;
     bool mAcceptsUrlDrops = false;
     BrowserDropHandler* mDropHandler = nullptr;
     BrowserHoverExpander* mHoverExpander = nullptr;
