@@ -1,5 +1,5 @@
-// Graph data and drawing costs: a series that is downsampled after every sample, as the transfer
-// monitor does, against one full reduction of the same data; and a repaint of a full graph
+// Graph data and drawing costs: a series that is downsampled at every sample, as the transfer
+// monitor does, the cost of one such step on a long series; and a repaint of a full graph
 // against drawing the same points as plain polylines.
 #include "core/values/graph/graphdownsampleddataset.h"
 #include "core/values/graph/graphreduction.h"
@@ -32,7 +32,8 @@ graph::DataSet makeSeries(int series, int64_t count)
     return set;
 }
 
-// Adds n samples one by one, downsampling after each.
+// Adds n samples one by one, downsampling before each as the monitor does (each reduction is
+// linear in the samples so far, so this grows with the square of n).
 void BM_AddEachWithDownsample(benchmark::State& state)
 {
     const int64_t n = state.range(0);
@@ -50,26 +51,26 @@ void BM_AddEachWithDownsample(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["display_points"] = double(displayed);
 }
-BENCHMARK(BM_AddEachWithDownsample)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_AddEachWithDownsample)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMillisecond);
 
-// Baseline: adding n samples with a full reduction of the whole series after each, which grows
-// with the square of n (only run up to 10,000 samples).
-void BM_FullReductionEachAdd(benchmark::State& state)
+// One step of a series that already holds n samples: a sample added and the reduction redone,
+// which the monitor does for nine series of a watched transfer at each of its updates.
+void BM_DownsampleStep(benchmark::State& state)
 {
     const int64_t n = state.range(0);
+    graph::DownsampledDataSet series("rate");
+    series.raw = makeSeries(0, n);
+    series.display = series.raw;
+    int64_t i = n;
     for (auto _ : state) {
-        graph::DataSet raw("rate");
-        graph::DataSet display("rate");
-        for (int64_t i = 0; i < n; ++i) {
-            raw.addPoint(double(i) * 0.5, sampleY(0, i));
-            if (raw.points.size() > 540)
-                display = graph::lttb(raw);
-        }
-        benchmark::DoNotOptimize(display.points.data());
+        series.addPoint(double(i) * 0.5, sampleY(0, i));
+        ++i;
+        series.downsample();
+        benchmark::DoNotOptimize(series.display.points.data());
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    state.SetComplexityN(n);
 }
-BENCHMARK(BM_FullReductionEachAdd)->RangeMultiplier(10)->Range(1000, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownsampleStep)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 // Baseline: one full Largest-Triangle-Three-Buckets reduction of n samples.
 void BM_OneFullReduction(benchmark::State& state)

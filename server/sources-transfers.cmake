@@ -18,6 +18,7 @@ list(APPEND SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transfer/transfermanager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/transferreceiver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/transferrecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/transfersample.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands/destinationcommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands/manifestcommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands/transfercommands.cpp

@@ -234,8 +234,13 @@ bool SendJob::confirmFiles(const qv::JsonNode& message)
             if (skipped)
                 mFileFlags[file.index] |= kFileSkipped;
             if (!error.empty() && !fileFailed(file.index, kFileWriteError, error)) {
-                // A write failure that ends the transfer: its record tells what arrived.
-                mTransfer.bytesAcked = written;
+                // A write failure that ends the transfer: its record tells what is on the disk,
+                // counted as the manifest counts (skipped files are there too, though the
+                // receiver wrote none of their bytes): the files before this one and what
+                // reached the disk of it.
+                const uint64_t wireBefore = mConfirmedWire - file.wire;
+                const uint64_t partial = written > wireBefore ? std::min(written - wireBefore, file.size) : 0;
+                mTransfer.bytesAcked = mConfirmedSize - file.size + partial;
                 return false;
             }
         }

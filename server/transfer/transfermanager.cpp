@@ -46,11 +46,6 @@ double bytesPerSecond(double kbps)
     return kbps > 0 ? kbps * 1000.0 / 8.0 : 0.0;
 }
 
-double percent(uint64_t part, uint64_t whole)
-{
-    return whole ? std::min(100.0, 100.0 * double(part) / double(whole)) : 0.0;
-}
-
 // Which receiver a transfer goes to, for the per-destination limit: one that dials in is known
 // by its key alone.
 std::string receiverKey(const Destination& destination)
@@ -594,13 +589,13 @@ void TransferManager::endTransfersOfEndedLinks(uint64_t now)
 
 void TransferManager::measure(uint64_t now)
 {
-    std::map<std::string, Sample> samples;
+    std::map<std::string, TransferSample> samples;
     std::map<std::string, double> destinationRates;
     for (const std::shared_ptr<SendTransfer>& transfer : transfers()) {
         const TransferState state = transfer->state();
         if (!state.started || isFinalStatus(state.status))
             continue;
-        Sample current {now,
+        TransferSample current {now,
                         transfer->bytesSent,
                         transfer->bytesAcked,
                         transfer->bytesRead,
@@ -643,16 +638,15 @@ void TransferManager::measure(uint64_t now)
     }
 }
 
-void TransferManager::recordUpdate(SendTransfer& transfer, const Sample& previous, const Sample& current)
+void TransferManager::recordUpdate(SendTransfer& transfer, const TransferSample& previous, const TransferSample& current)
 {
-    const double seconds = double(current.time - previous.time) / 1e6;
-    const uint64_t spanMicros = current.time - previous.time;
-    const double sendRate = double(current.sent - previous.sent) / seconds; // bytes/s
-    const double ackRate = double(current.acked - previous.acked) / seconds;
-    const double readRate = double(current.read - previous.read) / seconds;
-    const double readLoad = percent(current.readMicros - previous.readMicros, spanMicros);
-    const double ackLoad = percent(current.ackWaitMicros - previous.ackWaitMicros, spanMicros);
-    const double capLoad = percent(current.capWaitMicros - previous.capWaitMicros, spanMicros);
+    const SampleRates rates = ratesBetween(previous, current);
+    const double sendRate = rates.send; // bytes/s
+    const double ackRate = rates.ack;
+    const double readRate = rates.read;
+    const double readLoad = rates.readLoad;
+    const double ackLoad = rates.ackLoad;
+    const double capLoad = rates.capLoad;
     const double cap = transfer.limiter.rate();
     const double serverCap = mOutgoingLimiter.rate();
 
@@ -779,8 +773,7 @@ void TransferManager::measureIncoming(uint64_t now)
             continue;
         }
         if (previous != mIncomingSamples.end()) {
-            const double seconds = double(now - previous->second.first) / 1e6;
-            const double kbps = double(written - previous->second.second) * 8 / 1000 / seconds;
+            const double kbps = counterRate(previous->second.second, written, now - previous->second.first) * 8 / 1000;
             transfer->update([&](RecvTransferState& s) { s.rateKbps = kbps; });
         }
         samples[transfer->info.transferId] = {now, written};

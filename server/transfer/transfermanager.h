@@ -11,6 +11,7 @@
 #include "server/transfer/reversereceivers.h"
 #include "server/transfer/sendtransfer.h"
 #include "server/transfer/transferrecords.h"
+#include "server/transfer/transfersample.h"
 #include "server/transfer/transferreceiver.h"
 
 #include <condition_variable>
@@ -80,16 +81,6 @@ public:
     OutgoingRegistrations& registrations() { return mRegistrations; }
 
 private:
-    struct Sample {
-        uint64_t time = 0;
-        uint64_t sent = 0;
-        uint64_t acked = 0;
-        uint64_t read = 0;
-        uint64_t readMicros = 0;
-        uint64_t ackWaitMicros = 0;
-        uint64_t capWaitMicros = 0;
-    };
-
     void tick();
     void schedule();
     void startJob(const std::shared_ptr<SendTransfer>& transfer);
@@ -102,7 +93,7 @@ private:
     // Drops ended incoming records past their lifetime or beyond their user's or link's share
     // (mMutex held).
     void pruneIncoming(uint64_t now);
-    void recordUpdate(SendTransfer& transfer, const Sample& previous, const Sample& current);
+    void recordUpdate(SendTransfer& transfer, const TransferSample& previous, const TransferSample& current);
     void recordEnd(const SendTransfer& transfer);
     void recordEvent(const SendTransfer& transfer, const char* name,
                      std::vector<std::pair<std::string, TransferEvent::Value>> details);
@@ -133,6 +124,6 @@ private:
     bool mStopping = false;
 
     // Touched by the ticker only.
-    std::map<std::string, Sample> mSamples;
+    std::map<std::string, TransferSample> mSamples;
     std::map<std::string, std::pair<uint64_t, uint64_t>> mIncomingSamples; // id -> time, bytes
 };

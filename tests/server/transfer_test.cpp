@@ -3,6 +3,7 @@
 
 #include "apiclient/API.h"
 #include "apiclient/ServerInfo.h"
+#include "support/fulldisk.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <set>
 #include <csignal>
 #include <thread>
@@ -600,6 +602,43 @@ TEST(TransferTest, TransferFlagsKeepTimesSkipOlderAndSkipErrors)
             EXPECT_NE(end.find("missing.bin"), std::string::npos) << end;
         }
     }
+}
+
+// A disk fills up after a run of files the receiver already had: the failed transfer counts as
+// arrived what is on the disk, the skipped files included, not only the bytes this run wrote.
+TEST(TransferTest, AFailedRunCountsTheFilesAlreadyThereAsArrived)
+{
+    std::unique_ptr<TransferPair> made;
+    {
+        test_support::FileSizeSignalIgnored survivesFullDisk;
+        made = std::make_unique<TransferPair>();
+    }
+    TransferPair& pair = *made;
+    ASSERT_TRUE(pair.ready());
+    constexpr int kFiles = 20;
+    constexpr int kAlreadyThere = 15;
+    constexpr uint64_t kSize = 64 * 1024;
+    boost::filesystem::create_directories(pair.senderRoot() + "/many");
+    boost::filesystem::create_directories(pair.receiverRoot() + "/got");
+    TransferRequest request;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "/f" + std::to_string(10 + i);
+        writeFile(pair.senderRoot() + "/many" + name, kSize, uint32_t(i));
+        (*request.mappings)[RemotePath("/data/got" + name)] = sourcePath("/data/many" + name);
+    }
+    // Newer copies on the receiver: skipped, not written again.
+    for (int i = 0; i < kAlreadyThere; ++i)
+        writeFile(pair.receiverRoot() + "/got/f" + std::to_string(10 + i), kSize, uint32_t(i));
+    request.flags = 1 | 2 | 4 | 8;
+    ASSERT_TRUE(test_support::fillDiskOf(pair.receiver().pid(), kSize / 2));
+    std::string error;
+    const std::string id = pair.start(request, &error);
+    ASSERT_FALSE(id.empty()) << error;
+    const std::string end = pair.waitForEnd(id, 60000);
+    EXPECT_EQ(end.rfind("error", 0), 0u) << end;
+    const uint64_t acked = number(pair.sendItem(id), "bytesAcked");
+    EXPECT_GE(acked, kAlreadyThere * kSize) << "of " << kFiles * kSize;
+    EXPECT_LE(acked, kAlreadyThere * kSize + kSize / 2) << "of " << kFiles * kSize;
 }
 
 // Both instances end promptly on a stop signal while a transfer runs between them, suspended

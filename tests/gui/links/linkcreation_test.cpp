@@ -392,10 +392,24 @@ TEST_F(LinkFlows, SharedFolderCarriesTheMaskAndExpiry)
                             auto* create = static_cast<CreateUploadLinkDialog*>(dialog);
                             create->ui->expiryLimit->lineEdit()->setText("2.5w");
                             create->ui->passphrase->lineEdit()->clear();
+                            create->ui->allowUploadsCheckBox->setChecked(true);
+                            create->ui->allowDownloadsCheckBox->setChecked(false);
+                            create->ui->allowFileChangeCheckBox->setChecked(true);
+                            create->ui->allowCreateWatchFolderCheckBox->setChecked(false);
                         }),
                         closeIt()});
     QString text;
     EXPECT_EQ(createUploadLink(params, text, 36), LinkCreated) << text.toStdString();
+    // What the server keeps: listing, uploads and file changes, for two and a half weeks.
+    zx::velmorant::SharedApi api = mServer->connect();
+    zx::velmorant::APIResponse tokens;
+    ASSERT_TRUE(api->login(test_support::plainUser().name, test_support::plainUser().password));
+    ASSERT_TRUE(api->getAPITokens(&tokens)) << tokens.message;
+    ASSERT_EQ(tokens.returnValue.size(), 1u);
+    const qv::JsonNode& link = tokens.returnValue.childAt(0);
+    EXPECT_EQ(link.child("path").asString(), "/data/folder");
+    EXPECT_EQ(link.child("permissions").asUInt64(), (uint64_t(1) << 62) | 0x2000001Fu);
+    EXPECT_EQ(link.child("expiryTime").asUInt64() - link.child("creationTime").asUInt64(), 17ull * 86400 * 1000000 + 43200ull * 1000000);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Folder shared: velmorant://%1:%2/open?token=")
                                     .arg(QString::fromStdString(mServer->address()))
                                     .arg(mServer->port())))

@@ -23,10 +23,13 @@ TEST(TrayIcon, MenuActionsEmitTheirSignalsInOrder)
     QSignalSpy show(&tray, &TrayIcon::trayIconMenuShow);
     QSignalSpy minimize(&tray, &TrayIcon::trayIconMenuMinimize);
     QSignalSpy exit(&tray, &TrayIcon::trayIconMenuExit);
-    for (QAction* action : actions)
-        action->trigger();
-    EXPECT_EQ(show.count() + minimize.count() + exit.count(), 3);
-    EXPECT_EQ(exit.count(), 1);
+    // Each entry emits its own signal and no other.
+    const QSignalSpy* spies[] = {&show, &minimize, &exit};
+    for (int i = 0; i < 3; ++i) {
+        actions[i]->trigger();
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(spies[j]->count(), j <= i ? 1 : 0) << "after entry " << i << ", signal " << j;
+    }
 }
 
 TEST(TrayIcon, OnlyASingleClickWithATrayTogglesThePopup)

@@ -2,6 +2,7 @@
 #include "gui/locations/locationfixture.h"
 #include "server/transfertestpair.h"
 
+#include "apiclient/ServerInfo.h"
 #include "core/common/asyncapirequest.h"
 #include "core/common/seam.h"
 #include "core/monitor/transfersmonitor.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 
@@ -463,6 +465,66 @@ TEST_F(MonitorStandIn, RestartFollowsTheLocationAndReportsAServerItCannotMonitor
               "Could not monitor server: " + pair.receiver().address() + ":" + std::to_string(pair.receiver().port()));
     EXPECT_TRUE(monitor->servers().empty());
     EXPECT_FALSE(monitor->isMonitoring(moved.mId));
+}
+
+// The owner deletes a folder link while its holder watches a transfer started through it. The
+// server ends that transfer and answers the link's login no more: the row ends as failed with the
+// server's reason instead of staying in progress as it was last read.
+TEST_F(MonitorStandIn, ATransferThroughADeletedLinkEndsWithTheServersReason)
+{
+    using namespace zx::velmorant;
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    std::filesystem::create_directories(pair.senderRoot() + "/shared");
+    transfer_test::writeFile(pair.senderRoot() + "/shared/big", 4 << 20, 1);
+    APIResponse r;
+    const std::string path = "/data/shared";
+    const uint64_t listAndDownload = 0x20000006 | 0x1801FFE0;
+    ASSERT_TRUE(pair.senderApi().createAPIToken(&path, nullptr, nullptr, nullptr, &listAndDownload, &r)) << r.message;
+    const std::string token(r.returnValue.child("token").asString());
+    SharedApi link = pair.sender().connect();
+    ASSERT_TRUE(link->loginWithToken(token, nullptr, nullptr, &r)) << r.message;
+
+    // The holder's transfer of the shared file to the receiver, at 32 kB/s.
+    ASSERT_TRUE(pair.receiverApi().getServerInfo(&r));
+    ServerInfo receiver;
+    readServerInfo(r.returnValue, receiver);
+    const uint16_t port = receiver.receiverPort;
+    const bool authenticate = true;
+    const SendRate rate(256);
+    ASSERT_TRUE(link->sendCreateDestination(pair.receiver().address(), &rate, &port, &authenticate,
+                                            &receiver.publicKey, nullptr, nullptr, &r))
+        << r.message;
+    const std::string destinationId(r.returnValue.child("destinationId").asString());
+    auto mappings = std::make_shared<FileDestMapping>();
+    FileSrcData source;
+    source.src = RemotePath("/shared/big");
+    (*mappings)[RemotePath("/data/through-link/big")] = source;
+    const CopyLinksFlags links = 1;
+    ASSERT_TRUE(link->sendCreateManifest(mappings, &links, &r)) << r.message;
+    const std::string manifestId(r.returnValue.child("manifestId").asString());
+    const std::string user = test_support::adminUser().name;
+    const std::string password = test_support::adminUser().password;
+    ASSERT_TRUE(link->sendCreateTransfer(destinationId, manifestId, nullptr, nullptr, nullptr, nullptr, &user, nullptr,
+                                         &password, nullptr, nullptr, nullptr, &r))
+        << r.message;
+    const std::string id(r.returnValue.child("transferId").asString());
+
+    makeModel();
+    Location holder = remote("Link", QString::fromStdString(pair.sender().address()), pair.sender().port());
+    holder.mLogin = LoginCredentials(true, token, "", QByteArray());
+    holder.mVerifyHostIdentity = false;
+    mModel->appendLocation(holder);
+    monitor = TransfersMonitor::make();
+    ASSERT_TRUE(monitor->monitorLocation(holder.mId));
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(id) == monitor::Sending; }));
+
+    ASSERT_TRUE(pair.senderApi().deleteAPIToken(token));
+    ASSERT_TRUE(waitFor([&] { return monitor->transferStatus(id) == monitor::Error; }, 30000))
+        << "status " << int(monitor->transferStatus(id));
+    const std::string reason = monitor->transfer(id)->errorMessage;
+    EXPECT_NE(reason.find("link"), std::string::npos) << reason;
+    EXPECT_EQ(monitor->transfer(id)->metrics.currentRate, 0.0);
 }
 
 TEST_F(MonitorStandIn, CancelAndActiveDelete)

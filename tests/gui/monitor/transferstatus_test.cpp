@@ -48,22 +48,43 @@ TEST(TransferStatus, CancellationAndUnreachable)
     EXPECT_EQ(statusWithCancellation(6, cancelled), 6u);
 }
 
+// Expected colours are written out: an unknown name reads as opaque black, so every expectation
+// must differ from black in its variant, or a misspelt name in the code would pass.
 TEST(TransferStatus, ColoursFollowTheTheme)
 {
+    enum Pick { Status, Progress, PillBg, PillFg, PillBorder };
+    const auto pick = [](Pick what, uint32_t status) {
+        switch (what) {
+        case Status:
+            return statusColour(status);
+        case Progress:
+            return progressColour(status);
+        default:
+            return statusPillColours(status)[what - PillBg];
+        }
+    };
+    struct Case {
+        AppTheme::Variant variant;
+        Pick what;
+        uint32_t status;
+        QRgb expected;
+    };
+    const Case cases[] = {
+        {AppTheme::Light, Status, 0, 0x4e8000},      {AppTheme::Light, Progress, 0, 0x7fd000},
+        {AppTheme::Dark, Status, 0, 0x24bea2},       {AppTheme::Dark, Status, 8, 0xd9b64c},
+        {AppTheme::Dark, Status, 10, 0x1c64a9},      {AppTheme::Light, Status, 14, 0x8fa0ab},
+        {AppTheme::Light, Status, 3, 0x8fa0ab},      {AppTheme::Dark, Status, 1, 0xe65245},
+        {AppTheme::Dark, PillBg, 13, 0xd9b64c},      {AppTheme::Dark, PillBorder, 13, 0xd9b64c},
+        {AppTheme::Light, PillFg, 8, 0x2c5585},      {AppTheme::Dark, PillBg, 9, 0xe65245},
+        {AppTheme::Light, PillBg, 0, 0xf1fbdf},
+    };
     const AppTheme::Variant saved = AppTheme::currentVariant;
-    AppTheme::currentVariant = AppTheme::Light;
-    EXPECT_EQ(statusColour(0), AppTheme::color("status_ok"));
-    EXPECT_EQ(progressColour(0), AppTheme::color("transfer_complete"));
-    AppTheme::currentVariant = AppTheme::Dark;
-    EXPECT_EQ(statusColour(0), AppTheme::color("transfer_complete"));
-    EXPECT_EQ(statusColour(14), AppTheme::color("status_unknown"));
-    EXPECT_EQ(statusColour(8), AppTheme::color("transfer_resuming"));
-    EXPECT_EQ(statusColour(10), AppTheme::color("transfer_unresponsive"));
-    const auto idle = statusPillColours(13);
-    EXPECT_EQ(idle[0], AppTheme::color("pill_idle_bg"));
-    EXPECT_EQ(idle[2], AppTheme::color("pill_idle_border"));
-    EXPECT_EQ(statusPillColours(8)[1], AppTheme::color("pill_active_fg"));
-    EXPECT_EQ(statusPillColours(9)[0], AppTheme::color("pill_error_bg"));
+    for (const Case& c : cases) {
+        AppTheme::currentVariant = c.variant;
+        ASSERT_NE(QColor::fromRgb(c.expected), QColor(Qt::black)) << "the fallback cannot tell a misspelt name";
+        EXPECT_EQ(pick(c.what, c.status), QColor::fromRgb(c.expected))
+            << "variant " << c.variant << ", pick " << c.what << ", status " << c.status;
+    }
     AppTheme::currentVariant = saved;
 }
 

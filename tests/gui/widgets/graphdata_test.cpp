@@ -124,24 +124,27 @@ TEST(GraphDownsampleTest, TriggersFrom541Points)
     EXPECT_EQ(series.display.name, "rate");
 }
 
-// Downsampling after every sample, as the monitor does: display stays small, holds only raw
-// samples in order and always ends at the newest one.
-TEST(GraphDownsampleTest, StaysBoundedWhileGrowing)
+// Downsampling before every sample, as the monitor does: each reduction is the reduction of the
+// whole raw set, so display never grows past 480 points and the one sample added since.
+TEST(GraphDownsampleTest, EachReductionIsTheReductionOfEverySample)
 {
     DownsampledDataSet series;
     std::size_t largest = 0;
-    for (int i = 0; i < 60000; ++i) {
-        series.addPoint(i * 0.5, std::fmod(i * 7.3, 101.0), i % 3);
+    for (int i = 0; i < 4000; ++i) {
         series.downsample();
-        largest = std::max(largest, series.display.points.size());
-        if (i % 9973 == 0 || i == 59999) {
-            ASSERT_TRUE(samePoint(series.display.points.back(), series.raw.points.back())) << i;
-            ASSERT_TRUE(samePoint(series.display.points.front(), series.raw.points.front())) << i;
-            ASSERT_TRUE(isOrderedSubset(series.display.points, series.raw.points)) << i;
+        if (i % 997 == 0 && i > 540) {
+            const DataSet whole = graph::lttb(series.raw);
+            ASSERT_EQ(series.display.points.size(), whole.points.size()) << i;
+            for (std::size_t k = 0; k < whole.points.size(); ++k)
+                ASSERT_TRUE(samePoint(series.display.points[k], whole.points[k])) << i << " " << k;
         }
+        series.addPoint(i * 0.5, std::fmod(i * 7.3, 101.0), i % 3);
+        largest = std::max(largest, series.display.points.size());
     }
-    EXPECT_EQ(series.raw.points.size(), 60000u);
-    EXPECT_LE(largest, 1200u);
+    EXPECT_EQ(series.raw.points.size(), 4000u);
+    EXPECT_TRUE(samePoint(series.display.points.back(), series.raw.points.back()));
+    EXPECT_TRUE(isOrderedSubset(series.display.points, series.raw.points));
+    EXPECT_EQ(largest, 541u);
 }
 
 TEST(GraphRebucketTest, WidthFollowsTheSpan)

@@ -111,8 +111,10 @@ public:
     bool hasRecvTransfer(const TransferId& id);
     LocationPair transferLocations(const TransferId& id);
     // Copies of the published outgoing rows one connection reported: the unfinished ones with the
-    // given status, the finished ones (complete, failed) as they ended.
-    monitor::TransfersRef copyRowsOf(monitor::MonitorId key, monitor::Status status);
+    // given status (and the reason as their error message, when one is given), the finished ones
+    // (complete, failed) as they ended.
+    monitor::TransfersRef copyRowsOf(monitor::MonitorId key, monitor::Status status,
+                                     const std::string& reason = std::string());
 
     // Arrivals, watching and history (GUI thread).
     void rememberArrival(const TransferId& id, const QUuid& sendLocationId, const QUuid& recvLocationId);

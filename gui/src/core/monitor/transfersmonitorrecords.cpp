@@ -68,7 +68,8 @@ bool TransfersMonitor::hasRecvTransfer(const TransferId& id)
     return publishedIn(id) != nullptr;
 }
 
-monitor::TransfersRef TransfersMonitor::copyRowsOf(monitor::MonitorId key, monitor::Status status)
+monitor::TransfersRef TransfersMonitor::copyRowsOf(monitor::MonitorId key, monitor::Status status,
+                                                   const std::string& reason)
 {
     auto copies = std::make_shared<std::vector<std::shared_ptr<monitor::Transfer>>>();
     std::lock_guard<std::mutex> locker(mMutex);
@@ -76,8 +77,11 @@ monitor::TransfersRef TransfersMonitor::copyRowsOf(monitor::MonitorId key, monit
         if (record->reportingServer.monitorId != key || mWithdrawn.count(id))
             continue;
         auto copy = std::make_shared<monitor::Transfer>(*record);
-        if (copy->status > monitor::Error)
+        if (copy->status > monitor::Error) {
             copy->status = status;
+            if (!reason.empty())
+                copy->errorMessage = reason;
+        }
         copies->push_back(std::move(copy));
     }
     return copies;

@@ -20,6 +20,8 @@ using zx::velmorant::APIResponse;
 namespace {
 
 constexpr const char* kDenied = "InsufficientPermissions";
+constexpr const char* kLinkEnded = "SharedTokenNotFound";
+constexpr uint32_t kEndedLinkPollUs = 5000000;
 constexpr uint64_t kWaitingMicros = 30000000;
 constexpr uint64_t kPingSilenceMicros = 5000000;
 constexpr uint64_t kNotRespondingMicros = 60000000;
@@ -248,6 +250,10 @@ void TransfersRequest::request(API& api)
 
     APIResponse transfers;
     if (!mSendTransfersDenied && !api.sendGetTransfers(&transfers)) {
+        if (transfers.errorType == kLinkEnded) {
+            endRowsOfEndedLink(transfers.message);
+            return;
+        }
         if (transfers.errorType != kDenied)
             return;
         mSendTransfersDenied = true;
@@ -381,6 +387,35 @@ void TransfersRequest::emitUpdate(const monitor::TransfersRef& out, const monito
         mPolled.push_back({out, in});
     }
     mPolledWake.wake();
+}
+
+// A link login ends when its link is deleted or expires: the server then ends every unfinished
+// transfer started through the link and answers nothing more on this login, so nothing would
+// ever move the rows it reported last. They end as failed with the server's reason, as a
+// restart would have shown them.
+void TransfersRequest::endRowsOfEndedLink(const std::string& reason)
+{
+    mPollIntervalUs = kEndedLinkPollUs;
+    const std::shared_ptr<TransfersMonitor> monitor = mMonitor.lock();
+    if (!monitor)
+        return;
+    auto out = monitor->copyRowsOf(mMonitorId, monitor::Error, reason);
+    for (const std::shared_ptr<monitor::Transfer>& row : *out)
+        row->metrics = computeTransferMetrics(*row);
+    auto in = std::make_shared<std::vector<std::shared_ptr<monitor::RecvTransfer>>>();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto& row : *monitor->recvTransfers()) {
+        if (row->reportingServer.monitorId != mMonitorId)
+            continue;
+        auto copy = std::make_shared<monitor::RecvTransfer>(*row);
+        if (copy->status > monitor::Error) {
+            copy->status = monitor::Error;
+            copy->lastErrorMsg = reason;
+            copy->metrics = computeRecvTransferMetrics(*copy, now);
+        }
+        in->push_back(std::move(copy));
+    }
+    emitUpdate(out, in);
 }
 
 std::vector<TransfersRequest::Polled> TransfersRequest::takePolled()

@@ -78,6 +78,8 @@ private:
     void watchDestinations(zx::velmorant::API& api, std::vector<std::shared_ptr<monitor::Transfer>>& rows);
     void fillReportingServer(monitor::ReportingServer& server) const;
     void emitUpdate(const monitor::TransfersRef& out, const monitor::RecvTransfersRef& in);
+    // The link this connection logged in with is gone: its unfinished rows end with the reason.
+    void endRowsOfEndedLink(const std::string& reason);
 
     const QUuid mLocationId;
     const monitor::MonitorId mMonitorId;

@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kReductionTrigger = 541;
 constexpr int64_t kBucketLimit = 480;
 constexpr int kMaxDoublings = 64;
-constexpr std::size_t kFoldBuckets = kLttbTarget - 2;
 
 bool isFinitePoint(const Point& p)
 {
@@ -42,52 +41,10 @@ void DownsampledDataSet::addPoint(double x, double y, int32_t flag)
 
 bool DownsampledDataSet::downsample()
 {
-    const std::size_t n = raw.points.size();
-    if (n < kReductionTrigger)
+    if (raw.points.size() < kReductionTrigger)
         return false;
-    // Also starts over when the owner has replaced raw by a shorter series.
-    if (mReducedRawCount == 0 || n >= 2 * mReducedRawCount || n < mFirstUnfoldedRaw) {
-        display = lttb(raw);
-        mReducedRawCount = n;
-        mFirstUnfoldedRaw = n;
-        // The samples added until the next full reduction (at most n more) fold into at most
-        // 239 buckets.
-        mFoldWidth = (2 * n + kFoldBuckets - 1) / kFoldBuckets;
-        return true;
-    }
-    foldTail();
+    display = lttb(raw);
     return true;
-}
-
-// Display ends with the raw samples added since the last reduction or fold. Each full bucket
-// of them that has a successor becomes its largest-triangle point.
-void DownsampledDataSet::foldTail()
-{
-    const std::vector<Point>& in = raw.points;
-    const std::size_t n = in.size();
-    const std::size_t w = mFoldWidth;
-    std::vector<Point>& out = display.points;
-    const std::size_t pending = n - mFirstUnfoldedRaw;
-    if (pending <= w || out.size() <= pending)
-        return;
-
-    out.resize(out.size() - pending);
-    while (n - mFirstUnfoldedRaw > w) {
-        const std::size_t first = mFirstUnfoldedRaw;
-        const std::size_t nextEnd = std::min(first + 2 * w, n);
-        double avgX = 0.0;
-        double avgY = 0.0;
-        for (std::size_t k = first + w; k < nextEnd; ++k) {
-            avgX += in[k].x;
-            avgY += in[k].y;
-        }
-        avgX /= double(nextEnd - first - w);
-        avgY /= double(nextEnd - first - w);
-        std::size_t chosen = largestTriangle(in, first, first + w, out.back(), avgX, avgY);
-        out.push_back(in[chosen]);
-        mFirstUnfoldedRaw = first + w;
-    }
-    out.insert(out.end(), in.begin() + std::ptrdiff_t(mFirstUnfoldedRaw), in.end());
 }
 
 double DownsampledDataSet::chooseBucketWidth() const

@@ -2,7 +2,6 @@
 
 #include "core/values/graph/graphdataset.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,10 +17,9 @@ public:
     // Adds the sample to raw and to display alike.
     void addPoint(double x, double y, int32_t flag = -1);
 
-    // From 541 raw samples on, makes display a Largest-Triangle-Three-Buckets reduction of raw
-    // and returns true: 480 points each time raw has doubled, and in between the samples added
-    // since are folded in buckets of that reduction's width (at most 239 more points, plus the
-    // unfinished bucket). Below 541 samples nothing changes and the result is false.
+    // From 541 raw samples on, makes display the Largest-Triangle-Three-Buckets reduction of
+    // raw (480 points) and returns true; below that nothing changes and the result is false.
+    // Linear in the raw size each time.
     bool downsample();
 
     // Replaces display by time-bucket means of raw, at most 480 buckets wide, reusing the
@@ -37,14 +35,7 @@ public:
     uint64_t nextRawIndex = 0;
 
 private:
-    void foldTail();
     double chooseBucketWidth() const;
-
-    // The full reduction is redone when raw has doubled since the last one; in between, new
-    // samples are folded in buckets of that reduction's width so that adding stays linear.
-    std::size_t mReducedRawCount = 0;
-    std::size_t mFoldWidth = 1;
-    std::size_t mFirstUnfoldedRaw = 0;
 };
 
 } // namespace graph
