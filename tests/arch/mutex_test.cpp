@@ -37,8 +37,15 @@ TEST(Mutex, GuardReleasesWhenAnExceptionPasses)
         throw std::runtime_error("x");
     } catch (const std::runtime_error&) {
     }
-    // Would wait forever if the guard had kept the lock.
-    MutexGuard again(mutex);
+    // Tried from another thread: try_lock by the holder itself would be undefined.
+    bool free = false;
+    std::thread other([&] {
+        free = mutex.try_lock();
+        if (free)
+            mutex.unlock();
+    });
+    other.join();
+    EXPECT_TRUE(free);
 }
 
 TEST(Mutex, SerialisesThreads)

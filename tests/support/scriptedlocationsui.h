@@ -5,6 +5,7 @@
 #include "ui/locations/locationsdialogs.h"
 
 #include <functional>
+#include <optional>
 
 // Stands in for the Locations model's windows while it lives: the editor is the test's function
 // (none: the editor is cancelled); a link's server identity is the test's answer when it gives
@@ -25,6 +26,8 @@ public:
 
     void setEditor(Editor editor) { mEditor = std::move(editor); }
     void setIdentityAnswer(IdentityAnswer answer) { mIdentityAnswer = std::move(answer); }
+    // The files an import is given, in place of the file dialog.
+    void setImportFiles(const QStringList& files) { mImportFiles = files; }
     void useRealEditor()
     {
         mEditor = [this](const Location& location, const QString& name, Location* result, int editing) {
@@ -44,8 +47,14 @@ public:
         return !needsLinkIdentity(location) || mIdentityAnswer(location);
     }
 
+    QStringList chooseImportFiles(const QString& title, const QString& folder, const QString& filter) override
+    {
+        return mImportFiles ? *mImportFiles : LocationsDialogs::chooseImportFiles(title, folder, filter);
+    }
+
 private:
     Editor mEditor;
+    std::optional<QStringList> mImportFiles;
     IdentityAnswer mIdentityAnswer;
     LocationsUi* mPrevious = nullptr;
 };

@@ -34,7 +34,9 @@ protected:
 
     LocationModel& makeModel()
     {
+        // One model at a time: a second one is a fatal programming error.
         mTester.reset();
+        mModel.reset();
         mModel = std::make_unique<LocationModel>();
         // Every model a test makes is checked against the item-model rules as it changes.
         mTester = std::make_unique<QAbstractItemModelTester>(mModel.get(),

@@ -3,9 +3,11 @@
 #include "core/locations/locationnamevalidatorx.h"
 #include "core/locations/locationproxymodel.h"
 #include "core/values/sendratestream.h"
+#include "support/logcapture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -280,6 +282,50 @@ TEST_F(Model, ProxyKeepsLocalFirstAndSortsByValue)
                   QVariant::fromValue(zx::velmorant::SendRate(100000)));
     proxy.sort(LocationModel::IncomingBandwidthColumn, Qt::AscendingOrder);
     EXPECT_EQ(names().at(1), QStringLiteral("mid"));
+}
+
+// Asking for the model before it exists, and a model left without its Local row, are programming
+// errors that are reported in every build.
+TEST_F(Model, InstanceBeforeCreationAndAnEmptyModelAreReported)
+{
+    LogCapture log;
+    ASSERT_EQ(LocationModel::sSingleton, nullptr);
+    EXPECT_EQ(LocationModel::instance(), nullptr);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::Assert);
+    EXPECT_NE(log.entries()[0].text.find("ASSERTION FAILED (locationmodel.cpp"), std::string::npos);
+    EXPECT_NE(log.entries()[0].text.find("LocationModel::instance before the model was created"), std::string::npos);
+
+    LocationModel& model = makeModel();
+    ASSERT_TRUE(model.removeRows(0, 1));
+    log.take();
+    QSettings nothing(mDir.filePath("nothing.ini"), QSettings::IniFormat);
+    model.readSettings(&nothing);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::Assert);
+    EXPECT_NE(log.entries()[0].text.find("!mLocations.empty()"), std::string::npos) << log.entries()[0].text;
+}
+
+// A second model, or a second proxy, ends the process with the assertion's line.
+TEST(LocationModelDeathTest, ASecondModelOrProxyIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto second = [](bool proxy) {
+        LogSettings settings;
+        settings.stream = stderr;
+        installLogSettings(settings);
+        QTemporaryDir folder;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        LocationModel model;
+        if (proxy) {
+            LocationProxyModel first;
+            LocationProxyModel again;
+        } else {
+            LocationModel again;
+        }
+    };
+    EXPECT_DEATH(second(false), "ASSERTION FAILED \\(locationmodel.cpp, line [0-9]+\\): !sSingleton");
+    EXPECT_DEATH(second(true), "ASSERTION FAILED \\(locationproxymodel.cpp, line [0-9]+\\): !sSingleton");
 }
 
 TEST(LocationNameValidatorX, Rules)

@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -361,6 +363,110 @@ TEST_F(DamagedStore, ACutStoreTellsWhatItHeldAndWhereTheLastWholeStoreIs)
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::copy(restore, path));
     EXPECT_EQ(makeModel().rowCount(), 1 + 48);
+}
+
+// The ways a store comes to be written for the first time: nothing of it is a way back, so no copy
+// of it is kept, and a damage found later says so instead of naming a copy without the Locations.
+TEST_F(DamagedStore, AStoreWrittenOnceKeepsNoCopyAndADamageNamesNone)
+{
+    const QString path = store()->fileName();
+    const std::vector<std::pair<const char*, std::function<void()>>> firstWrites = {
+        {"the first Location saved in a fresh home",
+         [&] {
+             LocationModel& model = makeModel();
+             model.appendLocation(remote("first", "h1"));
+             ASSERT_TRUE(model.writeSettings(*store()));
+         }},
+        {"the first Location saved beside other settings",
+         [&] {
+             store()->setValue("application/importLocationsPath", mDir.path());
+             LocationModel& model = makeModel();
+             model.appendLocation(remote("first", "h1"));
+             ASSERT_TRUE(model.writeSettings(*store()));
+         }},
+        {"the demo's store writer",
+         [&] {
+             QTemporaryDir home;
+             ASSERT_TRUE(home.isValid());
+             const test_support::ProgramOutput writer = test_support::runProgram(
+                 qEnvironmentVariable("VELMORANT_BIN_DIR").toStdString() + "/velmorant-demo-store",
+                 {"--name", "Demo plain", "--address", "127.0.0.1", "--port", "9000", "--user", "demo"},
+                 {{"HOME", home.path().toStdString()},
+                  {"XDG_CONFIG_HOME", home.filePath("config").toStdString()},
+                  {"XDG_DATA_HOME", home.filePath("data").toStdString()}},
+                 30000, "demo-secret\n");
+             ASSERT_EQ(writer.exitCode, 0) << writer.err;
+             // Its store and whatever it left beside it, moved to where this test's store is.
+             const QString written = home.filePath("config/Quorvel Inc./Velmorant.conf");
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+             for (const QString& suffix : {QString(), QStringLiteral(".whole"), QStringLiteral(".whole.1")}) {
+                 if (QFile::exists(written + suffix)) {
+                     ASSERT_TRUE(QFile::copy(written + suffix, path + suffix));
+                 }
+             }
+         }},
+    };
+    for (const auto& [name, firstWrite] : firstWrites) {
+        SCOPED_TRACE(name);
+        mTester.reset();
+        mModel.reset();
+        for (const QString& file : QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files))
+            QFile::remove(QFileInfo(path).absoluteDir().filePath(file));
+        firstWrite();
+        mTester.reset();
+        mModel.reset();
+        EXPECT_FALSE(QFile::exists(path + ".whole")) << fileContent(path + ".whole").size() << " bytes";
+
+        // The store cut: its count of Locations lost.
+        QByteArray cut;
+        for (const QByteArray& line : fileContent(path).split('\n'))
+            if (!line.startsWith("size="))
+                cut += line + '\n';
+        replaceFile(path, cut);
+        const QString problem = makeModel().storeProblem();
+        EXPECT_EQ(mModel->rowCount(), 2);
+        EXPECT_TRUE(problem.contains("There is no earlier whole copy of the store to go back to."))
+            << problem.toStdString();
+        EXPECT_FALSE(problem.contains(".restore")) << problem.toStdString();
+        EXPECT_FALSE(QFile::exists(path + ".restore"));
+    }
+}
+
+// A whole copy with fewer Locations than the damaged store still gave would lose those that are
+// readable: the older copy is named instead, or none.
+TEST_F(DamagedStore, ACopyWithFewerLocationsThanWereReadIsNotNamed)
+{
+    const QString path = store()->fileName();
+    auto storeWith = [&](int count) {
+        store()->remove("locations");
+        storeEntries(*store(), 1, count, count);
+        return fileContent(path);
+    };
+    const QByteArray two = storeWith(2);
+    const QByteArray five = storeWith(5);
+    const QByteArray damaged = storeWith(4).replace("size=4\n", "");
+
+    struct Case {
+        const char* name;
+        QByteArray newest;
+        QByteArray older;
+        QByteArray named; // empty: none
+    };
+    for (const Case& c : {Case{"the older copy holds them", two, five, five},
+                          Case{"neither holds them", two, two, QByteArray()},
+                          Case{"the newest holds more", five, two, five}}) {
+        SCOPED_TRACE(c.name);
+        mTester.reset();
+        mModel.reset();
+        QFile::remove(path + ".restore");
+        replaceFile(path + ".whole", c.newest);
+        replaceFile(path + ".whole.1", c.older);
+        replaceFile(path, damaged);
+        const QString problem = makeModel().storeProblem();
+        EXPECT_EQ(mModel->rowCount(), 1 + 4);
+        EXPECT_EQ(problem.contains(path + ".restore"), !c.named.isEmpty()) << problem.toStdString();
+        EXPECT_EQ(fileContent(path + ".restore"), c.named);
+    }
 }
 
 // On a full disk a damaged store still tells what it can; a copy that cannot be written leaves no
@@ -727,6 +833,82 @@ TEST(DemoStoreWriter, WritesPasswordsUnderTheOwnKey)
     ASSERT_TRUE(PrivateString::loadKeyFile(home.filePath("data/Brellow/privatestring.key")));
     EXPECT_EQ(PrivateString::decrypt(stored), "demo-secret");
     PrivateString::useGeneratedKey();
+}
+
+// An export leaves passwords out unless asked: imported back over the Location it came from, it
+// changes what it carries and leaves the login able to log in, in the model and in the store.
+TEST_F(ExportFiles, AnImportWithoutPasswordsKeepsTheStoredOnes)
+{
+    ASSERT_TRUE(PrivateString::loadOrCreateKeyFile(mDir.filePath("own.key")));
+    const Location existing = remote("server", "example.org", 9000, "alice", "secret");
+    mModel->appendLocation(existing);
+    ASSERT_TRUE(mModel->writeSettings(*store()));
+    ASSERT_EQ(mModel->exportLocationsTo({existing.mId}, mExport.path(), false), 1);
+    QSettings file(mExport.filePath("velmorant-server-example.org.ini"), QSettings::IniFormat);
+    ASSERT_FALSE(file.contains("locations/1/loginPassword"));
+    file.setValue("locations/1/apiControlPort", 9100);
+    file.sync();
+
+    QSignalSpy logins(mModel.get(), &LocationModel::loginChanged);
+    EXPECT_EQ(mModel->readSettings(&file), 1);
+    const Location* imported = mModel->findById(existing.mId);
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->mApiControlPort, 9100);
+    EXPECT_EQ(imported->mLogin.plainPassword(), "secret");
+    EXPECT_EQ(logins.count(), 0);
+    EXPECT_EQ(store()->value("locations/1/apiControlPort").toInt(), 9100) << "the import is stored at once";
+    EXPECT_EQ(PrivateString::decrypt(store()->value("locations/1/loginPassword").toByteArray()), "secret");
+}
+
+// An import tells how many Locations it read, and which files gave none and why.
+TEST_F(ExportFiles, AnImportTellsWhatItReadAndWhatFailed)
+{
+    const Location first = remote("first", "one.org");
+    const Location second = remote("second", "two.org");
+    mModel->appendLocation(first);
+    mModel->appendLocation(second);
+    ASSERT_EQ(mModel->exportLocationsTo({Location::sLocalId, first.mId, second.mId}, mExport.path(), false), 3);
+    const QString local = mExport.filePath("velmorant-local.ini");
+    const QString one = mExport.filePath("velmorant-first-one.org.ini");
+    const QString two = mExport.filePath("velmorant-second-two.org.ini");
+    const QString missing = mExport.filePath("missing.ini");
+    const QString empty = mExport.filePath("empty.ini");
+    const QString broken = mExport.filePath("broken.ini");
+    replaceFile(empty, "[other]\nkey=1\n");
+    replaceFile(broken, "[locations\n1\\name=x\n");
+
+    struct Case {
+        const char* name;
+        QStringList files;
+        bool error;
+        QStringList parts;
+    };
+    const QString none = QStringLiteral("No Location was imported.");
+    const QString unreadable = QStringLiteral("'%1' could not be read");
+    const QString holdsNone = QStringLiteral("'%1' holds no Location");
+    const Case cases[] = {
+        {"all read", {one, two, local}, false, {"3 Locations imported."}},
+        {"one read", {one}, false, {"One Location imported."}},
+        {"one of three read",
+         {missing, one, empty},
+         true,
+         {"One Location imported. Nothing was imported from 2 of 3 files: ", unreadable.arg(missing),
+          holdsNone.arg(empty)}},
+        {"none read", {broken, missing}, true, {none, "from 2 of 2 files", unreadable.arg(broken)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mUi.setImportFiles(c.files);
+        QSignalSpy messages(mModel.get(), &LocationModel::statusMessage);
+        QSignalSpy errors(mModel.get(), &LocationModel::statusError);
+        EXPECT_TRUE(mModel->importLocations());
+        QSignalSpy& told = c.error ? errors : messages;
+        ASSERT_EQ(told.count(), 1);
+        EXPECT_EQ((c.error ? messages : errors).count(), 0);
+        const QString text = told.first().at(0).value<StatusMessage>().text;
+        for (const QString& part : c.parts)
+            EXPECT_TRUE(text.contains(part)) << text.toStdString() << " lacks " << part.toStdString();
+    }
 }
 
 TEST_F(ExportFiles, NamesStayInsideTheFolderAndNeverOverwriteEachOther)

@@ -426,7 +426,10 @@ TEST_F(StartTransferTest, OnePerFileKeepsAFailedManifestsTextBesideTheOthersStar
     EXPECT_EQ(request->errorText(), "Failed to create manifest: The file is locked.");
     EXPECT_EQ(commands(env->local(), {"send.createTransfer"}).size(), 2u);
 
-    // A temporary manifest the sender refuses: no transfer, and the text says so.
+    // A temporary manifest the sender refuses: no transfer, and the text says so. One Location
+    // model at a time: the first environment goes before the second makes its own.
+    request.reset();
+    env.reset();
     auto refused = makeEnvironment({{"--test-fail", "send.createManifest=Not allowed."}, {}});
     ASSERT_TRUE(refused);
     auto second = makeStartTransferFilesOneByOneRequest(refused->location(refused->localId()));
@@ -528,6 +531,9 @@ TEST_F(StartTransferTest, LinkWithoutManifestIsNamed)
     env->run(request);
     EXPECT_EQ(request->errorText(), "Failed to retrieve manifest from download link: no manifest");
 
+    // One Location model at a time: the first environment goes before the second makes its own.
+    request.reset();
+    env.reset();
     auto failing = makeEnvironment(
         {{}, {"--test-reverse-registration", "0", "--test-fail", "send.getManifests=Link expired."}});
     ASSERT_TRUE(failing);

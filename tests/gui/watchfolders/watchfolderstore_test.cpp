@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 const QUuid kLowId = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-00000000000a}"));
@@ -572,13 +574,56 @@ TEST_F(WatchFolderStore, aDamagedCurrentFormIsReadAsFarAsItGoesAndNeverWritten)
         writeWatchFoldersSettings({}, {});
         EXPECT_EQ(storeFile(), damaged) << "a write would drop what could not be read";
 
-        const QString text = keepDamagedWatchFolderStore();
+        const QString text = keepDamagedWatchFolderStore(read);
         EXPECT_TRUE(text.contains(storePath())) << text.toStdString();
         EXPECT_TRUE(text.contains(storePath() + ".damaged"));
         QFile copy(storePath() + ".damaged");
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
         EXPECT_EQ(copy.readAll(), damaged);
         QFile::remove(storePath() + ".damaged");
+    }
+}
+
+// The earlier whole copy a damage names must hold the watch folders that were read: not an empty
+// one (a store written once leaves none to go back to), not one with fewer; then the older copy,
+// or plainly none.
+TEST_F(WatchFolderStore, aDamageNamesOnlyAWholeCopyThatHoldsWhatWasRead)
+{
+    saveThreeEntries();
+    const QByteArray three = storeFile();
+    const QByteArray damaged = three.left(three.indexOf("Locations\\2\\"));
+    QSettings().clear();
+    saveWatchFoldersSettings({{kLowId, {{"/a", entry(kLowId, "/a", "/l1")}}}}, {});
+    const QByteArray one = storeFile();
+    const QString none = QStringLiteral("There is no earlier whole copy of the store to go back to.");
+
+    struct Case {
+        const char* name;
+        QByteArray newest;
+        QByteArray older;
+        QByteArray named; // empty: none
+    };
+    for (const Case& c : {Case{"an empty copy", QByteArray(), QByteArray(), QByteArray()},
+                          Case{"a copy with fewer", one, QByteArray(), QByteArray()},
+                          Case{"the older copy holds them", one, three, three},
+                          Case{"the newest holds them", three, one, three}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {".whole", ".whole.1", ".restore"})
+            QFile::remove(storePath() + suffix);
+        for (const auto& [suffix, content] : {std::pair{".whole", c.newest}, std::pair{".whole.1", c.older}}) {
+            QFile copy(storePath() + suffix);
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(content);
+        }
+        replaceStoreFile(damaged);
+        WatchFolderLocations read;
+        EXPECT_FALSE(readCurrentWatchFoldersSettings(read));
+        const QString text = keepDamagedWatchFolderStore(read);
+        const QString restore = storePath() + ".restore";
+        EXPECT_EQ(text.contains(restore), !c.named.isEmpty()) << text.toStdString();
+        EXPECT_EQ(text.contains(none), c.named.isEmpty()) << text.toStdString();
+        QFile kept(restore);
+        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), c.named);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,37 @@ TEST_F(WatchFolderStoreWriterTest, SaveTakesTheOnHoldEntriesAndFlushWaitsForTheF
     writer.save(all, held);
     writer.flush();
     EXPECT_EQ(storedMark(), "held");
+}
+
+// Counts the timers of this thread that another thread leaves to it to delete.
+class TimerDeletesLeftHere : public QObject {
+public:
+    TimerDeletesLeftHere() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TimerDeletesLeftHere() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QTimer*>(watched))
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// The writer's thread ends the copies it is handed: they hold nothing of this thread that it would
+// have to hand back (a timer is stopped and deleted on its own thread only).
+TEST_F(WatchFolderStoreWriterTest, WhatIsHandedOverHoldsNoObjectOfTheCallersThread)
+{
+    TimerDeletesLeftHere deletes;
+    {
+        WatchFolderStoreWriter writer;
+        writer.save(allEntries(QStringLiteral("saved")), allEntries(QStringLiteral("held")));
+        writer.update(makeEntry(0, 0, QStringLiteral("updated")), StoredEntryChange::Update,
+                      allEntries(QStringLiteral("held")));
+        writer.flush();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(deletes.count, 0);
+    EXPECT_FALSE(makeEntry(0, 0, QStringLiteral("x"))->storedCopy()->syncTimer);
 }
 
 // A child writes the whole store with a new mark; it is killed at a random point of the write

@@ -1,5 +1,6 @@
 #include "core/locations/locationmodel.h"
 
+#include "arch/Logger.h"
 #include "core/common/embeddedserverlaunch.h"
 #include "core/common/localserver.h"
 #include "core/common/statushub.h"
@@ -7,8 +8,6 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-
-#include <cassert>
 
 LocationModel* LocationModel::sSingleton = nullptr;
 
@@ -34,7 +33,7 @@ QString rateText(zx::velmorant::SendRate rate)
 LocationModel::LocationModel(QObject* parent)
     : QAbstractListModel(parent)
 {
-    assert(!sSingleton && "LocationModel is created once");
+    ZX_VERIFY(!sSingleton);
     sSingleton = this;
 
     const Location local = Location::makeLocal();
@@ -60,7 +59,7 @@ LocationModel::~LocationModel()
 
 LocationModel* LocationModel::instance()
 {
-    assert(sSingleton && "LocationModel is not created yet");
+    ZX_ASSERT_TEXT(sSingleton, "LocationModel::instance before the model was created");
     return sSingleton;
 }
 

@@ -96,7 +96,8 @@ public:
     void addTemporaryLocation(const Location& location);
 
     // Store and export files.
-    void readSettings(QSettings* settings);
+    // The number of Locations read (the Local Location's group counts as one).
+    int readSettings(QSettings* settings);
     bool writeSettings(QSettings& settings);
     void backupLocations(QSettings& settings);
     bool restoreLocationsBackup(QSettings& settings);
@@ -108,6 +109,8 @@ public:
     void logLocationKeys(const QSettings& settings) const;
     static int countKeysUnder(const QSettings& settings, const QString& group);
     static int countNamedBackupEntries(const QSettings& settings);
+    // The Locations a copy of the platform store holds (entries with a name the reader takes).
+    static int countStoredLocations(const QString& file);
     bool keepsStoredList() const;
     // What the user must know about the platform store as read at start (damage, a copy kept,
     // changes that will not be saved); empty when it was read whole. The window shows it.
@@ -157,6 +160,8 @@ private:
     void afterChange(const QModelIndex& index);
     int runEditor(const Location& location, const QString& currentName, Location* result, int editing);
     void writeStore();
+    // Tells what an import read, and which of its files gave nothing and why.
+    void reportImport(int imported, const QStringList& failures, int files);
 
     // Store reading steps.
     void readLocalGroup(QSettings& copy);
@@ -166,6 +171,8 @@ private:
     // Problems of the entry count in *warned; only the first few are logged.
     EntryRead readEntry(QSettings& copy, int index, int entries, bool platformStore, int* warned);
     void appendStoredLocation(const Location& location);
+    // The stored password of the Location with the id, when its login is of the kind given.
+    QByteArray passwordOf(const Location::ID& id, bool tokenLogin) const;
     void rewriteOldPasswordForms(QSettings* settings, bool platformStore, int loaded);
     void warnSkipped(EntryRead reason, int index, int entries, int* warned) const;
     void readSymlinkOptions(QSettings& settings, Location& location) const;

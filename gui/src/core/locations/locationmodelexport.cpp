@@ -62,12 +62,43 @@ bool LocationModel::importLocations()
     const QString chosenFolder = QFileInfo(files.first()).absolutePath();
     if (chosenFolder != folder)
         store->setValue(key, chosenFolder);
+    int imported = 0;
+    QStringList failures;
     for (const QString& file : files) {
+        const QString name = QDir::toNativeSeparators(file);
+        const QFileInfo info(file);
+        // An absent or unreadable file would otherwise read as an empty one.
+        if (!info.isFile() || !info.isReadable()) {
+            failures << tr("'%1' could not be read").arg(name);
+            continue;
+        }
         QSettings settings(file, QSettings::IniFormat);
-        readSettings(&settings);
+        if (settings.status() != QSettings::NoError) {
+            failures << tr("'%1' could not be read").arg(name);
+            continue;
+        }
+        const int read = readSettings(&settings);
+        if (read == 0)
+            failures << tr("'%1' holds no Location").arg(name);
+        imported += read;
     }
-    emit statusMessage(StatusMessage(tr("Locations imported.").simplified()));
+    reportImport(imported, failures, int(files.size()));
     return true;
+}
+
+void LocationModel::reportImport(int imported, const QStringList& failures, int files)
+{
+    QString text = imported == 0 ? tr("No Location was imported.")
+        : imported == 1          ? tr("One Location imported.")
+                                 : tr("%1 Locations imported.").arg(imported);
+    if (failures.isEmpty()) {
+        emit statusMessage(StatusMessage(text));
+        return;
+    }
+    text += QLatin1Char(' ')
+        + tr("Nothing was imported from %1 of %2 files: %3.")
+              .arg(QString::number(failures.size()), QString::number(files), failures.join(QStringLiteral("; ")));
+    emit statusError(StatusMessage(text));
 }
 
 void LocationModel::exportLocations(const QList<Location::ID>& ids)

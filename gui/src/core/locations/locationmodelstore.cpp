@@ -67,6 +67,21 @@ zx::velmorant::SendRate rateValue(const QVariant& value)
     return zx::velmorant::SendRate(ok ? rate : 0);
 }
 
+// Entries of the array group with a name that the reader takes.
+int countNamedEntries(const QSettings& settings, const QString& group)
+{
+    const QString prefix = group + QLatin1Char('/');
+    int count = 0;
+    for (const QString& key : settings.allKeys()) {
+        if (!key.startsWith(prefix) || !key.endsWith(QLatin1String("/name")))
+            continue;
+        const QString name = settings.value(key).toString();
+        if (!name.isEmpty() && name != QLatin1String("Local"))
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 std::unique_ptr<QSettings> LocationModel::openStore()
@@ -93,16 +108,13 @@ int LocationModel::countKeysUnder(const QSettings& settings, const QString& grou
 
 int LocationModel::countNamedBackupEntries(const QSettings& settings)
 {
-    const QString prefix = kBackup + QLatin1Char('/');
-    int count = 0;
-    for (const QString& key : settings.allKeys()) {
-        if (!key.startsWith(prefix) || !key.endsWith(QLatin1String("/name")))
-            continue;
-        const QString name = settings.value(key).toString();
-        if (!name.isEmpty() && name != QLatin1String("Local"))
-            ++count;
-    }
-    return count;
+    return countNamedEntries(settings, kBackup);
+}
+
+int LocationModel::countStoredLocations(const QString& file)
+{
+    const QSettings settings(file, QSettings::NativeFormat);
+    return settings.status() == QSettings::NoError ? countNamedEntries(settings, kLocations) : 0;
 }
 
 bool LocationModel::keepsStoredList() const
@@ -110,17 +122,18 @@ bool LocationModel::keepsStoredList() const
     return mHiddenEntries || (mStoredEntryKeys > 0 && mLoadedEntries == 0);
 }
 
-void LocationModel::readSettings(QSettings* settings)
+int LocationModel::readSettings(QSettings* settings)
 {
     if (!settings)
-        return;
+        return 0;
     const bool platformStore = settings->format() == QSettings::NativeFormat;
     QSettings copy(QString(), memoryFormat());
     copySettings(*settings, copy, false);
     if (platformStore)
         logStoreState(*settings, copy);
 
-    if (settings->childGroups().contains(kLocal))
+    const bool localRead = settings->childGroups().contains(kLocal);
+    if (localRead)
         readLocalGroup(copy);
 
     // Only entries that have keys are read: a size key alone (or one far-off entry) must not
@@ -170,8 +183,9 @@ void LocationModel::readSettings(QSettings* settings)
         mSizeMissing = sizeMissing;
         reportStoreRead(*settings, int(present.size()), size, highest, loaded, capped);
     }
-    assert(!mLocations.empty());
+    ZX_ASSERT(!mLocations.empty());
     rewriteOldPasswordForms(settings, platformStore, loaded);
+    return loaded + (localRead ? 1 : 0);
 }
 
 // Passwords read under the shared key are held under the own one from here on; the store is
@@ -298,8 +312,12 @@ LocationModel::EntryRead LocationModel::readEntry(QSettings& copy, int index, in
     // Stores written before this user had a key of their own, and imports, protect passwords
     // with the shared key; from here on they are kept under the own one.
     const QByteArray storedPassword = copy.value(QStringLiteral("loginPassword")).toByteArray();
-    const QByteArray ownPassword = PrivateString::toOwnKey(storedPassword);
+    QByteArray ownPassword = PrivateString::toOwnKey(storedPassword);
     mSharedFormsRead = mSharedFormsRead || ownPassword != storedPassword;
+    // A file exported without passwords (the default) does not take the password of the Location
+    // it replaces: that Location could no longer log in.
+    if (replace && ownPassword.isEmpty())
+        ownPassword = passwordOf(location.mId, tokenLogin);
     location.mLogin = LoginCredentials(tokenLogin, loginUser.toStdString(), std::string(), ownPassword);
     location.mAddress = address;
     location.mPreviousLinkAddress = copy.value(QStringLiteral("previousLinkAddress")).toString();
@@ -320,6 +338,12 @@ LocationModel::EntryRead LocationModel::readEntry(QSettings& copy, int index, in
     else
         appendStoredLocation(location);
     return EntryRead::Loaded;
+}
+
+QByteArray LocationModel::passwordOf(const Location::ID& id, bool tokenLogin) const
+{
+    const Location* location = findById(id);
+    return location && location->mLogin.mTokenAuth == tokenLogin ? location->mLogin.mPassword : QByteArray();
 }
 
 void LocationModel::reportStoreRead(const QSettings& settings, int entriesRead, int size, int highest, int loaded,
@@ -370,7 +394,7 @@ void LocationModel::reportStoreDamage(const QSettings& settings, int claimed, in
     if (mDamagedCopy.isEmpty())
         mDamagedCopy = keepDamagedCopy(settings.fileName());
     if (mWholeCopy.isEmpty())
-        mWholeCopy = pinWholeStore(settings.fileName());
+        mWholeCopy = pinWholeStore(settings.fileName(), countStoredLocations, loaded);
     const QString file = QDir::toNativeSeparators(settings.fileName());
     const QString copies = copiesText(file);
     QString text;
@@ -393,11 +417,13 @@ QString LocationModel::copiesText(const QString& file) const
     QString text = mDamagedCopy.isEmpty()
         ? tr("No copy of it could be kept.")
         : tr("A copy of it was kept as '%1'.").arg(QDir::toNativeSeparators(mDamagedCopy));
-    if (!mWholeCopy.isEmpty())
-        text += QLatin1Char(' ')
-            + tr("The store as it was before an earlier change, when it was last read whole, is kept as '%1': to go "
-                 "back to it, quit and copy it over '%2'.")
-                  .arg(QDir::toNativeSeparators(mWholeCopy), file);
+    text += QLatin1Char(' ');
+    if (mWholeCopy.isEmpty())
+        text += tr("There is no earlier whole copy of the store to go back to.");
+    else
+        text += tr("The store as it was before an earlier change, when it was last read whole, is kept as '%1': to go "
+                   "back to it, quit and copy it over '%2'.")
+                    .arg(QDir::toNativeSeparators(mWholeCopy), file);
     return text;
 }
 
@@ -498,7 +524,7 @@ bool LocationModel::writeSettings(QSettings& settings)
     } else {
         // The list is replaced: the store as it was stays beside it, for a damage found later.
         if (mStoreReadWhole && settings.format() != memoryFormat())
-            keepWholeStore(settings.fileName());
+            keepWholeStore(settings.fileName(), countStoredLocations);
         settings.remove(kLocal);
         writeSettingsGroup(maps.first(), settings, kLocal);
         // A store whose file is replaced atomically is never left half-written, so only a store

@@ -1,15 +1,14 @@
 #include "core/locations/locationproxymodel.h"
 
+#include "arch/Logger.h"
 #include "core/locations/locationmodel.h"
-
-#include <cassert>
 
 LocationProxyModel* LocationProxyModel::sSingleton = nullptr;
 
 LocationProxyModel::LocationProxyModel(QObject* parent)
     : QSortFilterProxyModel(parent)
 {
-    assert(!sSingleton && "LocationProxyModel is created once");
+    ZX_VERIFY(!sSingleton);
     sSingleton = this;
     setSourceModel(LocationModel::instance());
     setSortRole(Qt::EditRole);

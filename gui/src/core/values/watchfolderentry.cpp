@@ -25,6 +25,11 @@ WatchFolderEntry::WatchFolderEntry()
 {
 }
 
+WatchFolderEntry::WatchFolderEntry(WithoutTimers)
+    : localLocationId(kLocalLocationId)
+{
+}
+
 uint64_t WatchFolderEntry::identityHash() const
 {
     const QString identity = watchLocationId.toString(QUuid::WithBraces) + watchUserName + watchFolder +
@@ -47,7 +52,7 @@ bool WatchFolderEntry::isExpiredAt(const QDateTime& nowUtc) const
 
 std::shared_ptr<WatchFolderEntry> WatchFolderEntry::storedCopy() const
 {
-    auto copy = std::make_shared<WatchFolderEntry>();
+    auto copy = std::make_shared<WatchFolderEntry>(WithoutTimers{});
     copy->watchLocationId = watchLocationId;
     copy->localLocationId = localLocationId;
     copy->watchUid = watchUid;

@@ -26,6 +26,10 @@ struct WatchFolderEntry {
     using FileTimes = QHash<QString, qulonglong>;
 
     WatchFolderEntry();
+    // An entry without timers, only to be stored: a QObject of it would belong to the thread that
+    // made it, and the thread that stores it could not end it.
+    struct WithoutTimers {};
+    explicit WatchFolderEntry(WithoutTimers);
     WatchFolderEntry(const WatchFolderEntry&) = delete;
     WatchFolderEntry& operator=(const WatchFolderEntry&) = delete;
 
@@ -37,7 +41,8 @@ struct WatchFolderEntry {
     // The 33 stored keys and their values.
     QVariantMap toVariantMap() const;
     // A new entry with the 33 stored fields of this one (texts and histories shared until one
-    // side changes them), for a thread that stores it while this one goes on changing.
+    // side changes them) and no timers, for a thread that stores it while this one goes on
+    // changing.
     std::shared_ptr<WatchFolderEntry> storedCopy() const;
 
     QUuid watchLocationId;

@@ -389,6 +389,24 @@ std::optional<QStringList> storedSnapshots(QSettings& settings)
     return snapshots;
 }
 
+int entryCount(const WatchFolderLocations& locations)
+{
+    int count = 0;
+    for (const WatchFolderEntries& entries : locations)
+        for (const WatchFolderEntryPtr& entry : entries)
+            count += entry ? 1 : 0;
+    return count;
+}
+
+// The watch folders a copy of the store holds, as far as they can be read.
+int storedEntryCount(const QString& file)
+{
+    QSettings settings(file, QSettings::NativeFormat);
+    WatchFolderLocations locations;
+    readStoredForm(settings, locations);
+    return entryCount(locations);
+}
+
 } // namespace
 
 void syncWatchFolderStore(QSettings& settings)
@@ -465,12 +483,12 @@ bool readCurrentWatchFoldersSettings(QSettings& settings, WatchFolderLocations& 
     return whole;
 }
 
-QString keepDamagedWatchFolderStore()
+QString keepDamagedWatchFolderStore(const WatchFolderLocations& read)
 {
     const QString path = QSettings().fileName();
     const QString file = QDir::toNativeSeparators(path);
     const QString copy = keepDamagedCopy(path);
-    const QString whole = pinWholeStore(path);
+    const QString whole = pinWholeStore(path, storedEntryCount, entryCount(read));
     QString text = QCoreApplication::translate("WatchFolderStore",
                                                "The watch folders in the settings store '%1' could not be read whole: "
                                                "those that could are shown, but none is saved to it, so that the "
@@ -480,12 +498,15 @@ QString keepDamagedWatchFolderStore()
     text += copy.isEmpty() ? QCoreApplication::translate("WatchFolderStore", "No copy of it could be kept.")
                            : QCoreApplication::translate("WatchFolderStore", "A copy of it was kept as '%1'.")
                                  .arg(QDir::toNativeSeparators(copy));
-    if (!whole.isEmpty())
-        text += QLatin1Char(' ') + QCoreApplication::translate("WatchFolderStore",
-                                                               "The store as it was before an earlier change, when "
-                                                               "it was last read whole, is kept as '%1': to go back "
-                                                               "to it, quit and copy it over '%2'.")
-                                       .arg(QDir::toNativeSeparators(whole), file);
+    text += QLatin1Char(' ');
+    if (whole.isEmpty())
+        text += QCoreApplication::translate("WatchFolderStore",
+                                            "There is no earlier whole copy of the store to go back to.");
+    else
+        text += QCoreApplication::translate("WatchFolderStore",
+                                            "The store as it was before an earlier change, when it was last read "
+                                            "whole, is kept as '%1': to go back to it, quit and copy it over '%2'.")
+                    .arg(QDir::toNativeSeparators(whole), file);
     LOG_ERROR("Watch folders: the stored watch folders in \"%s\" could not be read whole; a copy is kept as \"%s\".",
               qPrintable(path), qPrintable(copy));
     return text;

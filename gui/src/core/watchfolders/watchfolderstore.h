@@ -37,8 +37,9 @@ bool readWatchFoldersArrays(QSettings& settings, WatchFolderLocations& locations
 bool readCurrentWatchFoldersSettings(WatchFolderLocations& locations);
 bool readCurrentWatchFoldersSettings(QSettings& settings, WatchFolderLocations& locations);
 // After a read that was not whole: keeps a copy of the store beside it and gives the text that
-// tells the user so, naming the file and the copies.
-QString keepDamagedWatchFolderStore();
+// tells the user so, naming the file and the copies. An earlier whole copy is named only when it
+// holds at least the watch folders that were read.
+QString keepDamagedWatchFolderStore(const WatchFolderLocations& read);
 // Applies one change to the stored entries and saves them with the on-hold entries. Entries with
 // the entry's identity are one automation: Add replaces them, Delete removes them all.
 void updateStoredEntry(const WatchFolderEntryPtr& entry, StoredEntryChange change, const WatchFolderLocations& onHold);

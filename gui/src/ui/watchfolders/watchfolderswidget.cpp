@@ -204,7 +204,7 @@ void WatchFoldersWidget::loadWatchFolders()
     WatchFolderLocations stored;
     if (!readCurrentWatchFoldersSettings(stored)) {
         // Read while the window is built: told once it runs and its status line listens.
-        QTimer::singleShot(0, this, [this, text = keepDamagedWatchFolderStore()] {
+        QTimer::singleShot(0, this, [this, text = keepDamagedWatchFolderStore(stored)] {
             emit statusError(StatusMessage(text));
         });
     }
