@@ -69,7 +69,9 @@ TEST(Throbber, TimerStepsEveryInterval)
     zx::Throbber throbber(2, nullptr);
     QSignalSpy images(&throbber, &zx::Throbber::signalImageChanged);
     throbber.play();
-    QTRY_VERIFY_WITH_TIMEOUT(images.size() >= 2, 10000);
+    while (images.size() < 2 && images.wait(10000)) {
+    }
+    ASSERT_GE(images.size(), 2);
     throbber.stop();
 }
 

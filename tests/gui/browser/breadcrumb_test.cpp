@@ -5,6 +5,8 @@
 #include "ui/browser/breadcrumb/breadcrumbwidget.h"
 #include "widgets/src/contrast.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -119,7 +121,7 @@ TEST_F(BreadCrumbTest, EditModeConfirmsOnlyAChangedPath)
     QSignalSpy navigate(&widget, &BreadCrumbWidget::navigate);
     BreadCrumbBar* bar = widget.bar();
     emit bar->label()->clicked();
-    QTRY_VERIFY_WITH_TIMEOUT(bar->isEditing(), 10000);
+    ASSERT_TRUE(waitFor([&] { return bar->isEditing(); }, 10000));
     EXPECT_EQ(bar->edit()->text(), QString("/data/in"));
 
     QTest::keyClick(bar->edit(), Qt::Key_Return);
@@ -127,7 +129,7 @@ TEST_F(BreadCrumbTest, EditModeConfirmsOnlyAChangedPath)
     EXPECT_EQ(navigate.count(), 0);
 
     emit bar->label()->clicked();
-    QTRY_VERIFY_WITH_TIMEOUT(bar->isEditing(), 10000);
+    ASSERT_TRUE(waitFor([&] { return bar->isEditing(); }, 10000));
     bar->edit()->setText("/data/out");
     QTest::keyClick(bar->edit(), Qt::Key_Enter);
     ASSERT_EQ(navigate.count(), 1);
@@ -139,7 +141,7 @@ TEST_F(BreadCrumbTest, PopupKeepsTheEditorOtherFocusLossRestoresTheText)
     widget.setPath("/data/in");
     BreadCrumbBar* bar = widget.bar();
     emit bar->label()->clicked();
-    QTRY_VERIFY_WITH_TIMEOUT(bar->isEditing(), 10000);
+    ASSERT_TRUE(waitFor([&] { return bar->isEditing(); }, 10000));
     bar->edit()->setText("/typed");
 
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);

@@ -4,6 +4,8 @@
 #include "core/browser/tree/filebrowsermodel.h"
 #include "ui/browser/dragdrop/browserdrophandler.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
@@ -292,14 +294,14 @@ TEST(BrowserHoverExpander, RestingOnACollapsedFolderOpensItMovingOnRestarts)
     EXPECT_EQ(expander.hoverPosition(), QPoint(12, 12));
     EXPECT_TRUE(expander.isWaiting());
 
-    QTRY_COMPARE_WITH_TIMEOUT(expand.count(), 1, 10000);
+    ASSERT_TRUE(waitFor([&] { return (expand.count()) == (1); }, 10000));
     EXPECT_EQ(expand.at(0).at(0).value<QPersistentModelIndex>(), QPersistentModelIndex(folder));
     EXPECT_FALSE(expander.hoveredRow().isValid());
 
     // A row that went away while the drag rested is not opened.
     expander.hoverFolder(model.index(1, 0), true, {0, 0});
     model.removeRow(1);
-    QTRY_VERIFY_WITH_TIMEOUT(!expander.isWaiting(), 10000);
+    ASSERT_TRUE(waitFor([&] { return !expander.isWaiting(); }, 10000));
     EXPECT_EQ(expand.count(), 1);
 }
 

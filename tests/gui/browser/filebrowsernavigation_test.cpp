@@ -2,6 +2,8 @@
 
 #include "browsertestsupport.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -218,7 +220,7 @@ TEST_F(Navigation, LostConnectionIsReportedOnce)
     EXPECT_EQ(disconnected.count(), 0) << "reported after the current work";
     EXPECT_FALSE(lost.listDirectory(RemotePath("/data/in"), entries));
     EXPECT_FALSE(lost.loadCurrentDirectory(false) && lost.rowCount() > 0);
-    QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 10000);
+    ASSERT_TRUE(waitFor([&] { return (disconnected.count()) == (1); }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(disconnected.count(), 1);
     EXPECT_EQ(disconnected[0][0].toUuid(), id);

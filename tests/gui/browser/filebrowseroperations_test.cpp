@@ -5,6 +5,8 @@
 #include "browsertestsupport.h"
 #include "commandpeer.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -182,7 +184,7 @@ TEST(OperationsLostConnection, IsReportedAsADisconnect)
     slow.dropConnectionsWhenLogged("Command mkdirAsync");
     EXPECT_FALSE(model.makeDirectory(QModelIndex(), RemotePath("/data/"), "late"));
     slow.joinDropper();
-    QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 10000);
+    ASSERT_TRUE(waitFor([&] { return (disconnected.count()) == (1); }, 10000));
     EXPECT_EQ(disconnected[0][0].toUuid(), id);
 }
 

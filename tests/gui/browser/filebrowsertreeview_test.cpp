@@ -442,7 +442,7 @@ TEST_F(ViewOnServer, TwoRefreshesWithinTheDelayAreOneAndKeepTheTreeState)
     view.refreshSelection();
     view.refresh();
     ASSERT_TRUE(view.isRefreshPending());
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isRefreshPending(), 10000);
+    ASSERT_TRUE(waitFor([&] { return !view.isRefreshPending(); }, 10000));
     EXPECT_EQ(resets.count(), 1);
     ASSERT_EQ(messages.count(), 1);
     const QString announcement = messages[0][0].value<StatusMessage>().text;
@@ -491,7 +491,7 @@ TEST_F(ViewOnServer, ARefreshReopensNestedFoldersByTheirFullPaths)
     ::rmdir(fixture.local("in/sub/gone").c_str());
 
     view.refresh();
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isRefreshPending(), 10000);
+    ASSERT_TRUE(waitFor([&] { return !view.isRefreshPending(); }, 10000));
     ASSERT_TRUE(row("deep", row("sub")).isValid());
     EXPECT_TRUE(view.isExpanded(row("sub")));
     EXPECT_TRUE(view.isExpanded(row("deep", row("sub"))));

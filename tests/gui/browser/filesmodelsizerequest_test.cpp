@@ -2,6 +2,8 @@
 
 #include "browsertestsupport.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -85,7 +87,7 @@ TEST_F(SizeRequest, EveryRowThatAskedIsAnswered)
     request->queueDirectory(RemotePath("/data/missing"), row(2));
     EXPECT_EQ(added.count(), 3);
     request->startOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 3, 30000);
+    ASSERT_TRUE(waitFor([&] { return (answers.count()) == (3); }, 30000));
     ASSERT_EQ(answers.sizes.size(), 2u);
     EXPECT_EQ(answers.sizes[0].second, 6u); // a.txt "hello" and .profile "x"
     EXPECT_EQ(answers.sizes[1].second, 6u);
@@ -107,7 +109,7 @@ TEST_F(SizeRequest, AnAnswerWithoutSizeIsAnError)
     Answers answers(*request);
     request->queueDirectory(RemotePath("/data/in"), row(0));
     request->startOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(int(answers.errors.size()), 1, 30000);
+    ASSERT_TRUE(waitFor([&] { return (int(answers.errors.size())) == (1); }, 30000));
     EXPECT_TRUE(answers.sizes.empty());
 }
 
@@ -124,7 +126,7 @@ TEST_F(SizeRequest, AFailedCycleAnswersItsFolder)
     // A folder being sized is no longer waiting: clearing the queue leaves its answer due.
     request->clear();
     fixture.server().dropConnections();
-    QTRY_COMPARE_WITH_TIMEOUT(int(answers.errors.size()), 1, 30000);
+    ASSERT_TRUE(waitFor([&] { return (int(answers.errors.size())) == (1); }, 30000));
     EXPECT_EQ(answers.errors[0], row(0));
     EXPECT_TRUE(answers.onOwnerThread);
 }
@@ -145,7 +147,7 @@ TEST_F(SizeRequest, ClearAndStop)
     request->startOnce();
     ASSERT_TRUE(QTest::qWaitFor([&] { return request->isConnected(); }, 30000));
     request->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 30000);
+    ASSERT_TRUE(waitFor([&] { return (completed.count()) == (1); }, 30000));
     EXPECT_EQ(completed[0][0].toInt(), int(AsyncAPIRequest::Cancelled));
 }
 

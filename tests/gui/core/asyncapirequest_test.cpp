@@ -7,6 +7,8 @@
 #include "support/stalledlistener.h"
 #include "support/standinserver.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -89,7 +91,7 @@ TEST(AsyncAPIRequest, OnceRequestToClosedPortFailsAfterOneAttempt)
     QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
     ASSERT_TRUE(request->startOnce());
     EXPECT_FALSE(request->startOnce());
-    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
+    ASSERT_TRUE(waitFor([&] { return (completed.size()) == (1); }, 30000));
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Failed);
     EXPECT_EQ(request->passes, 0);
     ASSERT_EQ(log.lines().size(), 1u);
@@ -107,7 +109,7 @@ TEST(AsyncAPIRequest, MissingCredentialsSendNoCommand)
         RequestPtr request = makeRequest(server.serverPort(), credentials, false);
         QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
         request->startOnce();
-        QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
+        ASSERT_TRUE(waitFor([&] { return (completed.size()) == (1); }, 30000));
         EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Failed);
         EXPECT_EQ(request->message(), "Cannot authorize: missing credentials.");
         EXPECT_EQ(request->passes, 1);
@@ -127,9 +129,9 @@ TEST(AsyncAPIRequest, StopDuringBackoffEndsAtOnce)
     QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
     request->startOnce();
     // The first attempt failed (one line); the request now waits 1.5 s or more before the next.
-    QTRY_COMPARE_WITH_TIMEOUT(log.lines().size(), size_t(1), 10000);
+    ASSERT_TRUE(waitFor([&] { return (log.lines().size()) == (size_t(1)); }, 10000));
     request->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
+    ASSERT_TRUE(waitFor([&] { return (completed.size()) == (1); }, 30000));
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Cancelled);
     // Ended by the stop, not by the end of the wait: no second attempt was made.
     EXPECT_EQ(log.lines().size(), 1u);
@@ -142,7 +144,7 @@ TEST(AsyncAPIRequest, StopBeforeTheWaitIsNotLost)
     QSignalSpy completed(request.get(), &AsyncAPIRequest::completed);
     request->stop();
     request->startOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
+    ASSERT_TRUE(waitFor([&] { return (completed.size()) == (1); }, 30000));
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Cancelled);
 }
 
@@ -158,9 +160,9 @@ TEST(AsyncAPIRequest, DroppingTheLastReference)
     QSignalSpy completed(running.data(), &AsyncAPIRequest::completed);
     RequestPtr owner(running.data(), AsyncAPIRequest::Deleter());
     owner->startOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(log.lines().size(), size_t(1), 10000);
+    ASSERT_TRUE(waitFor([&] { return (log.lines().size()) == (size_t(1)); }, 10000));
     owner.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
+    ASSERT_TRUE(waitFor([&] { return (completed.size()) == (1); }, 30000));
     EXPECT_EQ(completed.at(0).at(0).toInt(), AsyncAPIRequest::Cancelled);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(running.isNull());

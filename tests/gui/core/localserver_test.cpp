@@ -198,7 +198,7 @@ TEST_F(EmbeddedServer, HealthCheckReportsAKilledServer)
     mProcess.kill();
     EXPECT_TRUE(local.connectionLost());
     // The check runs every 10 seconds.
-    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
+    ASSERT_TRUE(waitFor([&] { return (lost.count()) == (1); }, 30000));
     // Deleting the handle of a dead server still completes.
 }
 

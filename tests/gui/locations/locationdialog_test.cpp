@@ -323,7 +323,7 @@ TEST_F(Editor, OnlyTheLatestFetchCountsAndAFetchedIdentityIsConfirmed)
     leave(edit(dialog.ui->locationAddress)); // nothing changed: no second fetch
     edit(dialog.ui->locationPort)->setText("1");
     leave(edit(dialog.ui->locationPort));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.ui->validateHostFetchLabel->text().isEmpty(), 30000);
+    ASSERT_TRUE(waitFor([&] { return dialog.ui->validateHostFetchLabel->text().isEmpty(); }, 30000));
     IdentityFetcher::waitForAll();
     QCoreApplication::processEvents();
     EXPECT_TRUE(questions.isEmpty());
@@ -333,7 +333,7 @@ TEST_F(Editor, OnlyTheLatestFetchCountsAndAFetchedIdentityIsConfirmed)
     answer = 0;
     edit(dialog.ui->locationPort)->setText(port);
     leave(edit(dialog.ui->locationPort));
-    QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 30000);
+    ASSERT_TRUE(waitFor([&] { return (questions.size()) == (1); }, 30000));
     EXPECT_EQ(questions[0], QStringLiteral("Trust Server Identity"));
     EXPECT_FALSE(saveEnabled(dialog));
 
@@ -348,7 +348,7 @@ TEST_F(Editor, OnlyTheLatestFetchCountsAndAFetchedIdentityIsConfirmed)
     edit(fresh.ui->locationAddress)->setText("127.0.0.2");
     edit(fresh.ui->locationPort)->setText(port);
     leave(edit(fresh.ui->locationAddress));
-    QTRY_VERIFY_WITH_TIMEOUT(saveEnabled(fresh), 30000);
+    ASSERT_TRUE(waitFor([&] { return saveEnabled(fresh); }, 30000));
     Location saved;
     fresh.fillLocation(saved);
     EXPECT_EQ(saved.mHostIdentity.toStdString(), server.certificatePem());

@@ -7,6 +7,8 @@
 #include "ui/locations/locationdialog.h"
 #include "support/standinserver.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -116,7 +118,7 @@ TEST_F(IdentityDialog, AutoDetectShowsTheFingerprintAndThePinnedLocationConnects
     IdentityDialogParts parts(dialog);
     parts.detect->click();
     EXPECT_FALSE(parts.detect->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(parts.detect->isEnabled(), 30000);
+    ASSERT_TRUE(waitFor([&] { return parts.detect->isEnabled(); }, 30000));
     EXPECT_EQ(parts.message->text(), QStringLiteral("Certificate fetched successfully"));
     EXPECT_TRUE(parts.ok->isEnabled());
     const QString fingerprint = certificateSummaryLines(QString::fromStdString(mServer->certificatePem())).at(1);
@@ -153,7 +155,7 @@ TEST_F(IdentityDialog, AutoDetectShowsTheFingerprintAndThePinnedLocationConnects
     SetLocationIdentityDialog again(nullptr, pinned);
     IdentityDialogParts newParts(again);
     newParts.detect->click();
-    QTRY_VERIFY_WITH_TIMEOUT(newParts.detect->isEnabled(), 30000);
+    ASSERT_TRUE(waitFor([&] { return newParts.detect->isEnabled(); }, 30000));
     EXPECT_TRUE(newParts.message->text().contains("differs from the pinned one"));
     const QString newFingerprint = certificateSummaryLines(QString::fromStdString(impostor.certificatePem())).at(1);
     EXPECT_TRUE(newParts.details->toPlainText().contains(newFingerprint));
@@ -171,7 +173,7 @@ TEST_F(IdentityDialog, LoopbackNeedsNoIdentityAndUnreachableShowsTheError)
     IdentityDialogParts parts(dialog);
     EXPECT_FALSE(parts.ok->isEnabled());
     parts.detect->click();
-    QTRY_VERIFY_WITH_TIMEOUT(parts.detect->isEnabled(), 30000);
+    ASSERT_TRUE(waitFor([&] { return parts.detect->isEnabled(); }, 30000));
     EXPECT_TRUE(parts.ok->isEnabled());
     EXPECT_TRUE(dialog.identityNotRequired());
     EXPECT_TRUE(parts.details->toPlainText().contains("Identity not required for local connection"));
@@ -182,7 +184,7 @@ TEST_F(IdentityDialog, LoopbackNeedsNoIdentityAndUnreachableShowsTheError)
     SetLocationIdentityDialog unreachable(nullptr, local);
     IdentityDialogParts failed(unreachable);
     failed.detect->click();
-    QTRY_VERIFY_WITH_TIMEOUT(failed.detect->isEnabled(), 30000);
+    ASSERT_TRUE(waitFor([&] { return failed.detect->isEnabled(); }, 30000));
     EXPECT_EQ(failed.message->text(), QStringLiteral("Failed to establish network connection."));
     EXPECT_FALSE(failed.ok->isEnabled());
 }

@@ -17,6 +17,8 @@
 #include "ui/sendreceive/start/transferstarts.h"
 #include "ui_setlocationidentitydialog.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -274,7 +276,7 @@ TEST_F(MainWindowLinksTest, ConnectLinkFetchesTheCertificateForTheUserToAccept)
             auto* dialog = qobject_cast<SetLocationIdentityDialog*>(widget);
             ASSERT_NE(dialog, nullptr) << widget->metaObject()->className();
             QPushButton* ok = dialog->ui->buttons->button(QDialogButtonBox::Ok);
-            QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 30000);
+            ASSERT_TRUE(waitFor([&] { return ok->isEnabled(); }, 30000));
             details = dialog->ui->certTextEdit->toPlainText();
             (accept ? ok : dialog->ui->buttons->button(QDialogButtonBox::Cancel))->click();
         }});

@@ -12,6 +12,8 @@
 #include "ui/mainwindow/welcomepage.h"
 #include "widgets/src/application.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -299,7 +301,7 @@ protected:
     }
     void TearDown() override { themedApp()->applyTheme(AppTheme::Dark); }
 
-    void waitForCommit() { QTRY_VERIFY_WITH_TIMEOUT(!mBar->mThemeTimer.isActive(), 10000); }
+    void waitForCommit() { ASSERT_TRUE(waitFor([&] { return !mBar->mThemeTimer.isActive(); }, 10000)); }
     static QVariant storedVariant() { return QSettings().value(QStringLiteral("theme/variant")); }
 
     std::unique_ptr<NavBarWidget> mBar;

@@ -21,6 +21,8 @@
 #include "widgets/src/elidedlabel.h"
 #include "ui/common/statuswidget.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -190,7 +192,7 @@ TEST(PaintedContrast, StatusLineMessagesWarningsAndErrors)
             line.clearMessage();
             (line.*c.show)(StatusMessage(QStringLiteral("Studio: the server answers slowly"),
                                          QStringLiteral("Edit Location"), QStringLiteral("editLocation:{1}")));
-            QTRY_COMPARE_WITH_TIMEOUT(fade->state(), QAbstractAnimation::Stopped, 5000);
+            ASSERT_TRUE(waitFor([&] { return (fade->state()) == (QAbstractAnimation::Stopped); }, 5000));
             settle();
             SCOPED_TRACE(c.what);
             expectReadable(&line, {{QStringLiteral("%1 text").arg(c.what), text, kText},
@@ -200,7 +202,7 @@ TEST(PaintedContrast, StatusLineMessagesWarningsAndErrors)
     // A switch while an error shows keeps text and background agreeing.
     line.showStatusError(StatusMessage(QStringLiteral("Archive: Failed to establish network connection."),
                                        QStringLiteral("Edit Location"), QStringLiteral("editLocation:{1}")));
-    QTRY_COMPARE_WITH_TIMEOUT(fade->state(), QAbstractAnimation::Stopped, 5000);
+    ASSERT_TRUE(waitFor([&] { return (fade->state()) == (QAbstractAnimation::Stopped); }, 5000));
     auto* app = qobject_cast<zx::Application*>(QCoreApplication::instance());
     for (const auto variant : {AppTheme::Light, AppTheme::Dark}) {
         app->applyTheme(variant);

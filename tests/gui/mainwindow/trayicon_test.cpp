@@ -3,6 +3,8 @@
 #include "mainwindowtestapp.h"
 #include "ui/transfers/transferstraywidget.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -53,7 +55,7 @@ TEST(TrayIcon, PopupClosesOnEscape)
 {
     TransfersTrayWidget popup;
     popup.show();
-    QTRY_VERIFY(popup.isActiveWindow());
+    ASSERT_TRUE(waitFor([&] { return popup.isActiveWindow(); }, 5000));
     QTest::keyClick(&popup, Qt::Key_A);
     EXPECT_TRUE(popup.isVisible()) << "other keys leave it open";
     QTest::keyClick(&popup, Qt::Key_Escape);

@@ -3,6 +3,8 @@
 #include "widgets/src/apptheme.h"
 #include "widgets/src/elidedlabel.h"
 
+#include "support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <QLayout>
@@ -67,7 +69,7 @@ TEST(StatusWidget, MessageExpires)
 {
     StatusWidget line;
     line.showStatusMessage(withTime("short", 50));
-    QTRY_COMPARE_WITH_TIMEOUT(line.level(), int(StatusWidget::Nothing), 10000);
+    ASSERT_TRUE(waitFor([&] { return (line.level()) == (int(StatusWidget::Nothing)); }, 10000));
 }
 
 // How often the widget stands in the status bar's layouts.
@@ -125,8 +127,7 @@ TEST(StatusWidget, BackgroundFollowsLevelAndTheme)
 {
     StatusWidget line;
     line.showStatusError(StatusMessage("e"));
-    QTRY_COMPARE_WITH_TIMEOUT(line.backgroundColour(), StatusWidget::readableBackground(AppTheme::color("accent_4")),
-                              1000);
+    ASSERT_TRUE(waitFor([&] { return (line.backgroundColour()) == (StatusWidget::readableBackground(AppTheme::color("accent_4"))); }, 1000));
     const AppTheme::Variant before = AppTheme::currentVariant;
     AppTheme::currentVariant = before == AppTheme::Dark ? AppTheme::Light : AppTheme::Dark;
     line.applyThemeColours();
