@@ -4,7 +4,9 @@ list(APPEND SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transfer/eventlog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/incomingbudget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/keyproof.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/linkmanifests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/manifest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfer/manifestfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/objectid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/partialfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer/ratelimiter.cpp

@@ -3,8 +3,10 @@
 // the demo's own XDG folders, never the user's.
 //
 //   velmorant-demo-store --name N --address A --port P --user U [--identity PEM-file] ...
+//   velmorant-demo-store --move-from OLD --address A --port P
 // Each --name starts a Location; its password is read from standard input, one line per
-// Location, so that it never appears on a command line.
+// Location, so that it never appears on a command line. --move-from gives the stored Location at
+// OLD and port P the address A, keeping all else (a demo day begun when its server had OLD).
 #include "app/application.h"
 #include "core/common/logfiles.h"
 #include "core/locations/location.h"
@@ -23,6 +25,7 @@
 namespace {
 
 struct DemoLocation {
+    QString movedFrom;
     QString name;
     QString address;
     uint16_t port = 0;
@@ -36,7 +39,9 @@ bool parseArguments(const QStringList& args, std::vector<DemoLocation>& location
         const QString& option = args[i];
         const QString& value = args[i + 1];
         if (option == "--name")
-            locations.push_back({value, {}, 0, {}, {}});
+            locations.push_back({{}, value, {}, 0, {}, {}});
+        else if (option == "--move-from" && locations.empty())
+            locations.push_back({value, {}, {}, 0, {}, {}});
         else if (locations.empty())
             return false;
         else if (option == "--address")
@@ -50,7 +55,24 @@ bool parseArguments(const QStringList& args, std::vector<DemoLocation>& location
         else
             return false;
     }
-    return !locations.empty() && args.size() % 2 == 1;
+    return !locations.empty() && args.size() % 2 == 1
+        && (locations.front().movedFrom.isEmpty() || locations.size() == 1);
+}
+
+// The stored Location the move is for gets its new address; false when none is stored there.
+bool moveLocation(LocationModel& model, const DemoLocation& move)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const Location* stored = model.locationAt(row);
+        if (stored->mAddress != move.movedFrom || stored->mApiControlPort != move.port)
+            continue;
+        Location moved = *stored;
+        moved.mAddress = move.address;
+        moved.touch();
+        model.replaceLocation(moved);
+        return true;
+    }
+    return false;
 }
 
 Location makeLocation(const DemoLocation& demo, const std::string& password)
@@ -84,6 +106,7 @@ int main(int argc, char** argv)
     std::vector<DemoLocation> demos;
     if (!parseArguments(app.arguments(), demos)) {
         std::cerr << "usage: velmorant-demo-store --name N --address A --port P --user U [--identity PEM] ...\n"
+                     "       velmorant-demo-store --move-from OLD --address A --port P\n"
                      "(passwords on standard input, one line per Location)\n";
         return 64;
     }
@@ -98,7 +121,13 @@ int main(int argc, char** argv)
     registerMetaTypes();
     LocationModel model; // reads the store
     std::unique_ptr<QSettings> store = LocationModel::openStore();
-    for (const DemoLocation& demo : demos) {
+    const bool move = !demos.front().movedFrom.isEmpty();
+    if (move && !moveLocation(model, demos.front())) {
+        std::cerr << "No Location of the store is at " << demos.front().movedFrom.toStdString() << " port "
+                  << demos.front().port << "\n";
+        return 2;
+    }
+    for (const DemoLocation& demo : move ? std::vector<DemoLocation>() : demos) {
         std::string password;
         std::getline(std::cin, password);
         model.appendLocation(makeLocation(demo, password));
@@ -107,6 +136,10 @@ int main(int argc, char** argv)
         std::cerr << "Could not write the settings store " << store->fileName().toStdString() << "\n";
         return 1;
     }
-    std::cout << "Wrote " << demos.size() << " Locations to " << store->fileName().toStdString() << "\n";
+    if (move)
+        std::cout << "Moved the Location at " << demos.front().movedFrom.toStdString() << " to "
+                  << demos.front().address.toStdString() << " in " << store->fileName().toStdString() << "\n";
+    else
+        std::cout << "Wrote " << demos.size() << " Locations to " << store->fileName().toStdString() << "\n";
     return 0;
 }

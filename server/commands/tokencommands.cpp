@@ -147,7 +147,10 @@ CommandResult sendCreateSharedToken(CommandContext& context)
         return CommandResult::failure("No such manifest.");
     }
     record.permissions = kDownloadPermissions;
-    return createToken(context, std::move(record), timeLimit, std::move(password));
+    CommandResult result = createToken(context, std::move(record), timeLimit, std::move(password));
+    if (result.success)
+        caller.manager().keepForLink(*manifest);
+    return result;
 }
 
 CommandResult createAPIToken(CommandContext& context)
@@ -201,10 +204,14 @@ CommandResult deleteToken(CommandContext& context, TokenKind kind)
     CommandParameters parameters(context.parameters());
     const std::string token = parameters.requiredString("token");
     parameters.check();
-    if (!visibleToken(context, token, kind))
+    const std::optional<TokenRecord> record = visibleToken(context, token, kind);
+    if (!record)
         return tokenNotFound();
     std::string error;
     const TokenStore::Outcome outcome = context.server().tokens().remove(token, &error);
+    TransferManager* transfers = context.server().transfers();
+    if (outcome == TokenStore::Outcome::Done && kind == TokenKind::Shared && transfers)
+        transfers->linkDeleted(record->manifestId);
     return outcomeResult(outcome, error);
 }
 

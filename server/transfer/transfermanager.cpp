@@ -60,6 +60,7 @@ TransferManager::TransferManager(ServerState& server)
     : mServer(server)
     , mServerId("VM-" + server.identity().serverUid().substr(0, 12))
     , mRecords(server.options().durableStateDir + "/transfers", server.options().keptTransfers)
+    , mLinkManifests(server.options().durableStateDir + "/link-manifests")
     , mReverseReceivers(server.config())
     , mReceiver(receiveContext())
     , mRegistrations(server, receiveContext())
@@ -151,6 +152,27 @@ void TransferManager::restoreTransfers()
         if (!transfer->manifest->entries.empty() && !transfer->manifest->owner.empty())
             mManifests.emplace(transfer->manifest->manifestId, transfer->manifest);
     }
+    for (const std::shared_ptr<const Manifest>& manifest : mLinkManifests.load(linkManifestIds()))
+        mManifests[manifest->manifestId] = manifest;
+}
+
+std::set<std::string> TransferManager::linkManifestIds() const
+{
+    std::set<std::string> ids;
+    for (const TokenRecord& link : mServer.tokens().list(TokenKind::Shared))
+        ids.insert(link.manifestId);
+    return ids;
+}
+
+void TransferManager::keepForLink(const Manifest& manifest)
+{
+    mLinkManifests.keep(manifest);
+}
+
+void TransferManager::linkDeleted(const std::string& manifestId)
+{
+    if (!linkManifestIds().count(manifestId))
+        mLinkManifests.drop(manifestId);
 }
 
 // Destinations
@@ -239,6 +261,7 @@ std::vector<std::shared_ptr<const Manifest>> TransferManager::manifests() const
 bool TransferManager::removeManifest(const std::string& id)
 {
     // Transfers keep their own reference, so a running transfer is not disturbed.
+    mLinkManifests.drop(id);
     std::lock_guard<std::mutex> lock(mMutex);
     return mManifests.erase(id) > 0;
 }

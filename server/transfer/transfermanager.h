@@ -4,6 +4,7 @@
 #include "server/transfer/destination.h"
 #include "server/transfer/eventlog.h"
 #include "server/transfer/incomingbudget.h"
+#include "server/transfer/linkmanifests.h"
 #include "server/transfer/manifest.h"
 #include "server/transfer/outgoingregistrations.h"
 #include "server/transfer/ratelimiter.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,10 @@ public:
     std::shared_ptr<const Manifest> manifest(const std::string& id) const;
     std::vector<std::shared_ptr<const Manifest>> manifests() const;
     bool removeManifest(const std::string& id);
+    // A download link over the manifest was made: the manifest is kept across a restart as long
+    // as a link uses it. A deleted link lets it go unless another one still uses it.
+    void keepForLink(const Manifest& manifest);
+    void linkDeleted(const std::string& manifestId);
 
     // Queues a new transfer (its id, destination, manifest and settings filled in).
     void addTransfer(const std::shared_ptr<SendTransfer>& transfer);
@@ -98,6 +104,7 @@ private:
     void recordEvent(const SendTransfer& transfer, const char* name,
                      std::vector<std::pair<std::string, TransferEvent::Value>> details);
     void restoreTransfers();
+    std::set<std::string> linkManifestIds() const;
     std::shared_ptr<RecvTransfer> registerIncoming(const RecvTransferInfo& info);
     std::shared_ptr<SendTransfer> find(const std::string& id) const;
     ReceiveContext receiveContext();
@@ -106,6 +113,7 @@ private:
     std::string mServerId;
     EventLog mEvents;
     TransferRecords mRecords;
+    LinkManifests mLinkManifests;
     RateLimiter mOutgoingLimiter;
     RateLimiter mIncomingLimiter;
     ReverseReceivers mReverseReceivers;

@@ -1,6 +1,7 @@
 #include "server/transfer/transferrecords.h"
 
 #include "server/secretfiles.h"
+#include "server/transfer/manifestfile.h"
 
 #include "apiclient/ApiRequest.h"
 #include "arch/JsonReader.h"
@@ -94,41 +95,6 @@ std::string recordText(const SendTransfer& transfer, const TransferState& s)
     return writer.getString();
 }
 
-std::string manifestText(const Manifest& manifest)
-{
-    JsonWriter writer;
-    writer.StartObject();
-    writer.Key("manifestId");
-    writer.String(manifest.manifestId);
-    writer.Key("owner");
-    writer.String(manifest.owner);
-    writer.Key("creationTime");
-    writer.Uint64(manifest.creationTime);
-    writer.Key("totalSize");
-    writer.Uint64(manifest.totalSize);
-    writer.Key("entries");
-    writer.StartArray();
-    for (const ManifestEntry& entry : manifest.entries) {
-        writer.StartObject();
-        writer.Key("destPath");
-        writer.String(entry.destPath);
-        writer.Key("srcPath");
-        writer.String(entry.srcPath);
-        writer.Key("size");
-        writer.Uint64(entry.size);
-        writer.Key("mtimeus");
-        writer.Uint64(entry.mtimeus);
-        writer.Key("emptyDir");
-        writer.Bool(entry.emptyDir);
-        writer.Key("executable");
-        writer.Bool(entry.executable);
-        writer.EndObject();
-    }
-    writer.EndArray();
-    writer.EndObject();
-    return writer.getString();
-}
-
 bool readJson(const std::string& path, JsonReader& reader)
 {
     std::string text;
@@ -157,24 +123,9 @@ std::shared_ptr<const Manifest> TransferRecords::loadManifest(const std::string&
     auto manifest = std::make_shared<Manifest>();
     manifest->manifestId = manifestId;
     manifest->totalSize = totalSize;
-    JsonReader reader;
-    if (!readJson(manifestPath(manifestId), reader))
+    if (!readManifestFile(manifestPath(manifestId), manifest.get()))
         return manifest;
-    const qv::JsonNode& root = *reader.root();
-    root.get("owner", manifest->owner);
-    root.get("creationTime", manifest->creationTime);
-    if (const qv::JsonNode* entries = root.childByKey("entries"); entries && entries->kind() == qv::JsonNode::Sequence) {
-        for (const qv::JsonNode* node : entries->sequence()) {
-            ManifestEntry entry;
-            node->get("destPath", entry.destPath);
-            node->get("srcPath", entry.srcPath);
-            node->get("size", entry.size);
-            node->get("mtimeus", entry.mtimeus);
-            node->get("emptyDir", entry.emptyDir);
-            node->get("executable", entry.executable);
-            manifest->entries.push_back(std::move(entry));
-        }
-    }
+    manifest->totalSize = totalSize;
     mSavedManifests.insert(manifestId);
     return manifest;
 }

@@ -1,5 +1,5 @@
 // The client as `scripts/run --demo` shows it to a new user, in the dark and the light theme:
-// two stand-ins (127.0.0.1 plain, 127.0.0.2 TLS) with sample folders and the demo user's rights,
+// two stand-ins (127.0.0.3 plain, 127.0.0.2 TLS) with sample folders and the demo user's rights,
 // the welcome page, the send and receive page on its first start and while browsing at 1280 x 800
 // and at the default 804 x 600, the browser's menu, warnings and errors in the status line, the
 // Locations page and the tray popup:
@@ -13,6 +13,7 @@
 #include "ui/browser/panel/locationpanel.h"
 #include "core/common/statushub.h"
 #include "inprocessclient.h"
+#include "textcontrast.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/navbarwidget.h"
 #include "ui/mainwindow/trayicon.h"
@@ -21,6 +22,8 @@
 #include "ui/common/statuswidget.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +33,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -37,14 +41,23 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// The rights `scripts/run --demo` gives its user: folders, listing, rename, delete, links, watch
-// folders, and the connection test's ping, download and upload.
+// The rights `scripts/run --demo` gives its user, from the file it reads them from.
+uint64_t demoPermissions()
+{
+    QFile file(qEnvironmentVariable("VELMORANT_SOURCE_DIR", QStringLiteral(VELMORANT_SOURCE_DIR))
+               + QStringLiteral("/gui/demo/demo-user-permissions"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            return line.trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
 const test_support::StandInUser& demoUser()
 {
-    static const test_support::StandInUser sUser{
-        "demo", "demo-Pa55word", false, false, true,
-        (1u << 0) | (1u << 1) | (1u << 3) | (1u << 4) | (1u << 17) | (1u << 21) | 0x3c00001e0ull | 0x28000200ull
-            | 0x8006260ull | (uint64_t(1) << 62)};
+    static const test_support::StandInUser sUser{"demo", "demo-Pa55word", false, false, true, demoPermissions()};
     return sUser;
 }
 
@@ -59,11 +72,30 @@ void makeSampleFolders(const std::string& root, const std::string& server)
     std::ofstream(root + "/data/Pictures/picture.raw") << std::string(65536, 'x');
 }
 
+// The lowest text contrast of each variant's pictures, and the texts below 4.5:1.
+double sLowest[2] = {21.0, 21.0};
+int sFaint = 0;
+
+void measure(QWidget* widget, const QImage& picture, const QString& path)
+{
+    const int variant = AppTheme::currentVariant == AppTheme::Light ? 0 : 1;
+    for (const e2e::TextContrast& text : e2e::measureTextContrast(widget, picture)) {
+        sLowest[variant] = std::min(sLowest[variant], text.ratio);
+        if (text.ratio < 4.5) {
+            ++sFaint;
+            std::printf("faint text in %s: %s \"%s\" %.2f:1\n", qPrintable(path), qPrintable(text.where),
+                        qPrintable(text.text.left(60)), text.ratio);
+        }
+    }
+}
+
 bool save(QWidget* widget, const QString& path)
 {
     QTest::qWait(350);
-    const bool saved = widget->grab().save(path);
+    const QImage picture = widget->grab().toImage();
+    const bool saved = picture.save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    measure(widget, picture, path);
     return saved;
 }
 
@@ -202,7 +234,7 @@ int main(int argc, char** argv)
     makeSampleFolders(plainFolder.path().toStdString(), "plain");
     makeSampleFolders(tlsFolder.path().toStdString(), "tls");
     test_support::StandInOptions plainOptions = e2e::remoteOptions(plainFolder.path().toStdString(), demoUser());
-    plainOptions.address = "127.0.0.1";
+    plainOptions.address = "127.0.0.3";
     test_support::StandInServer plain(plainOptions);
     test_support::StandInServer tls(e2e::remoteOptions(tlsFolder.path().toStdString(), demoUser()));
     std::string error;
@@ -240,5 +272,7 @@ int main(int argc, char** argv)
     right.browser()->navigateTo(zx::velmorant::RemotePath("/data/Documents"));
     waitFor([&] { return right.browser()->model()->rowCount() >= 3; });
     ok = gallery.shootAll() && ok;
-    return ok ? 0 : 1;
+    std::printf("lowest text contrast: light %.2f:1, dark %.2f:1; %d texts below 4.5:1\n", sLowest[0], sLowest[1],
+                sFaint);
+    return ok && sFaint == 0 ? 0 : 1;
 }

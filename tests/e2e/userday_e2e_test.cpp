@@ -1,7 +1,8 @@
-// A user's working day with the real client, its embedded server and two remote stand-ins (Studio
-// on 127.0.0.1 in plain frames, Archive on 127.0.0.2 over TLS), one named step after another:
-// each step does what the user does, checks what the user sees and what the servers hold, and
-// keeps a picture of every page and dialog it reaches in both themes (VELMORANT_SHOTS).
+// A user's working day with the real client, its embedded server and two remote stand-ins placed
+// as the demo places its own (Studio on 127.0.0.3 in plain frames, Archive on 127.0.0.2 over
+// TLS), one named step after another: each step does what the user does, checks what the user
+// sees and what the servers hold, and keeps a picture of every page and dialog it reaches in both
+// themes (VELMORANT_SHOTS).
 #include "app/application.h"
 #include "core/common/instancelock.h"
 #include "core/browser/tree/filebrowsermodel.h"
@@ -73,11 +74,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -85,6 +86,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,11 +102,23 @@ using test_support::contentOf;
 using test_support::readFile;
 using test_support::writeFile;
 
-// May run every stage of the connection test, start transfers and share links on its servers.
+// The demo's user permission bits (scripts/run --demo gives its user the same): every feature the
+// demo offers is walked with them.
+uint64_t demoPermissions()
+{
+    QFile file(qEnvironmentVariable("VELMORANT_SOURCE_DIR") + QStringLiteral("/gui/demo/demo-user-permissions"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            return line.trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
 const test_support::StandInUser& walkerUser()
 {
-    static const test_support::StandInUser sUser{"walker", "walker-Pa55word", false, false, true,
-                                                 (~uint64_t(0) >> 4) | (uint64_t(1) << 62)};
+    static const test_support::StandInUser sUser{"walker", "walker-Pa55word", false, false, true, demoPermissions()};
     return sUser;
 }
 
@@ -199,7 +213,7 @@ protected:
         QDir().mkpath(mWatchedLocal);
 
         test_support::StandInOptions studioOptions = e2e::remoteOptions(studio, walkerUser());
-        studioOptions.address = "127.0.0.1";
+        studioOptions.address = "127.0.0.3";
         studioOptions.extraArguments.insert(studioOptions.extraArguments.end(),
                                             {"--test-send-rate", kStudioSendRateKbps});
         studioOptions.commandLog = true;
@@ -209,6 +223,7 @@ protected:
         std::string error;
         ASSERT_TRUE(mStudio->start(&error)) << error;
         ASSERT_TRUE(mArchive->start(&error)) << error;
+        ASSERT_NE(walkerUser().permissions, 0u) << "the demo's permission bits were not found";
         startClient();
     }
 
@@ -321,6 +336,62 @@ protected:
                 && topRow(*right().browser(), "earlier.txt").isValid();
         }));
         shoot(&window(), "send-receive-both-panels");
+    }
+
+    // The folder of a Location that the walk's copies between the three go to and come from.
+    std::string waysFolder(const QString& location) const
+    {
+        if (location == QLatin1String("Studio"))
+            return mStudioFolder.path().toStdString() + "/data/ways";
+        if (location == QLatin1String("Archive"))
+            return mArchiveFolder.path().toStdString() + "/data/ways";
+        return mClientRoot.path().toStdString() + "/home/ways";
+    }
+    std::string waysPath(const QString& location) const
+    {
+        return location == QLatin1String("Local") ? waysFolder(location) : "/data/ways";
+    }
+    Location::ID idOf(const QString& location) const
+    {
+        return location == QLatin1String("Local") ? Location::sLocalId : locationNamed(location)->mId;
+    }
+
+    // A file copied in each of the six directions between Local, Studio and Archive: every one
+    // arrives, whichever of the two servers it leaves from.
+    void copyEveryWay()
+    {
+        const QStringList names = {QStringLiteral("Local"), QStringLiteral("Studio"), QStringLiteral("Archive")};
+        for (const QString& name : names)
+            QDir().mkpath(QString::fromStdString(waysFolder(name)));
+        navBar().showSendReceivePanel();
+        const ModalScript::Step startIt = [&](QWidget* dialog) {
+            auto* start = dialog->findChild<QPushButton*>(QStringLiteral("startTransferButton"));
+            if (start && waitFor([&] { return start->isEnabled(); }))
+                start->click();
+            else
+                qobject_cast<QDialog*>(dialog)->reject();
+        };
+        ModalScript preview(QList<ModalScript::Step>(6, startIt));
+        for (const QString& from : names) {
+            for (const QString& to : names) {
+                if (from == to)
+                    continue;
+                const std::string file = QStringLiteral("%1-to-%2.txt").arg(from, to).toStdString();
+                writeFile(waysFolder(from) + "/" + file, file + "\n");
+                ASSERT_TRUE(connectPanel(left(), idOf(to), waysPath(to))) << statusText();
+                ASSERT_TRUE(connectPanel(right(), idOf(from), waysPath(from))) << statusText();
+                FilesData item;
+                item.path = waysPath(from) + "/" + file;
+                item.logicalPath = waysPath(to) + "/" + file;
+                item.type = FilesData::FileType;
+                item.sizeStatus = FilesData::Unavailable;
+                QSignalSpy messages(&sendReceive(), &SendReceiveWidget::statusMessage);
+                emit left().dropZone()->pathsDropped({item}, Qt::NoModifier);
+                EXPECT_TRUE(waitFor([&] { return readFile(waysFolder(to) + "/" + file) == file + "\n"; }, 120000))
+                    << file << ": " << statusText();
+            }
+        }
+        shoot(&window(), "copied-every-way");
     }
 
     // Both files of Studio's folder dropped onto Archive's panel: the preview shows, Start starts.
@@ -523,13 +594,14 @@ protected:
         ASSERT_TRUE(connectPanel(left(), locationNamed("Studio")->mId, "/data/out")) << statusText();
     }
 
-    // The desktop entry installed as the README says, in folders of the walk's own: the program
-    // and its arguments the desktop runs for a velmorant:// link.
-    std::pair<std::string, std::vector<std::string>> linkHandlerCommand(const QString& link)
+    // The desktop entry installed as the README says, in folders of the walk's own (those the
+    // second start runs with, so that the desktop's opener finds it there).
+    void installDesktopEntry()
     {
-        const std::string home = mDesktopHome.path().toStdString();
         const std::map<std::string, std::string> environment = {
-            {"HOME", home}, {"XDG_DATA_HOME", home + "/data"}, {"XDG_CONFIG_HOME", home + "/config"}};
+            {"HOME", mSecondStart.root() + "/home"},
+            {"XDG_DATA_HOME", desktopData()},
+            {"XDG_CONFIG_HOME", mSecondStart.configFolder()}};
         const auto run = [&](const QString& program, const QStringList& arguments) {
             std::vector<std::string> words;
             for (const QString& argument : arguments)
@@ -541,30 +613,20 @@ protected:
         };
         run(qEnvironmentVariable("VELMORANT_SOURCE_DIR") + "/scripts/install-desktop-entry",
             {QString::fromStdString(test_support::ClientRun::clientProgram())});
-        const QString handler = run("xdg-mime", {"query", "default", "x-scheme-handler/velmorant"});
-        EXPECT_EQ(handler, QStringLiteral("velmorant.desktop"));
-        // Exec="<program>" %u (read as text: QSettings would take the quotes as its own).
-        QFile entry(mDesktopHome.path() + "/data/applications/" + handler);
-        EXPECT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
-        QString execLine;
-        for (const QByteArray& line : entry.readAll().split('\n')) {
-            if (line.startsWith("Exec="))
-                execLine = QString::fromUtf8(line.mid(5));
-        }
-        const QStringList exec = QProcess::splitCommand(execLine);
-        if (exec.size() != 2 || exec.at(1) != QLatin1String("%u")) {
-            ADD_FAILURE() << "Exec: " << exec.join(' ').toStdString();
-            return {};
-        }
-        return {exec.at(0).toStdString(), {link.toStdString()}};
+        EXPECT_EQ(run("xdg-mime", {"query", "default", "x-scheme-handler/velmorant"}), QStringLiteral("velmorant.desktop"));
     }
+    std::string desktopData() const { return mDesktopHome.path().toStdString() + "/data"; }
 
-    // The link clicked in a browser: the desktop starts the program again with the bare link as
-    // its argument, and that second start hands it to this running client, then ends.
+    // The link clicked in a browser on a desktop without a desktop environment: xdg-open, in its
+    // generic mode, runs the installed entry's program with the bare link as its argument, and
+    // that second start hands it to this running client, then ends.
     void clickTheLinkInABrowser(const QString& link)
     {
-        const auto [program, arguments] = linkHandlerCommand(link);
-        ASSERT_FALSE(program.empty());
+        ASSERT_NO_FATAL_FAILURE(installDesktopEntry());
+        // No desktop environment to ask: xdg-open reads the desktop entry itself.
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                 "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "BROWSER"})
+            qunsetenv(name);
         // This client listens where a second start looks for the first one.
         const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(mSecondStart.runtimeFolder()));
@@ -573,7 +635,12 @@ protected:
         qputenv("XDG_RUNTIME_DIR", ownRuntime);
         ASSERT_EQ(role, InstanceLock::Role::First);
         ASSERT_TRUE(mClient->app().setupAuxWindow(QString::fromStdString(InstanceLock::socketPath(mInstanceLock->folder()))));
-        const pid_t start = mSecondStart.start(arguments, program);
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        ASSERT_FALSE(opener.isEmpty());
+        // It opens links only where a display is named (the second start itself runs offscreen).
+        const QByteArray display = qEnvironmentVariableIsEmpty("DISPLAY") ? QByteArray(":0") : qgetenv("DISPLAY");
+        const pid_t start = mSecondStart.start({"DISPLAY=" + display.toStdString(), opener.toStdString(), link.toStdString()},
+                                               "/usr/bin/env", desktopData());
         ASSERT_GT(start, 0);
         // The hand-over waits for this client's answers: its events keep running meanwhile.
         ASSERT_TRUE(waitFor([&] { return !test_support::ClientRun::isAlive(start); }));
@@ -694,6 +761,9 @@ protected:
             }
             EXPECT_EQ(dialog->ui->serverWatchfolderPath_LineEdit->lineEdit()->text(), "/data/watched");
             EXPECT_EQ(dialog->ui->serverName->text(), "Archive");
+            // The user may watch in both directions.
+            EXPECT_NE(dialog->ui->direction_comboBox->findData(0), -1);
+            EXPECT_NE(dialog->ui->direction_comboBox->findData(1), -1);
             dialog->ui->ServerConnectedFolder_LineEdit->lineEdit()->setText(mWatchedLocal);
             dialog->ui->direction_comboBox->setCurrentIndex(
                 dialog->ui->direction_comboBox->findText(QStringLiteral("Download from watch folder to connected folder")));
@@ -899,8 +969,9 @@ protected:
 TEST_F(UserDay, FromTheFirstStartToTheNextDay)
 {
     shoot(&window(), "first-start");
-    ASSERT_NO_FATAL_FAILURE(addLocation(QStringLiteral("Studio"), *mStudio, false));
+    ASSERT_NO_FATAL_FAILURE(addLocation(QStringLiteral("Studio"), *mStudio, true));
     ASSERT_NO_FATAL_FAILURE(addLocation(QStringLiteral("Archive"), *mArchive, true));
+    ASSERT_NO_FATAL_FAILURE(copyEveryWay());
     ASSERT_NO_FATAL_FAILURE(browseBothPanels());
     ASSERT_NO_FATAL_FAILURE(dropFilesToStartATransfer());
     ASSERT_NO_FATAL_FAILURE(followTheTransfer());
@@ -914,6 +985,13 @@ TEST_F(UserDay, FromTheFirstStartToTheNextDay)
     ASSERT_NO_FATAL_FAILURE(runTheConnectionTest());
     ASSERT_NO_FATAL_FAILURE(quitFromTheTray());
     ASSERT_NO_FATAL_FAILURE(startAgain());
+    // How well the texts of the pictures read: the lowest contrast of each variant, and every text
+    // below 4.5:1 (also in <shots>/<variant>/contrast.txt).
+    if (!mShots.folder().isEmpty()) {
+        std::cout << "Lowest text contrast: light " << mShots.lowestLight() << ":1, dark " << mShots.lowestDark()
+                  << ":1; below 4.5:1:\n"
+                  << mShots.faintTexts().join('\n').toStdString() << "\n";
+    }
 }
 
 } // namespace

@@ -150,4 +150,51 @@ TEST(TransferRecords, OnlyTheLastEndedTransfersAreKept)
     EXPECT_EQ(listedIds(pair.senderApi()), (std::vector<std::string> {ids[2], ids[3], ids[4]}));
 }
 
+// A download link's files outlive a restart of its server as the link does, until it is deleted.
+TEST(TransferRecords, ADownloadLinkKeepsItsFilesAcrossARestart)
+{
+    TransferPair pair;
+    ASSERT_TRUE(pair.ready());
+    {
+        std::ofstream notes(pair.senderRoot() + "/notes.txt");
+        notes << "shared through a link\n";
+    }
+    auto mappings = std::make_shared<FileDestMapping>();
+    FileSrcData source;
+    source.src = RemotePath("/data/notes.txt");
+    (*mappings)[RemotePath("/data/notes.txt")] = source;
+    APIResponse r;
+    const CopyLinksFlags links = 1;
+    ASSERT_TRUE(pair.senderApi().sendCreateManifest(mappings, &links, &r)) << r.message;
+    const std::string manifestId = text(r, "manifestId");
+    ASSERT_TRUE(pair.senderApi().sendCreateSharedToken(manifestId, nullptr, nullptr, nullptr, nullptr, &r)) << r.message;
+    const std::string token = text(r, "token");
+
+    pair.sender().stop();
+    ASSERT_TRUE(pair.restartSender());
+    SharedApi link = pair.sender().connect();
+    ASSERT_TRUE(link->loginWithToken(token, nullptr, nullptr, &r)) << r.message;
+    const uint32_t one = 1;
+    ASSERT_TRUE(link->sendGetManifests(&one, &r)) << r.message;
+    ASSERT_EQ(r.returnValue.kind(), qv::JsonNode::Sequence);
+    ASSERT_EQ(r.returnValue.size(), 1u) << "the link lists its files after the restart";
+    std::string listed;
+    r.returnValue.childAt(0).get("manifestId", listed);
+    EXPECT_EQ(listed, manifestId);
+    link->disconnect();
+
+    TransferRequest fetch;
+    fetch.manifestId = manifestId;
+    std::string error;
+    const std::string sent = pair.start(fetch, &error);
+    ASSERT_FALSE(sent.empty()) << error;
+    EXPECT_EQ(pair.waitForEnd(sent, 60000), "complete");
+    std::ifstream arrived(pair.receiverRoot() + "/notes.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(arrived), {}), "shared through a link\n");
+
+    // A deleted link lets its files go.
+    ASSERT_TRUE(pair.senderApi().sendDeleteSharedToken(token, &r)) << r.message;
+    EXPECT_EQ(filesIn(pair.sender().stateDir() + "/durable/link-manifests", ".manifest.json"), 0u);
+}
+
 } // namespace

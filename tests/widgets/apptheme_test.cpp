@@ -113,7 +113,10 @@ TEST(AppThemePalette, RolesFollowTheVariant)
     const QPalette& p = AppTheme::palette;
     EXPECT_EQ(p.color(QPalette::Active, QPalette::Text).name(), "#2b353d");
     EXPECT_EQ(p.color(QPalette::Inactive, QPalette::Text).name(), "#2b353d");
-    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Text).name(), "#c3ced6");
+    // Disabled text is a readable shade of its colour (#c3ced6 is too pale on the base).
+    EXPECT_NE(p.color(QPalette::Disabled, QPalette::Text).name(), "#c3ced6");
+    EXPECT_GE(contrast::ratio(p.color(QPalette::Disabled, QPalette::Text), p.color(QPalette::Disabled, QPalette::Base)),
+              4.5);
     EXPECT_EQ(p.color(QPalette::Active, QPalette::Window).name(), "#f5f8fa");
     EXPECT_EQ(p.color(QPalette::Active, QPalette::NoRole).name(), "#ff00ff");
     EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Mid).name(), "#dfe6eb");
@@ -126,7 +129,9 @@ TEST(AppThemePalette, RolesFollowTheVariant)
     AppTheme::paletteBuilt = false;
     AppTheme::buildPalette();
     EXPECT_EQ(AppTheme::palette.color(QPalette::Active, QPalette::Text).name(), "#c3c9d6");
-    EXPECT_EQ(AppTheme::palette.color(QPalette::Disabled, QPalette::Text).name(), "#c3c9d6");
+    EXPECT_GE(contrast::ratio(AppTheme::palette.color(QPalette::Disabled, QPalette::Text),
+                              AppTheme::palette.color(QPalette::Disabled, QPalette::Base)),
+              4.5);
     EXPECT_EQ(AppTheme::palette.color(QPalette::Active, QPalette::Shadow).name(), "#1f232e");
 }
 
@@ -154,7 +159,7 @@ QColor sheetColour(const QString& value)
     return {};
 }
 
-// Every enabled rule of the expanded sheet that names a text colour, with the background it
+// Every rule of the expanded sheet (disabled states too) that names a text colour, with the background it
 // names; in the base sheet a rule without one is read on the window and on the base colour.
 std::vector<SheetText> textRules(const QString& sheet, bool baseSheet)
 {
@@ -167,7 +172,7 @@ std::vector<SheetText> textRules(const QString& sheet, bool baseSheet)
         const QString selector = match.captured(1).trimmed();
         const QRegularExpressionMatch c = text.match(match.captured(2));
         const QRegularExpressionMatch b = background.match(match.captured(2));
-        if (selector.contains(QLatin1String(":disabled")) || !c.hasMatch())
+        if (!c.hasMatch())
             continue;
         const QColor foreground = sheetColour(c.captured(1).trimmed());
         std::vector<QColor> behind;
@@ -183,7 +188,8 @@ std::vector<SheetText> textRules(const QString& sheet, bool baseSheet)
     return found;
 }
 
-// Every text role reads at 4.5:1 on its background in both variants: the palette's text roles,
+// Every text role reads at 4.5:1 on its background in both variants, disabled ones too (they may
+// tell a state): the palette's text roles,
 // and the base sheet's rules together with a faint rule of a page's own sheet.
 TEST(ReadableText, PaletteAndStyleSheetsInBothVariants)
 {
@@ -194,7 +200,7 @@ TEST(ReadableText, PaletteAndStyleSheetsInBothVariants)
         AppTheme::currentVariant = variant;
         AppTheme::paletteBuilt = false;
         AppTheme::buildPalette();
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             for (const AppTheme::TextRole& pair : AppTheme::kTextRoles) {
                 const QColor text = AppTheme::palette.color(group, pair.text);
                 const QColor background = AppTheme::palette.color(group, pair.background);

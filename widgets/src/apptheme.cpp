@@ -91,8 +91,9 @@ void buildPalette()
     else
         applyRoles(kDarkRoles);
     // The named colours stay as they are; a text role that would read too faintly on its
-    // background takes the nearest shade of its colour that reads.
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    // background takes the nearest shade of its colour that reads. Disabled texts too: a control
+    // that cannot be used may still tell a state ("Connected"), which must be read.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         for (const TextRole& pair : kTextRoles) {
             const QColor background = palette.color(group, pair.background);
             palette.setColor(group, pair.text, contrast::readableOn(palette.color(group, pair.text), background));

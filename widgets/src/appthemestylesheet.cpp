@@ -68,7 +68,7 @@ QColor paletteColor(const QString& name)
 // A rule that names both its text colour and its background keeps its text readable on it: the
 // colour becomes the nearest shade that reads. In the base sheet a rule without a background of
 // its own is read on the window and on the base colour, where its widgets sit. Disabled states
-// are exempt, as for the palette.
+// too, as in the palette: a disabled control may still tell a state.
 QString readableRules(const QString& sheet, bool baseSheet)
 {
     static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^{}]*)\\}"));
@@ -79,8 +79,6 @@ QString readableRules(const QString& sheet, bool baseSheet)
     qsizetype done = 0;
     for (auto it = rule.globalMatch(sheet); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        if (match.captured(1).contains(QLatin1String(":disabled")))
-            continue;
         const QString body = match.captured(2);
         const QRegularExpressionMatch colour = text.match(body);
         if (!colour.hasMatch())

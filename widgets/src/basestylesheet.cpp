@@ -192,6 +192,7 @@ QToolButton[iconStyle="true"]:hover { color: $INTERACTION; }
 QToolButton[iconStyle="true"]:checked { color: $CHECKED_TEXT; background-color: $CHECKED; }
 QToolButton[subIconStyle="true"] { background-color: transparent; border: none; $FONT_SIZE_12; }
 QToolButton[subIconStyle="true"]:hover, QToolButton[subIconStyle="true"]:pressed, QToolButton[subIconStyle="true"]:checked { color: $ACCENT_1; }
+#headerFrame QToolButton:disabled { color: $UI_5; background-color: $UI_6; }
 QToolButton[welcomeButton="true"] { border: 1px solid palette(dark); border-radius: 4px; padding: 16px; $FONT_SIZE_14; }
 QToolButton[welcomeButton="true"]:hover { color: $INTERACTION; border: 1px solid $INTERACTION; }
 QToolButton[welcomeButton="true"]:pressed { color: $ACCENT_2; border: 1px solid $ACCENT_2; background-color: $BUTTON_PRESSED_BG; }

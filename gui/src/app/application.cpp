@@ -15,6 +15,7 @@
 #include "core/locations/identityfetcher.h"
 #include "core/locations/locationmodel.h"
 #include "core/locations/locationproxymodel.h"
+#include "core/locations/pairingonrequest.h"
 #include "core/locations/serverdiscovery.h"
 #include "core/monitor/reportingserver.h"
 #include "core/monitor/transfersmonitor.h"
@@ -153,6 +154,7 @@ void VelmorantApplication::createSingletons(Socket& clientEnd)
         });
     }
     mLocationModel = new LocationModel(this);
+    mPairing = new PairingOnRequest(mLocationModel, this);
     mLocationProxyModel = new LocationProxyModel(this);
     if (!TransfersMonitor::sSingleton) {
         TransfersMonitor::sSingleton = TransfersMonitor::make();
@@ -176,6 +178,8 @@ void VelmorantApplication::destroySingletons()
     }
     delete mLocationProxyModel;
     mLocationProxyModel = nullptr;
+    delete mPairing;
+    mPairing = nullptr;
     delete mLocationModel;
     mLocationModel = nullptr;
     delete LocalServer::sSingleton;

@@ -15,6 +15,7 @@
 class InstanceChannel;
 class LocationModel;
 class LocationProxyModel;
+class PairingOnRequest;
 class QuitSignals;
 class Socket;
 class StatusHub;
@@ -87,6 +88,7 @@ private:
     UserInterfaceSeams mSeams;
     // The services this object made (tests may have made their own before it).
     LocationModel* mLocationModel = nullptr;
+    PairingOnRequest* mPairing = nullptr;
     LocationProxyModel* mLocationProxyModel = nullptr;
     SyncFolderScheduler* mScheduler = nullptr;
     bool mReady = false;

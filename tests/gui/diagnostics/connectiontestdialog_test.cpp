@@ -131,6 +131,10 @@ TEST_F(ConnectionTestDialogTest, SharedLinks)
             EXPECT_TRUE(location.mLogin.tokenAuth());
             EXPECT_EQ(PrivateString::decrypt(location.mLogin.password()), "secret");
             EXPECT_TRUE(location.mVerifyHostIdentity);
+            // A download link's login fetches only its own files: no test file goes that way.
+            EXPECT_EQ(dialog.downloadSkipReason().startsWith(QStringLiteral("Not applicable to a download link")),
+                      QByteArray(c.link).contains("/download?"))
+                << c.link;
         }
     }
 }

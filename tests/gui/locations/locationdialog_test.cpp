@@ -9,6 +9,7 @@
 #include "ui_locationdialog.h"
 #include "support/scriptedquestions.h"
 #include "support/scriptedsidetrips.h"
+#include "support/waitfor.h"
 
 #include <QApplication>
 #include <QComboBox>

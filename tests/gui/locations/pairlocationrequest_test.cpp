@@ -1,7 +1,11 @@
 #include "core/locations/pairlocationrequest.h"
 
+#include "core/locations/locationmodel.h"
+#include "core/locations/pairingonrequest.h"
+
 #include "support/logcapture.h"
 #include "support/standinserver.h"
+#include "support/waitfor.h"
 
 #include <gtest/gtest.h>
 
@@ -128,12 +132,59 @@ TEST_F(Pairing, OwnServerAndUncheckedServerAreNotPaired)
     EXPECT_EQ(run(self, PairLocationRequest::Pair), AsyncAPIRequest::Success);
     EXPECT_TRUE(registrations(mLocal).empty());
 
-    const Location unchecked = serverLocation(*mRemote, false);
+    // Refused before anything is sent to it.
+    Location unchecked = serverLocation(*mRemote, false);
+    unchecked.mAddress = QStringLiteral("192.0.2.10");
     EXPECT_EQ(run(unchecked, PairLocationRequest::Pair), AsyncAPIRequest::Success);
     EXPECT_TRUE(registrations(mLocal).empty());
-    EXPECT_FALSE(stateMentions(*mRemote, publicKey(mLocal)));
     EXPECT_TRUE(log.hasLineStartingWith("Not pairing with " + unchecked.mName.toStdString()
                                         + ": its server identity is not checked"));
+}
+
+// A loopback address is this machine itself: no identity to check there.
+TEST(PairingTrust, LoopbackOrPinnedServersAreChecked)
+{
+    const struct {
+        const char* address;
+        bool verify;
+        bool checked;
+    } cases[] = {{"127.0.0.1", false, true},   {"127.0.0.3", false, true},     {"192.0.2.10", false, false},
+                 {"192.0.2.10", true, true},   {"server.example", false, false}, {"", false, false}};
+    for (const auto& c : cases) {
+        Location location;
+        location.mAddress = QString::fromLatin1(c.address);
+        location.mVerifyHostIdentity = c.verify;
+        EXPECT_EQ(PairLocationRequest::identityChecked(location), c.checked) << c.address << " " << c.verify;
+    }
+}
+
+// The user's "pair again": the status line says it paired, or why it could not.
+TEST_F(Pairing, PairingAgainOnRequestSaysWhatCameOfIt)
+{
+    LocationModel model;
+    model.replaceLocation(mLocalLocation);
+    model.appendLocation(serverLocation(*mRemote, false)); // plain, on a loopback address
+    const Location* remote = model.locationAt(model.rowCount() - 1);
+    const Location::ID id = remote->mId;
+    const QString name = remote->mName;
+    PairingOnRequest pairing(&model);
+    QSignalSpy said(&pairing, &PairingOnRequest::statusMessage);
+    QSignalSpy errors(&pairing, &PairingOnRequest::statusError);
+    const auto lastOf = [](const QSignalSpy& spy) {
+        return spy.isEmpty() ? QString() : spy.last().at(0).value<StatusMessage>().text;
+    };
+
+    model.requestPairing(id);
+    ASSERT_TRUE(waitFor([&] { return lastOf(said).startsWith("Paired with '" + name + "' again") || !errors.isEmpty(); }))
+        << lastOf(said).toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << lastOf(errors).toStdString();
+    EXPECT_EQ(registrations(mLocal), std::vector<std::string>{"127.0.0.2:" + std::to_string(mRemote->port())});
+
+    mRemote->stop();
+    model.requestPairing(id);
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
+    EXPECT_TRUE(lastOf(errors).startsWith("Could not pair with '" + name + "': it is not reachable"))
+        << lastOf(errors).toStdString();
 }
 
 TEST_F(Pairing, UnpairingAnUnreachableRemoteStillRemovesTheRegistration)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -273,20 +274,30 @@ TEST(ServerConfigRequest, CommitStopsAtTheFirstRefusal)
         bool withSandbox;
         std::vector<std::string> sent;
         std::vector<std::string> emitted;
+        QString message; // the refusal, then what was saved and what not
     } cases[] = {
         // A refused step ends the commit; the steps before it stay applied.
         {{"--test-fail", "updateBandwidthLimits=Limits refused."},
          true,
          {"setExternalAddress", "updateBandwidthLimits"},
-         {"committed"}},
+         {"committed"},
+         "Limits refused.\nSaved on the server: the external address.\nNot saved: the bandwidth limits, the removal "
+         "of the sandbox mapping of \"nobody\"."},
         // Only "OperationFailed" means the user had no mapping; any other deletion error fails.
         {{"--test-fail", "deleteSandboxMapping=Store is read-only.", "--test-fail-type",
           "deleteSandboxMapping=InsufficientPermissions"},
          true,
          {"setExternalAddress", "updateBandwidthLimits", "deleteSandboxMapping"},
-         {"committed"}},
+         {"committed"},
+         "Store is read-only.\nSaved on the server: the external address, the bandwidth limits.\nNot saved: the "
+         "removal of the sandbox mapping of \"nobody\"."},
+        {{"--test-fail", "setExternalAddress=Address refused."},
+         false,
+         {"setExternalAddress"},
+         {"committed"},
+         "Address refused.\nNothing was saved on the server.\nNot saved: the external address, the bandwidth limits."},
         // Without sandbox changes there is no sandboxMappingUpdated.
-        {{}, false, {"setExternalAddress", "updateBandwidthLimits"}, {"committed"}},
+        {{}, false, {"setExternalAddress", "updateBandwidthLimits"}, {"committed"}, QString()},
     };
     for (const auto& c : cases) {
         ConfigServer fixture(c.arguments);
@@ -306,16 +317,33 @@ TEST(ServerConfigRequest, CommitStopsAtTheFirstRefusal)
         recorder.events.pop_back();
         EXPECT_EQ(recorder.names(), c.emitted);
         EXPECT_EQ(recorder.events[0].success, c.arguments.empty() ? 1 : 0);
-        if (!c.arguments.empty()) {
-            EXPECT_TRUE(recorder.events[0].message.endsWith(QStringLiteral("refused.")) ||
-                        recorder.events[0].message == QStringLiteral("Store is read-only."))
-                << recorder.events[0].message.toStdString();
-        }
+        EXPECT_EQ(recorder.events[0].message, c.message);
         std::vector<std::string> sent = configCommandNames(fixture.server());
         sent.pop_back(); // resetSyncFolder
         EXPECT_EQ(sent, c.sent);
         stopAndWait(request);
     }
+}
+
+// A mapping for a user the server does not have: the limits saved before it are named as saved.
+TEST(ServerConfigRequest, AMappingForAnUnknownUserNamesWhatWasSaved)
+{
+    ConfigServer fixture;
+    ASSERT_TRUE(fixture.started()) << fixture.error();
+    QPointer<ServerConfigRequest> request = fixture.startRequest(credentialsOf(test_support::adminUser()));
+    Recorder recorder(request);
+    auto& pending = request->pendingChanges();
+    pending.bandwidthChanged = true;
+    SandboxMapping::Path root;
+    root.path = QDir::tempPath().toStdString();
+    pending.sandboxChanges["guest"].mapping.roots["files"] = root;
+    request->commitServerState();
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.events[0].success, 0);
+    EXPECT_EQ(recorder.events[0].message,
+              "No such user: \"guest\".\nSaved on the server: the bandwidth limits.\nNot saved: the sandbox mapping of "
+              "\"guest\".");
+    stopAndWait(request);
 }
 
 TEST(ServerConfigRequest, LoginStageFailuresKeepTheirTexts)

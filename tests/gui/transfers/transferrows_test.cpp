@@ -5,6 +5,8 @@
 #include "ui/transfers/recvitemdelegate.h"
 #include "ui/transfers/transferrowstyle.h"
 #include "ui/transfers/transferstreeview.h"
+#include "widgets/src/apptheme.h"
+#include "widgets/src/contrast.h"
 #include "widgets/theme/themecolors.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +102,19 @@ TEST(TransferRowStyle, ColumnColoursAndNameEliding)
     StyleProbe<RecvItemDelegate> incoming;
     EXPECT_EQ(combined.style(model.index(0, 1)).textElideMode, Qt::ElideMiddle);
     EXPECT_EQ(incoming.style(model.index(0, 0)).textElideMode, Qt::ElideMiddle);
-    EXPECT_EQ(combined.style(model.index(0, 4)).palette.color(QPalette::Text), AppTheme::color("cell_muted"));
+    // Muted, yet read on the row in both variants (the light variant's own shade is too faint).
+    const AppTheme::Variant shown = AppTheme::currentVariant;
+    for (const AppTheme::Variant variant : {AppTheme::Light, AppTheme::Dark}) {
+        AppTheme::currentVariant = variant;
+        AppTheme::paletteBuilt = false;
+        AppTheme::buildPalette();
+        const QStyleOptionViewItem muted = combined.style(model.index(0, 4));
+        EXPECT_GE(contrast::ratio(muted.palette.color(QPalette::Text), muted.palette.color(QPalette::Base)), 4.5)
+            << (variant == AppTheme::Dark ? "dark" : "light");
+    }
+    AppTheme::currentVariant = shown;
+    AppTheme::paletteBuilt = false;
+    AppTheme::buildPalette();
 }
 
 TEST(TransferRowStyle, ButtonColoursFollowSelectionHoverAndLeftButton)

@@ -84,7 +84,7 @@ public:
     void replaceLocation(const Location& location);
 
     bool editLocation(const Location::ID& id);
-    // Asks the panels connected to the Location to pair this machine with its server again.
+    // Asks for this machine to be paired with the Location's server again.
     void requestPairing(const Location::ID& id);
     bool newLocation();
     bool duplicateLocation(const Location& location);

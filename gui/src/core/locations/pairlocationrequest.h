@@ -18,9 +18,14 @@ public:
 
     void stop() override;
 
-    // Whether a connection to the Location checks the server's identity (127.0.0.1 is this
-    // machine); only such a server may be paired with.
+    // Whether a connection to the Location checks the server's identity (a loopback address is
+    // this machine itself); only such a server may be paired with.
     static bool identityChecked(const Location& remote);
+
+    // After the end (waitForEnd): whether a pairing authorised and registered this machine, and
+    // otherwise why not, for a user who asked for it.
+    bool paired() const { return mPaired; }
+    const QString& outcome() const { return mOutcome; }
 
 protected:
     void request(zx::velmorant::API& api) override;
@@ -30,6 +35,7 @@ private:
     void unpair(zx::velmorant::API* remote, zx::velmorant::API& local, const std::string& key);
     std::string locationHostPort() const;
     std::string remoteName() const;
+    void fail(const QString& why) { mOutcome = why; }
 
     const Location::ID mLocalId;
     const Location::ID mRemoteId;
@@ -37,6 +43,8 @@ private:
     const Location mRemoteLocation;
     const int mOperation;
     std::atomic<bool> mStopRequested{false};
+    bool mPaired = false;
+    QString mOutcome;
 };
 
 // Logs in with a Location's credentials on a given connection; the results are not looked at (a

@@ -13,6 +13,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/locationmodelstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationnamevalidatorx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locationproxymodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pairingonrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pairlocationrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serverdiscovery.cpp
 )

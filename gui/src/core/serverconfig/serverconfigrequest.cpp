@@ -6,6 +6,12 @@
 #include "arch/Logger.h"
 #include "arch/Secret.h"
 
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
 using zx::velmorant::API;
 using zx::velmorant::APIError;
 using zx::velmorant::APIResponse;
@@ -316,38 +322,60 @@ void ServerConfigRequest::getServerData(API& api, bool withMappings, const Comma
     });
 }
 
+// The steps go in their fixed order and the first refusal ends them; what was saved before it
+// stays saved, so the failure names what was saved and what was not.
 void ServerConfigRequest::commit(API& api, const Command& command)
 {
     APIResponse response;
-    auto fail = [&] { reportFailure(command.type, messageOf(response), command, false); };
-    if (command.externalAddressChanged && !api.setExternalAddress(command.externalAddress, &response))
-        return fail();
-    if (command.routesChanged && !api.setTransportRoutes(command.routes, &response))
-        return fail();
-    if (command.bandwidthChanged) {
-        // The server takes the connection limit unsigned: -1 (none) goes out as 4294967295.
-        const uint32_t connections = static_cast<uint32_t>(command.incomingMaxConnections);
-        if (!api.updateBandwidthLimits(&command.incomingLimitActive, &command.incomingRateLimit, &connections,
-                                       &command.borrowOutgoing, &command.outgoingLimitActive,
-                                       &command.outgoingRateLimit, &command.borrowIncoming, &response))
-            return fail();
-    }
-    if (command.schedulerChanged) {
-        const int64_t transfers = command.maxConcurrentTransfers;
-        const int64_t perDestination = command.maxTransfersPerDestination;
-        const int64_t weblinks = command.maxConcurrentWeblinks;
-        const int64_t weblinksPerDestination = command.maxWeblinksPerDestination;
-        if (!api.updateSchedulerParams(&transfers, &perDestination, &weblinks, &weblinksPerDestination, &response))
-            return fail();
-    }
+    std::vector<std::pair<QString, std::function<bool()>>> steps;
+    if (command.externalAddressChanged)
+        steps.emplace_back(tr("the external address"),
+                           [&] { return api.setExternalAddress(command.externalAddress, &response); });
+    if (command.routesChanged)
+        steps.emplace_back(tr("the transport routes"), [&] { return api.setTransportRoutes(command.routes, &response); });
+    // The server takes the connection limit unsigned: -1 (none) goes out as 4294967295.
+    const uint32_t connections = static_cast<uint32_t>(command.incomingMaxConnections);
+    if (command.bandwidthChanged)
+        steps.emplace_back(tr("the bandwidth limits"), [&] {
+            return api.updateBandwidthLimits(&command.incomingLimitActive, &command.incomingRateLimit, &connections,
+                                             &command.borrowOutgoing, &command.outgoingLimitActive,
+                                             &command.outgoingRateLimit, &command.borrowIncoming, &response);
+        });
+    const int64_t transfers = command.maxConcurrentTransfers;
+    const int64_t perDestination = command.maxTransfersPerDestination;
+    const int64_t weblinks = command.maxConcurrentWeblinks;
+    const int64_t weblinksPerDestination = command.maxWeblinksPerDestination;
+    if (command.schedulerChanged)
+        steps.emplace_back(tr("the transfer limits"), [&] {
+            return api.updateSchedulerParams(&transfers, &perDestination, &weblinks, &weblinksPerDestination, &response);
+        });
     for (const auto& [userName, change] : command.sandboxChanges) {
+        const QString user = QString::fromStdString(userName);
         if (change.remove) {
             // A user without a mapping has nothing to delete.
-            if (!api.deleteSandboxMapping(userName, &response) && response.errorType != "OperationFailed")
-                return fail();
-        } else if (!api.setSandboxMapping(userName, change.mapping.roots, &response)) {
-            return fail();
+            steps.emplace_back(tr("the removal of the sandbox mapping of \"%1\"").arg(user), [&, name = userName] {
+                return api.deleteSandboxMapping(name, &response) || response.errorType == "OperationFailed";
+            });
+        } else {
+            steps.emplace_back(tr("the sandbox mapping of \"%1\"").arg(user),
+                               [&, name = userName, roots = &change.mapping.roots] {
+                                   return api.setSandboxMapping(name, *roots, &response);
+                               });
         }
+    }
+    for (size_t done = 0; done < steps.size(); ++done) {
+        if (steps[done].second())
+            continue;
+        QStringList saved;
+        QStringList unsaved;
+        for (size_t i = 0; i < steps.size(); ++i)
+            (i < done ? saved : unsaved) << steps[i].first;
+        const QString message = messageOf(response) + QLatin1Char('\n')
+            + (saved.isEmpty() ? tr("Nothing was saved on the server.")
+                               : tr("Saved on the server: %1.").arg(saved.join(QStringLiteral(", "))))
+            + QLatin1Char('\n') + tr("Not saved: %1.").arg(unsaved.join(QStringLiteral(", ")));
+        reportFailure(command.type, message, command, false);
+        return;
     }
     toOwner([this] { emit serverStateCommitted(true, QString()); });
     if (!command.sandboxChanges.empty())

@@ -167,6 +167,11 @@ void ConnectionTestDialog::setSharedLink(const QString& link, const QString& pas
     mLocation = location;
     mLinkIdentityPending = location.mVerifyHostIdentity;
     mDownloadSkipReason.clear();
+    // A download link's login may fetch only the link's own files, and each fetch counts against
+    // the link's limit: a test file cannot go that way.
+    if (linkAction(url) == LinkAction::Download)
+        mDownloadSkipReason = tr("Not applicable to a download link: it sends only the files it was made for, and "
+                                 "each download counts against its limit. Download through the link to try it.");
     mFrame->setTitle(tr("Testing link: %1").arg(shownUrlText(url).toHtmlEscaped()));
     ui->startTestButton->setEnabled(true);
 }

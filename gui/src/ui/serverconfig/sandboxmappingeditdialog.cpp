@@ -380,9 +380,10 @@ void SandboxMappingEditDialog::updateReplacementNote(const SandboxMapping* mappi
     const QString userName = mUi->userNameEdit->text().simplified();
     const bool replaces = mapping == nullptr && !userName.isEmpty();
     if (replaces)
-        mReplacementNote->setText(tr("<p><b>%1</b> has no sandbox mapping of their own yet. Once saved, this mapping "
-                                     "replaces the server's default roots for %1: they see only the roots of "
-                                     "their own mapping.</p>")
+        mReplacementNote->setText(tr("<p><b>%1</b> has no sandbox mapping of their own yet, and only the server "
+                                     "knows its users: it checks that %1 is one of them when you save. Once saved, "
+                                     "this mapping replaces the server's default roots for %1: they see only the "
+                                     "roots of their own mapping.</p>")
                                       .arg(userName.toHtmlEscaped()));
     mReplacementNote->setVisible(replaces);
 }

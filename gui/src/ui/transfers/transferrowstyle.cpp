@@ -2,6 +2,7 @@
 
 #include "core/monitor/transferlistroles.h"
 #include "core/monitor/transferstatus.h"
+#include "widgets/src/contrast.h"
 #include "widgets/theme/themecolors.h"
 
 #include <QModelIndex>
@@ -73,8 +74,11 @@ bool statusCellColoured(int status)
 void applyTransferRowStyle(QStyleOptionViewItem* option, const QModelIndex& index, TransferRowKind kind)
 {
     const int column = index.column();
+    // The named colour, in the nearest shade that reads on the row (the muted one is too faint
+    // on the light variant's rows).
     if (const char* name = transferCellColourName(kind, column))
-        option->palette.setColor(QPalette::Text, AppTheme::color(name));
+        option->palette.setColor(QPalette::Text,
+                                 contrast::readableOn(AppTheme::color(name), option->palette.color(QPalette::Base)));
 
     if (column == statusColumn(kind)) {
         const int status = index.data(TransferListRole::Status).toInt();

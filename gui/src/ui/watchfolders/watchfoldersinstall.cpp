@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 const QString kHeaderKey = QStringLiteral("watchFoldersView/viewHeader");
@@ -31,6 +33,9 @@ void installWatchFoldersPage(PageRegistry& registry)
             header->restoreState(headerState.toByteArray());
         header->setSectionResizeMode(QHeaderView::Interactive);
         header->setSectionsMovable(true);
+        // Every title shows whole: a column is never narrower than its header's text.
+        for (int section = 0; section < header->count(); ++section)
+            header->resizeSection(section, std::max(header->sectionSize(section), header->sectionSizeHint(section)));
     };
     page.writeSettings = [](QWidget* widget) {
         auto* watchFolders = static_cast<WatchFoldersWidget*>(widget);

@@ -63,7 +63,6 @@ void ApiSelectionModel::setLocationModel(LocationModel* model)
         disconnectLocation(id, QStringLiteral("Location identity has changed"), false);
     });
     connect(model, &LocationModel::locationSandboxMappingUpdated, this, &ApiSelectionModel::onSandboxMappingUpdated);
-    connect(model, &LocationModel::pairingRequested, this, &ApiSelectionModel::pairAgain);
     populate();
 }
 
@@ -238,16 +237,6 @@ void ApiSelectionModel::pairWithConnected(const Location& location)
         return;
     }
     startPairRequest(location.mId, 0);
-}
-
-// A Location this panel holds connected pairs again, as after a new login.
-void ApiSelectionModel::pairAgain(const Location::ID& id)
-{
-    Models* bundle = models(id);
-    const Location* location = mLocationModel->findById(id);
-    if (!bundle || !location || bundle->state() != Connected || Location::isLocalId(id) || hasPairRequest(id, 0))
-        return;
-    pairWithConnected(*location);
 }
 
 void ApiSelectionModel::disconnectLocation(const Location::ID& id, const QString& reason, bool clearNavigation)

@@ -90,7 +90,6 @@ private:
     void connectLocal(const Location::ID& localId);
     void watchAttempt(const Location::ID& id, ApiConnectionThread* thread);
     void pairWithConnected(const Location& location);
-    void pairAgain(const Location::ID& id);
     void cutSelectedConnections();
     void leaveSelected();
     void followSelected(Models& bundle);

@@ -7,6 +7,7 @@
 #include "core/common/statushub.h"
 #include "ui/browser/tree/filebrowseritemdelegate.h"
 #include "widgets/src/apptheme.h"
+#include "widgets/src/contrast.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -474,10 +475,11 @@ void FileBrowserTreeView::paintEmptyState(const QString& text)
         mEmptyStateFont = font;
         mRefitEmptyStateFont = false;
     }
+    // Drawn in full, in the nearest shade of its colour that reads on the view: the hint tells
+    // the user what the panel holds, so it must be read (half opacity made it too faint).
     QPen pen = painter.pen();
-    pen.setColor(AppTheme::color("empty_state"));
+    pen.setColor(contrast::readableOn(AppTheme::color("empty_state"), viewport()->palette().color(QPalette::Base)));
     painter.setPen(pen);
-    painter.setOpacity(0.5);
     painter.setFont(mEmptyStateFont);
     const int penWidth = pen.width();
     QRect textArea = area.adjusted(-penWidth, 0, penWidth, 4 - area.height() / 2);
