@@ -221,6 +221,11 @@ TEST(ReadableText, PaletteAndStyleSheetsInBothVariants)
                 << r.background.name().toStdString();
         }
         EXPECT_TRUE(pageRuleSeen);
+        // A panel's disabled "Connected" button still tells its state.
+        const QColor connected = AppTheme::color("connected_text");
+        for (const QPalette::ColorRole behind : {QPalette::Window, QPalette::Button})
+            EXPECT_GE(contrast::ratio(connected, AppTheme::palette.color(QPalette::Disabled, behind)), 4.5)
+                << "\"Connected\" on role " << int(behind);
     }
 }
 

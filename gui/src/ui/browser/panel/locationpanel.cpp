@@ -137,9 +137,9 @@ QWidget* LocationPanel::buildHeaderRow()
 
     mConnectButton = new QPushButton(tr("Connect"), header);
     mConnectButton->setObjectName(QStringLiteral("connectButton"));
-    static const QString connectStyle = AppTheme::prepareStyleSheet(
-        headerStyle() + QStringLiteral("QPushButton#connectButton:disabled { color: $CONNECTED_TEXT; }"));
-    mConnectButton->setStyleSheet(connectStyle);
+    // Applied through the theme, so that a variant switch recolours the state text too.
+    AppTheme::applyStyleSheet(mConnectButton, headerStyle()
+                                  + QStringLiteral("QPushButton#connectButton:disabled { color: $CONNECTED_TEXT; }"));
     mConnectButton->setToolTip(toolTipText(38));
 
     mLocationSelector = new LocationComboBox(header);
