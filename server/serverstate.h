@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/asyncrequests.h"
+#include "server/commandrates.h"
 #include "server/configstore.h"
 #include "server/hostresolver.h"
 #include "server/loginslots.h"
@@ -48,6 +49,7 @@ public:
     std::optional<UserRecord> authenticate(const std::string& name, const std::string& password,
                                            const std::string& connectionKey, std::chrono::milliseconds* wait);
     PeerWarnings& peerWarnings() { return mPeerWarnings; }
+    CommandRates& rates() { return mRates; }
     // The share of the receive budget that requests still arriving on a connection take from, by
     // who it is logged in as (the machine owner's connections take from none): each user, and
     // each link, has its own share; the links of one user share a further bound; connections
@@ -86,6 +88,7 @@ private:
     LoginSlots mLoginSlots;
     LoginThrottle mLoginThrottle;
     PeerWarnings mPeerWarnings;
+    CommandRates mRates;
     std::shared_ptr<ReceiveBudget> mReceiveBudget;
     std::mutex mSharesMutex;
     std::map<std::string, std::weak_ptr<ReceiveBudget>> mReceiveShares;

@@ -94,6 +94,12 @@ bool Session::channelBinding(std::string* binding) const
     return mHasChannelBinding;
 }
 
+bool Session::claimReceiverChallenge()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return !std::exchange(mChallengeClaimed, true);
+}
+
 void Session::setReceiverChallenge(std::string nonce)
 {
     std::lock_guard<std::mutex> lock(mMutex);

@@ -56,6 +56,8 @@ public:
     bool channelBinding(std::string* binding) const;
     // A receiver registering by key proof: the nonce this server gave it (taken once), then the
     // key it proved. Such a session has no user; it may only wait for dial requests.
+    // One challenge per connection: false when this connection had one already.
+    bool claimReceiverChallenge();
     void setReceiverChallenge(std::string nonce);
     std::string takeReceiverChallenge();
     void registerReceiver(std::string publicKey);
@@ -77,5 +79,6 @@ private:
     std::string mChannelBinding;
     bool mHasChannelBinding = false;
     std::string mReceiverChallenge;
+    bool mChallengeClaimed = false;
     std::string mReceiverKey;
 };

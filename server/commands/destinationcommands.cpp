@@ -6,6 +6,7 @@
 #include "server/commandparameters.h"
 #include "server/commandregistry.h"
 #include "server/serverstate.h"
+#include "server/session.h"
 #include "server/transfer/objectid.h"
 #include "server/transfer/transfercaller.h"
 #include "server/transfer/transfermanager.h"
@@ -94,6 +95,17 @@ std::optional<Destination> visibleDestination(const TransferCaller& caller, cons
     return destination;
 }
 
+// Each destination lets transfers connect to an address of the caller's choice: a login or a
+// link may make only so many a minute. The machine owner's own logins are not bounded.
+bool mayCreateDestination(CommandContext& context)
+{
+    const Session& session = context.session();
+    const Session::State state = session.state();
+    if (session.inherited() || (state.token.empty() && state.user && state.user->name == context.server().localUser().name))
+        return true;
+    return context.server().rates().destinations().take(session.loginKey());
+}
+
 CommandResult createDestination(CommandContext& context)
 {
     TransferCaller caller(context);
@@ -107,6 +119,8 @@ CommandResult createDestination(CommandContext& context)
     destination.exclusive = parameters.optionalBool("exclusive").value_or(false);
     destination.permanent = parameters.optionalBool("permanent").value_or(false);
     parameters.check();
+    if (!mayCreateDestination(context))
+        return CommandResult::failure("Too many destinations were created in a short time; try again in a minute.");
     const ServerOptions& options = context.server().options();
     destination.reverse = destination.address.empty();
     if (destination.reverse && destination.publicKey.empty())

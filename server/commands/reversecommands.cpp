@@ -52,6 +52,11 @@ CommandResult reverseChallenge(CommandContext& context)
     parameters.check();
     refuseUnlessFresh(context);
     receivers(context);
+    // Each answer costs a signature: one per connection, and a few a second from one address.
+    if (!context.session().claimReceiverChallenge())
+        return refuse(context, "it asked for a second challenge on one connection");
+    if (!context.server().rates().challenges().take(context.session().clientHost()))
+        return refuse(context, "its address asks for challenges too often");
     std::string binding;
     if (!context.session().channelBinding(&binding))
         return refuse(context, "the connection has no channel binding");
@@ -95,7 +100,13 @@ CommandResult registerReverseReceiver(CommandContext& context)
     context.session().registerReceiver(key);
     registry.attach(context.sharedSession());
     LOG_INFO("A receiver registered from %s for reverse dial.", context.session().clientAddress().c_str());
-    return CommandResult::ok();
+    // The one port the receiver will dial for this registration.
+    return CommandResult::ok([port = context.server().transfers()->receiverPort()](JsonWriter& writer) {
+        writer.StartObject();
+        writer.Key("dataPort");
+        writer.Uint(port);
+        writer.EndObject();
+    });
 }
 
 CommandResult awaitReverseDial(CommandContext& context)

@@ -55,11 +55,25 @@ void writeUser(JsonWriter& writer, const ServerState& server, const Session& ses
     writer.EndObject();
 }
 
-void writeRegistrations(JsonWriter& writer, const ServerState& server, const ServerConfig& config)
+// An account sees the registrations it asked for; a superuser and the machine owner see them all.
+bool seesRegistration(const ServerState& server, const Session& session, const ServerConfig& config,
+                      const std::string& address)
+{
+    const Session::State state = session.state();
+    if (session.inherited() || state.superuser || (state.user && state.user->name == server.localUser().name))
+        return true;
+    const auto owners = config.registrationOwners.find(address);
+    return state.user && owners != config.registrationOwners.end() && owners->second.count(state.user->name) != 0;
+}
+
+void writeRegistrations(JsonWriter& writer, const ServerState& server, const Session& session,
+                        const ServerConfig& config)
 {
     writer.Key("registrations");
     writer.StartArray();
     for (const std::string& address : config.registrations) {
+        if (!seesRegistration(server, session, config, address))
+            continue;
         writer.StartObject();
         writer.Key("address");
         writer.String(address);
@@ -117,7 +131,7 @@ void writeReceiver(JsonWriter& writer, const ServerState& server, const Session&
     // Which servers this one registers with is for its accounts, not for strangers or links.
     const Session::State state = session.state();
     if (state.user && state.token.empty())
-        writeRegistrations(writer, server, config);
+        writeRegistrations(writer, server, session, config);
     writer.EndObject();
 }
 

@@ -16,13 +16,14 @@
 #include "arch/Logger.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,60 @@ constexpr size_t kMaxReceiverKeyLength = 2048;
 constexpr size_t kMaxRegistrationAddressLength = 300;
 constexpr size_t kMaxPairingsPerUser = 32;
 constexpr size_t kMaxPairings = 1024;
+
+// Sync-folder registrations are kept in the configuration, which every change rewrites: so many
+// per user and on the whole server, each field within its length (paths as long as a path).
+constexpr size_t kMaxSyncFoldersPerUser = 128;
+constexpr size_t kMaxSyncFolders = 2048;
+constexpr size_t kMaxSyncNameLength = 256;
+constexpr size_t kMaxSyncPathLength = 4096;
+constexpr size_t kMaxSyncDescriptionLength = 1024;
+
+CommandResult tooLong(const char* name, size_t limit)
+{
+    return CommandResult::failure("Invalid parameter \"" + std::string(name) + "\": at most " + std::to_string(limit)
+                                  + " characters expected.");
+}
+
+// A refusal naming the first field of r beyond its length, if there is one.
+std::optional<CommandResult> refuseOverlong(const SyncFolderRegistration& r)
+{
+    const std::pair<const char*, std::pair<const std::string*, size_t>> fields[] = {
+        {"localUserId", {&r.localUserId, kMaxSyncNameLength}},
+        {"localPath", {&r.localPath, kMaxSyncPathLength}},
+        {"remoteUid", {&r.remoteUid, kMaxSyncNameLength}},
+        {"remoteUserId", {&r.remoteUserId, kMaxSyncNameLength}},
+        {"remotePath", {&r.remotePath, kMaxSyncPathLength}},
+        {"localUser", {&r.localUser, kMaxSyncNameLength}},
+        {"remoteUser", {&r.remoteUser, kMaxSyncNameLength}},
+        {"description", {&r.description, kMaxSyncDescriptionLength}},
+    };
+    for (const auto& [name, field] : fields) {
+        if (field.first->size() > field.second)
+            return tooLong(name, field.second);
+    }
+    return std::nullopt;
+}
+
+// Room for one more registration of r's user, unless r replaces one already there.
+bool roomForSyncFolder(const std::vector<SyncFolderRegistration>& folders, const SyncFolderRegistration& r,
+                       std::string* error)
+{
+    if (std::any_of(folders.begin(), folders.end(), [&](const auto& other) { return other.sameFolder(r); }))
+        return true;
+    const size_t own = static_cast<size_t>(std::count_if(
+        folders.begin(), folders.end(), [&](const auto& other) { return other.localUserId == r.localUserId; }));
+    if (own >= kMaxSyncFoldersPerUser) {
+        *error = "This user already has " + std::to_string(kMaxSyncFoldersPerUser)
+            + " sync folder registrations; remove one first.";
+        return false;
+    }
+    if (folders.size() >= kMaxSyncFolders) {
+        *error = "This server already holds " + std::to_string(kMaxSyncFolders) + " sync folder registrations.";
+        return false;
+    }
+    return true;
+}
 
 CommandResult applyChange(CommandContext& context, const ConfigStore::Change& change)
 {
@@ -131,6 +186,8 @@ CommandResult registerSyncFolder(CommandContext& context)
     r.pull = parameters.optionalBool("pull").value_or(false);
     r.sync = parameters.optionalBool("sync").value_or(false);
     parameters.check();
+    if (auto refused = refuseOverlong(r))
+        return *refused;
     if (auto refused = refuseFolder(context, r))
         return *refused;
     const Session::State state = context.session().state();
@@ -146,6 +203,8 @@ CommandResult registerSyncFolder(CommandContext& context)
             *error = "This sync folder is registered by another login.";
             return false;
         }
+        if (!roomForSyncFolder(folders, r, error))
+            return false;
         std::erase_if(folders, [&](const SyncFolderRegistration& other) { return other.sameFolder(r); });
         folders.push_back(r);
         return true;
@@ -164,6 +223,8 @@ CommandResult updateSyncFolder(CommandContext& context)
     parameters.check();
     if (direction && (*direction < 0 || *direction > 2))
         return CommandResult::failure("Invalid parameter \"newDirection\": 0, 1 or 2 expected.");
+    if (description && description->size() > kMaxSyncDescriptionLength)
+        return tooLong("newDescription", kMaxSyncDescriptionLength);
     const Session::State state = context.session().state();
     return applyChange(context, [&](ServerConfig& config, std::string* error) {
         const auto found = findOwn(config.syncFolders, state, r);
@@ -229,6 +290,28 @@ bool actsForEveryone(CommandContext& context)
         || (state.user && state.user->name == context.server().localUser().name);
 }
 
+// Each pairing change may make this server, or the paired one, dial an address: a loop of them
+// is held to a trickle per account. Only changes that were made count; the machine owner's own
+// logins (the client pairs every Location it logs in to) are not bounded.
+bool pairingRateApplies(CommandContext& context)
+{
+    const Session::State state = context.session().state();
+    return !context.session().inherited() && !(state.user && state.user->name == context.server().localUser().name);
+}
+
+void refuseUnlessPairingRate(CommandContext& context, const std::string& owner)
+{
+    if (pairingRateApplies(context) && context.server().rates().pairing().waitFor(owner).count() > 0)
+        throw CommandRefusal{CommandResult::failure(
+            "Too many pairing changes in a short time; try again in a few seconds.")};
+}
+
+void chargePairingChange(CommandContext& context, const std::string& owner, const CommandResult& result)
+{
+    if (result.success && pairingRateApplies(context))
+        context.server().rates().pairing().take(owner);
+}
+
 // A key or an address as given, within its length and without spaces or control characters.
 std::string readPairingText(CommandContext& context, const char* key, size_t maxLength)
 {
@@ -273,6 +356,7 @@ CommandResult changeReverseReceiver(CommandContext& context, bool authorize)
     const std::string key = readPairingText(context, "receiverPublicKey", kMaxReceiverKeyLength);
     const Session::State state = context.session().state();
     const std::string owner = state.user ? state.user->name : context.server().localUser().name;
+    refuseUnlessPairingRate(context, owner);
     const bool all = actsForEveryone(context);
     bool lastOne = false;
     CommandResult result = applyChange(context, [&](ServerConfig& config, std::string* error) {
@@ -294,6 +378,7 @@ CommandResult changeReverseReceiver(CommandContext& context, bool authorize)
             config.reverseReceivers.erase(found);
         return true;
     });
+    chargePairingChange(context, owner, result);
     if (result.success && !authorize && context.server().transfers()) {
         const bool everyone = lastOne || all;
         context.server().transfers()->reverseReceivers().withdraw(
@@ -310,6 +395,7 @@ CommandResult changeRegistration(CommandContext& context, bool add)
     const std::string address = readPairingText(context, "address", kMaxRegistrationAddressLength);
     const Session::State state = context.session().state();
     const std::string owner = state.user ? state.user->name : context.server().localUser().name;
+    refuseUnlessPairingRate(context, owner);
     const bool all = actsForEveryone(context);
     bool lastOne = false;
     CommandResult result = applyChange(context, [&](ServerConfig& config, std::string* error) {
@@ -343,6 +429,7 @@ CommandResult changeRegistration(CommandContext& context, bool add)
         }
         return true;
     });
+    chargePairingChange(context, owner, result);
     if (!result.success)
         return result;
     LOG_INFO("Registration with %s %s", address.c_str(), add ? "added" : lastOne ? "removed" : "given up by one user");

@@ -101,6 +101,11 @@ bool DataChannel::connect(const HostResolver& resolver, const std::string& addre
     // A receiver that stops reading must not hold the sender for ever either.
     const timeval sendTimeout {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     ::setsockopt(socket.handle(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    {
+        // So that shutdownIfNotLoggedIn can end a connection this side dialled, too.
+        std::lock_guard<std::mutex> lock(mGuard);
+        mHeldHandle = socket.handle();
+    }
     mSocket.adopt(std::move(socket), target);
     if (!target.isLoopback()) {
         ApiSecurityContextRef context = createClientSecurityContext();

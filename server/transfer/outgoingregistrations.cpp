@@ -6,11 +6,13 @@
 #include "arch/JsonWriter.h"
 #include "arch/Logger.h"
 
+#include <algorithm>
+
 namespace {
 
-// Dialled connections open at once, at most; a sender asking for more waits for its dials to fail.
-constexpr size_t kMaxDials = 64;
+// Bounds every read and write of a dialled connection once it is open.
 constexpr int kDialTimeoutMs = 30000;
+constexpr auto kWatchInterval = std::chrono::milliseconds(500);
 
 } // namespace
 
@@ -26,6 +28,7 @@ OutgoingRegistrations::~OutgoingRegistrations()
 
 void OutgoingRegistrations::start()
 {
+    mWatch.start(kWatchInterval, [this] { endOverdueDials(); });
     for (const std::string& address : mServer.config().snapshot().registrations)
         add(address);
 }
@@ -37,9 +40,9 @@ void OutgoingRegistrations::add(const std::string& address)
     if (mStopping || mKeepers.count(address))
         return;
     auto keeper = std::make_unique<RegistrationKeeper>(
-        mServer, address, [this](const zx::NetAddress& sender, uint16_t port, const std::string& id, const std::string& key) {
-            dialOut(sender, port, id, key);
-        });
+        mServer, mBackoff, address,
+        [this](const std::string& registration, const zx::NetAddress& sender, uint16_t port, const std::string& id,
+               const std::string& key) { return dialOut(registration, sender, port, id, key); });
     keeper->start();
     mKeepers[address] = std::move(keeper);
 }
@@ -63,16 +66,33 @@ bool OutgoingRegistrations::registered(const std::string& address) const
     return found != mKeepers.end() && found->second->registered();
 }
 
-void OutgoingRegistrations::dialOut(const zx::NetAddress& sender, uint16_t port, const std::string& dialId,
-                                    const std::string& senderKey)
+size_t OutgoingRegistrations::openDialsLocked(const std::string& address) const
+{
+    return static_cast<size_t>(std::count_if(mDials.begin(), mDials.end(), [&](const std::shared_ptr<DialOut>& dial) {
+        return !dial->done && dial->address == address;
+    }));
+}
+
+std::chrono::milliseconds OutgoingRegistrations::dialOut(const std::string& address, const zx::NetAddress& sender,
+                                                         uint16_t port, const std::string& dialId,
+                                                         const std::string& senderKey)
 {
     reap();
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mStopping || mDials.size() >= kMaxDials) {
-        LOG_WARNING("Not dialling %s: %s", sender.hostText().c_str(), mStopping ? "stopping" : "too many connections");
-        return;
+    const char* refusal = mStopping                  ? "stopping"
+        : mDials.size() >= kMaxDials                 ? "too many connections"
+        : openDialsLocked(address) >= kDialShare     ? "that server holds its share of connections"
+                                                     : nullptr;
+    if (refusal) {
+        if (mServer.peerWarnings().allow(sender.hostText()))
+            LOG_WARNING("Not dialling %s for %s: %s.", sender.hostText().c_str(), address.c_str(), refusal);
+        return std::chrono::milliseconds(0);
     }
+    if (!mDialRate.take(address))
+        return std::max(mDialRate.waitFor(address), std::chrono::milliseconds(1));
     auto dial = std::make_shared<DialOut>();
+    dial->address = address;
+    dial->started = std::chrono::steady_clock::now();
     dial->channel = std::make_shared<DataChannel>();
     if (const uint32_t bytes = mServer.options().dataBufferBytes)
         dial->channel->setRequestedBuffer(static_cast<int>(bytes));
@@ -83,6 +103,21 @@ void OutgoingRegistrations::dialOut(const zx::NetAddress& sender, uint16_t port,
         raw->done = true;
     });
     mDials.push_back(std::move(dial));
+    return std::chrono::milliseconds(0);
+}
+
+void OutgoingRegistrations::endOverdueDials()
+{
+    reap();
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const auto& dial : mDials) {
+        if (!dial->done && !dial->channel->ending() && now - dial->started > kDialLoginDeadline
+            && dial->channel->shutdownIfNotLoggedIn()
+            && mServer.peerWarnings().allow(dial->address))
+            LOG_WARNING("Ended a connection dialled for %s: the sender did not log in within %lld s.",
+                        dial->address.c_str(), static_cast<long long>(kDialLoginDeadline.count()));
+    }
 }
 
 void OutgoingRegistrations::serveDial(DialOut& dial, const zx::NetAddress& sender, uint16_t port,
@@ -90,10 +125,13 @@ void OutgoingRegistrations::serveDial(DialOut& dial, const zx::NetAddress& sende
 {
     // Only the server of the registration is dialled, and its data port must show the same key.
     std::string error;
-    if (!dial.channel->connect(mServer.resolver(), sender.hostText(), port, kDialTimeoutMs, &error, senderKey)) {
-        LOG_WARNING("Reverse dial to %s failed: %s", sender.hostText().c_str(), error.c_str());
+    const int connectMs = static_cast<int>(std::chrono::milliseconds(kDialLoginDeadline).count());
+    if (!dial.channel->connect(mServer.resolver(), sender.hostText(), port, connectMs, &error, senderKey)) {
+        if (mServer.peerWarnings().allow(sender.hostText()))
+            LOG_WARNING("Reverse dial to %s failed: %s", sender.hostText().c_str(), error.c_str());
         return;
     }
+    dial.channel->setTimeouts(kDialTimeoutMs);
     JsonWriter writer;
     writer.StartObject();
     writer.Key("type");
@@ -136,6 +174,7 @@ void OutgoingRegistrations::reap()
 
 void OutgoingRegistrations::stop()
 {
+    mWatch.stop();
     std::list<std::unique_ptr<RegistrationKeeper>> keepers;
     std::list<std::shared_ptr<DialOut>> dials;
     {

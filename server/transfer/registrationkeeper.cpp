@@ -2,6 +2,7 @@
 
 #include "server/cutforlog.h"
 #include "server/serverstate.h"
+#include "server/transfer/dialmessages.h"
 #include "server/transfer/keyproof.h"
 
 #include "apiclient/API.h"
@@ -10,6 +11,7 @@
 #include "arch/Logger.h"
 
 #include <algorithm>
+#include <utility>
 
 using zx::velmorant::API;
 using zx::velmorant::APIResponse;
@@ -18,11 +20,6 @@ namespace {
 
 constexpr int kKeepAliveSeconds = 20;
 constexpr uint16_t kDefaultPort = 8886;
-constexpr auto kFirstPause = std::chrono::seconds(1);
-constexpr auto kLongestPause = std::chrono::seconds(30);
-// Dial requests taken from one answer, at most, and the longest id accepted.
-constexpr size_t kMaxDialsPerAnswer = 16;
-constexpr size_t kMaxDialIdLength = 64;
 
 // host and port of "host:port" (the port 8886 when none is written); false when malformed.
 bool splitAddress(const std::string& address, std::string* host, uint16_t* port)
@@ -54,8 +51,9 @@ std::string request(const char* command, const std::vector<std::pair<const char*
 
 } // namespace
 
-RegistrationKeeper::RegistrationKeeper(ServerState& server, std::string address, DialHandler onDial)
-    : mServer(server), mAddress(std::move(address)), mOnDial(std::move(onDial))
+RegistrationKeeper::RegistrationKeeper(ServerState& server, RegistrationBackoff& backoff, std::string address,
+                                       DialHandler onDial)
+    : mServer(server), mBackoff(backoff), mAddress(std::move(address)), mOnDial(std::move(onDial))
 {
 }
 
@@ -99,7 +97,7 @@ bool RegistrationKeeper::stopping() const
     return mStopping;
 }
 
-bool RegistrationKeeper::pause(std::chrono::seconds delay)
+bool RegistrationKeeper::pause(std::chrono::milliseconds delay)
 {
     std::unique_lock<std::mutex> lock(mMutex);
     return !mStopChanged.wait_for(lock, delay, [this] { return mStopping; });
@@ -107,19 +105,17 @@ bool RegistrationKeeper::pause(std::chrono::seconds delay)
 
 void RegistrationKeeper::run()
 {
-    std::chrono::seconds delay = kFirstPause;
     std::string lastError;
-    while (!stopping()) {
+    // The pause of an earlier registration of this address holds for this one too.
+    while (pause(mBackoff.waitFor(mAddress))) {
         std::string error;
         const bool hadRegistered = session(Mode::Keep, &error);
+        mBackoff.attempted(mAddress, hadRegistered);
         if (stopping())
             break;
         if (error != lastError)
             LOG_WARNING("Registration with %s: %s Trying again.", mAddress.c_str(), error.c_str());
         lastError = error;
-        delay = hadRegistered ? kFirstPause : std::min(delay * 2, kLongestPause);
-        if (!pause(delay))
-            break;
     }
     bool withdraw = false;
     {
@@ -146,9 +142,10 @@ bool RegistrationKeeper::session(Mode mode, std::string* error)
         std::string binding;
         std::string senderKey;
         std::string senderNonce;
+        uint16_t dataPort = 0;
         if (connect(*api, error) && api->channelBinding(&binding)
             && checkSender(*api, binding, &senderKey, &senderNonce, error) && pinSenderKey(mode, senderKey, error)
-            && proveReceiver(*api, binding, senderNonce, error)) {
+            && proveReceiver(*api, binding, senderNonce, &dataPort, error)) {
             registered = true;
             if (mode == Mode::Withdraw) {
                 APIResponse response;
@@ -157,7 +154,7 @@ bool RegistrationKeeper::session(Mode mode, std::string* error)
             } else {
                 mRegistered = true;
                 LOG_INFO("Registered with %s: that server can now reach this one by reverse dial.", mAddress.c_str());
-                awaitDials(*api, senderKey, error);
+                awaitDials(*api, senderKey, dataPort, error);
             }
         } else if (error->empty()) {
             *error = "The connection has no channel binding to prove this server's key on.";
@@ -202,13 +199,12 @@ bool RegistrationKeeper::checkSender(API& api, const std::string& binding, std::
         *error = "The server refused to register this one: " + cutForLog(response.message);
         return false;
     }
-    std::string signature;
-    response.returnValue.get("publicKey", *senderKey);
-    response.returnValue.get("nonce", *senderNonce);
-    response.returnValue.get("signature", signature);
+    const SenderProof proof = readSenderProof(response.returnValue);
+    *senderKey = proof.publicKey;
+    *senderNonce = proof.nonce;
     std::string certificate;
     const bool tls = api.peerCertificatePem(&certificate) && !certificate.empty();
-    if (!verifyIdentityProof(*senderKey, nonce, *senderNonce, binding, signature, ProofPurpose::RegistrationSender)
+    if (!verifyIdentityProof(*senderKey, nonce, *senderNonce, binding, proof.signature, ProofPurpose::RegistrationSender)
         || (tls && !certificateHasKey(certificate, *senderKey))) {
         *error = "The server could not prove that it holds the key it names.";
         return false;
@@ -252,7 +248,7 @@ bool RegistrationKeeper::pinSenderKey(Mode mode, const std::string& senderKey, s
 }
 
 bool RegistrationKeeper::proveReceiver(API& api, const std::string& binding, const std::string& senderNonce,
-                                       std::string* error)
+                                       uint16_t* dataPort, std::string* error)
 {
     const ServerIdentity& identity = mServer.identity();
     const std::string nonce = makeNonce();
@@ -269,28 +265,44 @@ bool RegistrationKeeper::proveReceiver(API& api, const std::string& binding, con
         *error = "The server refused the registration: " + cutForLog(response.message);
         return false;
     }
+    // The only port this registration dials, whatever a dial request names later.
+    *dataPort = readDataPort(response.returnValue);
+    if (*dataPort == 0) {
+        *error = "The server named no data port to dial.";
+        return false;
+    }
     return true;
 }
 
-void RegistrationKeeper::awaitDials(API& api, const std::string& senderKey, std::string* error)
+void RegistrationKeeper::awaitDials(API& api, const std::string& senderKey, uint16_t dataPort, std::string* error)
 {
+    bool otherPortLogged = false;
     while (!stopping()) {
         APIResponse response;
         if (!api.call(request("send.awaitReverseDial"), &response)) {
             *error = "The server ended the registration: " + cutForLog(response.message);
             return;
         }
-        const qv::JsonNode* dials = response.returnValue.childByKey("dials");
-        if (!dials || dials->kind() != qv::JsonNode::Sequence)
-            continue;
-        for (uint64_t i = 0; i < std::min<uint64_t>(dials->size(), kMaxDialsPerAnswer); ++i) {
-            const qv::JsonNode& dial = dials->childAt(i);
-            std::string dialId;
-            uint64_t port = 0;
-            dial.get("dialId", dialId);
-            dial.get("port", port);
-            if (!dialId.empty() && dialId.size() <= kMaxDialIdLength && port >= 1 && port <= 65535)
-                mOnDial(api.peerAddress(), static_cast<uint16_t>(port), dialId, senderKey);
+        const DialRequests requests = readDialRequests(response.returnValue, dataPort);
+        if (requests.otherPort && !std::exchange(otherPortLogged, true))
+            LOG_WARNING("%s asked for dials to another port than the data port %u it named: not dialled.",
+                        mAddress.c_str(), dataPort);
+        for (const std::string& dialId : requests.dialIds) {
+            if (!handOver(api.peerAddress(), dataPort, dialId, senderKey))
+                return;
         }
+    }
+}
+
+bool RegistrationKeeper::handOver(const zx::NetAddress& sender, uint16_t dataPort, const std::string& dialId,
+                                  const std::string& senderKey)
+{
+    // Waiting here leaves the sender's further requests with the sender until they may be served.
+    for (;;) {
+        const std::chrono::milliseconds wait = mOnDial(mAddress, sender, dataPort, dialId, senderKey);
+        if (wait.count() <= 0)
+            return true;
+        if (!pause(wait))
+            return false;
     }
 }

@@ -33,6 +33,9 @@ constexpr uint32_t kMinCappedChunk = 64u << 10;
 constexpr uint64_t kWindow = 12u << 20;
 constexpr uint32_t kMinChunk = 4u << 10;
 constexpr int kDefaultTimeoutMs = 60000;
+// Whatever kept the receiver from answering its first message, the transfer tells only this: a
+// transfer must not tell a closed port from an open one. The log keeps the detail.
+const char kUnreachable[] = "The destination could not be reached, or it did not answer as a receiver.";
 // Files sent whose outcome the receiver has not confirmed yet, at most; a confirmation is asked
 // for whenever a quarter of that has been sent since the last request, so the window never drains.
 constexpr size_t kFilesInFlight = 1024;
@@ -118,11 +121,14 @@ private:
     uint32_t chunkSize() const;
     void fitWindowToBuffer();
     void fail(const std::string& message);
+    // The connection failed or ended: before the receiver's first answer, the one text above.
+    void lost(const std::string& detail);
     void finish();
 
     SendTransfer& mTransfer;
     const SendJobContext& mContext;
     std::shared_ptr<DataChannel> mChannel;
+    bool mAnswered = false; // the receiver has answered the hello
     std::vector<char> mBuffer;
     std::vector<uint32_t> mFileFlags;
     std::string mError;
@@ -144,13 +150,25 @@ void SendJob::fail(const std::string& message)
         mError = message;
 }
 
+void SendJob::lost(const std::string& detail)
+{
+    if (mTransfer.control.cancelled()) {
+        fail(mTransfer.control.cancelReason());
+    } else if (mAnswered) {
+        fail("Lost the connection to the destination: " + detail);
+    } else {
+        if (mError.empty())
+            LOG_INFO("Transfer %s: no answer from the destination: %s", mTransfer.transferId.c_str(), detail.c_str());
+        fail(kUnreachable);
+    }
+}
+
 bool SendJob::readReply(JsonReader& reader, bool returnOnAck)
 {
     for (;;) {
         std::string error;
         if (!mChannel->receiveMessage(reader, &error)) {
-            fail(mTransfer.control.cancelled() ? mTransfer.control.cancelReason()
-                                               : "Lost the connection to the destination: " + error);
+            lost(error);
             return false;
         }
         std::string type;
@@ -271,7 +289,7 @@ bool SendJob::openChannel(int timeoutMs)
     mTransfer.attachChannel(mChannel.get());
     if (!mChannel->connect(*mContext.resolver, destination.address, destination.port, timeoutMs, &error,
                            destination.authenticate ? destination.publicKey : std::string())) {
-        fail(error);
+        lost(error);
         return false;
     }
     return true;
@@ -295,10 +313,13 @@ bool SendJob::connectAndLogIn()
     hello.String(challenge);
     hello.EndObject();
     JsonReader reader;
-    if (!mChannel->sendMessage(hello.getString()) || !readReply(reader)) {
-        fail("The destination did not answer.");
+    if (!mChannel->sendMessage(hello.getString())) {
+        lost("sending the hello failed");
         return false;
     }
+    if (!readReply(reader))
+        return false;
+    mAnswered = true;
     std::string publicKey;
     std::string nonce;
     std::string signature;

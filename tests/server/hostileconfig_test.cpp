@@ -62,6 +62,8 @@ TEST(HostileConfig, PairingTakesTheRightAndStaysWithinBounds)
     EXPECT_EQ(r.errorType, "InsufficientPermissions") << r.message;
     EXPECT_FALSE(plain->sendAuthorizeReverseReceiver("receiver-key", &r));
     EXPECT_EQ(r.errorType, "InsufficientPermissions") << r.message;
+    // Every account's registrations are listed to a superuser only.
+    ASSERT_TRUE(admin->superuser());
     EXPECT_TRUE(registrations(*admin).empty());
 
     // Users with the right pair; each withdraws only their own.

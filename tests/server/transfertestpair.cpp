@@ -25,9 +25,11 @@ namespace {
 std::unique_ptr<StandInServer> startInstance(const std::string& address, const std::string& root,
                                              const std::vector<std::string>& arguments, int logLevel = 3,
                                              bool inheritsConnection = false, const std::string& stateDir = {},
-                                             uint16_t apiPort = 0)
+                                             uint16_t apiPort = 0, const std::vector<test_support::StandInUser>& users = {})
 {
     StandInOptions options;
+    if (!users.empty())
+        options.users = users;
     options.address = address;
     options.stateDir = stateDir;
     options.apiPort = apiPort;
@@ -92,7 +94,8 @@ TransferPair::TransferPair(const PairOptions& options)
                             options.senderLogLevel, options.senderInheritsConnection);
     const std::string receiverAddress =
         !options.receiverAddress.empty() ? options.receiverAddress : mReverseDial ? "127.0.0.1" : "127.0.0.2";
-    mReceiver = startInstance(receiverAddress, mReceiverRoot.path(), options.receiverArguments);
+    mReceiver = startInstance(receiverAddress, mReceiverRoot.path(), options.receiverArguments, 3, false, {}, 0,
+                              options.receiverUsers);
     if (!mSender || !mReceiver)
         return;
     mSenderApi = logIn(*mSender);

@@ -56,6 +56,8 @@ struct PairOptions {
     // The receiver's address instead of the one above, when set: 127.0.0.3 makes a reverse pair's
     // receiver reachable by address too, with TLS both ways.
     std::string receiverAddress;
+    // The receiver's users, when not the usual two.
+    std::vector<test_support::StandInUser> receiverUsers;
 };
 
 // Two running instances: a sender on 127.0.0.1 (plain) and a receiver on 127.0.0.2 (TLS), each
