@@ -515,7 +515,8 @@ TEST_F(ApiSelectionModelTest, AFailureFromAnAttemptGivenUpDoesNotEndTheNextAttem
 }
 
 // Pairing lets the remote server reach this machine: it is asked for only where the connection
-// checked the server's identity (127.0.0.1 is this machine).
+// checked the server's identity or cannot leave this machine (a loopback address, pinned or not;
+// the unchecked remote case is in PairingTrust).
 TEST_F(ApiSelectionModelTest, OnlyAServerWhoseIdentityIsCheckedIsPaired)
 {
     RemoteServer plain;
@@ -546,10 +547,9 @@ TEST_F(ApiSelectionModelTest, OnlyAServerWhoseIdentityIsCheckedIsPaired)
 
     EXPECT_TRUE(pairing[loopback]);
     EXPECT_TRUE(pairing[pinned]);
-    EXPECT_FALSE(pairing[unchecked]);
-    EXPECT_TRUE(log.hasLineStartingWith("Not pairing with Unchecked: its server identity is not checked, so it is "
-                                        "not asked to reach this machine."));
+    EXPECT_TRUE(pairing[unchecked]) << "127.0.0.2 is this machine, whether its identity is pinned or not";
     EXPECT_FALSE(log.hasLineStartingWith("Not pairing with Pinned"));
+    EXPECT_FALSE(log.hasLineStartingWith("Not pairing with Unchecked"));
 }
 
 TEST_F(ApiSelectionModelTest, DeletingALocationUnpairsItUnlessAnotherPointsAtTheSameServer)
