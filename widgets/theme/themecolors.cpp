@@ -80,7 +80,7 @@ constexpr NamedColor kColors[] = {
     {"groove_border", 0x000000, 0xc3ced6},
     {"scroll_hover", 0x2c3342, 0xa3b4bf},
     {"crumb_text", 0x1f232e, 0x6c7f8b},
-    {"connected_text", 0xa9b2c7, 0x4e8000},
+    {"connected_text", 0xa9b2c7, 0x447000},
     {"empty_state", 0x6a7794, 0x8fa0ab},
     {"accent_secondary", 0xc3c9d6, 0x2c5585},
     {"section_band", 0x2c3342, 0xdfe6eb},
